@@ -1,0 +1,164 @@
+// Loads the built VST3 bundle through the framework's own VST3 hosting, as a host
+// does, and checks what a host sees: identity, parameters and bus layouts.
+
+#include "processor/ControlTable.h"
+#include "support/ScopedTestHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+struct HostedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+HostedPlugin& hosted()
+{
+    static HostedPlugin plugin = []
+    {
+        HostedPlugin result;
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, ZW6_VST3_BUNDLE);
+        if (found.isEmpty())
+            return result;
+
+        result.description = *found[0];
+        juce::String error;
+        result.instance = format.createInstanceFromDescription (result.description, 44100.0, 512, error);
+        return result;
+    }();
+    return plugin;
+}
+
+/** The host's parameters of our own, without the framework's controller emulation. */
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& p)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* param : p.getParameters())
+        if (! param->getName (100).startsWith ("MIDI CC "))
+            result.add (param);
+    return result;
+}
+
+juce::String vst3IdFor (const juce::String& controlId)
+{
+    // The VST3 client numbers parameters by the hash of their ID, kept positive.
+    return juce::String ((juce::uint32) controlId.hashCode() & 0x7fffffffu);
+}
+} // namespace
+
+TEST (Vst3Bundle, LoadsWithItsIdentity)
+{
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+
+    EXPECT_EQ (p.description.name, juce::String ("ZW6-II"));
+    EXPECT_EQ (p.description.manufacturerName, juce::String ("Velstrand"));
+    EXPECT_EQ (p.description.version, juce::String ("2.3.0"));
+    EXPECT_TRUE (p.description.isInstrument);
+    EXPECT_EQ (p.description.category, juce::String ("Instrument|Synth"));
+    EXPECT_EQ (p.description.numInputChannels, 0);
+    EXPECT_EQ (p.instance->getName(), juce::String ("ZW6-II"));
+    EXPECT_TRUE (p.instance->acceptsMidi());
+    EXPECT_TRUE (p.instance->producesMidi());
+}
+
+TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
+{
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr);
+
+    auto params = ownParameters (*p.instance);
+    ASSERT_EQ (params.size(), numControls + 1);
+
+    auto* bypass = p.instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (params.getLast(), bypass);
+
+    for (int i = 0; i < numControls; ++i)
+    {
+        auto& row = controlInfoTable[(size_t) i];
+        auto* param = params[i];
+        EXPECT_EQ (param->getName (100), row.name) << i;
+
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            EXPECT_EQ (withId->getParameterID(), vst3IdFor (row.id)) << row.id;
+        else
+            ADD_FAILURE() << "hosted parameter without an ID: " << row.id;
+
+        const bool discrete = isDiscreteControl (row);
+        const float normalisedDefault = discrete ? (row.defaultValue - row.minValue) / (row.maxValue - row.minValue)
+                                                 : row.defaultValue;
+        EXPECT_NEAR (param->getDefaultValue(), normalisedDefault, 1.0e-4f) << row.id;
+        EXPECT_NEAR (param->getValue(), normalisedDefault, 1.0e-4f) << row.id;
+
+        // The VST3 client reports the steps of discrete parameters only; continuous
+        // ones reach the host as plain continuous values.
+        EXPECT_EQ (param->isDiscrete(), discrete) << row.id;
+        if (discrete)
+            EXPECT_EQ (param->getNumSteps(), (int) (row.maxValue - row.minValue) + 1) << row.id;
+        else
+            EXPECT_EQ (param->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps()) << row.id;
+    }
+}
+
+TEST (Vst3Bundle, BusLayouts)
+{
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr);
+    auto& plugin = *p.instance;
+
+    ASSERT_EQ (plugin.getBusCount (false), 2);
+    EXPECT_EQ (plugin.getBusCount (true), 0);
+    EXPECT_EQ (plugin.getBus (false, 0)->getName(), juce::String ("ZW6-II"));
+    EXPECT_EQ (plugin.getBus (false, 1)->getName(), juce::String ("Dry Organ"));
+
+    auto layoutWithMain = [] (juce::AudioChannelSet main)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.outputBuses.add (main);
+        l.outputBuses.add (juce::AudioChannelSet::stereo());
+        return l;
+    };
+
+    EXPECT_TRUE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::quadraphonic())));
+    EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::createLCR())));
+    EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
+}
+
+TEST (Vst3Bundle, RendersABlock)
+{
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr);
+    auto& plugin = *p.instance;
+
+    plugin.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    plugin.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    plugin.releaseResources();
+}
+
+int main (int argc, char** argv)
+{
+    ScopedTestHome home;
+    ::testing::InitGoogleTest (&argc, argv);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+        hosted().instance.reset();
+    }
+    return result;
+}
