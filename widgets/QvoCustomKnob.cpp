@@ -5,6 +5,7 @@ QvoCustomKnob::QvoCustomKnob (const juce::String&, float reduction, bool dragCon
       radiusReduction (reduction)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setRange (0.0, 1.0);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setMouseDragSensitivity (256);
 

@@ -5,6 +5,7 @@ QvoCustomSlider::QvoCustomSlider (int width, int height, bool dragConflict)
 {
     setBounds (getX(), getY(), width, height);
     setSliderStyle (juce::Slider::LinearHorizontal);
+    setRange (0.0, 1.0);
     setSliderSnapsToMousePosition (false);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setScrollWheelEnabled (false);
