@@ -11,6 +11,9 @@ QvoSquareButton2::QvoSquareButton2 (const juce::String& text, int buttonMode, bo
 
     if (mode == 1)
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // A toggle button latches on each click; a momentary one only clicks.
+    setClickingTogglesState (mode == 0);
 }
 
 QvoSquareButton2::~QvoSquareButton2() = default;
