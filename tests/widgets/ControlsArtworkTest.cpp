@@ -82,8 +82,8 @@ namespace
         { "icon_network_w128.png", 1, 128, 128 },
         { "icon_musicassette_w128.png", 1, 128, 128 },
         { "icon_MidiMonitor_w128.png", 1, 128, 128 },
-        { "star.png", 2, 0, 0 },
-        { "checkmark.png", 1, 0, 0 },
+        { "star.png", 2, 32, 32 },
+        { "checkmark.png", 2, 32, 32 },
         { "upload_w128.png", 1, 128, 128 },
         { "download_w128.png", 1, 128, 128 },
         { "delete_w128.png", 1, 128, 128 },
@@ -132,7 +132,7 @@ namespace
     {
         // A knob or drawbar whose frames were all alike would not move.
         for (const auto* file : { "knob.png", "db_small_white.png", "db_large_brown.png", "rot_anim.png", "tab_perc.png",
-                                  "push_edit.png", "led.png", "rot_switch.png", "knob_vib.png", "star.png" })
+                                  "push_edit.png", "led.png", "rot_switch.png", "knob_vib.png", "star.png", "checkmark.png" })
         {
             const auto image = ControlsTest::embeddedImage (file);
             ASSERT_TRUE (image.isValid()) << file;

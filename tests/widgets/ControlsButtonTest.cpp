@@ -295,6 +295,23 @@ namespace
         EXPECT_EQ (button.currentFillColour(), juce::Colours::black);
     }
 
+    TEST (ControlsSVGButton, LatchingClickTogglesMomentaryDoesNot)
+    {
+        for (const bool latching : { true, false })
+        {
+            QvoSVGButton button (latching, 250.0f);
+            button.setBounds (0, 0, 40, 40);
+            button.setVisible (true);
+            ClickCounter listener;
+            button.addListener (&listener);
+
+            Gesture (button).click ({ 5.0f, 5.0f });
+            EXPECT_EQ (button.getToggleState(), latching);
+            EXPECT_EQ (listener.clicks, 1);
+            button.removeListener (&listener);
+        }
+    }
+
     TEST (ControlsSVGButton, LatchingColoursFollowTheState)
     {
         QvoSVGButton button (true, 250.0f);

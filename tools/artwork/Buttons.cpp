@@ -160,14 +160,21 @@ namespace Artwork
             g.strokePath (star, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved));
         }), folder, "star.png");
 
-        save (single (32, 32, [] (juce::Graphics& g)
+        // The MIDI map table's check box: frame 0 an empty box, frame 1 ticked.
+        save (verticalStrip (32, 32, 2, [] (juce::Graphics& g, int frame)
         {
-            juce::Path tick;
-            tick.startNewSubPath (6.0f, 17.0f);
-            tick.lineTo (13.0f, 24.0f);
-            tick.lineTo (26.0f, 8.0f);
-            g.setColour (juce::Colour (0xFF40D060));
-            g.strokePath (tick, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.setColour (juce::Colour (0xFF808080));
+            g.drawRoundedRectangle (5.0f, 5.0f, 22.0f, 22.0f, 3.0f, 1.5f);
+
+            if (frame == 1)
+            {
+                juce::Path tick;
+                tick.startNewSubPath (8.0f, 16.0f);
+                tick.lineTo (14.0f, 22.0f);
+                tick.lineTo (25.0f, 9.0f);
+                g.setColour (juce::Colour (0xFF40D060));
+                g.strokePath (tick, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
         }), folder, "checkmark.png");
 
         save (single (48, 48, [] (juce::Graphics& g)
