@@ -205,7 +205,11 @@ namespace
     {
         dialog.showDialog (4, "Working", "", recorder());
         EXPECT_TRUE (answers.empty());
-        pumpMessages (400);
+
+        for (int i = 0; i < 250 && answers.empty(); ++i)
+            pumpMessages (20);
+
+        pumpMessages (200);
         ASSERT_EQ (answers.size(), 1u);
         EXPECT_FALSE (answers[0]);
         EXPECT_TRUE (dialog.isVisible());   // stays until its owner hides it

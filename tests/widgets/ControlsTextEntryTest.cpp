@@ -128,6 +128,25 @@ namespace
         EXPECT_TRUE (field.getText().isEmpty());
     }
 
+    TEST (ControlsTextEntryOwner, MayDeleteThePromptFromItsCallback)
+    {
+        auto prompt = std::make_unique<MobileStyleTextEditor> (0, juce::String());
+        prompt->setBounds (0, 0, 800, 600);
+        juce::String received;
+        prompt->onTextEntered = [&] (const juce::String& text)
+        {
+            received = text;
+            prompt.reset();   // a new prompt replaces this one
+        };
+
+        prompt->showEditor (true, "Name:", "Organ 1", 300, 36);
+        prompt->getOkButton()->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        EXPECT_EQ (received, "Organ 1");
+        EXPECT_EQ (prompt, nullptr);
+    }
+
     TEST (ControlsTextField, LabelFieldFontAndCallbacks)
     {
         struct { int height; float font; } fonts[] = { { 10, 8.0f }, { 30, 24.0f }, { 4, 8.0f } };
