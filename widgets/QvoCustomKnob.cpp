@@ -1,7 +1,7 @@
 #include "widgets/QvoCustomKnob.h"
 
-QvoCustomKnob::QvoCustomKnob (const juce::String&, float reduction, bool dragConflict)
-    : QvoLongPressSlider (juce::Slider::RotaryHorizontalVerticalDrag, dragConflict),
+QvoCustomKnob::QvoCustomKnob (const juce::String&, float reduction, bool conflictMode)
+    : QvoLongPressSlider (juce::Slider::RotaryHorizontalVerticalDrag, conflictMode),
       radiusReduction (reduction)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

@@ -1,7 +1,7 @@
 #include "widgets/QvoCustomSlider.h"
 
-QvoCustomSlider::QvoCustomSlider (int width, int height, bool dragConflict)
-    : QvoLongPressSlider (juce::Slider::LinearHorizontal, dragConflict)
+QvoCustomSlider::QvoCustomSlider (int width, int height, bool conflictMode)
+    : QvoLongPressSlider (juce::Slider::LinearHorizontal, conflictMode)
 {
     setBounds (getX(), getY(), width, height);
     setSliderStyle (juce::Slider::LinearHorizontal);

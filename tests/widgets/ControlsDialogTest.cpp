@@ -87,10 +87,14 @@ namespace
             EXPECT_EQ (dialog.isTicking(), c.timerMs != 0) << c.type;
 
             if (c.timerMs != 0)
+            {
                 EXPECT_EQ (dialog.getTimerIntervalMs(), c.timerMs) << c.type;
+            }
 
             if (c.type == 3)
+            {
                 EXPECT_EQ (dialog.getCancelButton().getBounds(), juce::Rectangle<int> (240, 160, 120, 30));
+            }
         }
 
         EXPECT_EQ (dialog.getBounds().getCentre(), surface.getLocalBounds().getCentre());
