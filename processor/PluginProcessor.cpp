@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
 #include "processor/HostParameters.h"
+#include "processor/SettingsLocation.h"
+#include "processor/SubPresets.h"
 
 PluginProjectAudioProcessor::BusesProperties PluginProjectAudioProcessor::makeBusesProperties()
 {
@@ -12,7 +14,12 @@ PluginProjectAudioProcessor::BusesProperties PluginProjectAudioProcessor::makeBu
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     : AudioProcessor (makeBusesProperties())
 {
+    settingsFolder = SettingsLocation::settingsFolderPath();
     createHostParameters();
+
+    presetFolder = settingsFolder;
+    installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
+    installDefaultPresetFile (presetFolder, SubPresets::reverbFileName);
 }
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor() = default;
@@ -71,6 +78,42 @@ bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
 
 void PluginProjectAudioProcessor::parameterValueChanged (int, float) {}
 void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
+
+void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& presetName)
+{
+    const auto fileName = SubPresets::fileNameFor (kind);
+    if (presetName == SubPresets::resetName || fileName.isEmpty())
+        return;
+    SubPresets::saveSubPreset (settingsFolder, fileName, presetName, SubPresets::collectValues (kind, getParameters()));
+}
+
+void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)
+{
+    const auto fileName = SubPresets::fileNameFor (kind);
+    if (fileName.isEmpty())
+        return;
+
+    if (presetName == SubPresets::resetName)
+    {
+        if (kind == SubPresets::rotary)
+            resetRotaryParameters();
+        else
+            SubPresets::applyTableDefaults (SubPresets::reverbSubPresetIds(), getParameters());
+        return;
+    }
+
+    SubPresets::applyValues (SubPresets::readSubPreset (settingsFolder, fileName, presetName), getParameters());
+}
+
+void PluginProjectAudioProcessor::resetRotaryParameters()
+{
+    SubPresets::applyTableDefaults (SubPresets::rotarySubPresetIds(), getParameters());
+}
+
+void PluginProjectAudioProcessor::installDefaultPresetFile (const juce::String& folder, const juce::String& fileName)
+{
+    SubPresets::installDefaultPresetFile (folder, fileName);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -40,6 +40,21 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    /** Stores the current values of a sub-preset group (0 rotary, 1 reverb) under a
+        name; the name "Reset" is reserved and stores nothing. */
+    void storeSubPreset (int kind, const juce::String& presetName);
+    /** Applies a named sub-preset; "Reset" restores the group's table defaults. */
+    void applySubPreset (int kind, const juce::String& presetName);
+    /** Sets every control of a rotary sub-preset to its table default. */
+    void resetRotaryParameters();
+    /** Writes the embedded default file into the folder when it is missing. */
+    void installDefaultPresetFile (const juce::String& folder, const juce::String& fileName);
+
+    /** The settings folder, ending with the path separator. */
+    juce::String settingsFolder;
+    /** A copy of the settings folder for the sub-preset files. */
+    juce::String presetFolder;
+
     /** The buses of the instrument: output "ZW6-II" and output "Dry Organ", both stereo. */
     static BusesProperties makeBusesProperties();
 
