@@ -10,16 +10,30 @@ struct ScopedTestHome
 {
     ScopedTestHome()
     {
+        // A child that a death test starts again from main shares its parent's home.
+        if (auto* inherited = getenv ("ZW6_TEST_HOME"))
+        {
+            setenv ("HOME", inherited, 1);
+            owned = false;
+            return;
+        }
+
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("zw6-test-home", {}, false);
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("ZW6_TEST_HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");
         unsetenv ("XDG_DATA_HOME");
         unsetenv ("XDG_CACHE_HOME");
     }
 
-    ~ScopedTestHome() { folder.deleteRecursively(); }
+    ~ScopedTestHome()
+    {
+        if (owned)
+            folder.deleteRecursively();
+    }
 
     juce::File folder;
+    bool owned = true;
 };
