@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 /** Points HOME (and with it the settings folder) at a fresh temporary folder for the
     lifetime of a test program, so that no test touches the real user's files. */
@@ -18,8 +19,9 @@ struct ScopedTestHome
             return;
         }
 
+        // Test programs run in parallel: the process ID keeps their homes apart.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("zw6-test-home", {}, false);
+                     .getNonexistentChildFile ("zw6-test-home-" + juce::String ((int) getpid()), {}, false);
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         setenv ("ZW6_TEST_HOME", folder.getFullPathName().toRawUTF8(), 1);
