@@ -268,7 +268,8 @@ void RotarySpeaker::applyPendingChanges() noexcept
 float RotarySpeaker::hornTap (float fraction) const noexcept
 {
     const int n = hornLineLength;
-    const float delay = std::clamp (fraction * static_cast<float> (n), 0.0f, static_cast<float> (n - 1));
+    const float wanted = fraction * static_cast<float> (n);
+    const float delay = wanted > 0.0f ? std::min (wanted, static_cast<float> (n - 1)) : 0.0f; // NaN reads the newest
 
     int newest = hornWritePosition - 1;
     if (newest < 0) newest += n;
