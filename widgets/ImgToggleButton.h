@@ -9,7 +9,7 @@
     more than two frames. It does its own press handling, so the framework button's repeat
     setting has no effect on it. */
 class ImgToggleButton : public juce::ToggleButton,
-                        private juce::Timer
+                        public juce::Timer
 {
 public:
     ImgToggleButton (const juce::Image& strip, int numFrames, bool latching, bool reversed);

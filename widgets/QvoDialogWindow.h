@@ -18,7 +18,7 @@
     after the show, and the dialog stays until its owner hides it). */
 class QvoDialogWindow : public juce::Component,
                         public juce::KeyListener,
-                        private juce::Timer
+                        public juce::Timer
 {
 public:
     enum Type

@@ -11,7 +11,7 @@
     The constructor does not set the slider style; each subclass does. The style given
     here only selects the drag rule. */
 class QvoLongPressSlider : public juce::Slider,
-                           private juce::Timer
+                           public juce::Timer
 {
 public:
     QvoLongPressSlider (juce::Slider::SliderStyle dragStyle, bool dragConflict);

@@ -8,7 +8,7 @@
     right half (the on label visible on the left), off over the left half. A click
     animates the cap over five ticks of 33 ms; a state set by the owner jumps there. */
 class QvoRockerSwitch : public juce::ToggleButton,
-                        private juce::Timer
+                        public juce::Timer
 {
 public:
     explicit QvoRockerSwitch (const juce::String& text);

@@ -9,7 +9,7 @@
     colour. A momentary one flashes to the on colour when pressed and fades back over the
     fade-out time. */
 class QvoSVGButton : public juce::ToggleButton,
-                     private juce::Timer
+                     public juce::Timer
 {
 public:
     QvoSVGButton (bool latching, float fadeOutMs);

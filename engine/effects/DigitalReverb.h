@@ -61,7 +61,6 @@ public:
     static constexpr int numBranches = 4;
     static constexpr int numDiffusers = 4;
 
-private:
     /** Sine modulation from a table of half a period: values 0.5 .. 0.5 + depth. */
     struct ModulationOscillator
     {
@@ -79,6 +78,7 @@ private:
         std::array<float, tableSize + 1> table {};
     };
 
+private:
     /** A ring with a fixed capacity and a current length inside it. */
     struct Ring
     {

@@ -13,7 +13,8 @@ float StereoDelay::Line::read (float delay) const noexcept
 {
     // A delay of 0 would land on the oldest sample of the ring, a whole line length ago:
     // the shortest echo the line can give is one sample.
-    const float d = std::clamp (delay, 1.0f, static_cast<float> (length));
+    // (A non-finite delay reads the newest sample rather than outside the buffer.)
+    const float d = delay >= 1.0f ? std::min (delay, static_cast<float> (length)) : 1.0f;
     const float r = static_cast<float> (length) - d;
     const int i = static_cast<int> (r);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -158,4 +159,56 @@ TEST (DigitalReverb, RunsAt48000)
     reverb.setLevel (1.0f);
     reverb.reset();
     EXPECT_EQ (wetOnset (reverb, 20000), 120);
+}
+
+TEST (DigitalReverb, WetSignalScalesWithTheLevel)
+{
+    // The chain passes the control value squared: x = 0.5 gives a quarter of the wet
+    // signal of x = 1, and the construction level 0.0625 is that of x = 0.25.
+    auto wetPeak = [] (float level)
+    {
+        DigitalReverb reverb (44100.0f);
+        reverb.setLevel (level);
+        float peak = 0.0f;
+
+        for (int i = 0; i < 44100; ++i)
+        {
+            const float in = i == 0 ? 1.0f : 0.0f;
+            float l = in, r = in;
+            reverb.process (l, r);
+            peak = std::max (peak, std::abs (l - in));
+        }
+
+        return peak;
+    };
+
+    const float full = wetPeak (1.0f);
+    EXPECT_GT (full, 0.01f);
+    EXPECT_NEAR (wetPeak (0.5f * 0.5f) / full, 0.25f, 1.0e-4f);
+    EXPECT_NEAR (wetPeak (0.0625f) / full, 0.0625f, 1.0e-4f);
+}
+
+TEST (DigitalReverb, ModulationTableIsNeverReadPastItsEnd)
+{
+    using Oscillator = DigitalReverb::ModulationOscillator;
+    const Oscillator osc (44100.0f, 0.0035f, 1.3f);
+    const float pi = 3.14159265358979f;
+
+    // Half a sine period: 0.5 at both ends, 0.5 + depth in the middle.
+    EXPECT_FLOAT_EQ (osc.read (0.0f), 0.5f);
+    EXPECT_NEAR (osc.read (pi / 2.0f), 0.5035f, 1.0e-6f);
+
+    // The phase may land exactly on pi (it wraps only above it): the last entry
+    // interpolates toward the guard entry, which repeats the first.
+    EXPECT_NEAR (osc.read (pi), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (osc.read (std::nextafter (pi, 4.0f)), 0.5f, 1.0e-6f);
+
+    // Stepping for many periods keeps every value inside the table's range.
+    Oscillator running (44100.0f, 0.003f, 1.8f);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const float v = running.step();
+        ASSERT_GE (v, 0.5f - 1.0e-6f);
+        ASSERT_LE (v, 0.503f + 1.0e-6f);
+    }
 }

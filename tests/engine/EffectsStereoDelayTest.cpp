@@ -136,3 +136,22 @@ TEST (StereoDelay, TimeGlidesOver250Milliseconds)
     EXPECT_GE (delay.getSmoothedTime(), 0.25f + 0.99f * 0.5f - 1.0e-5f);
     EXPECT_LT (delay.getSmoothedTime(), 0.75f);
 }
+
+TEST (StereoDelay, TimesOutsideTheLineStayInsideIt)
+{
+    // A time above 1 is held at the whole line; below 0, or not a number, it gives the
+    // shortest echo instead of a read outside the buffer.
+    struct Case { float time; int echoAfter; };
+
+    for (auto c : { Case { 5.0f, 22050 }, Case { -2.0f, 1 }, Case { std::nanf (""), 1 } })
+    {
+        StereoDelay delay (44100.0f);
+        delay.setLevel (1.0f);
+        delay.setStereoWidth (1.0f);
+        delay.setTime (c.time);
+
+        const int t0 = 2000;
+        auto out = renderImpulse (delay, t0, t0 + 23000);
+        EXPECT_EQ (peaks (out.left), (std::vector<int> { t0, t0 + c.echoAfter })) << c.time;
+    }
+}

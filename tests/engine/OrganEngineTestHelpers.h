@@ -45,7 +45,7 @@ inline double magnitudeAt (const std::vector<float>& x, double hz, double sample
 */
 inline double peakFrequencyNear (const std::vector<float>& x, double guess, double sampleRate)
 {
-    const int steps = 240;
+    const int steps = 120;
     double bestHz = guess, bestMag = -1.0;
     const double lo = guess * 0.97, step = guess * 0.06 / steps;
     for (int i = 0; i <= steps; ++i)
@@ -62,7 +62,7 @@ inline double peakFrequencyNear (const std::vector<float>& x, double guess, doub
     // Golden-section refinement around the best grid point.
     double a = bestHz - step, b = bestHz + step;
     const double g = 0.5 * (std::sqrt (5.0) - 1.0);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 30; ++i)
     {
         const double c = b - g * (b - a), d = a + g * (b - a);
         if (magnitudeAt (x, c, sampleRate) > magnitudeAt (x, d, sampleRate))
