@@ -419,3 +419,22 @@ TEST_F (QvoMidiJSProcessorFiles, OpenScriptTextIsOneUndoableStepWithoutFile)
     doc.undo();
     EXPECT_TRUE (doc.getAllContent().isEmpty());
 }
+
+TEST_F (QvoMidiJSProcessorFiles, StoredScriptUrlLoadsAgainAtStartUp)
+{
+    // What the editor stores after a successful run is the text of lastScriptFile;
+    // start-up makes a URL of that text again.
+    const auto file = write ("My Organ Script.js", "ZW6.fromCC(64).toCC(65);");
+    juce::String stored;
+
+    {
+        QvoMidiJSProcessor p;
+        ASSERT_TRUE (p.loadScriptFile (juce::URL (file), true));
+        stored = p.lastScriptFile.toString (false);
+    }
+
+    QvoMidiJSProcessor restarted;
+    ASSERT_TRUE (restarted.loadScriptFile (juce::URL (stored), true));
+    EXPECT_EQ (restarted.getCurrentScriptName(), "My Organ Script");
+    EXPECT_EQ (restarted.getDirectives().size(), 1u);
+}
