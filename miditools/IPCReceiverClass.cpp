@@ -21,7 +21,9 @@ IPCReceiverClass::IPCReceiverClass (int size)
       current (queue.makeSlot())
 {
     audioBuffer.clear();
-    midiBuffer.ensureSize ((size_t) maxMidiBytes);
+    // Room for one message's MIDI and the reset's all-notes-off, so that popBlock
+    // does not grow the buffer while the processor empties it after every block.
+    midiBuffer.ensureSize ((size_t) maxMidiBytes + 16);
     payload.allocate (maxMessageBytes, true);
     readBuffer.allocate ((size_t) readChunkBytes, true);
 }

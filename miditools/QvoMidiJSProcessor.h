@@ -16,7 +16,7 @@
     Everything but `applyDirectives` runs on the message thread. A run builds its table
     aside and publishes it under a spin lock that the audio thread only try-locks, so a
     script can be rerun while audio is playing. The console and the path line are plain
-    texts with change callbacks, for the window part to show. */
+    texts with change callbacks, for the editor window to show. */
 class QvoMidiJSProcessor : public juce::Component
 {
 public:

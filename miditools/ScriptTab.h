@@ -5,7 +5,7 @@
 
 /** One open script: its text, the file it came from (empty URL for none), its title
     and the name that the path line shows when the tab becomes current. The code
-    editor that shows the document belongs to the script editor's window part. */
+    editor that shows the document belongs to the script editor window. */
 struct ScriptTab
 {
     juce::CodeDocument document;

@@ -23,8 +23,12 @@ void Overdrive::setDrive (float d)
     driveCeiling.store (std::min (2.5f, 1.0f + 2.4f * d), std::memory_order_relaxed);
     envelopeInputGain.store (std::min (10.0f, 28.0f * d), std::memory_order_relaxed);
 
-    // Off at exactly 0; process() clears the envelope and the last output once it sees
-    // the block switched off, so that the envelope restarts from 0.
+    // Off at exactly 0. The envelope and the last output belong to the audio thread:
+    // process() clears them for every switch-off it has not yet seen, so that the
+    // envelope restarts from 0 even when the drive comes back before the next sample.
+    if (d == 0.0f)
+        switchOffs.fetch_add (1, std::memory_order_relaxed);
+
     on.store (d != 0.0f, std::memory_order_relaxed);
 }
 
@@ -53,19 +57,17 @@ float Overdrive::shape (float y) noexcept
 
 float Overdrive::process (float m) noexcept
 {
-    if (! on.load (std::memory_order_relaxed))
-    {
-        if (! envelopeCleared)
-        {
-            envelope.create (sampleRate, 150.0f, 400.0f, 0.0f);
-            lastOutput = 0.0f;
-            envelopeCleared = true;
-        }
+    const unsigned offs = switchOffs.load (std::memory_order_relaxed);
 
-        return m;
+    if (offs != clearedSwitchOffs)
+    {
+        envelope.create (sampleRate, 150.0f, 400.0f, 0.0f);
+        lastOutput = 0.0f;
+        clearedSwitchOffs = offs;
     }
 
-    envelopeCleared = false;
+    if (! on.load (std::memory_order_relaxed))
+        return m;
 
     const float f = filterF.load (std::memory_order_relaxed);
     const float q = filterQ.load (std::memory_order_relaxed);

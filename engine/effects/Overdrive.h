@@ -50,7 +50,8 @@ private:
     std::atomic<float> driveCeiling { 0.0f };
     std::atomic<float> envelopeInputGain { 0.0f };
     EnvelopeFollower envelope;
-    bool envelopeCleared = false;
+    std::atomic<unsigned> switchOffs { 0 };   // counted by setDrive (0)
+    unsigned clearedSwitchOffs = 0;           // the audio thread's count of those it has cleared
     std::atomic<float> filterF { 0.5f };
     std::atomic<float> filterQ { 0.0f };
     float appliedF = -1.0f, appliedQ = -1.0f;

@@ -11,6 +11,13 @@ namespace
 
     // w(t): the microphone phase wrapped into 0..1.
     float wrapped (float t) noexcept { return t < 0.0f ? t + 1.0f : t; }
+
+    double fifthPower (float x) noexcept
+    {
+        const double d = x;
+        const double square = d * d;
+        return square * square * d;
+    }
 }
 
 //==============================================================================
@@ -314,13 +321,13 @@ void RotarySpeaker::process (float& left, float& right) noexcept
     const double dist3 = distance3.load (std::memory_order_relaxed);
     const float dop = doppler.load (std::memory_order_relaxed);
 
-    const float hl = static_cast<float> ((std::pow ((double) h, 5.0) * dist3 + dist1) * (double) (hornTap (dop * h) + v) + (double) w1);
+    const float hl = static_cast<float> ((fifthPower (h) * dist3 + dist1) * (double) (hornTap (dop * h) + v) + (double) w1);
 
     const float z = 1.0f - 0.045f * d;
     const float y = reflectionState - z * w1;
     reflectionState = y * z + w1;
 
-    const float hr = static_cast<float> ((std::pow ((double) u, 5.0) * dist3 + dist1) * (double) (hornTap (dop * u) + v) + (double) y);
+    const float hr = static_cast<float> ((fifthPower (u) * dist3 + dist1) * (double) (hornTap (dop * u) + v) + (double) y);
 
     hornLine[(size_t) hornWritePosition] = v;
     if (++hornWritePosition >= hornLineLength)

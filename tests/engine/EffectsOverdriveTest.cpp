@@ -27,6 +27,16 @@ TEST (Overdrive, DriveZeroIsTransparentAndRestartsTheEnvelope)
     drive.setDrive (0.5f);
     drive.process (0.0f);
     EXPECT_LT (drive.getEnvelope(), 1.0e-6f);
+
+    // Also when the drive comes back before the audio thread saw it at 0.
+    for (float x : in)
+        drive.process (x);
+    EXPECT_GT (drive.getEnvelope(), 1.0f);
+
+    drive.setDrive (0.0f);
+    drive.setDrive (0.7f);
+    drive.process (0.0f);
+    EXPECT_LT (drive.getEnvelope(), 1.0e-6f);
 }
 
 TEST (Overdrive, SettingsPerDrive)

@@ -396,3 +396,16 @@ TEST_F (IPCReceiverClassTest, ListeningAgainClosesTheConnectionAndBusyPortsFail)
     auto again = connect();
     EXPECT_TRUE (receiver.isConnected());
 }
+
+TEST_F (IPCReceiverClassTest, ListensOnLoopbackOnly)
+{
+    for (const auto& address : juce::IPAddress::getAllAddresses (false))
+    {
+        if (address.isNull() || address == juce::IPAddress::local())
+            continue;
+
+        SCOPED_TRACE (address.toString().toStdString());
+        juce::StreamingSocket outside;
+        EXPECT_FALSE (outside.connect (address.toString(), port, 500));
+    }
+}

@@ -349,3 +349,24 @@ TEST_F (MidiFilePlayerFiles, UnusableFilesLeaveThePreviousSequence)
     EXPECT_TRUE (rig.player.loadFile (ok.getFullPathName()));
     EXPECT_EQ (rig.player.getTicksPerQuarter(), 96);
 }
+
+TEST (MidiFilePlayer, SmpteFrameRates)
+{
+    struct Case { int fps; int ticksPerFrame; int samplesPerTick; };
+    // 44100 Hz: 24 x 10 ticks/s -> 183.75; 25 x 40 -> 44.1; 29.97 x 10 -> 147.15; 30 x 80 -> 18.375
+    const Case cases[] = { { 24, 10, 183 }, { 25, 40, 44 }, { 29, 10, 147 }, { 30, 80, 18 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fps);
+        MidiFilePlayer player;
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
+        juce::MidiFile file;
+        file.setSmpteTimeFormat (c.fps, c.ticksPerFrame);
+        file.addTrack (track);
+        ASSERT_TRUE (player.setSequence (file));
+        EXPECT_EQ (player.getSamplesPerTick(), c.samplesPerTick);
+    }
+}

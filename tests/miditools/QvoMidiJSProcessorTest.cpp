@@ -75,6 +75,10 @@ namespace
           "ZW6.fromRPN((20 << 7) + 8).toCC(1);",
           { { 0, { 0xb0, 101, 20 } }, { 1, { 0xb0, 100, 8 } }, { 2, { 0xb0, 6, 64 } }, { 3, { 0xb0, 38, 1 } } },
           { { 0, { 0xb0, 101, 20 } }, { 1, { 0xb0, 100, 8 } }, { 2, { 0xb0, 1, 64 } }, { 3, { 0xb0, 38, 1 } } } },
+        { "a data entry taken as controller and as RPN: the controller's output first",
+          "ZW6.fromRPN(2568).toCC(1); ZW6.fromCC(6).toCC(20);",
+          { { 0, { 0xb0, 101, 20 } }, { 1, { 0xb0, 100, 8 } }, { 2, { 0xb0, 6, 64 } } },
+          { { 0, { 0xb0, 101, 20 } }, { 1, { 0xb0, 100, 8 } }, { 2, { 0xb0, 20, 64 } }, { 2, { 0xb0, 1, 64 } } } },
         { "NRPN with 14-bit value scaled to 7 bits",
           "ZW6.fromRPN(129).toCC(5).toChan(3);",
           { { 0, { 0xb1, 99, 1 } }, { 0, { 0xb1, 98, 1 } }, { 0, { 0xb1, 38, 0 } }, { 4, { 0xb1, 6, 127 } } },
@@ -418,4 +422,23 @@ TEST_F (QvoMidiJSProcessorFiles, OpenScriptTextIsOneUndoableStepWithoutFile)
     ASSERT_TRUE (doc.getUndoManager().canUndo());
     doc.undo();
     EXPECT_TRUE (doc.getAllContent().isEmpty());
+}
+
+TEST_F (QvoMidiJSProcessorFiles, StoredScriptUrlLoadsAgainAtStartUp)
+{
+    // What the editor stores after a successful run is the text of lastScriptFile;
+    // start-up makes a URL of that text again.
+    const auto file = write ("My Organ Script.js", "ZW6.fromCC(64).toCC(65);");
+    juce::String stored;
+
+    {
+        QvoMidiJSProcessor p;
+        ASSERT_TRUE (p.loadScriptFile (juce::URL (file), true));
+        stored = p.lastScriptFile.toString (false);
+    }
+
+    QvoMidiJSProcessor restarted;
+    ASSERT_TRUE (restarted.loadScriptFile (juce::URL (stored), true));
+    EXPECT_EQ (restarted.getCurrentScriptName(), "My Organ Script");
+    EXPECT_EQ (restarted.getDirectives().size(), 1u);
 }
