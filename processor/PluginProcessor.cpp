@@ -1,7 +1,13 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
 #include "processor/QvoMidiMapManager.h"
+#include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
 #include "processor/SubPresets.h"
 #include "processor/XmlFiles.h"
@@ -64,9 +70,30 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize (4096);
 
+    scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
+
     loadGlobalSettings();
+    createSignalChain (44100.0f);
 
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
+
+    sessionRecorder = std::make_unique<MidiSessionRecorder>();
+    sessionRecorder->reset();
+
+    midiFilePlayer = std::make_unique<MidiFilePlayer>();
+    midiFilePlayer->onMidiEvent = [this] (const juce::uint8* data, int size)
+    {
+        filePlayerMidiBuffer.addEvent (data, size, 0);
+    };
+    midiFilePlayer->onAllNotesOff = [this]
+    {
+        if (signalChain != nullptr)
+            signalChain->allNotesOff();
+        resetKeyboardDisplay();
+    };
+    midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };
+
+    chordDetector = std::make_unique<QvoMidiChordDetector>();
 
     presetFolder = settingsFolder;
     installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
@@ -83,11 +110,24 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     logToHost ("Destructor");
 
+    if (scriptProcessor != nullptr)
+        setGlobalSetting ("lastScriptPath", scriptProcessor->currentPath);
+
     if (settingsFile != nullptr && settingsFile->needsToBeSaved())
         settingsFile->save();
 
+    sessionRenderThread.reset();   // stops and joins a running render
+    programChangeHandOver.cancelPendingUpdate();
     hostLogger.reset();
     settingsFile.reset();
+    chordDetector.reset();
+    scriptProcessor.reset();
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        signalChain.reset();
+    }
+    midiFilePlayer.reset();
+    sessionRecorder.reset();
     midiMapManager.reset();
 }
 
@@ -104,66 +144,12 @@ void PluginProjectAudioProcessor::createHostParameters()
 //==============================================================================
 const juce::String PluginProjectAudioProcessor::getName() const { return "ZW6-II"; }
 
-void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    {
-        char line[96];
-        std::snprintf (line, sizeof (line), "prepareToPlay(%g, %d)", sampleRate, samplesPerBlock);
-        logToHost (line);
-        logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
-    }
-
-    const bool fortyEight = sampleRate == 48000.0 || sampleRate == 96000.0 || sampleRate == 192000.0 || sampleRate == 384000.0;
-    const float engineRate = fortyEight ? 48000.0f : 44100.0f;
-    holdFactor = (int) ((float) sampleRate / engineRate) - 1;
-    engineSampleRate = engineRate;
-
-    for (int i = 0; i < getParameters().size(); ++i)
-        applyParameterToEngine (i, getParameters()[i]->getValue());
-
-    if (sendControllerSnapshot)
-        for (int i = 0; i < getParameters().size(); ++i)
-            sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
-
-    leftPeakFollower.prepare ((float) sampleRate);
-    rightPeakFollower.prepare ((float) sampleRate);
-}
-
 void PluginProjectAudioProcessor::releaseResources()
 {
     logToHost ("releaseResources()");
+    if (signalChain != nullptr)
+        signalChain->allNotesOff();
     resetKeyboardDisplay();
-}
-
-void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-
-    if (offlineRenderActive)
-        return;
-
-    // The block's MIDI is never passed through: the output carries only the processor's
-    // own controller messages.
-    midi.clear();
-    {
-        const juce::SpinLock::ScopedTryLockType lock (outgoingLock);
-        if (lock.isLocked() && ! outgoingMidiBuffer.isEmpty())
-        {
-            midi.addEvents (outgoingMidiBuffer, 0, -1, 0);
-            outgoingMidiBuffer.clear();
-        }
-    }
-
-    // No sound engine is attached yet: the organ output is silence.
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        meterLevelLeft.store (leftPeakFollower.process (buffer.getNumChannels() > 0 ? buffer.getSample (0, i) : 0.0f), std::memory_order_relaxed);
-        meterLevelRight.store (rightPeakFollower.process (buffer.getNumChannels() > 1 ? buffer.getSample (1, i) : 0.0f), std::memory_order_relaxed);
-    }
 }
 
 double PluginProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -217,7 +203,11 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     settingsFile->setValue (key, value);
 
     if (key == "GlobalTuning")
+    {
         tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (value) + 430 - 1);
+        if (signalChain != nullptr)
+            signalChain->setTuning (tuningFrequency);
+    }
     else if (key == "MidiChannelUpper")
         upperMidiChannel = leadingInteger (value);
     else if (key == "MidiChannelLower")
@@ -239,7 +229,11 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     else if (key == "SustainPedalFunction")
         sustainPedalFunction = leadingInteger (value);
     else if (key == "SwellPedalCurve")
+    {
         swellPedalCurve = leadingInteger (value);
+        if (signalChain != nullptr)
+            signalChain->setSwellCurve (swellPedalCurve);
+    }
     else if (key == "MidiProcessor_Enable")
         scriptProcessorEnabled = isTrue (value);
 }
@@ -264,6 +258,22 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     sessionRecorderOn = isTrue (getGlobalSetting ("SessionRecorder", "0"));
     scriptProcessorEnabled = isTrue (getGlobalSetting ("MidiProcessor_Enable", "0"));
     audioPlayerMmc = isTrue (getGlobalSetting ("AudioPlayer_MMC", "1"));
+
+    if (scriptProcessor != nullptr)
+    {
+        scriptProcessor->currentPath = getGlobalSetting ("lastScriptPath", desktopPath());
+
+        if (scriptProcessorEnabled)
+        {
+            const juce::URL script (getGlobalSetting ("MidiProcessor_Script", {}));
+            scriptProcessorEnabled = scriptProcessor->loadScriptFile (script, true);
+            if (! scriptProcessorEnabled)
+            {
+                setGlobalSetting ("MidiProcessor_Script", "");
+                setGlobalSetting ("MidiProcessor_Enable", "0");
+            }
+        }
+    }
 
     tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (getGlobalSetting ("GlobalTuning", "11")) + 430 - 1);
 }
@@ -351,6 +361,11 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
     }
 
     postParameterUpdate (parameterIndex);
+
+    // A change that meets a replacement of the chain is pushed again by prepareToPlay.
+    const juce::SpinLock::ScopedTryLockType lock (chainLock);
+    if (lock.isLocked() && signalChain != nullptr)
+        signalChain->setParameter (parameterIndex, value);
 }
 
 void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, float value)

@@ -11,6 +11,12 @@
 
 class QvoMidiMapManager;
 class QvoHostLoggerWindow;
+class OrganSignalChain;
+class MidiSessionRecorder;
+class MidiFilePlayer;
+class QvoMidiJSProcessor;
+class QvoMidiChordDetector;
+class SessionRenderThread;
 
 /** The audio processor of both deliverables and the root object of the system: it owns
     the sound engine, the programs, the MIDI map, the MIDI tools and the settings, and is
@@ -60,6 +66,36 @@ public:
     void loadGlobalSettings();
     /** Puts an all-notes-off on every channel into the on-screen keyboard's display. */
     void resetKeyboardDisplay();
+    /** Stores the signal chain's drawbar presets 1-9 under "UP1".."UP9", "LO1".."LO9". */
+    void saveDrawbarPresetKeys();
+    /** Reads the stored drawbar presets into the signal chain. */
+    void loadDrawbarPresetKeys();
+    /** Starts a fresh recording when switched on; the recorder records while on. */
+    void setSessionRecorderEnabled (bool on);
+
+    //==============================================================================
+    // Block processing and MIDI
+
+    /** Replaces the signal chain by a new one for the engine rate. */
+    void createSignalChain (float sampleRate);
+    /** The block's MIDI: file player events, script, monitors, then notes, pedals,
+        controllers and program changes to the engines. Audio or render thread. */
+    void processMidiInput (juce::MidiBuffer& midi);
+
+    //==============================================================================
+    // Offline render
+
+    /** Renders the MIDI file player's sequence into a 16-bit stereo WAV file at the host
+        rate, while the live output is silent; runs on the calling thread. Posts
+        "CloseDialog" however it ends; false (and getLastRenderError) on failure. */
+    bool renderSessionToWav (const juce::URL& target);
+    /** Runs renderSessionToWav on the processor's own render thread. */
+    bool startSessionRender (const juce::URL& target);
+    /** Asks a running render to stop. */
+    void abortSessionRender();
+    juce::String getLastRenderError() const;
+    /** The longest tail after the sequence when the organ never falls silent. */
+    static constexpr double maxRenderTailSeconds = 10.0;
 
     //==============================================================================
     // Parameter changes
@@ -116,18 +152,34 @@ public:
     /** Guards both keyboard buffers; the audio thread only try-locks it. */
     juce::SpinLock keyboardLock;
 
+    std::unique_ptr<MidiSessionRecorder> sessionRecorder;
+    std::unique_ptr<MidiFilePlayer> midiFilePlayer;
     std::atomic<bool> sessionRecorderOn { false };
+    /** Events the MIDI file player emitted since the last block (audio thread only). */
     juce::MidiBuffer filePlayerMidiBuffer;
     std::atomic<bool> offlineRenderActive { false };
+    /** True while processBlock works on the chain; the render waits for it to clear. */
+    std::atomic<bool> audioBlockRunning { false };
 
     float engineSampleRate = 44100.0f;
-    int holdFactor = 1;
+    int holdFactor = 0;
     int holdCounter = 0;
+    /** The engine sample that the remaining host samples of a hold group repeat; kept
+        across blocks so that a hold group split by a block edge stays whole. */
+    float heldLeft = 0.0f, heldRight = 0.0f, heldDry = 0.0f;
+
+    /** The sound engine. Replaced only by prepareToPlay (while no block runs); parameter
+        changes from other threads reach it under chainLock, which they only try-lock:
+        a change that meets a replacement is applied again by the push that follows it. */
+    std::unique_ptr<OrganSignalChain> signalChain;
+    juce::SpinLock chainLock;
 
     PeakFollower leftPeakFollower, rightPeakFollower;
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
 
+    std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
     std::atomic<bool> scriptProcessorEnabled { false };
+    std::unique_ptr<QvoMidiChordDetector> chordDetector;
 
     /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
         audio thread only try-locks it, so a busy editor delays events by one block). */
@@ -163,6 +215,26 @@ public:
 
 private:
     void createHostParameters();
+    void handleNote (const juce::MidiMessage& message, int manual);
+    void handleController (const juce::MidiMessage& message);
+    void handleSustainPedal (bool down);
+    void setRotarySwitch (float value);
+    void handleProgramChangeRequests();
+
+    /** Program changes received by MIDI, handed to the message thread. */
+    struct ProgramChangeHandOver : juce::AsyncUpdater
+    {
+        explicit ProgramChangeHandOver (PluginProjectAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.handleProgramChangeRequests(); }
+        PluginProjectAudioProcessor& owner;
+        std::atomic<int> pendingProgram { -1 };
+    };
+    ProgramChangeHandOver programChangeHandOver { *this };
+
+    std::unique_ptr<SessionRenderThread> sessionRenderThread;
+    juce::String lastRenderError;
+    juce::SpinLock renderErrorLock;
+
     void setParameterQuietly (const juce::String& controlId, float normalisedValue);
     void setParameterNotifying (const juce::String& controlId, float normalisedValue);
     void postParameterUpdate (int parameterIndex);
