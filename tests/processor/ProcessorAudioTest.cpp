@@ -279,7 +279,7 @@ TEST (ProcessorAudio, DrawbarPresetKeysPersist)
 
     PluginProjectAudioProcessor p;
     EXPECT_FLOAT_EQ (p.signalChain->getDrawbarPreset (0, 3, 2), 0.75f);
-    EXPECT_FLOAT_EQ (p.signalChain->getDrawbarPreset (1, 2, 0), 0.5f) << "the factory preset is kept";
+    EXPECT_FLOAT_EQ (p.signalChain->getDrawbarPreset (1, 2, 2), 0.5f) << "the factory preset is kept";
     EXPECT_EQ (p.signalChain->getDrawbarPreset (1, 4, 0), 0.0f);
     EXPECT_EQ (p.signalChain->getDrawbarPreset (1, 4, 1), 1.0f);
     EXPECT_EQ (p.signalChain->getDrawbarPreset (1, 4, 2), 0.0f);
