@@ -218,7 +218,7 @@ private:
     int splitChannel (int channel, int note) const;
     void letUpKey (int channel, int k);
 
-    float keyClick (float amount) noexcept;
+    float keyClickNoise (float amount) noexcept;
     float pedalTone (int p) const noexcept;
     float renderTables() noexcept;
     void updateRotorSpeeds() noexcept;
