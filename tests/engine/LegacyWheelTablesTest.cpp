@@ -108,9 +108,11 @@ TEST (LegacyWheelTables, EveryBuildDrawsNewDirtAndCrosstalk)
         EXPECT_TRUE (differs (ta.table (w), tb.table (w), ta.wheelLength[w])) << "wheel " << w;
     EXPECT_TRUE (differs (ta.leakageBuffer(), tb.leakageBuffer(), ta.leakageLength));
 
-    // The same engine rebuilt at the same tuning draws again too.
+    // A retuning to the tuning in force changes nothing; a rebuild draws again.
     std::vector<float> before (ta.table (30), ta.table (30) + ta.wheelLength[30]);
     a->retune (440.0f);
+    EXPECT_FALSE (differs (before.data(), ta.table (30), (int) before.size()));
+    a->buildWheelTables();
     EXPECT_TRUE (differs (before.data(), ta.table (30), (int) before.size()));
 
     // Keys draw their click factors from the same source.
