@@ -48,6 +48,8 @@ public:
     OrganEngine& operator= (const OrganEngine&) = delete;
 
     static std::unique_ptr<OrganEngine> create (float sampleRate, float tuning = 440.0f);
+    /** Releases an engine made by create; the tables go with it. */
+    static void destroy (std::unique_ptr<OrganEngine>& engine) noexcept { engine.reset(); }
 
     //==============================================================================
     // Audio thread
