@@ -107,7 +107,8 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
     if (on)
         return;
 
-    // Keys let go while the sustain was on are released now, softly.
+    // Keys let go while the sustain was on are released now, softly. The pedal board's
+    // own sustain does the same for its keys, so that no pedal is left sounding.
     for (int k = 0; k < numKeys; ++k)
     {
         const auto key = (std::size_t) k;

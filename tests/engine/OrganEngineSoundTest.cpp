@@ -42,6 +42,8 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
         { 44100.0f, 450.0f, 1, 96, d2, true, 85 },    // top wheel, 0.2 % sharp of the octave
         { 44100.0f, 430.0f, 1, 96, d1, true, 85 },    // 1' folded down into the top octave
         { 48000.0f, 445.0f, 1, 79, d1, true, 92 - 12 }, // key 43: 1' folds to wheel 80
+        { 48000.0f, 435.0f, 3, 56, d16, true, 21 },   // pedal 16', its own wheel
+        { 44100.0f, 440.0f, 3, 43, d16, true, 8 },    // pedal on a complex low wheel
     };
 
     for (const auto& c : cases)
@@ -50,7 +52,10 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
         engine.setFoldback16 (c.foldback);
         allDrawbarsIn (engine);
         engine.setResistorWires (0); // every contact wired
-        std::invoke (c.manual == 1 ? &OrganEngine::setUpperDrawbar : &OrganEngine::setLowerDrawbar, engine, c.drawbar, 1.0f);
+        if (c.manual == 3)
+            engine.setPedalDrawbar16 (1.0f);
+        else
+            std::invoke (c.manual == 1 ? &OrganEngine::setUpperDrawbar : &OrganEngine::setLowerDrawbar, engine, c.drawbar, 1.0f);
         engine.noteOn (c.manual, c.note);
 
         const double expected = expectedWheelFrequency (c.wheel, c.rate, c.a4);
