@@ -272,3 +272,48 @@ TEST (OrganEngineSound, LeakageCarriesHumAndWheelsWithNoKeyHeld)
     render (half, 4800);
     EXPECT_NEAR (rms (render (half, 48000)) / rms (audio), 0.5, 0.05);
 }
+
+TEST (OrganEngineSound, GeneratorModelAndShapeSetTheWheelLevel)
+{
+    // A4 on the 8' alone plays wheel 46; its level follows the model row and the shape.
+    auto levelWith = [] (int model, int shape)
+    {
+        OrganEngine engine (44100.0f);
+        allDrawbarsIn (engine);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setCrosstalk (0.0f);
+        engine.setGeneratorModel (model);
+        engine.setGeneratorShape (shape);
+        engine.noteOn (1, 69);
+        return steadyRms (engine);
+    };
+
+    const double base = levelWith (0, 0);
+    const double expectedModel = generatorModelTable[1].level[46] / generatorModelTable[0].level[46];
+    EXPECT_NEAR (levelWith (1, 0) / base, expectedModel, expectedModel * 0.02);
+
+    for (int shape : { 1, 3, 5 })
+    {
+        const double expected = WheelTableBuilder::shapeGain (shape, 46);
+        EXPECT_NEAR (levelWith (0, shape) / base, expected, expected * 0.02) << shape;
+    }
+}
+
+TEST (OrganEngineSound, CrosstalkScalesWithItsSetting)
+{
+    // Wheel 46 picks up wheel 34 (A3) among its partners; how much follows the wheel
+    // crosstalk gain, 0.0005 x masterGain at the bottom of the control, 0.008 x at the top.
+    auto partnerLevel = [] (float crosstalk)
+    {
+        OrganEngine engine (44100.0f);
+        allDrawbarsIn (engine);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setCrosstalk (crosstalk);
+        engine.noteOn (1, 69);
+        render (engine, 8820);
+        const auto audio = render (engine, 44100);
+        return magnitudeAt (audio, expectedWheelFrequency (34, 44100.0, 440.0), 44100.0);
+    };
+
+    EXPECT_NEAR (partnerLevel (1.0f) / partnerLevel (0.0f), 0.008 / 0.0005, 0.15 * 16.0);
+}
