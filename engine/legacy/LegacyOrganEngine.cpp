@@ -179,7 +179,8 @@ void LegacyOrganEngine::buildWheelTables()
 
 void LegacyOrganEngine::retune (float a4Frequency)
 {
-    if (! std::isfinite (a4Frequency) || a4Frequency <= 0.0f)
+    // Only a real change rebuilds (a stored tuning that is not a number always does).
+    if (! std::isfinite (a4Frequency) || a4Frequency <= 0.0f || params[legacyTuningIndex] == a4Frequency)
         return;
 
     params[legacyTuningIndex] = a4Frequency;

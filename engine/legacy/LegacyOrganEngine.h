@@ -93,7 +93,8 @@ public:
         the new tables are complete. */
     void buildWheelTables();
 
-    /** A new tuning: params[72], all notes off, the wheel tables rebuilt. */
+    /** A new tuning, when it differs from params[72]: params[72], all notes off, the
+        wheel tables rebuilt (see buildWheelTables for the threads). */
     void retune (float a4Frequency);
 
     /** Advances the engine by one sample and returns the mono organ sample. */
@@ -218,7 +219,8 @@ private:
     int splitChannel (int channel, int note) const;
     void letUpKey (int channel, int k);
 
-    float keyClick (float amount) noexcept;
+    /** One sample of the engine's single click stream: filtered noise at this amount. */
+    float keyClickNoise (float amount) noexcept;
     float pedalTone (int p) const noexcept;
     float renderTables() noexcept;
     void updateRotorSpeeds() noexcept;

@@ -1,8 +1,8 @@
 // Per-sample rendering of the legacy engine: keys and contacts, pedals, clicks,
 // percussion, the vibrato scanner's input and output, the wow and the volume pedal.
 
-#include "engine/legacy/LegacyKeyWheelMap.h"
 #include "engine/legacy/LegacyOrganEngine.h"
+#include "engine/tonewheel/ToneWheelTables.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ float LegacyOrganEngine::renderSample()
     return y;
 }
 
-float LegacyOrganEngine::keyClick (float amount) noexcept
+float LegacyOrganEngine::keyClickNoise (float amount) noexcept
 {
     const float n = clickNoise.step (0.1f);
     return clickFilter.lowpass (n * amount);
@@ -36,7 +36,7 @@ float LegacyOrganEngine::keyClick (float amount) noexcept
 
 float LegacyOrganEngine::pedalTone (int p) const noexcept
 {
-    const int* W = legacyPedalWheelMap[p];
+    const auto& W = ToneWheelTables::pedalWheelMap[(size_t) p];
     const auto T = [this] (int w) { return wheels.wheel (w); };
 
     return (0.55f * T (W[4]) + 0.65f * T (W[3]) + 0.65f * T (W[2]) + 0.3f * T (W[5]) + 0.06f * T (W[6]) + 0.04f * T (W[7]))
@@ -68,14 +68,14 @@ float LegacyOrganEngine::renderTables() noexcept
 
     if (pedalAttack)
     {
-        pedal = keyClick (level) * pedalLevel;
+        pedal = keyClickNoise (level) * pedalLevel;
         if (tickCounter == 1)
             pedalAttack = false;
     }
 
     if (pedalRelease && ! bassDecay)
     {
-        pedal = keyClick (level) * pedalLevel * 0.75f;
+        pedal = keyClickNoise (level) * pedalLevel * 0.75f;
         if (tickCounter == 1)
             pedalRelease = false;
     }
@@ -132,7 +132,8 @@ float LegacyOrganEngine::renderTables() noexcept
 
             const float* D = upper ? upperD : lowerD;
             const float* L = keyLevels[k];
-            const int* m = legacyKeyWheelMap[k];
+            // The same key and pedal wiring as the current engine, with its low-octave foldback.
+            const auto& m = ToneWheelTables::keyWheelMap[(size_t) k];
             const bool withPercussion = upper;
             const bool oneFootToPercussion = withPercussion && percOn;
             const float leak = (upper ? upperLoadNow : lowerLoadNow) * leakage * keyLeakGain[k];
@@ -168,7 +169,7 @@ float LegacyOrganEngine::renderTables() noexcept
             }
             else if (phase == Phase::attack)
             {
-                value = leak + load * keyClick (level) * key.clickFactor;
+                value = leak + load * keyClickNoise (level) * key.clickFactor;
 
                 for (int d = 0; d < legacyNumDrawbars; ++d)
                 {
@@ -182,7 +183,7 @@ float LegacyOrganEngine::renderTables() noexcept
                         else
                             g = base;
 
-                        source[harmonic] += (base - g) * inverseBase * keyClick (level * 0.5f);
+                        source[harmonic] += (base - g) * inverseBase * keyClickNoise (level * 0.5f);
                         continue;
                     }
 
@@ -195,7 +196,7 @@ float LegacyOrganEngine::renderTables() noexcept
                     else
                         g = base;
 
-                    const float e = keyClick (keyClickGain[m[d]] * level);
+                    const float e = keyClickNoise (keyClickGain[m[d]] * level);
                     const float contact = g * inverseBase * L[d] * wheels.wheel (m[d])
                                           + (base - key.contactRamp[d]) * inverseBase * e;
                     place (d, contact);
@@ -206,7 +207,7 @@ float LegacyOrganEngine::renderTables() noexcept
             }
             else // release
             {
-                value = leak + load * keyClick (level) * key.clickFactor;
+                value = leak + load * keyClickNoise (level) * key.clickFactor;
 
                 for (int d = 0; d < legacyNumDrawbars; ++d)
                 {
@@ -227,7 +228,7 @@ float LegacyOrganEngine::renderTables() noexcept
                             g = 0.0f;
 
                         contact = g * inverseBase * L[d] * wheels.wheel (m[d])
-                                  + keyClick (level * 0.1f) * inverseBase * key.contactRamp[d];
+                                  + keyClickNoise (level * 0.1f) * inverseBase * key.contactRamp[d];
                     }
                     else
                     {

@@ -39,7 +39,7 @@ public:
     static constexpr int lowestNote = 36;
     static constexpr int noDecayKey = 25;
 
-    enum Manual { upperManual = 1, lowerManual = 2, pedalManual = 3 };
+    enum Manual { manualUpper = 1, manualLower = 2, manualPedal = 3 };
 
     OrganEngine (float sampleRate, float tuning = 440.0f);
     ~OrganEngine();
@@ -48,6 +48,8 @@ public:
     OrganEngine& operator= (const OrganEngine&) = delete;
 
     static std::unique_ptr<OrganEngine> create (float sampleRate, float tuning = 440.0f);
+    /** Releases an engine made by create; the tables go with it. */
+    static void destroy (std::unique_ptr<OrganEngine>& engine) noexcept { engine.reset(); }
 
     //==============================================================================
     // Audio thread
@@ -131,7 +133,7 @@ public:
     int getKeyWheel (int key, int drawbar) const noexcept;
     float getTravelSpeed (int manual) const noexcept;
     float getManualComp (int manual) const noexcept;
-    int getPedalManual() const noexcept { return pedalManualIndex; }
+    int getPedalManual() const noexcept { return pedalManual; }
     int getDecayKey() const noexcept { return decayKey; }
     bool areKeysHeld() const noexcept { return keysHeld != 0; }
     float getWheelOut (int wheel) const noexcept;
@@ -273,7 +275,7 @@ private:
     float bassDecayRate = 0.0f;
     int decayKey = noDecayKey;
     int pedalsToLowerMode = 0;
-    int pedalManualIndex = pedalManual;
+    int pedalManual = manualPedal;
     int keysHeld = 0;
     int bounceWindow;
     int voiceCount = 0;

@@ -7,7 +7,7 @@
 void OrganEngine::noteOn (int manual, int note) noexcept
 {
     const int k = note - lowestNote;
-    if (k < 0 || k >= numKeys || manual < upperManual || manual > pedalManual)
+    if (k < 0 || k >= numKeys || manual < manualUpper || manual > manualPedal)
         return;
 
     const auto key = (std::size_t) k;
@@ -17,25 +17,25 @@ void OrganEngine::noteOn (int manual, int note) noexcept
     if (keyActive[(std::size_t) manual][key] != 0)
         return;
 
-    if (manual == upperManual)
+    if (manual == manualUpper)
     {
         keysHeld = 1;
         upper.down[key] = 1;
         upper.attackRate[key] = inverseSampleRate * upper.travelSpeed;
-        prepareClickBurst (upperManual);
+        prepareClickBurst (manualUpper);
         upper.downTime[key] = sampleClock;
     }
 
     // In "Split" the lower manual's lowest 25 keys play only the pedals.
-    if (manual == lowerManual && ! (pedalsToLowerMode == 2 && k < numPedalKeys))
+    if (manual == manualLower && ! (pedalsToLowerMode == 2 && k < numPedalKeys))
     {
         lower.down[key] = 1;
         lower.attackRate[key] = inverseSampleRate * lower.travelSpeed;
-        prepareClickBurst (lowerManual);
+        prepareClickBurst (manualLower);
         lower.downTime[key] = sampleClock;
     }
 
-    if (manual == pedalManualIndex && k < numPedalKeys)
+    if (manual == pedalManual && k < numPedalKeys)
     {
         pedalDown[key] = 1;
         startPedalClick();
@@ -50,7 +50,7 @@ void OrganEngine::noteOn (int manual, int note) noexcept
 void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
 {
     const int k = note - lowestNote;
-    if (k < 0 || k >= numKeys || manual < upperManual || manual > pedalManual)
+    if (k < 0 || k >= numKeys || manual < manualUpper || manual > manualPedal)
         return;
 
     const auto key = (std::size_t) k;
@@ -74,16 +74,16 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
         keys.down[key] = 0;
     };
 
-    if (manual == upperManual)
+    if (manual == manualUpper)
     {
-        releaseKey (upper, upperManual);
+        releaseKey (upper, manualUpper);
         keysHeld = std::any_of (upper.down.begin(), upper.down.end(), [] (auto d) { return d != 0; }) ? 1 : 0;
     }
 
-    if (manual == lowerManual)
-        releaseKey (lower, lowerManual);
+    if (manual == manualLower)
+        releaseKey (lower, manualLower);
 
-    if (manual == pedalManualIndex && k < numPedalKeys)
+    if (manual == pedalManual && k < numPedalKeys)
     {
         if (bassDecayRate > 0.0f)
             decayKey = k;
@@ -98,7 +98,7 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
 
 void OrganEngine::setSustain (int manual, bool on) noexcept
 {
-    if (manual < upperManual || manual > pedalManual)
+    if (manual < manualUpper || manual > manualPedal)
         return;
 
     const auto m = (std::size_t) manual;
@@ -107,15 +107,16 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
     if (on)
         return;
 
-    // Keys let go while the sustain was on are released now, softly.
+    // Keys let go while the sustain was on are released now, softly. The pedal board's
+    // own sustain does the same for its keys, so that no pedal is left sounding.
     for (int k = 0; k < numKeys; ++k)
     {
         const auto key = (std::size_t) k;
         if (keyReleased[m][key] == 0)
             continue;
 
-        const bool sounding = manual == upperManual ? upper.down[key] != 0
-                            : manual == lowerManual ? (lower.down[key] != 0 || pedalDown[key] != 0)
+        const bool sounding = manual == manualUpper ? upper.down[key] != 0
+                            : manual == manualLower ? (lower.down[key] != 0 || pedalDown[key] != 0)
                                                     : (k < numPedalKeys && pedalDown[key] != 0);
         if (sounding)
             noteOff (manual, lowestNote + k, 32);
@@ -125,7 +126,7 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
 void OrganEngine::applyPedalsToLower (int mode) noexcept
 {
     pedalsToLowerMode = mode;
-    pedalManualIndex = mode < 1 ? pedalManual : lowerManual;
+    pedalManual = mode < 1 ? manualPedal : manualLower;
 
     // Back to the pedal board: pedal keys held from the lower manual are let go.
     if (mode < 1)
@@ -138,18 +139,18 @@ void OrganEngine::applyPedalsToLower (int mode) noexcept
 void OrganEngine::releasePedalKey (int k) noexcept
 {
     const auto key = (std::size_t) k;
-    keyReleased[pedalManual][key] = 1;
+    keyReleased[manualPedal][key] = 1;
 
-    if (sustain[pedalManual] != 0)
+    if (sustain[manualPedal] != 0)
         return;
 
     if (bassDecayRate > 0.0f)
         decayKey = k;
     pedalDown[key] = 0;
-    if (keyActive[pedalManual][key] != 0)
+    if (keyActive[manualPedal][key] != 0)
         startPedalReleaseClick();
     updateVoiceGain();
-    keyActive[pedalManual][key] = 0;
+    keyActive[manualPedal][key] = 0;
 }
 
 void OrganEngine::updateVoiceGain() noexcept
@@ -169,7 +170,7 @@ void OrganEngine::updateVoiceGain() noexcept
 //==============================================================================
 bool OrganEngine::isKeyActive (int manual, int key) const noexcept
 {
-    if (manual < upperManual || manual > pedalManual || key < 0 || key >= numKeys)
+    if (manual < manualUpper || manual > manualPedal || key < 0 || key >= numKeys)
         return false;
     return keyActive[(std::size_t) manual][(std::size_t) key] != 0;
 }
@@ -181,25 +182,25 @@ float OrganEngine::getKeyPosition (int manual, int key) const noexcept
     const auto i = (std::size_t) key;
     switch (manual)
     {
-        case upperManual: return upper.keyPosition[i];
-        case lowerManual: return lower.keyPosition[i];
-        case pedalManual: return pedalPosition[i];
+        case manualUpper: return upper.keyPosition[i];
+        case manualLower: return lower.keyPosition[i];
+        case manualPedal: return pedalPosition[i];
         default: return 0.0f;
     }
 }
 
 float OrganEngine::getContactLevel (int manual, int key, int drawbar) const noexcept
 {
-    if (key < 0 || key >= numKeys || drawbar < 0 || drawbar >= numDrawbars || (manual != upperManual && manual != lowerManual))
+    if (key < 0 || key >= numKeys || drawbar < 0 || drawbar >= numDrawbars || (manual != manualUpper && manual != manualLower))
         return 0.0f;
-    return (manual == upperManual ? upper : lower).contactLevel[(std::size_t) key][(std::size_t) drawbar];
+    return (manual == manualUpper ? upper : lower).contactLevel[(std::size_t) key][(std::size_t) drawbar];
 }
 
 float OrganEngine::getContactThreshold (int manual, int key, int drawbar) const noexcept
 {
-    if (key < 0 || key >= numKeys || drawbar < 0 || drawbar >= numDrawbars || (manual != upperManual && manual != lowerManual))
+    if (key < 0 || key >= numKeys || drawbar < 0 || drawbar >= numDrawbars || (manual != manualUpper && manual != manualLower))
         return 0.0f;
-    return (manual == upperManual ? upper : lower).contactThreshold[(std::size_t) key][(std::size_t) drawbar];
+    return (manual == manualUpper ? upper : lower).contactThreshold[(std::size_t) key][(std::size_t) drawbar];
 }
 
 float OrganEngine::getContactGain (int key, int drawbar) const noexcept
@@ -218,12 +219,12 @@ int OrganEngine::getKeyWheel (int key, int drawbar) const noexcept
 
 float OrganEngine::getTravelSpeed (int manual) const noexcept
 {
-    return manual == lowerManual ? lower.travelSpeed : upper.travelSpeed;
+    return manual == manualLower ? lower.travelSpeed : upper.travelSpeed;
 }
 
 float OrganEngine::getManualComp (int manual) const noexcept
 {
-    return manual == lowerManual ? lower.comp : upper.comp;
+    return manual == manualLower ? lower.comp : upper.comp;
 }
 
 float OrganEngine::getWheelOut (int wheel) const noexcept

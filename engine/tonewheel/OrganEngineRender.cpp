@@ -107,9 +107,13 @@ void OrganEngine::renderWheels() noexcept
     for (int w = 13; w <= 91; ++w)
     {
         const auto row = (std::size_t) (w - 13);
-        float partners = crosstalkBus;
-        for (int p : ToneWheelTables::crosstalkPartners[row])
-            partners += wheelOut[(std::size_t) p];
+        const auto& p = ToneWheelTables::crosstalkPartners[row];
+        auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
+
+        // Summed as a tree rather than a chain: the wheels run in sequence, and a chain
+        // of 700 dependent additions per sample dominates the render's cost.
+        const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
+                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + crosstalkBus;
 
         const float out = advance (w) + wheelCrosstalkGain * partners;
         wheelOut[(std::size_t) w] = out;

@@ -266,6 +266,19 @@ TEST (LegacyRotary, ScannerTapsAndTypes)
         EXPECT_NEAR (y, (type & 1) != 0 ? 1.4f : 1.0f, 1.0e-3f) << "type " << type;
     }
 
+    // Switching the type brings in lines that still hold what they held when last used:
+    // after C1 on a steady input, C3's unused lines are empty, so C3 first falls short.
+    {
+        LegacyScanner scanner;
+        scanner.setup (44100.0f);
+        for (int i = 0; i < 5000; ++i)
+            scanner.step (1.0f, 1);
+        float lowest = 2.0f;
+        for (int i = 0; i < 30; ++i)
+            lowest = std::min (lowest, scanner.step (1.0f, 5));
+        EXPECT_LT (lowest, 1.35f);
+    }
+
     // An impulse comes back no later than the longest line of the type: V3 reaches
     // further than V1.
     const auto lastEcho = [] (int type)

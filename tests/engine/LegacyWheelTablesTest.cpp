@@ -1,4 +1,5 @@
 #include "engine/LegacyTestSupport.h"
+#include "engine/tonewheel/OrganEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +108,11 @@ TEST (LegacyWheelTables, EveryBuildDrawsNewDirtAndCrosstalk)
         EXPECT_TRUE (differs (ta.table (w), tb.table (w), ta.wheelLength[w])) << "wheel " << w;
     EXPECT_TRUE (differs (ta.leakageBuffer(), tb.leakageBuffer(), ta.leakageLength));
 
-    // The same engine rebuilt at the same tuning draws again too.
+    // A retuning to the tuning in force changes nothing; a rebuild draws again.
     std::vector<float> before (ta.table (30), ta.table (30) + ta.wheelLength[30]);
     a->retune (440.0f);
+    EXPECT_FALSE (differs (before.data(), ta.table (30), (int) before.size()));
+    a->buildWheelTables();
     EXPECT_TRUE (differs (before.data(), ta.table (30), (int) before.size()));
 
     // Keys draw their click factors from the same source.
@@ -134,5 +137,36 @@ TEST (LegacyWheelTables, WavesStayWithinRange)
         }
         EXPECT_GT (peak, 0.03f) << w;
         EXPECT_LT (peak, 0.25f) << w;
+    }
+}
+
+TEST (LegacyWheelTables, PitchAgainstTheCurrentEngine)
+{
+    for (float rate : { 44100.0f, 48000.0f })
+    {
+        auto legacy = makeEngine (rate);
+        OrganEngine current (rate, 440.0f);
+        const auto& t = legacy->getWheelTables();
+
+        // Wheels 1..84 keep the same whole-sample periods, so both engines play the
+        // same pitches there.
+        for (int w = 1; w <= 84; ++w)
+        {
+            const int cycles = 1 << ((w - 1) / 12);
+            EXPECT_EQ (t.wheelLength[w], 8 * current.getWheelLength (w)) << rate << " wheel " << w;
+            EXPECT_NEAR (t.wheelFrequency[w], current.getWheelFrequency (w), 1.0e-3f * (float) cycles) << w;
+        }
+
+        // The top seven wheels stretch the period of wheels 73..79 by their own factors
+        // (1.003 for wheels 85 and 86), where the current engine shortens it by 0.998.
+        const float stretch[7] = { 1.003f, 1.003f, 1.008f, 1.008f, 1.012f, 1.012f, 0.993f };
+        for (int j = 0; j < 7; ++j)
+        {
+            const int period = (int) ((float) current.getWheelLength (73 + j) * stretch[j]);
+            EXPECT_EQ (t.wheelLength[85 + j], 8 * period) << rate << " wheel " << 85 + j;
+            EXPECT_FLOAT_EQ (t.wheelFrequency[85 + j], rate / (float) period * 128.0f);
+        }
+
+        EXPECT_LT (t.wheelFrequency[85], current.getWheelFrequency (85));
     }
 }

@@ -42,6 +42,8 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
         { 44100.0f, 450.0f, 1, 96, d2, true, 85 },    // top wheel, 0.2 % sharp of the octave
         { 44100.0f, 430.0f, 1, 96, d1, true, 85 },    // 1' folded down into the top octave
         { 48000.0f, 445.0f, 1, 79, d1, true, 92 - 12 }, // key 43: 1' folds to wheel 80
+        { 48000.0f, 435.0f, 3, 56, d16, true, 21 },   // pedal 16', its own wheel
+        { 44100.0f, 440.0f, 3, 43, d16, true, 8 },    // pedal on a complex low wheel
     };
 
     for (const auto& c : cases)
@@ -50,7 +52,10 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
         engine.setFoldback16 (c.foldback);
         allDrawbarsIn (engine);
         engine.setResistorWires (0); // every contact wired
-        std::invoke (c.manual == 1 ? &OrganEngine::setUpperDrawbar : &OrganEngine::setLowerDrawbar, engine, c.drawbar, 1.0f);
+        if (c.manual == 3)
+            engine.setPedalDrawbar16 (1.0f);
+        else
+            std::invoke (c.manual == 1 ? &OrganEngine::setUpperDrawbar : &OrganEngine::setLowerDrawbar, engine, c.drawbar, 1.0f);
         engine.noteOn (c.manual, c.note);
 
         const double expected = expectedWheelFrequency (c.wheel, c.rate, c.a4);
@@ -266,4 +271,49 @@ TEST (OrganEngineSound, LeakageCarriesHumAndWheelsWithNoKeyHeld)
     half.setLeakage (0.5f);
     render (half, 4800);
     EXPECT_NEAR (rms (render (half, 48000)) / rms (audio), 0.5, 0.05);
+}
+
+TEST (OrganEngineSound, GeneratorModelAndShapeSetTheWheelLevel)
+{
+    // A4 on the 8' alone plays wheel 46; its level follows the model row and the shape.
+    auto levelWith = [] (int model, int shape)
+    {
+        OrganEngine engine (44100.0f);
+        allDrawbarsIn (engine);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setCrosstalk (0.0f);
+        engine.setGeneratorModel (model);
+        engine.setGeneratorShape (shape);
+        engine.noteOn (1, 69);
+        return steadyRms (engine);
+    };
+
+    const double base = levelWith (0, 0);
+    const double expectedModel = generatorModelTable[1].level[46] / generatorModelTable[0].level[46];
+    EXPECT_NEAR (levelWith (1, 0) / base, expectedModel, expectedModel * 0.02);
+
+    for (int shape : { 1, 3, 5 })
+    {
+        const double expected = WheelTableBuilder::shapeGain (shape, 46);
+        EXPECT_NEAR (levelWith (0, shape) / base, expected, expected * 0.02) << shape;
+    }
+}
+
+TEST (OrganEngineSound, CrosstalkScalesWithItsSetting)
+{
+    // Wheel 46 picks up wheel 34 (A3) among its partners; how much follows the wheel
+    // crosstalk gain, 0.0005 x masterGain at the bottom of the control, 0.008 x at the top.
+    auto partnerLevel = [] (float crosstalk)
+    {
+        OrganEngine engine (44100.0f);
+        allDrawbarsIn (engine);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setCrosstalk (crosstalk);
+        engine.noteOn (1, 69);
+        render (engine, 8820);
+        const auto audio = render (engine, 44100);
+        return magnitudeAt (audio, expectedWheelFrequency (34, 44100.0, 440.0), 44100.0);
+    };
+
+    EXPECT_NEAR (partnerLevel (1.0f) / partnerLevel (0.0f), 0.008 / 0.0005, 0.15 * 16.0);
 }

@@ -18,21 +18,18 @@ TEST (LegacyThreads, RetuneWhileRendering)
     engine->handleMidiMessage (0x92, 36, 100);
 
     std::atomic<bool> running { true };
-    std::atomic<long> samples { 0 }, nonFinite { 0 }, silentDuringRebuild { 0 };
+    std::atomic<long> samples { 0 }, nonFinite { 0 };
 
     std::thread audio ([&]
     {
         while (running.load())
         {
-            const bool ready = engine->wheelTablesReady.load();
             float y = engine->renderSample();
             float l = y * 0.85f, r = l;
             engine->processRotary (l, r);
 
             if (! std::isfinite (y) || ! std::isfinite (l) || ! std::isfinite (r))
                 nonFinite.fetch_add (1);
-            if (! ready && y == 0.0f)
-                silentDuringRebuild.fetch_add (1);
             samples.fetch_add (1);
         }
     });
