@@ -125,11 +125,15 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
 
 void OrganEngine::applyPedalsToLower (int mode) noexcept
 {
+    const bool wasCoupled = pedalsToLowerMode >= 1;
     pedalsToLowerMode = mode;
     pedalManual = mode < 1 ? manualPedal : manualLower;
 
-    // Back to the pedal board: pedal keys held from the lower manual are let go.
-    if (mode < 1)
+    // Back to the pedal board: pedal keys held from the lower manual are let go. The
+    // change reaches the audio thread at its next sample, after any notes of the same
+    // block: a repeated "OFF" (every parameter push sends one) must not cut the pedal
+    // notes just played on the pedal board itself.
+    if (mode < 1 && wasCoupled)
         for (int k = numPedalKeys - 1; k >= 0; --k)
             releasePedalKey (k);
 

@@ -66,9 +66,10 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
 
 TEST (OrganEngineSound, ChordsOnBothManualsAndAPedalNote)
 {
-    for (float rate : { 44100.0f, 48000.0f })
+    const std::pair<float, float> settings[] = { { 44100.0f, 430.0f }, { 48000.0f, 450.0f } };
+    for (auto [rate, a4] : settings)
     {
-        OrganEngine engine (rate, 440.0f);
+        OrganEngine engine (rate, a4);
         allDrawbarsIn (engine);
         engine.setUpperDrawbar (d8, 1.0f);
         engine.setLowerDrawbar (d4, 1.0f);
@@ -86,12 +87,12 @@ TEST (OrganEngineSound, ChordsOnBothManualsAndAPedalNote)
         // Each note's wheel is present at its pitch.
         for (int wheel : { 49, 53, 56, 46, 49, 53, 8 })
         {
-            const double f = expectedWheelFrequency (wheel, rate, 440.0);
-            EXPECT_NEAR (peakFrequencyNear (audio, f, rate), f, f * 5.0e-4) << "wheel " << wheel << " at " << rate;
+            const double f = expectedWheelFrequency (wheel, rate, a4);
+            EXPECT_NEAR (peakFrequencyNear (audio, f, rate), f, f * 5.0e-4) << "wheel " << wheel << " at " << rate << ", A4 " << a4;
         }
         // A note not played is far weaker than one played.
-        EXPECT_GT (magnitudeAt (audio, expectedWheelFrequency (49, rate, 440.0), rate),
-                   20.0 * magnitudeAt (audio, expectedWheelFrequency (51, rate, 440.0), rate));
+        EXPECT_GT (magnitudeAt (audio, expectedWheelFrequency (49, rate, a4), rate),
+                   20.0 * magnitudeAt (audio, expectedWheelFrequency (51, rate, a4), rate));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <thread>
 
 TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
@@ -118,6 +119,11 @@ TEST (OrganEngineThreads, ExchangeHandsOverOnlyWholeSets)
         set.restart = WheelTableSet::Restart::none;
         exchange.publish();
     }
+
+    // On a loaded machine the reader may not have run yet: give it a bounded while to
+    // take the last set before stopping it.
+    for (int wait = 0; wait < 5000 && taken.load() == 0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     done.store (true);
     reader.join();
