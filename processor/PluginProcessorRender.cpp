@@ -5,6 +5,8 @@
 #include "miditools/MidiFilePlayer.h"
 #include "processor/SessionRenderThread.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 bool PluginProjectAudioProcessor::startSessionRender (const juce::URL& target)
 {
     if (sessionRenderThread == nullptr)
