@@ -6,9 +6,10 @@
 /** A ring read at a modulated fractional offset with linear interpolation.
 
     The ring occupies slots 1 .. size; the write index cycles through them, so that
-    after the first pass slot 0 is never read. A modulation m in -0.5 .. 0.5 sets the
-    delay to size - (m + 0.5) x size samples: -0.5 reads the oldest sample, values
-    just below 0.5 the newest.
+    after the first pass slot 0 is never read. A modulation m in -0.5 .. 0.5 reads the
+    sample written size - 1 - (m + 0.5) x size steps before the current one (the newer
+    neighbour taking the fraction): -0.5 reads the oldest sample, values just below 0.5
+    the newest.
 */
 class ModulatedDelayLine
 {
