@@ -15,7 +15,6 @@ float clampCoefficient (float f) noexcept
 
 KeyClick::KeyClick (float rate)
     : sampleRate (rate),
-      bounceWindow ((int) (rate * 0.05f)),
       upperClickLength ((int) (rate * 0.004f)),
       lowerClickLength ((int) (rate * 0.004f)),
       pedalClickLength ((int) (rate * 0.004f))
@@ -78,45 +77,25 @@ int KeyClick::drawNoteOnLength (int r) const noexcept
     return (int) (((float) r / 32768.0f * 50.0f + 50.0f) * clickLength.load (relaxed));
 }
 
-void KeyClick::noteOn (int manual, int key, int r) noexcept
+void KeyClick::noteOn (int manual, int r) noexcept
 {
-    if (key < 0 || key >= numKeys)
-        return;
-
     if (manual == upperManual)
-    {
         upperClickLength = drawNoteOnLength (r);
-        upperPressTime[(size_t) key] = sampleClock;
-    }
     else if (manual == lowerManual)
-    {
         lowerClickLength = drawNoteOnLength (r);
-        lowerPressTime[(size_t) key] = sampleClock;
-    }
 }
 
-void KeyClick::noteOff (int manual, int key, int r, bool keyWasDown) noexcept
+void KeyClick::bounce (int manual, int r) noexcept
 {
-    if (key < 0 || key >= numKeys || ! keyWasDown)
-        return;
-
-    const bool upper = manual == upperManual;
-    if (! upper && manual != lowerManual)
-        return;
-
-    const int64_t pressed = upper ? upperPressTime[(size_t) key] : lowerPressTime[(size_t) key];
-    if (sampleClock - pressed >= (int64_t) bounceWindow)
-        return;
-
     const float limit = bounceLimit.load (relaxed);
     const int length = (int) ((limit - 25.0f) * (float) r / 32768.0f + 25.0f);
 
-    if (upper)
+    if (manual == upperManual)
     {
         upperClickLength = length;
         upperBurst.start();
     }
-    else
+    else if (manual == lowerManual)
     {
         lowerClickLength = length;
         lowerBurst.start();
@@ -163,8 +142,6 @@ float KeyClick::filterNoise (float n) noexcept
 
 void KeyClick::renderNoise (double& chaos, const float* wheelOut) noexcept
 {
-    ++sampleClock;
-
     const double y = chaos * chaos;
     const double u = y - (double) (int64_t) y;
     chaos = u + 19.0;

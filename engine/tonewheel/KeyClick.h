@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/dsp/RandomInt15.h"
 #include "engine/dsp/ResonantLowpass.h"
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 
 /** The key click of the tonewheel engine.
 
@@ -15,14 +15,10 @@
     percussion click.
 
     Settings may be changed from any thread; every value the render reads is a relaxed
-    atomic. Triggers (note entries) and the per-sample steps run on the audio thread.
-
-    Quick releases ("bounce") are measured on a 64-bit sample clock of this class that
-    never wraps, so a long-held key never counts as a quick one. */
+    atomic. Triggers (note entries) and the per-sample steps run on the audio thread. */
 class KeyClick
 {
 public:
-    static constexpr int numKeys = 61;
     static constexpr int upperManual = 1;
     static constexpr int lowerManual = 2;
 
@@ -61,16 +57,20 @@ public:
     float getNoiseCoefficient() const noexcept   { return noiseF.load (std::memory_order_relaxed); }
 
     //==============================================================================
-    // Note triggers (audio thread). r is a uniform random integer 0..32767.
+    // Note triggers (audio thread). r is a uniform random integer 0..32767; the forms
+    // without it draw from the click's own generator, so that the click's draws leave
+    // the rest of the engine's random sequence as it is.
 
-    /** A key of the upper or lower manual goes down: its manual's burst length is
-        drawn anew (no burst starts) and the key's press time is noted. */
-    void noteOn (int manual, int key, int r) noexcept;
+    /** A key of the upper or lower manual goes down: that manual's burst length is
+        drawn anew; no burst starts. */
+    void noteOn (int manual, int r) noexcept;
+    void noteOn (int manual) noexcept { noteOn (manual, random.next()); }
 
-    /** A key of the upper or lower manual goes up. When it was down and was pressed
-        less than the bounce window ago, the manual's burst restarts with a length of
-        up to bounceLimit samples. */
-    void noteOff (int manual, int key, int r, bool keyWasDown) noexcept;
+    /** A key of the upper or lower manual went up less than the bounce window after
+        its note-on (the engine measures that): the manual's burst restarts with a
+        length of up to bounceLimit samples. */
+    void bounce (int manual, int r) noexcept;
+    void bounce (int manual) noexcept { bounce (manual, random.next()); }
 
     /** A pedal key goes down: the pedal burst starts, or keeps running. */
     void pedalNoteOn() noexcept;
@@ -80,6 +80,7 @@ public:
     /** The percussion is switched on while upper keys are held: the percussion click
         burst starts with a fresh upper length. */
     void startPercussionClick (int r) noexcept;
+    void startPercussionClick() noexcept { startPercussionClick (random.next()); }
 
     /** Release-click amplitude of a key let go with this velocity (0..127):
         velocity^2 / 127^2 * clickRelease. */
@@ -88,8 +89,7 @@ public:
     //==============================================================================
     // Per sample (audio thread), in this order.
 
-    /** Advances the chaotic generator (the engine's `chaos` state) and the sample
-        clock, filters the noise and adds the six click wheels of `wheelOut` (92
+    /** Advances the chaotic generator (the engine's `chaos` state), filters the noise and adds the six click wheels of `wheelOut` (92
         entries): sets E and `clickNoise`. */
     void renderNoise (double& chaos, const float* wheelOut) noexcept;
 
@@ -119,13 +119,11 @@ public:
     int getUpperClickLength() const noexcept  { return upperClickLength; }
     int getLowerClickLength() const noexcept  { return lowerClickLength; }
     int getPedalClickLength() const noexcept  { return pedalClickLength; }
-    int getBounceWindow() const noexcept      { return bounceWindow; }
     bool isUpperBurstActive() const noexcept  { return upperBurst.active; }
     bool isLowerBurstActive() const noexcept  { return lowerBurst.active; }
     bool isPedalBurstActive() const noexcept  { return pedalBurst.active; }
     bool isPedalReleaseBurstActive() const noexcept { return pedalReleaseActive; }
     bool isPercussionBurstActive() const noexcept { return percussionBurst.active; }
-    int64_t getSampleClock() const noexcept   { return sampleClock; }
 
 private:
     struct Burst
@@ -154,7 +152,6 @@ private:
     int drawNoteOnLength (int r) const noexcept;
 
     const float sampleRate;
-    const int bounceWindow;
 
     std::atomic<float> clickLevel { 0.05f };
     std::atomic<float> percClickGain { 0.05f * 0.25f };
@@ -173,8 +170,5 @@ private:
     Burst upperBurst, lowerBurst, pedalBurst, percussionBurst;
     bool pedalReleaseActive = false; // shares the pedal burst's counter and length
     int upperClickLength, lowerClickLength, pedalClickLength;
-
-    int64_t sampleClock = 0;
-    std::array<int64_t, numKeys> upperPressTime {};
-    std::array<int64_t, numKeys> lowerPressTime {};
+    RandomInt15 random { 0x6d2b79f5u };
 };

@@ -49,7 +49,7 @@ void Percussion::setOn (bool on)
     percussionOn.store (on, relaxed);
 
     if (on)
-        envelopeResetPending.store (true, std::memory_order_release);
+        switchedOnPending.store (true, std::memory_order_release);
     else
         filterResetPending.store (true, std::memory_order_release);
 
@@ -135,9 +135,12 @@ void Percussion::setStoredOneFoot (float x)
 }
 
 //==============================================================================
-void Percussion::beginSample() noexcept
+bool Percussion::beginSample() noexcept
 {
-    if (envelopeResetPending.load (relaxed) && envelopeResetPending.exchange (false, std::memory_order_acquire))
+    const bool switchedOn = switchedOnPending.load (relaxed) && switchedOnPending.exchange (false, std::memory_order_acquire);
+    const bool envelopeReset = envelopeResetPending.load (relaxed) && envelopeResetPending.exchange (false, std::memory_order_acquire);
+
+    if (switchedOn || envelopeReset)
         envelope = 1.0f;
 
     if (filterResetPending.load (relaxed) && filterResetPending.exchange (false, std::memory_order_acquire))
@@ -145,6 +148,8 @@ void Percussion::beginSample() noexcept
         bandA.clear();
         bandB.clear();
     }
+
+    return switchedOn;
 }
 
 float Percussion::process (float input, bool keysHeld) noexcept

@@ -74,8 +74,10 @@ public:
     // Per sample (audio thread).
 
     /** Carries out a pending envelope or filter reset. Called once per sample before
-        the envelope is read (the percussion click reads it). */
-    void beginSample() noexcept;
+        the envelope is read (the percussion click reads it). Returns true when the
+        percussion was switched on since the last sample: the engine then starts the
+        percussion click if upper keys are held. */
+    bool beginSample() noexcept;
 
     /** The envelope as it stands (audio thread). */
     float getEnvelope() const noexcept { return envelope; }
@@ -100,6 +102,7 @@ private:
     std::atomic<float> percLevel { 1.3f }, upperLevel { 1.0f };
     std::atomic<float> stored1Foot { 0.0f };
 
+    std::atomic<bool> switchedOnPending { false };
     std::atomic<bool> envelopeResetPending { false };
     std::atomic<bool> filterResetPending { false };
 

@@ -153,8 +153,8 @@ TEST (KeyClickBursts, NoteOnDrawsALengthWithoutStartingABurst)
     {
         ClickRig rig;
         rig.click.setLength (c.lengthKnob);
-        rig.click.noteOn (KeyClick::upperManual, 10, c.r);
-        rig.click.noteOn (KeyClick::lowerManual, 10, c.r);
+        rig.click.noteOn (KeyClick::upperManual, c.r);
+        rig.click.noteOn (KeyClick::lowerManual, c.r);
         EXPECT_EQ (rig.click.getUpperClickLength(), c.expected);
         EXPECT_EQ (rig.click.getLowerClickLength(), c.expected);
         EXPECT_FALSE (rig.click.isUpperBurstActive());
@@ -162,7 +162,7 @@ TEST (KeyClickBursts, NoteOnDrawsALengthWithoutStartingABurst)
     }
 }
 
-TEST (KeyClickBursts, QuickReleaseBouncesForItsDrawnLength)
+TEST (KeyClickBursts, BounceRunsForItsDrawnLength)
 {
     struct Case { int r; int expectedLength; };
     const Case cases[] = { { 0, 25 }, { 16384, 262 }, { 32767, 499 } };
@@ -171,9 +171,9 @@ TEST (KeyClickBursts, QuickReleaseBouncesForItsDrawnLength)
     {
         ClickRig rig;
         rig.click.updateGains (1.0f, 1.0f, 0.0f);
-        rig.click.noteOn (KeyClick::upperManual, 30, 0);
+        rig.click.noteOn (KeyClick::upperManual, 0);
         rig.run (100);
-        rig.click.noteOff (KeyClick::upperManual, 30, c.r, true);
+        rig.click.bounce (KeyClick::upperManual, c.r);
 
         ASSERT_TRUE (rig.click.isUpperBurstActive());
         EXPECT_EQ (rig.click.getUpperClickLength(), c.expectedLength);
@@ -182,44 +182,20 @@ TEST (KeyClickBursts, QuickReleaseBouncesForItsDrawnLength)
     }
 }
 
-TEST (KeyClickBursts, BounceWindowIsMeasuredWithoutWrapping)
+TEST (KeyClickBursts, BounceLimitFollowsTheKnob)
 {
-    // Hold times in samples at 44100 Hz, and whether the release bounces. Holds just
-    // past a whole second must not count as quick presses, and quick presses that
-    // cross a second boundary must.
-    struct Case { int pressAt; int hold; bool bounces; };
-    const Case cases[] = {
-        { 0, 10, true },
-        { 0, 2204, true },
-        { 0, 2205, false },
-        { 0, 44100, false },
-        { 0, 44150, false },
-        { 0, 44101 + 1000, false },
-        { 0, 2 * 44101 + 5, false },
-        { 44000, 200, true },
-        { 88150, 100, true },
-    };
+    struct Case { float knob; int r; int expectedLength; };
+    const Case cases[] = { { 0.0f, 32767, 49 }, { 1.0f, 32767, 949 }, { 1.0f, 0, 25 } };
 
     for (const auto& c : cases)
     {
         ClickRig rig;
-        rig.run (c.pressAt);
-        rig.click.noteOn (KeyClick::lowerManual, 5, 0);
-        rig.run (c.hold);
-        rig.click.noteOff (KeyClick::lowerManual, 5, 1000, true);
-        EXPECT_EQ (rig.click.isLowerBurstActive(), c.bounces)
-            << "pressed at " << c.pressAt << ", held " << c.hold << " samples";
-        EXPECT_EQ (rig.click.getBounceWindow(), 2205);
+        rig.click.setBounce (c.knob);
+        rig.click.bounce (KeyClick::lowerManual, c.r);
+        EXPECT_TRUE (rig.click.isLowerBurstActive());
+        EXPECT_FALSE (rig.click.isUpperBurstActive());
+        EXPECT_EQ (rig.click.getLowerClickLength(), c.expectedLength);
     }
-}
-
-TEST (KeyClickBursts, NoBounceForAKeyThatWasNotDown)
-{
-    ClickRig rig;
-    rig.click.noteOn (KeyClick::upperManual, 7, 0);
-    rig.run (10);
-    rig.click.noteOff (KeyClick::upperManual, 7, 0, false);
-    EXPECT_FALSE (rig.click.isUpperBurstActive());
 }
 
 TEST (KeyClickBursts, PedalReleaseSoundsOnlyWithoutBassDecay)
