@@ -20,6 +20,9 @@ OrganEngine::OrganEngine (float rate, float a4Hz)
     : sampleRate (rate),
       inverseSampleRate (1.0f / rate),
       builder (rate),
+      keyClick (rate),
+      percussionVoice (rate),
+      scanner (rate),
       contactRate (1.0f / (rate * 0.00095f)),
       pedalAttackRate (1.0f / (rate * 0.003f)),
       pedalReleaseRate (1.0f / (rate * 0.01f)),
@@ -48,9 +51,6 @@ OrganEngine::OrganEngine (float rate, float a4Hz)
                 key[(std::size_t) d] = d < numDrawbars - 1 ? (float) randomInt() / 32768.0f * 0.79999995f + 0.1f
                                                            : 0.1f;
 
-    // The click-noise filter at a colour knob in its centre; the hum table uses it too.
-    noiseF.store (clampCoefficient ((44100.0f / sampleRate) * (0.5f * 0.4f + 0.8f) * 0.38f), std::memory_order_relaxed);
-
     modulationFilter.create (0.4f, sampleRate);
     outputDelay.resize ((int) (sampleRate * 0.0007f));
     outputFilterA.setup (clampCoefficient (0.006f * 44100.0f / sampleRate), 0.3f);
@@ -59,7 +59,7 @@ OrganEngine::OrganEngine (float rate, float a4Hz)
     {
         const std::lock_guard<std::mutex> lock (builderLock);
         builder.buildWheelTables();
-        builder.buildHumTable (noiseF.load (std::memory_order_relaxed));
+        builder.buildHumTable (keyClick.getNoiseCoefficient());
         auto& set = exchange.beginBuild();
         builder.fillSet (set, models[0], 0, true);
         set.restart = WheelTableSet::Restart::all;
@@ -134,7 +134,7 @@ void OrganEngine::setTuning (float a4Hz)
     tuning.store (a4Hz, std::memory_order_relaxed);
     builder.buildWheelFrequencies (a4Hz);
     builder.buildWheelTables();
-    builder.buildHumTable (noiseF.load (std::memory_order_relaxed));
+    builder.buildHumTable (keyClick.getNoiseCoefficient());
     rebuildWheelTables (WheelTableSet::Restart::all);
 }
 
@@ -333,8 +333,8 @@ void OrganEngine::updateMix() noexcept
     pedal8Level = p8 * p8 * 0.6f;
     pedalLevelSum = (pedal8Level + pedal16Level) * 0.2f;
 
-    const bool percussion = percussionOn.load (std::memory_order_relaxed);
-    const float level = clickLevel.load (std::memory_order_relaxed);
+    const bool percussion = percussionVoice.isOn();
+    float upperSum = 0.0f, lowerSum = 0.0f;
 
     for (auto* manual : { &upper, &lower })
     {
@@ -363,14 +363,10 @@ void OrganEngine::updateMix() noexcept
         manual->travelSpeed = speed;
         manual->comp = 1.0f - sum * 0.25f;
 
-        if (manual == &upper)
-            upperClickGain = level * sum * 0.25f;
-        else
-            lowerClickGain = level * sum * 0.25f;
+        (manual == &upper ? upperSum : lowerSum) = sum;
     }
 
-    pedalClickGain = pedalLevelSum * level;
-    pedalReleaseClickGain = pedalClickGain * 0.2f;
+    keyClick.updateGains (upperSum, lowerSum, pedalLevelSum);
 }
 
 //==============================================================================

@@ -5,7 +5,10 @@
 #include "engine/dsp/RandomInt15.h"
 #include "engine/dsp/ResonantLowpass.h"
 #include "engine/tonewheel/GeneratorModel.h"
+#include "engine/tonewheel/KeyClick.h"
+#include "engine/tonewheel/Percussion.h"
 #include "engine/tonewheel/ToneWheelTables.h"
+#include "engine/tonewheel/VibratoScanner.h"
 #include "engine/tonewheel/WheelTableBuilder.h"
 #include "engine/tonewheel/WheelTableExchange.h"
 
@@ -89,6 +92,38 @@ public:
     void setResistorWires (int table) noexcept;
     void setFoldback16 (bool on) noexcept;
 
+    // Percussion of the upper manual.
+    /** On: a fresh envelope, the upper 1' drawbar silent, and a click when upper keys
+        are held. Off: the 1' drawbar gets back the last value given. */
+    void setPercussion (bool on) noexcept;
+    void setPercussionSoft (bool soft) noexcept;
+    void setPercussionFast (bool fast) noexcept;
+    /** The third harmonic (2 2/3' bus) instead of the second (4' bus). */
+    void setPercussionThird (bool third) noexcept;
+    void setPercussionLevel (float value) noexcept;
+    void setPercussionDropOut (float value) noexcept;
+    void setPercussionSoftLevel (float value) noexcept;
+    void setPercussionNormLevel (float value) noexcept;
+    void setPercussionFastDecay (float value) noexcept;
+    void setPercussionSlowDecay (float value) noexcept;
+    /** Holds the percussion at full level while keys are held. */
+    void setParadiseMod (bool on) noexcept;
+
+    // Key click of all manuals.
+    void setKeyClick (float value) noexcept;
+    void setKeyClickLength (float value) noexcept;
+    void setKeyClickColor (float value) noexcept;
+    void setKeyClickRelease (float value) noexcept;
+    void setKeyClickBounce (float value) noexcept;
+
+    // Vibrato and chorus scanner.
+    /** 0 V1, 1 C1, 2 V2, 3 C2, 4 V3, 5 C3. */
+    void setVibratoType (int type) noexcept;
+    void setVibratoDepth (float value) noexcept;
+    void setVibratoMix (float value) noexcept;
+    void setVibratoUpper (bool on) noexcept;
+    void setVibratoLower (bool on) noexcept;
+
     //==============================================================================
     // Any thread, not the audio thread: rebuild the wheel tables
 
@@ -137,6 +172,9 @@ public:
     int getDecayKey() const noexcept { return decayKey; }
     bool areKeysHeld() const noexcept { return keysHeld != 0; }
     float getWheelOut (int wheel) const noexcept;
+    const Percussion& getPercussion() const noexcept { return percussionVoice; }
+    const KeyClick& getKeyClick() const noexcept { return keyClick; }
+    const VibratoScanner& getScanner() const noexcept { return scanner; }
 
 private:
     //==============================================================================
@@ -191,7 +229,6 @@ private:
 
     //==============================================================================
     // Percussion, key click and vibrato scanner: called where the render needs them.
-    // Inert until those voices are in; the state they need is kept below.
 
     /** Advances the click noise; sets clickNoise and returns the raw click signal E. */
     float renderClickNoise() noexcept;
@@ -253,13 +290,10 @@ private:
     std::atomic<int> requestedResistorWires { 1 };
     std::atomic<bool> requestedFoldback16 { true };
 
-    // Settings shared with the percussion, click and scanner voices.
-    std::atomic<bool> percussionOn { false };
-    std::atomic<int> harmonicIndex { 4 };    // 3: the 4' bus, 4: the 2 2/3' bus
-    std::atomic<float> clickLevel { 0.05f };
-    std::atomic<float> clickRelease { 0.425f };
-    std::atomic<float> clickLength { 1.0f };
-    std::atomic<float> noiseF { 0.38f };     // click-noise filter coefficient
+    // The transient voices and the scanner; their settings may come from any thread.
+    KeyClick keyClick;
+    Percussion percussionVoice;
+    VibratoScanner scanner;
 
     // Keys (audio thread).
     ManualKeys upper, lower;
@@ -282,7 +316,6 @@ private:
     float masterGain = 0.9f;
     float keyCrosstalkGain = 1.0f;
     float pedal16Level = 0.0f, pedal8Level = 0.0f, pedalLevelSum = 0.0f;
-    float upperLevel = 1.0f; // the percussion's drop of the rest of the upper manual
 
     // Per-sample mix (audio thread).
     float crosstalkBus = 0.0f;
@@ -299,8 +332,6 @@ private:
     float clickNoise = 0.0f;
     float percussionInput = 0.0f;
     float upperBurst = 0.0f, lowerBurst = 0.0f, pedalSum = 0.0f;
-    float upperClickGain = 0.0f, lowerClickGain = 0.0f;
-    float pedalClickGain = 0.0f, pedalReleaseClickGain = 0.0f;
 
     RandomInt15 random { 0x2545f491u }; // audio thread (and construction)
 };

@@ -59,8 +59,7 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
     if (sustain[(std::size_t) manual] != 0)
         return;
 
-    const float g = (float) std::clamp (velocity, 0, 127) * 0.007874016f;
-    const float releaseClickAmount = g * g * clickRelease.load (std::memory_order_relaxed);
+    const float releaseClickAmount = keyClick.releaseClickAmplitude (velocity);
 
     auto releaseKey = [&] (ManualKeys& keys, int manualNumber)
     {

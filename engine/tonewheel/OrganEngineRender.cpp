@@ -60,7 +60,7 @@ float OrganEngine::renderSample() noexcept
         lowerMix += lower.bus[(std::size_t) d] * lower.gain[(std::size_t) d];
     }
 
-    const float u = upperMix * upperLevel * upper.comp;
+    const float u = upperMix * percussionVoice.getUpperLevel() * upper.comp;
     const float percussion = renderPercussion();
     const float l = lowerMix * lower.comp + pedalSum;
 
@@ -144,7 +144,7 @@ void OrganEngine::renderUpperKey (int k) noexcept
     const auto& gain = contactGain[key];
     auto& level = upper.contactLevel[key];
     const auto& threshold = upper.contactThreshold[key];
-    const auto h = (std::size_t) harmonicIndex.load (std::memory_order_relaxed);
+    const auto h = (std::size_t) percussionVoice.getHarmonicIndex();
     float& perc = percussionInput;
 
     if (upper.down[key] != 0)
@@ -159,7 +159,9 @@ void OrganEngine::renderUpperKey (int k) noexcept
                     if (upper.down[(std::size_t) pair.partnerKey] != 0)
                         keyCrosstalkSum += wheelOut[(std::size_t) pair.wheel];
 
-            perc = upper.bus[h];
+            // The percussion input adds up the harmonic contacts of every key on top of
+            // the percussion click, so that the click is heard with keys held.
+            perc += wheelOut[(std::size_t) map[h]] * gain[h];
             return;
         }
 
@@ -173,14 +175,14 @@ void OrganEngine::renderUpperKey (int k) noexcept
                 {
                     level[d] += contactRate;
                     upper.bus[d] += clickNoise * gain[d];
-                    perc = clickNoise * gain[h];
+                    perc += clickNoise * gain[h];
                 }
                 upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
             }
         }
 
         perc += wheelOut[(std::size_t) map[h]] * gain[h] * level[h];
-        if (percussionOn.load (std::memory_order_relaxed))
+        if (percussionVoice.isOn())
             perc += gain[8] * clickNoise;
         return;
     }

@@ -35,6 +35,7 @@ TEST (OrganEngineKeys, TravelTimeFollowsTheDrawbarsPulled)
     for (const auto& c : cases)
     {
         OrganEngine engine (c.rate);
+        engine.setPercussion (false); // the upper 1' drawbar sounds only without percussion
         allDrawbarsIn (engine);
         for (int d = 0; d < c.pulled; ++d)
         {

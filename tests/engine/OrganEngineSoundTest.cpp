@@ -49,6 +49,9 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
     for (const auto& c : cases)
     {
         OrganEngine engine (c.rate, c.a4);
+        engine.setPercussion (false); // the upper 1' drawbar sounds only without percussion
+        engine.setVibratoUpper (false); // the pitch unmodulated
+        engine.setVibratoLower (false);
         engine.setFoldback16 (c.foldback);
         allDrawbarsIn (engine);
         engine.setResistorWires (0); // every contact wired
