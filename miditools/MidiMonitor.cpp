@@ -243,7 +243,13 @@ void MidiMonitor::clearLog()
 //==============================================================================
 juce::Font MidiMonitor::logFont() const
 {
-    return juce::Font ("Courier New", fontHeight, juce::Font::bold);
+    // The columns of the log line up only in a fixed-width face: where "Courier New"
+    // is not installed, the system's own fixed-width face stands in.
+    static const auto faceName = juce::Font::findAllTypefaceNames().contains ("Courier New")
+                                   ? juce::String ("Courier New")
+                                   : juce::Font::getDefaultMonospacedFontName();
+
+    return juce::Font (faceName, fontHeight, juce::Font::bold);
 }
 
 void MidiMonitor::paint (juce::Graphics& g)
