@@ -60,11 +60,21 @@ MidiMonitor::~MidiMonitor()
 //==============================================================================
 void MidiMonitor::pushFromAudioThread (const juce::MidiMessage& message) noexcept
 {
+    pushFromAudioThread (message.getRawData(), message.getRawDataSize());
+}
+
+void MidiMonitor::pushFromAudioThread (const juce::uint8* data, int numBytes) noexcept
+{
     if (isAcceptingEntries())
-        pushFromAudioThread (message, juce::Time::currentTimeMillis());
+        pushFromAudioThread (data, numBytes, juce::Time::currentTimeMillis());
 }
 
 void MidiMonitor::pushFromAudioThread (const juce::MidiMessage& message, juce::int64 nowMillis) noexcept
+{
+    pushFromAudioThread (message.getRawData(), message.getRawDataSize(), nowMillis);
+}
+
+void MidiMonitor::pushFromAudioThread (const juce::uint8* data, int numBytes, juce::int64 nowMillis) noexcept
 {
     if (! isAcceptingEntries())
         return;
@@ -80,7 +90,7 @@ void MidiMonitor::pushFromAudioThread (const juce::MidiMessage& message, juce::i
         time = juce::jmax ((juce::int64) 0, time);
     }
 
-    queue.push (message.getRawData(), message.getRawDataSize(), time);
+    queue.push (data, numBytes, time);
 
     // The broadcaster keeps at most one update on its way, so asking on every entry
     // costs an atomic test while one is pending, and no entry is left waiting for a

@@ -32,7 +32,12 @@ public:
         asks for an update on the message thread. Never waits and never allocates. */
     void pushFromAudioThread (const juce::MidiMessage& message) noexcept;
 
+    /** The same for a message's raw bytes, as a MIDI buffer's iterator gives them
+        (no message object to build, which for System Exclusive would allocate). */
+    void pushFromAudioThread (const juce::uint8* data, int numBytes) noexcept;
+
     /** The same with the clock given, in milliseconds since 1970. */
+    void pushFromAudioThread (const juce::uint8* data, int numBytes, juce::int64 nowMillis) noexcept;
     void pushFromAudioThread (const juce::MidiMessage& message, juce::int64 nowMillis) noexcept;
 
     /** True while entries are taken: visible and inside a parent. Safe on any thread. */

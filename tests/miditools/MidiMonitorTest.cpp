@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -369,4 +370,50 @@ TEST (MidiMonitorPush, TheClockOverloadUsesTheSystemClock)
     const auto time = linesOf (m)[0].upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
     EXPECT_GE (time, before);
     EXPECT_LE (time, after);
+}
+
+TEST (MidiMonitorPush, ABlockFromAnotherThreadArrivesWholeAndInOrder)
+{
+    ShownMonitor shown;
+    auto& m = shown.monitor;
+
+    // One block as the processor's handler sees it: notes, a controller and a System
+    // Exclusive message longer than a message object keeps inline.
+    juce::MidiBuffer block;
+    const juce::uint8 sysex[] = { 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0x05, 0x10, 0x7f, 0xf7 };
+    block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    block.addEvent (sysex, (int) sizeof (sysex), 3);
+    block.addEvent (juce::MidiMessage::controllerEvent (2, 11, 64), 5);
+    block.addEvent (juce::MidiMessage::noteOff (1, 60), 9);
+
+    constexpr int blocks = 40;
+
+    std::thread audio ([&]
+    {
+        for (int b = 0; b < blocks; ++b)
+            for (const auto event : block)
+                m.pushFromAudioThread (event.data, event.numBytes, m.getStartTime() + b);
+    });
+
+    auto* mm = juce::MessageManager::getInstance();
+
+    while (m.getLineCount() < blocks * 4 - m.getNumDroppedEntries())
+        mm->runDispatchLoopUntil (5);
+
+    audio.join();
+    mm->runDispatchLoopUntil (5);
+
+    EXPECT_EQ (m.getNumDroppedEntries(), 0);
+    const auto lines = linesOf (m);
+    ASSERT_EQ (lines.size(), juce::jmin (200, blocks * 4));
+    const auto firstBlock = (blocks * 4 - lines.size()) / 4;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto stamp = juce::String::formatted ("%08d ", firstBlock + i / 4);
+        EXPECT_TRUE (lines[i].startsWith (stamp)) << lines[i];
+    }
+
+    EXPECT_TRUE (lines[1].endsWith ("System Exclusive: F0 43 10 4C 0 0 7E 0 5 10 7F F7")) << lines[1];
+    EXPECT_TRUE (lines[2].contains ("Controller      CH:  2  CC NUM:  11  VALUE:  64")) << lines[2];
 }
