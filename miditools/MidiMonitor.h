@@ -26,10 +26,12 @@ public:
     static constexpr juce::int64 maximumTime = 99999999;
 
     //==============================================================================
-    /** The MIDI handler's whole part for one event: does nothing unless the monitor is
+    /** Everything the MIDI handler does for one event: nothing unless the monitor is
         showing inside a parent; otherwise stamps the message with the time since the
         start time (restarting the count when it passes `maximumTime`), queues it and
-        asks for an update on the message thread. Never waits and never allocates. */
+        asks for an update on the message thread. Never waits for the message thread
+        and allocates nothing; the update is the framework's asynchronous post, sent
+        only when none is already on its way. */
     void pushFromAudioThread (const juce::MidiMessage& message) noexcept;
 
     /** The same for a message's raw bytes, as a MIDI buffer's iterator gives them

@@ -28,7 +28,7 @@ bool MidiMonitorQueue::push (const juce::uint8* data, int numBytes, juce::int64 
     int start1, size1, start2, size2;
     fifo.prepareToWrite (headerSize + numBytes, start1, size1, start2, size2);
 
-    // The record may wrap around the end of the ring: copy it piece by piece into the
+    // The record may wrap around the end of the ring: copy it in runs into the
     // two regions the FIFO offers.
     auto* dest = storage.get() + start1;
     int room = size1;

@@ -30,7 +30,7 @@ public:
     // The colours, in the order the owner sets them.
     /** Fills the component while there is no overview image. */
     juce::Colour backgroundColour { 0x80405060 };
-    /** Part of the owner's colour set; nothing is drawn in it. */
+    /** Set by the owner along with the others; nothing is drawn in it. */
     juce::Colour secondaryColour { 0xFF404040 };
     /** The playing position line. */
     juce::Colour positionLineColour { 0x80607080 };
