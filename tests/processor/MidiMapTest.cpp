@@ -16,7 +16,7 @@ struct MidiMapFixture : ::testing::Test
 {
     MidiMapFixture()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-map", {}, false);
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("zw6-map", {}, false);
         folder.createDirectory();
     }
 

@@ -38,7 +38,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
 struct RenderFixture : ::testing::Test
 {
     CleanSettingsFolder clean;
-    juce::File target = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    juce::File target = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("zw6-render", ".wav", false);
     ~RenderFixture() override { target.deleteFile(); }
 };
