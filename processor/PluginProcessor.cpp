@@ -2,6 +2,8 @@
 #include "processor/ControlTable.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiMonitor.h"
+#include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
@@ -74,6 +76,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     loadGlobalSettings();
     createSignalChain (44100.0f);
+    midiMonitor = std::make_unique<MidiMonitor>();
 
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
 
@@ -94,6 +97,25 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
+
+    voiceMonitor = std::make_unique<VoiceMonitor>();
+    voiceMonitor->backgroundColour = juce::Colour (0xFF2C2A2A);
+    voiceMonitor->secondaryColour = juce::Colour (0xFF404040);
+    voiceMonitor->positionLineColour = juce::Colour (0xFFBAF4FF);
+    voiceMonitor->imageBackgroundColour = juce::Colour (0xFF2C2A2A);
+    voiceMonitor->noteColour = juce::Colour (0xFFB6D4D0);
+    voiceMonitor->positionCallback = [this]
+    {
+        const int length = midiFilePlayer->getLength();
+        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
+    };
+    voiceMonitor->seekCallback = [this] (float fraction) { midiFilePlayer->setPosition (fraction); };
+    voiceMonitor->fileCallback = [this] (const juce::String& path)
+    {
+        midiFilePlayer->loadFile (path);
+        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
+        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
+    };
 
     presetFolder = settingsFolder;
     installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
@@ -120,8 +142,10 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     programChangeHandOver.cancelPendingUpdate();
     hostLogger.reset();
     settingsFile.reset();
+    voiceMonitor.reset();
     chordDetector.reset();
     scriptProcessor.reset();
+    midiMonitor.reset();
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();

@@ -17,6 +17,8 @@ class MidiFilePlayer;
 class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
+class MidiMonitor;
+class VoiceMonitor;
 
 /** The audio processor of both deliverables and the root object of the system: it owns
     the sound engine, the programs, the MIDI map, the MIDI tools and the settings, and is
@@ -152,6 +154,7 @@ public:
     /** Guards both keyboard buffers; the audio thread only try-locks it. */
     juce::SpinLock keyboardLock;
 
+    std::unique_ptr<VoiceMonitor> voiceMonitor;
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
     std::atomic<bool> sessionRecorderOn { false };
@@ -173,6 +176,8 @@ public:
         a change that meets a replacement is applied again by the push that follows it. */
     std::unique_ptr<OrganSignalChain> signalChain;
     juce::SpinLock chainLock;
+
+    std::unique_ptr<MidiMonitor> midiMonitor;
 
     PeakFollower leftPeakFollower, rightPeakFollower;
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };

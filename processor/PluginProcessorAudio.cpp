@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
@@ -172,6 +173,9 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 
     for (const auto metadata : midi)
     {
+        if (midiMonitor != nullptr)
+            midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+
         const auto message = metadata.getMessage();
         const int channel = message.getChannel();
 

@@ -1,5 +1,6 @@
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiMonitor.h"
 #include "miditools/QvoMidiChordDetector.h"
 
 #include <gtest/gtest.h>
@@ -308,4 +309,27 @@ TEST (ProcessorAudio, KeyboardDisplayAndChordWhileTheWindowIsOpen)
     EXPECT_TRUE (statuses.contains (0x92)) << "pedal note";
     EXPECT_EQ (p.chordDetector->heldNotes[64], 1);
     EXPECT_EQ (p.lowerMidiActivity.load(), 0) << "a pedal note lights no manual LED";
+}
+
+TEST (ProcessorAudio, MidiMonitorSeesTheBlockOnlyWhileShown)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+
+    juce::MidiBuffer cc;
+    cc.addEvent (juce::MidiMessage::controllerEvent (1, 20, 5), 0);
+    render (p, 2, 256, 1, cc);
+    runMessageLoop();
+    EXPECT_EQ (p.midiMonitor->getLineCount(), 0) << "a hidden monitor is not fed";
+
+    juce::Component parent;
+    parent.setSize (400, 300);
+    parent.addAndMakeVisible (*p.midiMonitor);
+    p.midiMonitor->setBounds (0, 0, 400, 300);
+    runMessageLoop();
+    render (p, 2, 256, 1, cc);
+    runMessageLoop (100);
+    EXPECT_GE (p.midiMonitor->getLineCount(), 1);
+    parent.removeChildComponent (p.midiMonitor.get());
 }
