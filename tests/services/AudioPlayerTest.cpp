@@ -521,3 +521,45 @@ TEST_F (PlayerFixture, NeedlesRestPointingUpLeft)
     EXPECT_FALSE (lit (50.0f + d, 190.0f - d));
     EXPECT_FALSE (lit (50.0f, 190.0f - 40.0f));
 }
+
+//==============================================================================
+TEST_F (PlayerFixture, ReadsTheFormatsOfItsFileDialog)
+{
+    // MP3 comes through the framework's own reader here; M4A has none (refused above).
+    for (auto* extension : { ".wav", ".aif", ".flac", ".ogg", ".mp3" })
+        EXPECT_NE (player.formatManager.findFormatForFileExtension (extension), nullptr) << extension;
+
+    struct Case { const char* name; juce::AudioFormat* format; float tolerance; };
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const Case cases[] = {
+        { "dc.aif", &aiff, 1.0e-6f },
+        { "dc.flac", &flac, 1.0e-6f },
+        { "dc.ogg", &ogg, 0.05f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto file = files.folder.getChildFile (c.name);
+        {
+            auto out = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (c.format->createWriterFor (
+                out.get(), rate, 2, 16, {}, c.format == &ogg ? 5 : 0));
+            ASSERT_NE (writer, nullptr) << c.name;
+            out.release();
+            juce::AudioBuffer<float> b (2, 44100);
+            juce::FloatVectorOperations::fill (b.getWritePointer (0), fileLeft, 44100);
+            juce::FloatVectorOperations::fill (b.getWritePointer (1), fileRight, 44100);
+            writer->writeFromAudioSampleBuffer (b, 0, 44100);
+        }
+
+        ASSERT_TRUE (player.loadFile (juce::URL (file))) << c.name;
+        EXPECT_NEAR (player.transport.getLengthInSeconds(), 1.0, 0.05) << c.name;
+        for (int i = 0; i < 20; ++i)
+            runBlock();
+        const auto block = runBlock();
+        EXPECT_NEAR (block.getSample (0, 100), organ + 0.5f * fileLeft, c.tolerance) << c.name;
+        EXPECT_NEAR (block.getSample (1, 100), organ + 0.5f * fileRight, c.tolerance) << c.name;
+    }
+}
