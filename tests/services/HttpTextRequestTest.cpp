@@ -126,10 +126,10 @@ TEST (HttpTextRequest, AsyncGetWithoutUsableAddressReportsOnlyTimeout)
 
 TEST (HttpTextRequest, AsyncGetSlowReplyArrivesAfterTimeout)
 {
-    // The headers come at once and the body over three seconds: the time-out is reported
+    // The headers come at once and the body over four seconds: the time-out is reported
     // first, then the real reply.
     const auto body = "<Notifications>" + repeated ("<Entry ID=\"1\">slow reply</Entry>", 60) + "</Notifications>";
-    LoopbackHttpServer server ({ 200, body, 3000 });
+    LoopbackHttpServer server ({ 200, body, 4000 });
     RequestRun run (server.baseUrl() + "/check_notifications.asp");
 
     ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return run.results.size() >= 2; }, 15000))
