@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiMonitor.h"
 #include "miditools/VoiceMonitor.h"
@@ -8,7 +9,10 @@
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
+#include "processor/MachineControlWorker.h"
 #include "processor/QvoMidiMapManager.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
 #include "processor/SubPresets.h"
@@ -73,6 +77,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     filePlayerMidiBuffer.ensureSize (4096);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
+    audioPlayer = std::make_unique<QvoJuceAudioPlayer>();
 
     loadGlobalSettings();
     createSignalChain (44100.0f);
@@ -117,6 +122,15 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         pendingMessages.post (PendingActionMessages::Message::updateSequencer);
     };
 
+    notificationSystem = std::make_unique<QvoNotificationSystem> (settingsFolder, getGlobalSetting ("ServiceHost", defaultServiceHost));
+    notificationSystem->onUnread = [this] (int count)
+    {
+        if (count > 0)
+            pendingMessages.post (PendingActionMessages::Message::showNotifications);
+    };
+
+    machineControl = std::make_unique<MachineControlWorker> ([this] (int command) { handleMmcCommand (command); });
+
     presetFolder = settingsFolder;
     installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
     installDefaultPresetFile (presetFolder, SubPresets::reverbFileName);
@@ -138,13 +152,21 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     if (settingsFile != nullptr && settingsFile->needsToBeSaved())
         settingsFile->save();
 
+    if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
+        savePlaylist();
+
+    machineControl.reset();
     sessionRenderThread.reset();   // stops and joins a running render
+    remoteInputLive = nullptr;
+    remoteInput.reset();
     programChangeHandOver.cancelPendingUpdate();
     hostLogger.reset();
     settingsFile.reset();
+    notificationSystem.reset();
     voiceMonitor.reset();
     chordDetector.reset();
     scriptProcessor.reset();
+    audioPlayer.reset();
     midiMonitor.reset();
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
@@ -260,6 +282,11 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     }
     else if (key == "MidiProcessor_Enable")
         scriptProcessorEnabled = isTrue (value);
+    else if (key == "AudioPlayer_AutoPlay")
+    {
+        if (audioPlayer != nullptr)
+            audioPlayer->autoPlay = isTrue (value);
+    }
 }
 
 void PluginProjectAudioProcessor::loadGlobalSettings()
@@ -282,6 +309,9 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     sessionRecorderOn = isTrue (getGlobalSetting ("SessionRecorder", "0"));
     scriptProcessorEnabled = isTrue (getGlobalSetting ("MidiProcessor_Enable", "0"));
     audioPlayerMmc = isTrue (getGlobalSetting ("AudioPlayer_MMC", "1"));
+
+    if (audioPlayer != nullptr)
+        audioPlayer->autoPlay = isTrue (getGlobalSetting ("AudioPlayer_AutoPlay", "1"));
 
     if (scriptProcessor != nullptr)
     {
@@ -491,6 +521,74 @@ void PluginProjectAudioProcessor::writeCrashLog (void*)
 {
     const auto folder = juce::File (SettingsLocation::settingsFolderPath());
     XmlFiles::replaceFileText (folder.getChildFile ("CrashLog.txt"), crashLogText());
+}
+
+//==============================================================================
+// Audio player: playlist and machine control
+
+void PluginProjectAudioProcessor::savePlaylist()
+{
+    if (audioPlayer == nullptr || audioPlayer->playlist.isEmpty())
+        return;
+
+    const double rate = audioPlayer->fileSampleRate.load();
+    const double seconds = rate > 0.0 ? (double) audioPlayer->transport.getNextReadPosition() / rate : 0.0;
+
+    juce::XmlElement root ("PLAYLIST");
+    root.setAttribute ("LastIdx", audioPlayer->currentIndex);
+    root.setAttribute ("LastTime", seconds);
+    root.setAttribute ("LastState", audioPlayer->transport.isPlaying() ? "1" : "0");
+    for (auto& url : audioPlayer->playlist)
+        root.createNewChildElement ("Item")->setAttribute ("Path", url.toString (true));
+
+    XmlFiles::replaceFileText (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"), XmlFiles::toDocumentText (root));
+}
+
+void PluginProjectAudioProcessor::loadPlaylist()
+{
+    if (audioPlayer == nullptr)
+        return;
+
+    auto root = juce::parseXML (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
+    if (root == nullptr || root->getTagName() != "PLAYLIST")
+        return;
+
+    juce::Array<juce::URL> items;
+    for (auto* item : root->getChildWithTagNameIterator ("Item"))
+        items.add (juce::URL (item->getStringAttribute ("Path")));
+    if (items.isEmpty())
+        return;
+
+    audioPlayer->playlist = items;
+    audioPlayer->currentIndex = 0;
+    if (! audioPlayer->loadFile (items[0]))
+        return;
+
+    const int last = root->getIntAttribute ("LastIdx", 0);
+    if (juce::isPositiveAndBelow (last, items.size()) && last != 0)
+    {
+        audioPlayer->currentIndex = last;
+        audioPlayer->loadFile (items[last]);
+    }
+    audioPlayer->seekTo (root->getDoubleAttribute ("LastTime", 0.0));
+    audioPlayer->setTransport (root->getBoolAttribute ("LastState", false) && audioPlayer->autoPlay ? 1 : 2);
+}
+
+void PluginProjectAudioProcessor::handleMmcCommand (int command)
+{
+    if (audioPlayer != nullptr)
+    {
+        const bool loaded = ! audioPlayer->currentUrl.isEmpty();
+        if (command == 2 && loaded && ! audioPlayer->transport.isPlaying())
+            audioPlayer->setTransport (1);
+        else if (command == 1 && loaded && audioPlayer->transport.isPlaying())
+            audioPlayer->setTransport (0);
+        else if (command == 5)
+            audioPlayer->previousItem();
+        else if (command == 4)
+            audioPlayer->nextItem();
+    }
+    pendingMessages.post (PendingActionMessages::Message::updateAudioPlayer);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

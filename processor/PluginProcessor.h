@@ -18,6 +18,10 @@ class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
 class MidiMonitor;
+class IPCReceiverClass;
+class QvoJuceAudioPlayer;
+class QvoNotificationSystem;
+class MachineControlWorker;
 class VoiceMonitor;
 
 /** The audio processor of both deliverables and the root object of the system: it owns
@@ -74,6 +78,11 @@ public:
     void loadDrawbarPresetKeys();
     /** Starts a fresh recording when switched on; the recorder records while on. */
     void setSessionRecorderEnabled (bool on);
+    /** Stores "RemoteInput" and starts a new remote-input server on "RemotePort" (true
+        when the port could be opened), or removes the receiver. */
+    bool setRemoteInputEnabled (bool on);
+    /** True while a remote-input receiver exists. */
+    bool hasRemoteInput() const noexcept { return remoteInputLive.load() != nullptr; }
 
     //==============================================================================
     // Block processing and MIDI
@@ -96,6 +105,14 @@ public:
     /** Asks a running render to stop. */
     void abortSessionRender();
     juce::String getLastRenderError() const;
+    /** Keeps the audio player's playlist, item, time and state in "lastPlaylist.xml". */
+    void savePlaylist();
+    /** Restores the audio player from "lastPlaylist.xml". */
+    void loadPlaylist();
+    /** One machine control command (the fifth byte of the message): play, stop, rewind
+        or fast forward of the audio player; posts "UpdateAudioPlayer". */
+    void handleMmcCommand (int command);
+
     /** The longest tail after the sequence when the organ never falls silent. */
     static constexpr double maxRenderTailSeconds = 10.0;
 
@@ -178,6 +195,7 @@ public:
     juce::SpinLock chainLock;
 
     std::unique_ptr<MidiMonitor> midiMonitor;
+    std::unique_ptr<QvoJuceAudioPlayer> audioPlayer;
 
     PeakFollower leftPeakFollower, rightPeakFollower;
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
@@ -193,6 +211,15 @@ public:
 
     std::atomic<int> upperMidiActivity { 0 }, lowerMidiActivity { 0 };
     std::atomic<float> remoteInputLevel { 0.0f };
+
+    /** The remote-input receiver while remote input is on. The audio thread reaches it
+        through remoteInputLive and marks its use with remoteInputInUse; replacing or
+        removing it first unpublishes it and waits for a use in progress to end. */
+    std::unique_ptr<IPCReceiverClass> remoteInput;
+    std::atomic<IPCReceiverClass*> remoteInputLive { nullptr };
+    std::atomic<bool> remoteInputInUse { false };
+
+    std::unique_ptr<QvoNotificationSystem> notificationSystem;
 
     /** A copy of the settings folder for the sub-preset files. */
     juce::String presetFolder;
@@ -237,6 +264,7 @@ private:
     ProgramChangeHandOver programChangeHandOver { *this };
 
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
+    std::unique_ptr<MachineControlWorker> machineControl;
     juce::String lastRenderError;
     juce::SpinLock renderErrorLock;
 

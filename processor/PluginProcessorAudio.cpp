@@ -2,13 +2,16 @@
 
 #include "processor/PluginProcessor.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/ControlTable.h"
+#include "processor/MachineControlWorker.h"
 #include "processor/QvoMidiMapManager.h"
+#include "services/QvoJuceAudioPlayer.h"
 
 void PluginProjectAudioProcessor::createSignalChain (float sampleRate)
 {
@@ -65,8 +68,32 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         sessionRecorder->recording = true;
     }
 
+    if (audioPlayer != nullptr)
+        audioPlayer->prepareToPlay (sampleRate, samplesPerBlock);
+
     leftPeakFollower.prepare ((float) sampleRate);
     rightPeakFollower.prepare ((float) sampleRate);
+
+    setRemoteInputEnabled (getGlobalSetting ("RemoteInput", "0") == "1");
+}
+
+bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
+{
+    setGlobalSetting ("RemoteInput", on ? "1" : "0");
+
+    // Unpublish the receiver and wait until the audio thread is done with it.
+    remoteInputLive = nullptr;
+    while (remoteInputInUse.load())
+        juce::Thread::yield();
+    remoteInput.reset();
+
+    if (! on)
+        return false;
+
+    remoteInput = std::make_unique<IPCReceiverClass> (juce::jmax (1, getBlockSize()));
+    const bool listening = remoteInput->startListening (getGlobalSetting ("RemotePort", "64127").getIntValue());
+    remoteInputLive = remoteInput.get();
+    return listening;
 }
 
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -88,6 +115,19 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
     if (offlineRenderActive)   // a render started just now: leave the chain to it
         return;
+
+    remoteInputInUse = true;
+    if (auto* receiver = remoteInputLive.load())
+    {
+        auto& received = receiver->popBlock (numSamples);
+        const int n = juce::jmin (numSamples, received.getNumSamples());
+        for (int ch = 0; ch < juce::jmin (2, numChannels, received.getNumChannels()); ++ch)
+            buffer.copyFrom (ch, 0, received, ch, 0, n);
+        for (const auto metadata : receiver->midiBuffer)
+            midi.addEvent (metadata.data, metadata.numBytes, 0);
+        receiver->midiBuffer.clear();
+    }
+    remoteInputInUse = false;
 
     if (keyboardWindowOpen)
     {
@@ -151,6 +191,9 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
             midiFilePlayer->processSample();
     }
 
+    if (audioPlayer != nullptr)
+        audioPlayer->addToBuffer (buffer);
+
     for (int i = 0; i < numSamples; ++i)
     {
         meterLevelLeft.store (leftPeakFollower.process (left != nullptr ? left[i] : 0.0f), std::memory_order_relaxed);
@@ -175,6 +218,16 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
     {
         if (midiMonitor != nullptr)
             midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+
+        if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
+        {
+            // Machine control: F0 7F <device> 06 <command> ... F7. Read from the raw
+            // bytes: a message object of a long System Exclusive would allocate.
+            const auto* data = metadata.data;
+            if (audioPlayerMmc && metadata.numBytes > 5 && data[1] == 0x7f && data[3] == 0x06 && machineControl != nullptr)
+                machineControl->post (data[4]);
+            continue;
+        }
 
         const auto message = metadata.getMessage();
         const int channel = message.getChannel();
