@@ -12,6 +12,7 @@
 #include "processor/MachineControlWorker.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
@@ -205,8 +206,9 @@ bool PluginProjectAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new PluginProjectAudioProcessorEditor (*this);
     removeAllActionListeners();
+    addActionListener (editor);
     return editor;
 }
 
