@@ -69,9 +69,10 @@ TEST (OrganEngineSound, KeysAndPedalsSoundAtTheirWheelPitch)
 
 TEST (OrganEngineSound, ChordsOnBothManualsAndAPedalNote)
 {
-    for (float rate : { 44100.0f, 48000.0f })
+    const std::pair<float, float> settings[] = { { 44100.0f, 430.0f }, { 48000.0f, 450.0f } };
+    for (auto [rate, a4] : settings)
     {
-        OrganEngine engine (rate, 440.0f);
+        OrganEngine engine (rate, a4);
         allDrawbarsIn (engine);
         engine.setUpperDrawbar (d8, 1.0f);
         engine.setLowerDrawbar (d4, 1.0f);
@@ -89,12 +90,12 @@ TEST (OrganEngineSound, ChordsOnBothManualsAndAPedalNote)
         // Each note's wheel is present at its pitch.
         for (int wheel : { 49, 53, 56, 46, 49, 53, 8 })
         {
-            const double f = expectedWheelFrequency (wheel, rate, 440.0);
-            EXPECT_NEAR (peakFrequencyNear (audio, f, rate), f, f * 5.0e-4) << "wheel " << wheel << " at " << rate;
+            const double f = expectedWheelFrequency (wheel, rate, a4);
+            EXPECT_NEAR (peakFrequencyNear (audio, f, rate), f, f * 5.0e-4) << "wheel " << wheel << " at " << rate << ", A4 " << a4;
         }
         // A note not played is far weaker than one played.
-        EXPECT_GT (magnitudeAt (audio, expectedWheelFrequency (49, rate, 440.0), rate),
-                   20.0 * magnitudeAt (audio, expectedWheelFrequency (51, rate, 440.0), rate));
+        EXPECT_GT (magnitudeAt (audio, expectedWheelFrequency (49, rate, a4), rate),
+                   20.0 * magnitudeAt (audio, expectedWheelFrequency (51, rate, a4), rate));
     }
 }
 
@@ -274,4 +275,49 @@ TEST (OrganEngineSound, LeakageCarriesHumAndWheelsWithNoKeyHeld)
     half.setLeakage (0.5f);
     render (half, 4800);
     EXPECT_NEAR (rms (render (half, 48000)) / rms (audio), 0.5, 0.05);
+}
+
+TEST (OrganEngineSound, GeneratorModelAndShapeSetTheWheelLevel)
+{
+    // A4 on the 8' alone plays wheel 46; its level follows the model row and the shape.
+    auto levelWith = [] (int model, int shape)
+    {
+        OrganEngine engine (44100.0f);
+        allDrawbarsIn (engine);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setCrosstalk (0.0f);
+        engine.setGeneratorModel (model);
+        engine.setGeneratorShape (shape);
+        engine.noteOn (1, 69);
+        return steadyRms (engine);
+    };
+
+    const double base = levelWith (0, 0);
+    const double expectedModel = generatorModelTable[1].level[46] / generatorModelTable[0].level[46];
+    EXPECT_NEAR (levelWith (1, 0) / base, expectedModel, expectedModel * 0.02);
+
+    for (int shape : { 1, 3, 5 })
+    {
+        const double expected = WheelTableBuilder::shapeGain (shape, 46);
+        EXPECT_NEAR (levelWith (0, shape) / base, expected, expected * 0.02) << shape;
+    }
+}
+
+TEST (OrganEngineSound, CrosstalkScalesWithItsSetting)
+{
+    // Wheel 46 picks up wheel 34 (A3) among its partners; how much follows the wheel
+    // crosstalk gain, 0.0005 x masterGain at the bottom of the control, 0.008 x at the top.
+    auto partnerLevel = [] (float crosstalk)
+    {
+        OrganEngine engine (44100.0f);
+        allDrawbarsIn (engine);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setCrosstalk (crosstalk);
+        engine.noteOn (1, 69);
+        render (engine, 8820);
+        const auto audio = render (engine, 44100);
+        return magnitudeAt (audio, expectedWheelFrequency (34, 44100.0, 440.0), 44100.0);
+    };
+
+    EXPECT_NEAR (partnerLevel (1.0f) / partnerLevel (0.0f), 0.008 / 0.0005, 0.15 * 16.0);
 }
