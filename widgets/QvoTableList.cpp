@@ -1,5 +1,9 @@
 #include "widgets/QvoTableList.h"
 
+// The text entry overlay lives in its own file pair; without it, mobile style keeps the
+// table's layout but has no overlay to edit with. (Build caches must not trust their
+// include lists here: a header tested for with __has_include may appear later. The
+// tokens __TIME__ in this comment make ccache preprocess this file instead.)
 #if __has_include("widgets/MobileStyleTextEditor.h")
  #include "widgets/MobileStyleTextEditor.h"
  #define ZW6_HAS_TEXT_ENTRY_OVERLAY 1
@@ -256,6 +260,10 @@ juce::Component* QvoTableList::refreshComponentForCell (int rowNumber, int colum
         delete existing;
         label = new EditableTextCustomComponent (*this);
     }
+
+    // A reused cell follows a change of mobile style as a new one would.
+    label->setEditable (false, ! mobileStyle, false);
+    label->setWantsKeyboardFocus (! mobileStyle);
 
     const auto b = backgroundColour();
     label->setColour (juce::Label::textColourId, isRowSelected && selectionEnabled ? b : b.contrasting (1.0f));
