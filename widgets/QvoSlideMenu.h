@@ -89,6 +89,10 @@ public:
     juce::Rectangle<int> getHiddenPanelBounds() const noexcept { return hiddenBounds; }
     bool isAnimating() const noexcept { return animator.isAnimating(); }
 
+    /** Escape without modifiers closes the menu; every key is taken. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    using juce::Component::keyPressed;
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void resized() override;
@@ -96,7 +100,6 @@ public:
     std::function<void (int)> onItemSelected;
 
 private:
-    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     MenuPanel panel;
