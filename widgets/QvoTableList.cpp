@@ -51,13 +51,13 @@ void QvoTableList::EditableTextCustomComponent::textWasEdited()
         owner.onCellEdited (columnID, rowNumber, getText());
 }
 
-void QvoTableList::EditableTextCustomComponent::editorShown (juce::TextEditor* editor)
+void QvoTableList::EditableTextCustomComponent::editorShown (juce::TextEditor* inlineEditor)
 {
     const auto b = owner.backgroundColour();
-    editor->applyColourToAllText (b.contrasting (1.0f));
-    editor->setColour (juce::TextEditor::highlightedTextColourId, b);
-    editor->setColour (juce::TextEditor::highlightColourId, b.contrasting (0.8f));
-    editor->setColour (juce::TextEditor::backgroundColourId, b);
+    inlineEditor->applyColourToAllText (b.contrasting (1.0f));
+    inlineEditor->setColour (juce::TextEditor::highlightedTextColourId, b);
+    inlineEditor->setColour (juce::TextEditor::highlightColourId, b.contrasting (0.8f));
+    inlineEditor->setColour (juce::TextEditor::backgroundColourId, b);
 }
 
 //==============================================================================
@@ -145,12 +145,12 @@ void QvoTableList::setRowHeight (int height)
 void QvoTableList::addColumn (const juce::String& title, int width, bool sortable, const juce::String& tooltip, bool columnReadOnly)
 {
     const int id = ++columnCount;
-    int flags = juce::TableHeaderComponent::visible;
+    int columnFlags = juce::TableHeaderComponent::visible;
 
     if (sortable)
-        flags |= juce::TableHeaderComponent::sortable;
+        columnFlags |= juce::TableHeaderComponent::sortable;
 
-    table.getHeader().addColumn (title, id, width, width, width, flags);
+    table.getHeader().addColumn (title, id, width, width, width, columnFlags);
     columns.push_back ({ id, tooltip, columnReadOnly });
 }
 

@@ -41,7 +41,7 @@ public:
 
     protected:
         void textWasEdited() override;
-        void editorShown (juce::TextEditor* editor) override;
+        void editorShown (juce::TextEditor* inlineEditor) override;
 
     private:
         QvoTableList& owner;

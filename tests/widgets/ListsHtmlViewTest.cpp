@@ -319,3 +319,38 @@ TEST (ListsHtmlView, ExportWritesAPngAndReplacesTheOldFile)
         << "no temporary file is left behind";
 
 }
+
+TEST (ListsHtmlView, MobileStyleScrollsInsteadOfSelecting)
+{
+    View v;
+    v.view.setMobileStyle (true);
+    v.view.setScrollable (true);
+
+    juce::String page;
+    for (int i = 0; i < 60; ++i)
+        page << "<p>Line " << i << " of the page</p>";
+    page << "<p>needle</p>";
+    v.convert (page);
+
+    auto& editor = v.view.getTextEditor();
+    EXPECT_EQ (editor.getHeight(), v.view.getTextHeight()) << "the whole text is laid out";
+    EXPECT_GT (v.view.getTextHeight(), v.view.getHeight());
+
+    auto* viewport = dynamic_cast<juce::Viewport*> (editor.getParentComponent()->getParentComponent());
+    ASSERT_NE (viewport, nullptr);
+    EXPECT_EQ (viewport->getViewedComponent(), &editor);
+    EXPECT_TRUE (viewport->isVerticalScrollBarShown());
+    EXPECT_FALSE (viewport->isHorizontalScrollBarShown());
+
+    // Presses over the text land on the transparent overlay, not on the text.
+    auto* hit = editor.getComponentAt (40, 60);
+    ASSERT_NE (hit, nullptr);
+    EXPECT_NE (hit, &editor);
+    EXPECT_EQ (hit->getBounds(), editor.getLocalBounds());
+
+    ASSERT_TRUE (v.view.findText ("needle", false));
+    EXPECT_GT (viewport->getViewPositionY(), 0) << "scrolled to the match";
+
+    v.view.setScrollable (false);
+    EXPECT_FALSE (viewport->isVerticalScrollBarShown());
+}

@@ -266,6 +266,11 @@ TEST (ListsRollerBox, ClicksStepAndWrap)
     EXPECT_EQ (roller.getSelectedIndex(), 3);
     EXPECT_EQ (ids.size(), 3) << "setting the selection calls nothing";
 
+    roller.setSelectedIndex (1);
+    EXPECT_EQ (roller.getSelectedId(), 2);
+    roller.setSelectedIndex (4);
+    EXPECT_EQ (roller.getSelectedIndex(), 1);
+
     QvoRollerBox empty;
     empty.mouseDown (eventAt (empty, { 1, 1 }));
     empty.mouseUp (eventAt (empty, { 1, 1 }));
