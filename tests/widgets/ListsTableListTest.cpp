@@ -367,6 +367,10 @@ TEST (ListsTableList, RowsAreDraggedAfterTheDelay)
     // Held: the rows are deselected and the row is dragged.
     auto drag = [&] (int fromRow, juce::Point<int> to)
     {
+        // The image of an earlier drag fades out first; no new drag starts before it is gone.
+        for (int i = 0; i < 100 && w.table.isDragAndDropActive(); ++i)
+            pumpMessages (20);
+
         w.table.getTableListBox().selectRow (fromRow);
         mouse.time += 1000;
         mouse.move (w.cell (1, fromRow));
