@@ -34,7 +34,7 @@ struct ScopedWorkingFolder
     ScopedWorkingFolder()
     {
         previous = juce::File::getCurrentWorkingDirectory();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-html", {});
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("zw6-html", {});
         folder.createDirectory();
         folder.setAsCurrentWorkingDirectory();
     }

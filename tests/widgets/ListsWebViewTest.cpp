@@ -16,7 +16,7 @@ struct DevelopmentTree
     DevelopmentTree()
     {
         previous = juce::File::getCurrentWorkingDirectory();
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-web", {});
+        root = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("zw6-web", {});
         resources = root.getChildFile ("Source/Resources");
         resources.getChildFile ("images").createDirectory();
         auto work = root.getChildFile ("build/run");
@@ -163,7 +163,7 @@ TEST (ListsWebView, PagesAreOwnFilesDeletedWithTheirFolder)
 
 TEST (ListsWebView, AContentsFolderThatIsALinkIsRefused)
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-web-link", {});
+    const auto base = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("zw6-web-link", {});
     base.getChildFile ("elsewhere").createDirectory();
     ASSERT_TRUE (base.getChildFile ("elsewhere").createSymbolicLink (base.getChildFile ("contents"), true));
 
