@@ -1,6 +1,38 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiMonitor.h"
+#include "miditools/VoiceMonitor.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
+#include "processor/QvoMidiMapManager.h"
+#include "processor/SessionRenderThread.h"
+#include "processor/SettingsLocation.h"
+#include "processor/SubPresets.h"
+#include "processor/XmlFiles.h"
+#include "widgets/QvoHostLoggerWindow.h"
+
+namespace
+{
+/** The leading decimal number of a text, 0 when there is none. */
+int leadingInteger (const juce::String& text)
+{
+    return text.trimStart().getIntValue();
+}
+
+bool isTrue (const juce::String& text)
+{
+    return text == "1";
+}
+
+juce::String desktopPath()
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName();
+}
+} // namespace
 
 PluginProjectAudioProcessor::BusesProperties PluginProjectAudioProcessor::makeBusesProperties()
 {
@@ -10,12 +42,118 @@ PluginProjectAudioProcessor::BusesProperties PluginProjectAudioProcessor::makeBu
 }
 
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
-    : AudioProcessor (makeBusesProperties())
+    : AudioProcessor (makeBusesProperties()),
+      pendingMessages (*this)
 {
+    if (wrapperType == wrapperType_Standalone)
+        juce::SystemStats::setApplicationCrashHandler (&PluginProjectAudioProcessor::writeCrashLog);
+
+    settingsFolder = SettingsLocation::settingsFolderPath();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "ZW6-II";
+    options.filenameSuffix = ".globals";
+    options.folderName = settingsFolder;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    settingsFile = std::make_unique<juce::PropertiesFile> (options);
+    settingsFile->save();
+
     createHostParameters();
+
+    // Reserve room for the MIDI that passes between threads, so the audio thread never
+    // grows these buffers itself.
+    keyboardMidiBuffer.ensureSize (4096);
+    keyboardDisplayBuffer.ensureSize (4096);
+    outgoingMidiBuffer.ensureSize (8192);
+    filePlayerMidiBuffer.ensureSize (4096);
+
+    scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
+
+    loadGlobalSettings();
+    createSignalChain (44100.0f);
+    midiMonitor = std::make_unique<MidiMonitor>();
+
+    midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
+
+    sessionRecorder = std::make_unique<MidiSessionRecorder>();
+    sessionRecorder->reset();
+
+    midiFilePlayer = std::make_unique<MidiFilePlayer>();
+    midiFilePlayer->onMidiEvent = [this] (const juce::uint8* data, int size)
+    {
+        filePlayerMidiBuffer.addEvent (data, size, 0);
+    };
+    midiFilePlayer->onAllNotesOff = [this]
+    {
+        if (signalChain != nullptr)
+            signalChain->allNotesOff();
+        resetKeyboardDisplay();
+    };
+    midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };
+
+    chordDetector = std::make_unique<QvoMidiChordDetector>();
+
+    voiceMonitor = std::make_unique<VoiceMonitor>();
+    voiceMonitor->backgroundColour = juce::Colour (0xFF2C2A2A);
+    voiceMonitor->secondaryColour = juce::Colour (0xFF404040);
+    voiceMonitor->positionLineColour = juce::Colour (0xFFBAF4FF);
+    voiceMonitor->imageBackgroundColour = juce::Colour (0xFF2C2A2A);
+    voiceMonitor->noteColour = juce::Colour (0xFFB6D4D0);
+    voiceMonitor->positionCallback = [this]
+    {
+        const int length = midiFilePlayer->getLength();
+        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
+    };
+    voiceMonitor->seekCallback = [this] (float fraction) { midiFilePlayer->setPosition (fraction); };
+    voiceMonitor->fileCallback = [this] (const juce::String& path)
+    {
+        midiFilePlayer->loadFile (path);
+        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
+        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
+    };
+
+    presetFolder = settingsFolder;
+    installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
+    installDefaultPresetFile (presetFolder, SubPresets::reverbFileName);
+
+    if (getGlobalSetting ("log", "0") == "1")
+    {
+        hostLogger = std::make_unique<QvoHostLoggerWindow> ("ZW6-II", juce::Colour (0xFF000000));
+        logToHost ("Constructor");
+    }
 }
 
-PluginProjectAudioProcessor::~PluginProjectAudioProcessor() = default;
+PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
+{
+    logToHost ("Destructor");
+
+    if (scriptProcessor != nullptr)
+        setGlobalSetting ("lastScriptPath", scriptProcessor->currentPath);
+
+    if (settingsFile != nullptr && settingsFile->needsToBeSaved())
+        settingsFile->save();
+
+    sessionRenderThread.reset();   // stops and joins a running render
+    programChangeHandOver.cancelPendingUpdate();
+    hostLogger.reset();
+    settingsFile.reset();
+    voiceMonitor.reset();
+    chordDetector.reset();
+    scriptProcessor.reset();
+    midiMonitor.reset();
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        signalChain.reset();
+    }
+    midiFilePlayer.reset();
+    sessionRecorder.reset();
+    midiMapManager.reset();
+}
 
 void PluginProjectAudioProcessor::createHostParameters()
 {
@@ -27,16 +165,15 @@ void PluginProjectAudioProcessor::createHostParameters()
     }
 }
 
+//==============================================================================
 const juce::String PluginProjectAudioProcessor::getName() const { return "ZW6-II"; }
 
-void PluginProjectAudioProcessor::prepareToPlay (double, int) {}
-
-void PluginProjectAudioProcessor::releaseResources() {}
-
-void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProjectAudioProcessor::releaseResources()
 {
-    // No engine is attached yet: the output is silence.
-    buffer.clear();
+    logToHost ("releaseResources()");
+    if (signalChain != nullptr)
+        signalChain->allNotesOff();
+    resetKeyboardDisplay();
 }
 
 double PluginProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -46,7 +183,9 @@ bool PluginProjectAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    removeAllActionListeners();
+    return editor;
 }
 
 bool PluginProjectAudioProcessor::hasEditor() const { return true; }
@@ -69,8 +208,290 @@ bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
     return channels == 2 || channels == 4;
 }
 
-void PluginProjectAudioProcessor::parameterValueChanged (int, float) {}
-void PluginProjectAudioProcessor::parameterGestureChanged (int, bool) {}
+//==============================================================================
+// Global settings
+
+juce::String PluginProjectAudioProcessor::getGlobalSetting (const juce::String& key, const juce::String& defaultValue) const
+{
+    if (settingsFile == nullptr)
+        return defaultValue;
+    const auto value = settingsFile->getValue (key);
+    return value.isNotEmpty() ? value : defaultValue;
+}
+
+void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, const juce::String& value)
+{
+    if (key.isEmpty() || settingsFile == nullptr)
+        return;
+
+    settingsFile->setValue (key, value);
+
+    if (key == "GlobalTuning")
+    {
+        tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (value) + 430 - 1);
+        if (signalChain != nullptr)
+            signalChain->setTuning (tuningFrequency);
+    }
+    else if (key == "MidiChannelUpper")
+        upperMidiChannel = leadingInteger (value);
+    else if (key == "MidiChannelLower")
+        lowerMidiChannel = leadingInteger (value);
+    else if (key == "MidiChannelPedal")
+        pedalMidiChannel = leadingInteger (value);
+    else if (key == "ReceiveMidiPC")
+        receiveProgramChanges = isTrue (value);
+    else if (key == "ReceiveMidiCC")
+        receiveControllers = isTrue (value);
+    else if (key == "UseAftertouch")
+        useAftertouch = isTrue (value);
+    else if (key == "DbPresetOctave")
+        drawbarPresetOctave = isTrue (value);
+    else if (key == "SendCCsnapshot")
+        sendControllerSnapshot = isTrue (value);
+    else if (key == "AudioPlayer_MMC")
+        audioPlayerMmc = isTrue (value);
+    else if (key == "SustainPedalFunction")
+        sustainPedalFunction = leadingInteger (value);
+    else if (key == "SwellPedalCurve")
+    {
+        swellPedalCurve = leadingInteger (value);
+        if (signalChain != nullptr)
+            signalChain->setSwellCurve (swellPedalCurve);
+    }
+    else if (key == "MidiProcessor_Enable")
+        scriptProcessorEnabled = isTrue (value);
+}
+
+void PluginProjectAudioProcessor::loadGlobalSettings()
+{
+    if (settingsFile == nullptr)
+        return;
+
+    settingsFile->reload();
+
+    upperMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelUpper", "1"));
+    lowerMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelLower", "2"));
+    pedalMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelPedal", "3"));
+    receiveProgramChanges = isTrue (getGlobalSetting ("ReceiveMidiPC", "1"));
+    receiveControllers = isTrue (getGlobalSetting ("ReceiveMidiCC", "1"));
+    useAftertouch = isTrue (getGlobalSetting ("UseAftertouch", "0"));
+    sustainPedalFunction = leadingInteger (getGlobalSetting ("SustainPedalFunction", "1"));
+    swellPedalCurve = leadingInteger (getGlobalSetting ("SwellPedalCurve", "1"));
+    drawbarPresetOctave = isTrue (getGlobalSetting ("DbPresetOctave", "0"));
+    sendControllerSnapshot = isTrue (getGlobalSetting ("SendCCsnapshot", "0"));
+    sessionRecorderOn = isTrue (getGlobalSetting ("SessionRecorder", "0"));
+    scriptProcessorEnabled = isTrue (getGlobalSetting ("MidiProcessor_Enable", "0"));
+    audioPlayerMmc = isTrue (getGlobalSetting ("AudioPlayer_MMC", "1"));
+
+    if (scriptProcessor != nullptr)
+    {
+        scriptProcessor->currentPath = getGlobalSetting ("lastScriptPath", desktopPath());
+
+        if (scriptProcessorEnabled)
+        {
+            const juce::URL script (getGlobalSetting ("MidiProcessor_Script", {}));
+            scriptProcessorEnabled = scriptProcessor->loadScriptFile (script, true);
+            if (! scriptProcessorEnabled)
+            {
+                setGlobalSetting ("MidiProcessor_Script", "");
+                setGlobalSetting ("MidiProcessor_Enable", "0");
+            }
+        }
+    }
+
+    tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (getGlobalSetting ("GlobalTuning", "11")) + 430 - 1);
+}
+
+void PluginProjectAudioProcessor::resetKeyboardDisplay()
+{
+    if (! keyboardWindowOpen)
+        return;
+
+    const juce::SpinLock::ScopedLockType lock (keyboardLock);
+    for (int channel = 1; channel <= 16; ++channel)
+        keyboardDisplayBuffer.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
+}
+
+//==============================================================================
+// Parameter changes
+
+void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    if (hostLogger != nullptr)
+    {
+        char line[96];
+        std::snprintf (line, sizeof (line), "parameterValueChanged(%d, %g)", parameterIndex, (double) newValue);
+        logToHost (line);
+    }
+    applyParameterToEngine (parameterIndex, newValue);
+}
+
+void PluginProjectAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (hostLogger != nullptr)
+    {
+        char line[96];
+        std::snprintf (line, sizeof (line), "parameterGestureChanged(%d, %s)", parameterIndex, gestureIsStarting ? "true" : "false");
+        logToHost (line);
+    }
+}
+
+void PluginProjectAudioProcessor::setParameterQuietly (const juce::String& controlId, float normalisedValue)
+{
+    const int index = findControlIndex (controlId);
+    if (juce::isPositiveAndBelow (index, getParameters().size()))
+        getParameters()[index]->setValue (normalisedValue);
+}
+
+void PluginProjectAudioProcessor::setParameterNotifying (const juce::String& controlId, float normalisedValue)
+{
+    const int index = findControlIndex (controlId);
+    if (juce::isPositiveAndBelow (index, getParameters().size()))
+        getParameters()[index]->setValueNotifyingHost (normalisedValue);
+}
+
+void PluginProjectAudioProcessor::postParameterUpdate (int parameterIndex)
+{
+    pendingMessages.postParameterUpdate (parameterIndex);
+}
+
+void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, float value)
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, numControls) || ! std::isfinite (value))
+        return;
+
+    const auto& id = controlInfoTable[(size_t) parameterIndex].id;
+
+    // The speed switch's middle position is the brake: keep the two consistent. The
+    // brake is only set here (not notified), so this does not call back into itself.
+    if (id == "sld_RotarySwitch")
+    {
+        if (value < 0.25f || value > 0.75f)
+        {
+            rotaryWasFast = value > 0.75f;
+            setParameterQuietly ("btn_RotaryBrake", 0.0f);
+        }
+        else
+        {
+            setParameterQuietly ("btn_RotaryBrake", 1.0f);
+        }
+    }
+    else if (id == "btn_RotaryBrake")
+    {
+        if (value > 0.0f)
+            setParameterNotifying ("sld_RotarySwitch", 0.5f);
+        else
+            setParameterNotifying ("sld_RotarySwitch", rotaryWasFast ? 1.0f : 0.0f);
+    }
+
+    postParameterUpdate (parameterIndex);
+
+    // A change that meets a replacement of the chain is pushed again by prepareToPlay.
+    const juce::SpinLock::ScopedTryLockType lock (chainLock);
+    if (lock.isLocked() && signalChain != nullptr)
+        signalChain->setParameter (parameterIndex, value);
+}
+
+void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, float value)
+{
+    if (midiMapManager == nullptr)
+        return;
+
+    int controller = -1, channel = 0, midiMin = 0, midiMax = 127;
+    {
+        const juce::SpinLock::ScopedLockType lock (midiMapManager->entriesLock);
+        for (auto* entry : midiMapManager->entries)
+        {
+            if (entry->id == row.id)
+            {
+                controller = entry->cc;
+                channel = entry->channel;
+                midiMin = entry->midiMin;
+                midiMax = entry->midiMax;
+            }
+        }
+    }
+
+    if (controller < 1 || controller > 127)
+        return;
+
+    channel = juce::jlimit (1, 16, channel);
+    const int data = (int) ((float) (midiMax - midiMin) * value + (float) midiMin) & 0x7f;
+
+    const juce::SpinLock::ScopedLockType lock (outgoingLock);
+    const juce::uint8 bytes[] = { (juce::uint8) (0xB0 + channel - 1), (juce::uint8) controller, (juce::uint8) data };
+    outgoingMidiBuffer.addEvent (bytes, 3, 0);
+}
+
+//==============================================================================
+// Sub-presets
+
+void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& presetName)
+{
+    const auto fileName = SubPresets::fileNameFor (kind);
+    if (presetName == SubPresets::resetName || fileName.isEmpty())
+        return;
+    SubPresets::saveSubPreset (settingsFolder, fileName, presetName, SubPresets::collectValues (kind, getParameters()));
+}
+
+void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)
+{
+    const auto fileName = SubPresets::fileNameFor (kind);
+    if (fileName.isEmpty())
+        return;
+
+    if (presetName == SubPresets::resetName)
+    {
+        if (kind == SubPresets::rotary)
+            resetRotaryParameters();
+        else
+            SubPresets::applyTableDefaults (SubPresets::reverbSubPresetIds(), getParameters());
+        return;
+    }
+
+    SubPresets::applyValues (SubPresets::readSubPreset (settingsFolder, fileName, presetName), getParameters());
+}
+
+void PluginProjectAudioProcessor::resetRotaryParameters()
+{
+    SubPresets::applyTableDefaults (SubPresets::rotarySubPresetIds(), getParameters());
+}
+
+void PluginProjectAudioProcessor::installDefaultPresetFile (const juce::String& folder, const juce::String& fileName)
+{
+    SubPresets::installDefaultPresetFile (folder, fileName);
+}
+
+//==============================================================================
+// Logs
+
+void PluginProjectAudioProcessor::logToHost (const char* line) noexcept
+{
+    if (hostLogger != nullptr)
+        hostLogger->appendLine (line);
+}
+
+void PluginProjectAudioProcessor::logToHost (const juce::String& line)
+{
+    if (hostLogger != nullptr)
+        hostLogger->appendLine (line);
+}
+
+juce::String PluginProjectAudioProcessor::crashLogText()
+{
+    juce::String text;
+    text << "Stack trace recorded on " << juce::Time::getCurrentTime().toString (true, true, true, true) << "\n"
+         << "Operating system: " << juce::SystemStats::getOperatingSystemName() << "\n"
+         << "\n"
+         << juce::SystemStats::getStackBacktrace() << "\n";
+    return text;
+}
+
+void PluginProjectAudioProcessor::writeCrashLog (void*)
+{
+    const auto folder = juce::File (SettingsLocation::settingsFolderPath());
+    XmlFiles::replaceFileText (folder.getChildFile ("CrashLog.txt"), crashLogText());
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,13 +1,28 @@
 #pragma once
 
+#include "processor/ControlInfo.h"
+#include "processor/PeakFollower.h"
+#include "processor/PendingActionMessages.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-/** The audio processor of both deliverables and the root object of the system.
+#include <atomic>
 
-    What a host sees is in place: the identity, the two stereo output buses and the 147
-    host parameters built from the control table. The engine, settings, programs and
-    MIDI handling join it as they are built; until then it renders silence.
+class QvoMidiMapManager;
+class QvoHostLoggerWindow;
+class OrganSignalChain;
+class MidiSessionRecorder;
+class MidiFilePlayer;
+class QvoMidiJSProcessor;
+class QvoMidiChordDetector;
+class SessionRenderThread;
+class MidiMonitor;
+class VoiceMonitor;
+
+/** The audio processor of both deliverables and the root object of the system: it owns
+    the sound engine, the programs, the MIDI map, the MIDI tools and the settings, and is
+    the editor's way into all of them.
 */
 class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::ActionBroadcaster,
@@ -17,6 +32,7 @@ public:
     PluginProjectAudioProcessor();
     ~PluginProjectAudioProcessor() override;
 
+    //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -40,11 +56,193 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    //==============================================================================
+    // Global settings
+
+    /** The stored value of the key when it is not empty, otherwise the default (which is
+        not stored). Callable from any thread. */
+    juce::String getGlobalSetting (const juce::String& key, const juce::String& defaultValue) const;
+    /** Stores the value and applies the processor's own keys at once. */
+    void setGlobalSetting (const juce::String& key, const juce::String& value);
+    /** Reads every key the processor mirrors; called once by the constructor. */
+    void loadGlobalSettings();
+    /** Puts an all-notes-off on every channel into the on-screen keyboard's display. */
+    void resetKeyboardDisplay();
+    /** Stores the signal chain's drawbar presets 1-9 under "UP1".."UP9", "LO1".."LO9". */
+    void saveDrawbarPresetKeys();
+    /** Reads the stored drawbar presets into the signal chain. */
+    void loadDrawbarPresetKeys();
+    /** Starts a fresh recording when switched on; the recorder records while on. */
+    void setSessionRecorderEnabled (bool on);
+
+    //==============================================================================
+    // Block processing and MIDI
+
+    /** Replaces the signal chain by a new one for the engine rate. */
+    void createSignalChain (float sampleRate);
+    /** The block's MIDI: file player events, script, monitors, then notes, pedals,
+        controllers and program changes to the engines. Audio or render thread. */
+    void processMidiInput (juce::MidiBuffer& midi);
+
+    //==============================================================================
+    // Offline render
+
+    /** Renders the MIDI file player's sequence into a 16-bit stereo WAV file at the host
+        rate, while the live output is silent; runs on the calling thread. Posts
+        "CloseDialog" however it ends; false (and getLastRenderError) on failure. */
+    bool renderSessionToWav (const juce::URL& target);
+    /** Runs renderSessionToWav on the processor's own render thread. */
+    bool startSessionRender (const juce::URL& target);
+    /** Asks a running render to stop. */
+    void abortSessionRender();
+    juce::String getLastRenderError() const;
+    /** The longest tail after the sequence when the organ never falls silent. */
+    static constexpr double maxRenderTailSeconds = 10.0;
+
+    //==============================================================================
+    // Parameter changes
+
+    /** Applies one host parameter to the engine, keeping the rotary switch and brake
+        consistent, and tells the editor which parameter moved. */
+    void applyParameterToEngine (int parameterIndex, float value);
+    /** Queues the parameter as a controller message for the MIDI output when the MIDI map
+        assigns it a controller. */
+    void sendParameterAsCC (const ControlInfo& row, float value);
+
+    //==============================================================================
+    // Sub-presets
+
+    /** Stores the current values of a sub-preset group (0 rotary, 1 reverb) under a
+        name; the name "Reset" is reserved and stores nothing. */
+    void storeSubPreset (int kind, const juce::String& presetName);
+    /** Applies a named sub-preset; "Reset" restores the group's table defaults. */
+    void applySubPreset (int kind, const juce::String& presetName);
+    /** Sets every control of a rotary sub-preset to its table default. */
+    void resetRotaryParameters();
+    /** Writes the embedded default file into the folder when it is missing. */
+    void installDefaultPresetFile (const juce::String& folder, const juce::String& fileName);
+
+    //==============================================================================
+    // Logs
+
+    /** Appends a line to the log window when it exists; callable from any thread. The
+        text form never allocates and suits the audio thread. */
+    void logToHost (const char* line) noexcept;
+    void logToHost (const juce::String& line);
+
+    /** The standalone program's crash handler: writes "CrashLog.txt" into the settings
+        folder. */
+    static void writeCrashLog (void* platformCrashInfo);
+    /** The text written into the crash log (CRLF line ends are added when writing). */
+    static juce::String crashLogText();
+
+    //==============================================================================
     /** The buses of the instrument: output "ZW6-II" and output "Dry Organ", both stereo. */
     static BusesProperties makeBusesProperties();
 
+    //==============================================================================
+    // Members, in the order of their lifetimes (destroyed in reverse).
+
+    std::unique_ptr<QvoMidiMapManager> midiMapManager;
+
+    /** Set by the editor while its on-screen keyboard window is open. */
+    std::atomic<bool> keyboardWindowOpen { false };
+    /** Events played on the on-screen keyboard (written by the editor under keyboardLock). */
+    juce::MidiBuffer keyboardMidiBuffer;
+    /** Notes to light on the on-screen keyboard (written on the audio thread under keyboardLock). */
+    juce::MidiBuffer keyboardDisplayBuffer;
+    /** Guards both keyboard buffers; the audio thread only try-locks it. */
+    juce::SpinLock keyboardLock;
+
+    std::unique_ptr<VoiceMonitor> voiceMonitor;
+    std::unique_ptr<MidiSessionRecorder> sessionRecorder;
+    std::unique_ptr<MidiFilePlayer> midiFilePlayer;
+    std::atomic<bool> sessionRecorderOn { false };
+    /** Events the MIDI file player emitted since the last block (audio thread only). */
+    juce::MidiBuffer filePlayerMidiBuffer;
+    std::atomic<bool> offlineRenderActive { false };
+    /** True while processBlock works on the chain; the render waits for it to clear. */
+    std::atomic<bool> audioBlockRunning { false };
+
+    float engineSampleRate = 44100.0f;
+    int holdFactor = 0;
+    int holdCounter = 0;
+    /** The engine sample that the remaining host samples of a hold group repeat; kept
+        across blocks so that a hold group split by a block edge stays whole. */
+    float heldLeft = 0.0f, heldRight = 0.0f, heldDry = 0.0f;
+
+    /** The sound engine. Replaced only by prepareToPlay (while no block runs); parameter
+        changes from other threads reach it under chainLock, which they only try-lock:
+        a change that meets a replacement is applied again by the push that follows it. */
+    std::unique_ptr<OrganSignalChain> signalChain;
+    juce::SpinLock chainLock;
+
+    std::unique_ptr<MidiMonitor> midiMonitor;
+
+    PeakFollower leftPeakFollower, rightPeakFollower;
+    std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
+
+    std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
+    std::atomic<bool> scriptProcessorEnabled { false };
+    std::unique_ptr<QvoMidiChordDetector> chordDetector;
+
+    /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
+        audio thread only try-locks it, so a busy editor delays events by one block). */
+    juce::MidiBuffer outgoingMidiBuffer;
+    juce::SpinLock outgoingLock;
+
+    std::atomic<int> upperMidiActivity { 0 }, lowerMidiActivity { 0 };
+    std::atomic<float> remoteInputLevel { 0.0f };
+
+    /** A copy of the settings folder for the sub-preset files. */
+    juce::String presetFolder;
+    /** The settings folder, ending with the path separator. */
+    juce::String settingsFolder;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+
+    bool sustainPedalDown = false;
+    bool rotaryFastLatch = false, rotaryStopFastLatch = false;
+
+    std::atomic<bool> receiveProgramChanges { true }, receiveControllers { true };
+    std::atomic<bool> useAftertouch { false }, drawbarPresetOctave { false }, sendControllerSnapshot { false };
+    std::atomic<bool> audioPlayerMmc { true };
+    std::atomic<int> upperMidiChannel { 1 }, lowerMidiChannel { 2 }, pedalMidiChannel { 3 };
+    std::atomic<int> sustainPedalFunction { 1 };
+    std::atomic<int> swellPedalCurve { 1 };
+    std::atomic<float> tuningFrequency { 440.0f };
+
+    bool rotaryWasFast = false;
+
+    std::unique_ptr<QvoHostLoggerWindow> hostLogger;
+
+    /** Action messages raised on any thread, delivered on the message thread. */
+    PendingActionMessages pendingMessages;
+
 private:
     void createHostParameters();
+    void handleNote (const juce::MidiMessage& message, int manual);
+    void handleController (const juce::MidiMessage& message);
+    void handleSustainPedal (bool down);
+    void setRotarySwitch (float value);
+    void handleProgramChangeRequests();
+
+    /** Program changes received by MIDI, handed to the message thread. */
+    struct ProgramChangeHandOver : juce::AsyncUpdater
+    {
+        explicit ProgramChangeHandOver (PluginProjectAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.handleProgramChangeRequests(); }
+        PluginProjectAudioProcessor& owner;
+        std::atomic<int> pendingProgram { -1 };
+    };
+    ProgramChangeHandOver programChangeHandOver { *this };
+
+    std::unique_ptr<SessionRenderThread> sessionRenderThread;
+    juce::String lastRenderError;
+    juce::SpinLock renderErrorLock;
+
+    void setParameterQuietly (const juce::String& controlId, float normalisedValue);
+    void setParameterNotifying (const juce::String& controlId, float normalisedValue);
+    void postParameterUpdate (int parameterIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

@@ -2,6 +2,7 @@
 // a fresh temporary folder so that no test touches the real settings folder.
 
 #include "support/ScopedTestHome.h"
+#include "support/XAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -9,6 +10,7 @@
 int main (int argc, char** argv)
 {
     ScopedTestHome home;
+    internWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
 
     juce::ScopedJuceInitialiser_GUI juce;

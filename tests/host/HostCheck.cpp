@@ -3,6 +3,7 @@
 
 #include "processor/ControlTable.h"
 #include "support/ScopedTestHome.h"
+#include "support/XAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -153,6 +154,7 @@ TEST (Vst3Bundle, RendersABlock)
 int main (int argc, char** argv)
 {
     ScopedTestHome home;
+    internWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

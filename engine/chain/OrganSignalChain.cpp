@@ -1,0 +1,508 @@
+#include "engine/chain/OrganSignalChain.h"
+#include "engine/chain/ChainControls.h"
+#include "engine/chain/DrawbarPresetData.h"
+#include "processor/ControlTable.h"
+
+#include <cmath>
+
+namespace
+{
+float clamp01 (float x) noexcept
+{
+    return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : 0.0f;
+}
+} // namespace
+
+OrganSignalChain::OrganSignalChain (float rate)
+    : legacyEngine (rate, 440.0f),
+      engine (rate, 440.0f),
+      preampTone (rate),
+      ringModulator (rate),
+      overdrive (rate),
+      stereoDelay (rate),
+      springReverb (rate),
+      rotarySpeaker (rate),
+      limiter (rate),
+      digitalReverb (rate),
+      equalizer (rate),
+      outputFader (rate),
+      sampleRate (rate)
+{
+    for (int m = 0; m < numManuals; ++m)
+        for (int s = 0; s < numSlots; ++s)
+            for (int d = 0; d < numDrawbars; ++d)
+                drawbarPresets[(size_t) m][(size_t) s][(size_t) d] = (s >= 1 && s <= 9) ? factoryDrawbarPresets[m][s - 1][d] : 0.0f;
+
+    legacyEngine.setParameter (50, 0.0f);
+    legacyEngine.setParameter (52, 1.0f);
+    legacyEngine.setParameter (53, 0.0f);
+    legacyEngine.setParameter (67, 1.0f);
+    legacyEngine.setParameter (68, 1.3f);
+    legacyEngine.keyContactSpread = (int) (rate * 0.001f * 8.0f);
+
+    for (int d = 0; d < numDrawbars; ++d)
+    {
+        upperDrawbars[(size_t) d] = 0.0f;
+        lowerDrawbars[(size_t) d] = 0.0f;
+    }
+    for (size_t i = 0; i < lastValues.size(); ++i)
+        lastValues[i] = (int) controlInfoTable[i].defaultValue;
+
+    chainControlTable();   // built here, never on the audio thread
+    outputFader.onSwitch = [this] (const DeferredSwitch& s) { runSwitch (s); };
+}
+
+OrganSignalChain::~OrganSignalChain() = default;
+
+//==============================================================================
+void OrganSignalChain::renderSample (float& left, float& right) noexcept
+{
+    float o;
+    if (useLegacyEngine.load (std::memory_order_relaxed))
+        o = legacyEngine.renderSample() * 0.85f;
+    else
+        o = preampTone.process (engine.renderSample());
+
+    dryOrgan = o;
+    left += o;
+    right += o;
+
+    if (ringModOn.load (std::memory_order_relaxed) && ringModulator.getRate() > 0.001f)
+        ringModulator.process (left, right);
+
+    left = right = overdrive.process ((left + right) * 0.5f);
+
+    stereoDelay.process (left, right);
+    springReverb.process (left, right);
+
+    if (rotaryOn.load (std::memory_order_relaxed))
+    {
+        if (useLegacyRotary.load (std::memory_order_relaxed))
+            legacyEngine.processRotary (left, right);
+        else
+            rotarySpeaker.process (left, right);
+    }
+
+    if (limiterOn.load (std::memory_order_relaxed))
+        limiter.process (left, right);
+
+    digitalReverb.process (left, right);
+    equalizer.process (left, right);
+    outputFader.process (left, right);
+
+    // Soft clip: nothing leaves -1..1.
+    auto clip = [] (float s)
+    {
+        const float u = juce::jlimit (-1.0f, 1.0f, 0.5f * s);
+        return 1.5f * u - 0.5f * u * u * u;
+    };
+    left = clip (left);
+    right = clip (right);
+}
+
+//==============================================================================
+float OrganSignalChain::applySwellCurve (float x) const noexcept
+{
+    switch (swellCurve.load (std::memory_order_relaxed))
+    {
+        case 2:  return x * x;
+        case 3:  return std::sqrt (x);
+        case 4:  return 1.0f - x;
+        case 5:  return 1.0f - x * x;
+        case 6:  return 1.0f - std::sqrt (x);
+        default: return x;
+    }
+}
+
+void OrganSignalChain::setSwellCurve (int curve) noexcept
+{
+    swellCurve = (curve >= 2 && curve <= 6) ? curve : 1;
+}
+
+void OrganSignalChain::setTuning (float a4Frequency)
+{
+    if (! std::isfinite (a4Frequency) || a4Frequency <= 0.0f)
+        return;
+
+    engine.setTuning (a4Frequency);
+
+    const float legacyTuning = legacyEngine.getParameter (72);
+    if (legacyTuning != a4Frequency || ! std::isfinite (legacyTuning))
+        legacyEngine.retune (a4Frequency);
+}
+
+void OrganSignalChain::releaseAllEngineNotes() noexcept
+{
+    for (int manual = 1; manual <= 3; ++manual)
+        for (int note = 36; note <= 96; ++note)
+            engine.noteOff (manual, note, 0);
+}
+
+void OrganSignalChain::allNotesOff() noexcept
+{
+    legacyEngine.allNotesOff();
+    releaseAllEngineNotes();
+}
+
+void OrganSignalChain::setSustain (int manual, bool on) noexcept
+{
+    if (useLegacyEngine.load (std::memory_order_relaxed))
+    {
+        legacyEngine.handleMidiMessage ((std::uint8_t) (0xB0 | ((manual - 1) & 0x0f)), 64, on ? 127 : 0);
+        return;
+    }
+    engine.setSustain (manual, on);
+}
+
+void OrganSignalChain::sendLegacyController (int controller, int value) noexcept
+{
+    legacyEngine.handleMidiMessage (0xB0, (std::uint8_t) (controller & 0x7f), (std::uint8_t) juce::jlimit (0, 127, value));
+}
+
+void OrganSignalChain::setUpperDrawbar (int drawbar, float value) noexcept
+{
+    if (! juce::isPositiveAndBelow (drawbar, numDrawbars))
+        return;
+    value = clamp01 (value);
+    upperDrawbars[(size_t) drawbar] = value;
+    engine.setUpperDrawbar (drawbar, value);
+    sendLegacyController (12 + drawbar, (int) (value * 127.0f));
+}
+
+void OrganSignalChain::setLowerDrawbar (int drawbar, float value) noexcept
+{
+    if (! juce::isPositiveAndBelow (drawbar, numDrawbars))
+        return;
+    value = clamp01 (value);
+    lowerDrawbars[(size_t) drawbar] = value;
+    engine.setLowerDrawbar (drawbar, value);
+    sendLegacyController (21 + drawbar, (int) (value * 127.0f));
+}
+
+void OrganSignalChain::setDrawbarTrim (int drawbar, float value) noexcept
+{
+    if (! juce::isPositiveAndBelow (drawbar, numDrawbars))
+        return;
+    engine.setDrawbarTrim (drawbar, clamp01 (value) + 0.5f);
+    for (int i = 0; i < numDrawbars; ++i)
+    {
+        setUpperDrawbar (i, upperDrawbars[(size_t) i]);
+        setLowerDrawbar (i, lowerDrawbars[(size_t) i]);
+    }
+}
+
+float OrganSignalChain::getDrawbarPreset (int manual, int slot, int drawbar) const noexcept
+{
+    if (! juce::isPositiveAndBelow (manual, numManuals) || ! juce::isPositiveAndBelow (slot, numSlots)
+        || ! juce::isPositiveAndBelow (drawbar, numDrawbars))
+        return 0.0f;
+    return drawbarPresets[(size_t) manual][(size_t) slot][(size_t) drawbar];
+}
+
+void OrganSignalChain::setDrawbarPreset (int manual, int slot, int drawbar, float value) noexcept
+{
+    if (! juce::isPositiveAndBelow (manual, numManuals) || ! juce::isPositiveAndBelow (slot, numSlots)
+        || ! juce::isPositiveAndBelow (drawbar, numDrawbars))
+        return;
+    drawbarPresets[(size_t) manual][(size_t) slot][(size_t) drawbar] = clamp01 (value);
+}
+
+void OrganSignalChain::storeDrawbarPreset (bool lowerManual, int slot)
+{
+    if (slot < 1 || slot > 9)
+        return;
+
+    const int manual = lowerManual ? 1 : 0;
+    for (int d = 0; d < numDrawbars; ++d)
+        drawbarPresets[(size_t) manual][(size_t) slot][(size_t) d] = drawbarPresets[(size_t) manual][11][(size_t) d].load();
+
+    if (onDrawbarPresetStored)
+        onDrawbarPresetStored();
+}
+
+float OrganSignalChain::getHornPosition() const noexcept
+{
+    if (useLegacyRotary.load (std::memory_order_relaxed))
+    {
+        float horn = 0.0f, drum = 0.0f;
+        legacyEngine.getRotorPositions (horn, drum);
+        return horn;
+    }
+    return rotarySpeaker.getHornPhase();
+}
+
+float OrganSignalChain::getDrumPosition() const noexcept
+{
+    if (useLegacyRotary.load (std::memory_order_relaxed))
+    {
+        float horn = 0.0f, drum = 0.0f;
+        legacyEngine.getRotorPositions (horn, drum);
+        return drum;
+    }
+    return rotarySpeaker.getDrumPhase();
+}
+
+//==============================================================================
+void OrganSignalChain::runSwitch (const DeferredSwitch& s) noexcept
+{
+    const bool on = s.x > 0.0f;
+    switch (s.kind)
+    {
+        case DeferredSwitch::ringModulator: ringModOn = on; break;
+        case DeferredSwitch::rotary:        rotaryOn = on; break;
+        case DeferredSwitch::limiter:       limiterOn = on; break;
+        case DeferredSwitch::organVersion:
+            allNotesOff();
+            useLegacyEngine = on;
+            break;
+        case DeferredSwitch::ampSelection:
+        {
+            useLegacyRotary = on;
+            if (on)
+            {
+                const int n = juce::roundToInt (s.v);
+                const int model = n == 1 ? 1 : n == 2 ? 7 : n == 3 ? 6 : 0;
+                if (model != 0)
+                {
+                    legacyEngine.rotaryModel = model;
+                    legacyEngine.rotaryOn = true;
+                }
+            }
+            break;
+        }
+    }
+}
+
+void OrganSignalChain::setParameter (int index, float value) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, (int) controlInfoTable.size()) || ! std::isfinite (value))
+        return;
+
+    const float x = juce::jlimit (0.0f, 1.0f, value);
+    const auto& row = controlInfoTable[(size_t) index];
+    const float v = row.minValue + (row.maxValue - row.minValue) * x;
+    const int n = juce::roundToInt (v);
+    const bool on = x > 0.0f;
+    const auto& control = chainControlTable()[(size_t) index];
+
+    lastValues[(size_t) index] = (int) x;
+
+    using C = ChainControl;
+    switch (control.control)
+    {
+        case C::none: break;
+
+        case C::upperPreset:
+        {
+            const int key = juce::jlimit (0, 11, n);
+            upperPreset = key;
+            if (key <= 10)
+            {
+                engine.setPercussion (false);
+                legacyEngine.setParameter (40, 0.0f);
+            }
+            else
+            {
+                const int percussionRow = findControlIndex ("btn_TabPercussion");
+                setParameter (percussionRow, (float) lastValues[(size_t) percussionRow].load());
+                legacyEngine.setParameter (40, legacyEngine.getParameter (40));
+            }
+            for (int d = 0; d < numDrawbars; ++d)
+                setUpperDrawbar (d, drawbarPresets[0][(size_t) key][(size_t) d]);
+            break;
+        }
+        case C::lowerPreset:
+        {
+            const int key = juce::jlimit (0, 11, n);
+            lowerPreset = key;
+            for (int d = 0; d < numDrawbars; ++d)
+                setLowerDrawbar (d, drawbarPresets[1][(size_t) key][(size_t) d]);
+            break;
+        }
+        case C::upperDrawbarA:
+        case C::upperDrawbarB:
+        case C::lowerDrawbarA:
+        case C::lowerDrawbarB:
+        {
+            const bool upper = control.control == C::upperDrawbarA || control.control == C::upperDrawbarB;
+            const int slot = (control.control == C::upperDrawbarA || control.control == C::lowerDrawbarA) ? 10 : 11;
+            const int d = control.number;
+            if (! juce::isPositiveAndBelow (d, numDrawbars))
+                break;
+            drawbarPresets[upper ? 0 : 1][(size_t) slot][(size_t) d] = x;
+            if (upper && upperPreset.load() == slot)
+                setUpperDrawbar (d, x);
+            else if (! upper && lowerPreset.load() == slot)
+                setLowerDrawbar (d, x);
+            break;
+        }
+        case C::pedalDrawbar16: engine.setPedalDrawbar16 (x); sendLegacyController (33, (int) (127.0f * x)); break;
+        case C::pedalDrawbar8:  engine.setPedalDrawbar8 (x);  sendLegacyController (35, (int) (127.0f * x)); break;
+        case C::drawbarTrim:    setDrawbarTrim (control.number, x); break;
+
+        case C::volume:          equalizer.setVolume (x); break;
+        case C::bass:            equalizer.setBass (x); break;
+        case C::middle:          equalizer.setMiddle (x); break;
+        case C::middleFrequency: equalizer.setMiddleFrequency (x); break;
+        case C::treble:          equalizer.setTreble (x); break;
+        case C::tabVolume:       preampTone.setGain (on ? 1.0f : 0.4f); break;
+        case C::preampBass:      preampTone.setBass (x); break;
+        case C::preampTreble:    preampTone.setTreble (x); break;
+
+        case C::keyClick:           engine.setKeyClick (x); sendLegacyController (75, (int) (127.0f * x)); break;
+        case C::vibratoUpper:       engine.setVibratoUpper (on); sendLegacyController (31, on ? 127 : 0); break;
+        case C::vibratoLower:       engine.setVibratoLower (on); sendLegacyController (30, on ? 127 : 0); break;
+        case C::vibratoChorus:      engine.setVibratoType (juce::jlimit (0, 5, n)); sendLegacyController (73, (int) (127.0f * x)); break;
+        case C::percussion:
+            if (upperPreset.load() == 11)
+            {
+                engine.setPercussion (on);
+                sendLegacyController (66, on ? 127 : 0);
+            }
+            break;
+        case C::percussionVolume:   engine.setPercussionSoft (on);  sendLegacyController (70, on ? 127 : 0); break;
+        case C::percussionDecay:    engine.setPercussionFast (on);  sendLegacyController (71, on ? 127 : 0); break;
+        case C::percussionHarmonic: engine.setPercussionThird (on); sendLegacyController (72, on ? 127 : 0); break;
+        case C::swell:
+        {
+            const float s = applySwellCurve (x);
+            engine.setSwell (s);
+            sendLegacyController (11, (int) (127.0f * applySwellCurve (x)));
+            break;
+        }
+        case C::generator:
+            if (n >= 0 && n < engine.getModelCount())
+                engine.setGeneratorModel (n);
+            break;
+        case C::generatorShape: engine.setGeneratorShape (juce::jlimit (0, 6, n)); break;
+        case C::resistorWires:  engine.setResistorWires (juce::jlimit (0, 2, n)); break;
+        case C::leakage:        engine.setLeakage (x); break;
+        case C::crosstalk:      engine.setCrosstalk (x); break;
+        case C::crosstalkShape: engine.setCrosstalkShape (x); break;
+        case C::complexWheels:  engine.setComplexWheels (on); break;
+        case C::foldback16:     engine.setFoldback16 (on); break;
+        case C::pedalsToLower:  engine.setPedalsToLower (juce::jlimit (0, 2, n)); break;
+        case C::bassDecay:      engine.setBassDecay (x); legacyEngine.setParameter (69, x); break;
+        case C::percLevel:      engine.setPercussionLevel (x); break;
+        case C::percDropOut:    engine.setPercussionDropOut (x); break;
+        case C::percSoftLevel:  engine.setPercussionSoftLevel (x); break;
+        case C::percNormLevel:  engine.setPercussionNormLevel (x); break;
+        case C::percFastDecay:  engine.setPercussionFastDecay (x); break;
+        case C::percSlowDecay:  engine.setPercussionSlowDecay (x); break;
+        case C::paradiseMod:    engine.setParadiseMod (on); break;
+        case C::vibratoDepth:   engine.setVibratoDepth (x); break;
+        case C::vibratoMix:     engine.setVibratoMix (x); break;
+        case C::keyClickLength: engine.setKeyClickLength (x); break;
+        case C::keyClickColor:  engine.setKeyClickColor (x); break;
+        case C::keyClickRelease: engine.setKeyClickRelease (x); break;
+        case C::keyClickBounce: engine.setKeyClickBounce (x); break;
+
+        case C::split:
+            allNotesOff();
+            splitOn = on;
+            legacyEngine.splitOn = on ? 1 : 0;
+            break;
+        case C::splitNote:
+        {
+            legacyEngine.allNotesOff();
+            releaseAllEngineNotes();
+            const int note = juce::jlimit (48, 84, n);
+            splitNote = note;
+            legacyEngine.splitNote = note;
+            break;
+        }
+        case C::upperOctave:
+            allNotesOff();
+            upperTranspose = 12 * juce::jlimit (-1, 1, n);
+            legacyEngine.upperTranspose = upperTranspose.load();
+            break;
+        case C::lowerOctave:
+            allNotesOff();
+            lowerTranspose = 12 * juce::jlimit (-1, 1, n);
+            legacyEngine.lowerTranspose = lowerTranspose.load();
+            break;
+
+        case C::drive:           overdrive.setDrive (x); break;
+        case C::reverbLevel:     digitalReverb.setLevel (x * x); break;
+        case C::ringModRate:     ringModulator.setRate (3.9f * x + 0.1f); break;
+        case C::ringModDepth:    ringModulator.setDepth (2.0f * x); break;
+        case C::delayLevel:      stereoDelay.setLevel (x * x); break;
+        case C::delayTime:       stereoDelay.setTime (x); break;
+        case C::delayFeedback:   stereoDelay.setFeedback (x); break;
+        case C::delayStereo:     stereoDelay.setStereoWidth (x <= 0.0f ? 0.001f : x); break;
+        case C::springLevel:     springReverb.setLevel (x); break;
+        case C::springTimbre:    springReverb.setTimbre (x); break;
+        case C::springDecay:     springReverb.setDecay (x); break;
+        case C::springDamp:      springReverb.setDamp (x); break;
+
+        case C::rotarySwitch:
+        {
+            const int speed = x < 0.25f ? 1 : x > 0.75f ? 2 : 0;
+            rotarySpeaker.setSpeed (speed);
+            rotarySpeed = speed;
+            rotaryRunning = speed != 0 ? 1 : 0;
+            sendLegacyController (1, (int) (127.0f * x));
+            break;
+        }
+        case C::hornSlow:       rotarySpeaker.setHornSlowSpeed (0.77f * (0.2f * x + 0.9f)); break;
+        case C::hornFast:       rotarySpeaker.setHornFastSpeed (6.9f * (0.2f * x + 0.9f)); break;
+        case C::bassSlow:       rotarySpeaker.setDrumSlowSpeed (0.72f * (0.2f * x + 0.9f)); break;
+        case C::bassFast:       rotarySpeaker.setDrumFastSpeed (6.4f * (0.2f * x + 0.9f)); break;
+        case C::hornUp:
+        case C::hornDown:
+        case C::bassUp:
+        case C::bassDown:
+        {
+            const double r = 4.5 * (double) x * (double) x * (double) x + 0.5;
+            if (control.control == C::hornUp)        rotarySpeaker.setHornRampUp ((float) r);
+            else if (control.control == C::hornDown) rotarySpeaker.setHornRampDown ((float) (0.8 * r));
+            else if (control.control == C::bassUp)   rotarySpeaker.setDrumRampUp ((float) (5.0 * r));
+            else                                      rotarySpeaker.setDrumRampDown ((float) (3.5 * r));
+            break;
+        }
+        case C::rotaryBalance:  rotarySpeaker.setBalance (x); legacyEngine.setParameter (63, x); break;
+        case C::rotaryAmbience: rotarySpeaker.setAmbience (0.03f * x); legacyEngine.setParameter (65, x); break;
+        case C::rotaryCabinet:  rotarySpeaker.setCabinet (0.15f * x); break;
+        case C::micAngle:       rotarySpeaker.setMicAngle (x); legacyEngine.setParameter (64, x); break;
+        case C::micDistance:    rotarySpeaker.setMicDistance (x); legacyEngine.setParameter (62, x); break;
+        case C::hornEq:         rotarySpeaker.setHornEq (x); break;
+        case C::midReflect:     rotarySpeaker.setMiddleReflections (x + 0.75f); break;
+        case C::doppler:        rotarySpeaker.setDoppler (0.4f * x + 0.382f); break;
+        case C::dryLeak:        rotarySpeaker.setDryLeak (0.35f * x); break;
+        case C::bassPort:       rotarySpeaker.setBassPort (x + 0.25f); break;
+        case C::tubeFeedback:   rotarySpeaker.setTubeFeedback (0.6f * x); overdrive.setFeedback (x); break;
+        case C::stopPosition:   rotarySpeaker.setStopPosition (x); break;
+        case C::rotaryNoises:
+            rotarySpeaker.setMotorNoiseLevel (0.04f * x);
+            rotarySpeaker.setWindNoiseLevel (0.05f * x);
+            break;
+        case C::memphis:        rotarySpeaker.setMemphis (on); break;
+        case C::frontStop:      rotarySpeaker.setFrontStop (on); break;
+
+        case C::limiterInput:   limiter.setInputGain (2.0f * x); break;
+        case C::limiterOutput:  limiter.setOutputGain (4.0f * x); break;
+        case C::limiterAttack:  limiter.setAttack (249.0f * x + 1.0f); break;
+        case C::limiterRelease: limiter.setRelease (995.0f * x + 5.0f); break;
+        case C::limiterRatio:
+        {
+            // The list has four entries while the range runs to 4: 4 is "12:1" as well.
+            static constexpr float thresholds[] = { 0.5f, 0.25f, 0.125f, 1.0f / 12.0f, 1.0f / 12.0f };
+            limiter.setThreshold (thresholds[juce::jlimit (0, 4, n)]);
+            break;
+        }
+
+        case C::reverbDecay:     digitalReverb.setDecay (0.62f * x + 0.3f); break;
+        case C::reverbDamp:      digitalReverb.setDamping (x); break;
+        case C::reverbDiffusion: digitalReverb.setDiffusion (x); break;
+        case C::reverbPreDelay:  digitalReverb.setPreDelay (x); break;
+        case C::reverbRoomSize:  digitalReverb.setRoomSize (x); break;
+        case C::reverbHighShelf: digitalReverb.setHighPassCoefficient (x * x); break;
+        case C::reverbLowShelf:  digitalReverb.setLowPassCoefficient (x); break;
+
+        case C::ringModOnOff: outputFader.queueDeferredAction ({ DeferredSwitch::ringModulator, x, v }); break;
+        case C::rotaryOnOff:  outputFader.queueDeferredAction ({ DeferredSwitch::rotary, x, v }); break;
+        case C::limiterOnOff: outputFader.queueDeferredAction ({ DeferredSwitch::limiter, x, v }); break;
+        case C::organVersion: outputFader.queueDeferredAction ({ DeferredSwitch::organVersion, x, v }); break;
+        case C::ampSelection: outputFader.queueDeferredAction ({ DeferredSwitch::ampSelection, x, v }); break;
+    }
+}

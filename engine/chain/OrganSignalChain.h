@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/chain/OutputFader.h"
+#include "engine/effects/DigitalReverb.h"
+#include "engine/effects/Equalizer.h"
+#include "engine/effects/Limiter.h"
+#include "engine/effects/Overdrive.h"
+#include "engine/effects/RingModulator.h"
+#include "engine/effects/RotarySpeaker.h"
+#include "engine/effects/ShelvingEq.h"
+#include "engine/effects/SpringReverb.h"
+#include "engine/effects/StereoDelay.h"
+#include "engine/legacy/LegacyOrganEngine.h"
+#include "engine/tonewheel/OrganEngine.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The whole sound engine as the rest of the system sees it: both organ engines and
+    every effect, rendered one stereo sample per call at the engine rate, driven by
+    normalised control values (one per control-table row).
+
+    Settings arrive on whichever thread changed a parameter and are single values that the
+    audio thread picks up at its next sample; the switches that would click are carried
+    out behind the output fader.
+*/
+class OrganSignalChain
+{
+public:
+    explicit OrganSignalChain (float sampleRate);
+    ~OrganSignalChain();
+
+    /** One stereo sample: on entry the pair to mix into the organ, on return the output.
+        Afterwards dryOrgan holds the organ sample before any effect. */
+    void renderSample (float& left, float& right) noexcept;
+
+    /** One control-table row set to a normalised value 0..1 (clamped; non-finite values
+        are dropped). */
+    void setParameter (int index, float value) noexcept;
+
+    void setTuning (float a4Frequency);
+    void setSwellCurve (int curve) noexcept;
+    /** Applies the swell curve in force to a normalised pedal position. */
+    float applySwellCurve (float x) const noexcept;
+
+    void allNotesOff() noexcept;
+    void setSustain (int manual, bool on) noexcept;
+    void setUpperDrawbar (int drawbar, float value) noexcept;
+    void setLowerDrawbar (int drawbar, float value) noexcept;
+    void setDrawbarTrim (int drawbar, float value) noexcept;
+
+    /** Copies the manual's "B" set into preset slot 1..9, then calls onDrawbarPresetStored. */
+    void storeDrawbarPreset (bool lowerManual, int slot);
+
+    /** Reads and writes of the preset table; values are clamped to 0..1, non-finite to 0. */
+    float getDrawbarPreset (int manual, int slot, int drawbar) const noexcept;
+    void setDrawbarPreset (int manual, int slot, int drawbar, float value) noexcept;
+
+    // What the editor reads without a lock.
+    float getHornPosition() const noexcept;
+    float getDrumPosition() const noexcept;
+    float getLimiterLevel() const noexcept { return limiter.getLevel(); }
+    float getMiddleFrequency() const noexcept { return equalizer.getMiddleFrequency(); }
+    int getModelCount() const noexcept { return engine.getModelCount(); }
+    const char* getModelName (int model) const noexcept { return engine.getModelName (model); }
+
+    //==============================================================================
+    LegacyOrganEngine legacyEngine;
+    OrganEngine engine;
+    ShelvingEq preampTone;
+    RingModulator ringModulator;
+    Overdrive overdrive;
+    StereoDelay stereoDelay;
+    SpringReverb springReverb;
+    RotarySpeaker rotarySpeaker;
+    std::atomic<int> rotarySpeed { 0 }, rotaryRunning { 0 };
+    Limiter limiter;
+    DigitalReverb digitalReverb;
+    Equalizer equalizer;
+    OutputFader outputFader;
+
+    static constexpr int numManuals = 2, numSlots = 12, numDrawbars = 9;
+    std::array<std::array<std::array<std::atomic<float>, numDrawbars>, numSlots>, numManuals> drawbarPresets;
+
+    /** Called on the message thread after storeDrawbarPreset. */
+    std::function<void()> onDrawbarPresetStored;
+
+    float dryOrgan = 0.0f;
+    std::array<std::atomic<int>, 147> lastValues;
+
+    std::atomic<bool> useLegacyEngine { false }, useLegacyRotary { false };
+    std::atomic<bool> ringModOn { false }, rotaryOn { true }, limiterOn { false };
+    std::array<std::atomic<float>, numDrawbars> upperDrawbars, lowerDrawbars;
+    std::atomic<int> upperPreset { 11 }, lowerPreset { 11 };
+    std::atomic<int> upperTranspose { 0 }, lowerTranspose { 0 };
+    std::atomic<bool> splitOn { false };
+    std::atomic<int> splitNote { 60 };
+    std::atomic<int> swellCurve { 1 };
+
+private:
+    void sendLegacyController (int controller, int value) noexcept;
+    void releaseAllEngineNotes() noexcept;
+    void runSwitch (const DeferredSwitch& action) noexcept;
+
+    const float sampleRate;
+
+    JUCE_DECLARE_NON_COPYABLE (OrganSignalChain)
+};

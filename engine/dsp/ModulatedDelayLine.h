@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+/** A ring read at a modulated fractional offset with linear interpolation.
+
+    The ring occupies slots 1 .. size; the write index cycles through them, so that
+    after the first pass slot 0 is never read. A modulation m in -0.5 .. 0.5 reads the
+    sample written size - 1 - (m + 0.5) x size steps before the current one (the newer
+    neighbour taking the fraction): -0.5 reads the oldest sample, values just below 0.5
+    the newest.
+*/
+class ModulatedDelayLine
+{
+public:
+    ModulatedDelayLine() = default;
+
+    /** size = n, buffer of n + 1 slots (new slots zero), write index n, then one
+        step (0, 0) primes the ring.
+    */
+    void resize (int n);
+
+    /** As resize (n) with the write index starting at startIndex (the legacy engine's
+        lines start at 0).
+    */
+    void resize (int n, int startIndex);
+
+    float step (float x, float m) noexcept
+    {
+        buffer[(std::size_t) writeIndex] = x;
+        if (++writeIndex > size)
+            writeIndex -= size;
+
+        // Out-of-range (or non-finite) modulation would read outside the ring.
+        if (! (m >= -0.5f))
+            m = -0.5f;
+        else if (m > 0.5f)
+            m = 0.5f;
+
+        readOffset = (m + 0.5f) * (float) size;
+        const int whole = (int) readOffset;
+
+        readIndex = writeIndex + whole;
+        if (readIndex > size)
+            readIndex -= size;
+
+        nextIndex = readIndex + 1;
+        if (nextIndex > size)
+            nextIndex -= size;
+
+        const float a = buffer[(std::size_t) readIndex];
+        return a + (buffer[(std::size_t) nextIndex] - a) * (readOffset - (float) whole);
+    }
+
+    int getSize() const noexcept { return size; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    int getReadIndex() const noexcept { return readIndex; }
+    int getNextIndex() const noexcept { return nextIndex; }
+    float getReadOffset() const noexcept { return readOffset; }
+
+private:
+    int size = 1;
+    std::vector<float> buffer = std::vector<float> (2, 0.0f);
+    int writeIndex = 1;
+    float readOffset = 0.0f;
+    int readIndex = 1;
+    int nextIndex = 1;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/effects/GainSmoother.h"
+
+#include <atomic>
+#include <cstddef>
+
+/** The output equaliser: a bass shelf at 220 Hz, a middle band of adjustable frequency
+    and a treble shelf at 3600 Hz, in series, followed by the output volume.
+
+    The setters may run on any thread while the audio thread calls process(); each stores
+    single values that process() picks up at its next sample. */
+class Equalizer
+{
+public:
+    explicit Equalizer (float sampleRate);
+
+    void process (float& left, float& right) noexcept;
+
+    /** Output volume from the normalised control: target = sin (pi/2 x) squared. */
+    void setVolume (float x);
+
+    /** Band gains from the normalised controls: -12 dB at 0, flat at 0.5, +12 dB at 1. */
+    void setBass (float x);
+    void setMiddle (float x);
+    void setTreble (float x);
+
+    /** Middle band frequency 7600 x cubed + 400 Hz (400 .. 8000 Hz). */
+    void setMiddleFrequency (float x);
+
+    float getMiddleFrequency() const noexcept { return middleFrequency.load (std::memory_order_relaxed); }
+    float getVolumeTarget() const noexcept    { return volumeTarget.load (std::memory_order_relaxed); }
+
+    /** Writes the middle frequency as "%d Hz" (truncated to whole hertz). */
+    void getMiddleFrequencyText (char* buffer, std::size_t size) const;
+
+    /** Linear gain minus one of a band control value x (0 for x = 0.5). */
+    static float bandGainFromControl (float x);
+
+    /** One band of the equaliser: a state-variable filter (damping 1) per channel whose
+        low, band or high output, times the band gain minus one, is added to the input. */
+    struct Band
+    {
+        enum class Output { low, band, high };
+
+        Band (float sampleRate, float frequency, Output output) noexcept;
+
+        void setFrequency (float frequency) noexcept;
+        void setGain (float gainMinusOne) noexcept { g.store (gainMinusOne, std::memory_order_relaxed); }
+        float getGain() const noexcept             { return g.load (std::memory_order_relaxed); }
+        float getCoefficient() const noexcept      { return f.load (std::memory_order_relaxed); }
+
+        void process (float& left, float& right) noexcept;
+
+        float k;
+        float frequencyLimit;
+        std::atomic<float> f { 0.0f };
+        std::atomic<float> g { 0.0f };
+        Output output;
+
+        struct Channel { float low = 0.0f, band = 0.0f, high = 0.0f; };
+        Channel leftState, rightState;
+    };
+
+    const Band& getBassBand() const noexcept   { return bass; }
+    const Band& getMiddleBand() const noexcept { return middle; }
+    const Band& getTrebleBand() const noexcept { return treble; }
+
+private:
+    std::atomic<float> volumeTarget;
+    std::atomic<float> middleFrequency { 1350.0f };
+    Band bass, middle, treble;
+    GainSmoother volume { 0.99f };
+};

@@ -1,0 +1,396 @@
+#include "engine/effects/RotarySpeaker.h"
+#include "engine/effects/MotorNoiseTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float twoPi = 6.2831855f;
+    constexpr int diffuserLengths[4] = { 141, 281, 833, 1329 };
+
+    // w(t): the microphone phase wrapped into 0..1.
+    float wrapped (float t) noexcept { return t < 0.0f ? t + 1.0f : t; }
+
+    double fifthPower (float x) noexcept
+    {
+        const double d = x;
+        const double square = d * d;
+        return square * square * d;
+    }
+}
+
+//==============================================================================
+void RotarySpeaker::Filter::setup (float factor, float resonance, float rateRatio) noexcept
+{
+    lowpass.setup (std::clamp (factor * rateRatio, 0.0001f, 0.9999f), resonance);
+}
+
+float RotarySpeaker::Crossover::high (float x) noexcept
+{
+    float e = x;
+
+    for (auto& s : states)
+    {
+        const float old = s;
+        s = s + coefficient * (e - s);
+        e = e - old;
+    }
+
+    return e;
+}
+
+float RotarySpeaker::MotorNoisePlayer::next() noexcept
+{
+    if (table == nullptr || ! (position < endPosition))
+        return 0.0f;
+
+    const int i = static_cast<int> (position);
+    const float value = table[i] + (position - static_cast<float> (i)) * (table[i + 1] - table[i]);
+    position += step;
+    return value;
+}
+
+//==============================================================================
+RotarySpeaker::RotarySpeaker (float rate)
+    : sampleRate (rate),
+      hornLineLength (std::max (1, static_cast<int> (0.0035f * rate))),
+      hornLine (static_cast<size_t> (hornLineLength) + 1, 0.0f),
+      hornWritePosition (hornLineLength - 1),
+      reflectionTap (static_cast<int> (0.63f * static_cast<float> (hornLineLength))),
+      rateRatio (44100.0f / rate),
+      inverseSpeedSpan (1.0f / (6.9f - 0.77f)),
+      horn (rate),
+      drum (rate)
+{
+    const float a1 = 0.5f * std::pow (0.5f, 1.7f);
+    angle1.store (a1);
+    angle2.store (1.0f - a1 / 2.0f);
+
+    drumDelay.resize (std::max (1, static_cast<int> (0.0029f * rate)));
+
+    drumLowpass.setup (0.03f, 0.6f, rateRatio);
+    drumDopplerLowpass.setup (0.1f, 0.4f, rateRatio);
+    hornEqLowpass.setup (0.2f, 0.0f, rateRatio);
+    appliedHornEqFactor = 0.2f;
+    cabinetLowpass[0].setup (0.37f, 0.88f, rateRatio);
+    cabinetLowpass[1].setup (0.038f, 0.95f, rateRatio);
+    cabinetLowpass[2].setup (0.025f, 0.95f, rateRatio);
+    cabinetLowpass[3].setup (0.014f, 0.65f, rateRatio);
+    ambienceLowpass.setup (0.235f, 0.05f, rateRatio);
+    windLowpass.setup (0.02f, 0.65f, rateRatio);
+    tubeFeedbackLowpass.setup (0.065f, 0.25f, rateRatio);
+
+    hornCrossover.coefficient = 2.0f * std::sin (twoPi * 350.0f / rate);
+    drumCrossover.coefficient = 2.0f * std::sin (twoPi * 300.0f / rate);
+
+    for (size_t i = 0; i < diffusers.size(); ++i)
+        diffusers[i].buffer.assign ((size_t) diffuserLengths[i], 0.0f);
+
+    // Heads for the slow speeds from standstill, with the slow motor noise queued.
+    setSpeed (1);
+    applyPendingChanges();
+}
+
+int RotarySpeaker::speedModeFromControl (float x) noexcept
+{
+    if (x < 0.25f) return 1;
+    if (x > 0.75f) return 2;
+    return 0;
+}
+
+//==============================================================================
+void RotarySpeaker::setSpeed (int mode)
+{
+    if (mode >= 0 && mode <= 2)
+        requestedSpeedMode.store (mode, std::memory_order_release);
+}
+
+void RotarySpeaker::setHornSlowSpeed (float hz) { hornSlow.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setHornFastSpeed (float hz) { hornFast.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setDrumSlowSpeed (float hz) { drumSlow.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setDrumFastSpeed (float hz) { drumFast.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
+
+void RotarySpeaker::setHornRampUp (float s)   { hornRampUp.store (s, std::memory_order_relaxed);   rampsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setHornRampDown (float s) { hornRampDown.store (s, std::memory_order_relaxed); rampsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setDrumRampUp (float s)   { drumRampUp.store (s, std::memory_order_relaxed);   rampsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setDrumRampDown (float s) { drumRampDown.store (s, std::memory_order_relaxed); rampsChanged.store (true, std::memory_order_release); }
+
+void RotarySpeaker::setBalance (float x)
+{
+    hornGain.store (std::min (0.5f, 0.8f * x), std::memory_order_relaxed);
+    drumGain.store (std::min (0.5f, 0.8f * (1.0f - x)), std::memory_order_relaxed);
+}
+
+void RotarySpeaker::setMicAngle (float x)
+{
+    const float a1 = 0.5f * std::pow (std::max (0.0f, x), 1.7f);
+    angle1.store (a1, std::memory_order_relaxed);
+    angle2.store (1.0f - a1 / 2.0f, std::memory_order_relaxed);
+}
+
+void RotarySpeaker::setMicDistance (float x)
+{
+    distance1.store (0.5f * x + 1.5f, std::memory_order_relaxed);
+    distance2.store (0.4f * x + 0.8f, std::memory_order_relaxed);
+    distance3.store (1.7f - 1.2f * x, std::memory_order_relaxed);
+    distance4.store (0.7f - 0.4f * x, std::memory_order_relaxed);
+}
+
+void RotarySpeaker::setHornEq (float x)
+{
+    hornEqFactor.store (0.2f * (0.6f * x + 0.7f), std::memory_order_relaxed);
+}
+
+void RotarySpeaker::setStopPosition (float x)
+{
+    requestedStopPosition.store (0.98f * x + 0.01f, std::memory_order_relaxed);
+    stopPositionChanged.store (true, std::memory_order_release);
+}
+
+void RotarySpeaker::setAmbience (float v)           { ambience.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setCabinet (float v)            { cabinet.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setMiddleReflections (float v)  { middleReflections.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setDoppler (float v)            { doppler.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setDryLeak (float v)            { dryLeak.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setBassPort (float v)           { bassPort.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setTubeFeedback (float v)       { tubeFeedback.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setMotorNoiseLevel (float v)    { motorNoiseLevel.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setWindNoiseLevel (float v)     { windNoiseLevel.store (v, std::memory_order_relaxed); }
+void RotarySpeaker::setMemphis (bool on)            { memphis.store (on, std::memory_order_relaxed); }
+void RotarySpeaker::setFrontStop (bool on)          { requestedFrontStop.store (on, std::memory_order_release); }
+
+//==============================================================================
+void RotarySpeaker::updateRampSteps() noexcept
+{
+    const float hornSpan = hornFast.load (std::memory_order_relaxed) - hornSlow.load (std::memory_order_relaxed);
+    const float drumSpan = drumFast.load (std::memory_order_relaxed) - drumSlow.load (std::memory_order_relaxed);
+
+    horn.setSteps (hornSpan / (sampleRate * hornRampUp.load (std::memory_order_relaxed) + 1.0f),
+                   hornSpan / (sampleRate * hornRampDown.load (std::memory_order_relaxed) + 1.0f));
+    drum.setSteps (drumSpan / (sampleRate * drumRampUp.load (std::memory_order_relaxed) + 1.0f),
+                   drumSpan / (sampleRate * drumRampDown.load (std::memory_order_relaxed) + 1.0f));
+}
+
+void RotarySpeaker::applyRotorTargets() noexcept
+{
+    if (speedMode == 1)
+    {
+        horn.setTarget (hornSlow.load (std::memory_order_relaxed));
+        drum.setTarget (drumSlow.load (std::memory_order_relaxed));
+    }
+    else if (speedMode == 2)
+    {
+        horn.setTarget (hornFast.load (std::memory_order_relaxed));
+        drum.setTarget (drumFast.load (std::memory_order_relaxed));
+    }
+}
+
+void RotarySpeaker::applySpeedMode (int mode) noexcept
+{
+    speedMode = mode;
+    horn.setMode (mode);
+    drum.setMode (mode);
+
+    const float hSlow = hornSlow.load (std::memory_order_relaxed), hFast = hornFast.load (std::memory_order_relaxed);
+    const float dSlow = drumSlow.load (std::memory_order_relaxed), dFast = drumFast.load (std::memory_order_relaxed);
+
+    if (hFast != hSlow)
+        inverseSpeedSpan = 1.0f / (hFast - hSlow);
+
+    if (mode == 1 || mode == 2)
+    {
+        updateRampSteps();
+        applyRotorTargets();
+
+        motorNoise.table = mode == 1 ? motorNoiseSlowTable : motorNoiseFastTable;
+        motorNoise.endPosition = static_cast<float> ((mode == 1 ? motorNoiseSlowLength : motorNoiseFastLength) - 1);
+        motorNoise.position = 0.0f;
+        motorNoise.step = static_cast<float> (motorNoiseTableRate) / sampleRate;
+        return;
+    }
+
+    // Stop. With front stop the rotors first go to their slow speeds, then each halts at
+    // its stop position; without it they simply run down.
+    if (frontStop)
+    {
+        horn.setTarget (hSlow);
+        drum.setTarget (dSlow);
+        horn.setStopThreshold (hSlow);
+        drum.setStopThreshold (dSlow);
+    }
+    else
+    {
+        horn.setTarget (0.0f);
+        drum.setTarget (0.0f);
+    }
+
+    horn.setSteps ((hFast - hSlow) / (sampleRate * hornRampUp.load (std::memory_order_relaxed) + 1.0f),
+                   (hFast - hSlow) / (sampleRate * 2.3f * hornRampDown.load (std::memory_order_relaxed) + 1.0f));
+    drum.setSteps ((dFast - dSlow) / (sampleRate * drumRampUp.load (std::memory_order_relaxed) + 1.0f),
+                   (dFast - dSlow) / (sampleRate * 3.0f * drumRampDown.load (std::memory_order_relaxed) + 1.0f));
+}
+
+void RotarySpeaker::applyPendingChanges() noexcept
+{
+    const bool wantedFrontStop = requestedFrontStop.load (std::memory_order_acquire);
+    if (wantedFrontStop != frontStop)
+    {
+        frontStop = wantedFrontStop;
+        horn.setFrontStop (frontStop);
+        drum.setFrontStop (frontStop);
+    }
+
+    const int wantedMode = requestedSpeedMode.load (std::memory_order_acquire);
+    if (wantedMode != speedMode && wantedMode >= 0)
+        applySpeedMode (wantedMode);
+
+    if (rampsChanged.load (std::memory_order_relaxed) && rampsChanged.exchange (false, std::memory_order_acquire))
+        updateRampSteps();
+
+    if (speedsChanged.load (std::memory_order_relaxed) && speedsChanged.exchange (false, std::memory_order_acquire))
+        applyRotorTargets();
+
+    if (stopPositionChanged.load (std::memory_order_relaxed) && stopPositionChanged.exchange (false, std::memory_order_acquire))
+    {
+        const float p = requestedStopPosition.load (std::memory_order_relaxed);
+
+        for (auto* rotor : { &horn, &drum })
+        {
+            rotor->setStopPosition (p);
+
+            if (rotor->getMode() == 0)
+                rotor->setPhase (p);
+        }
+    }
+
+    const float eq = hornEqFactor.load (std::memory_order_relaxed);
+    if (eq != appliedHornEqFactor)
+    {
+        hornEqLowpass.setup (eq, 0.0f, rateRatio);
+        appliedHornEqFactor = eq;
+    }
+}
+
+float RotarySpeaker::hornTap (float fraction) const noexcept
+{
+    const int n = hornLineLength;
+    const float wanted = fraction * static_cast<float> (n);
+    const float delay = wanted > 0.0f ? std::min (wanted, static_cast<float> (n - 1)) : 0.0f; // NaN reads the newest
+
+    int newest = hornWritePosition - 1;
+    if (newest < 0) newest += n;
+
+    float position = static_cast<float> (newest) - delay;
+    if (position < 0.0f) position += static_cast<float> (n);
+
+    int i = static_cast<int> (position);
+    if (i >= n) i -= n;
+
+    int j = i + 1;
+    if (j >= n) j -= n;
+
+    const float frac = position - std::floor (position);
+    return hornLine[(size_t) i] + (hornLine[(size_t) j] - hornLine[(size_t) i]) * frac;
+}
+
+void RotarySpeaker::process (float& left, float& right) noexcept
+{
+    applyPendingChanges();
+
+    const float a = (left + right) * 0.5f + feedbackSample;
+
+    // Horn rotor and the two microphones.
+    horn.step();
+    const float p = horn.getPhase();
+    const float h = std::abs (2.0f * p - 1.0f);
+    const float u = std::abs (2.0f * wrapped (p - angle1.load (std::memory_order_relaxed)) - 1.0f) + 0.15f;
+    const float d = std::abs (2.0f * wrapped (p - angle2.load (std::memory_order_relaxed)) - 1.0f);
+
+    // The horn's treble part, voiced by the horn EQ.
+    const float hh = hornEqLowpass.process (hornCrossover.high (a * hornGain.load (std::memory_order_relaxed)));
+
+    int reflectionIndex = hornWritePosition - 1 - reflectionTap;
+    while (reflectionIndex < 0) reflectionIndex += hornLineLength;
+
+    const float v = 0.55f * hornLine[(size_t) reflectionIndex] + hh;
+    const float w1 = (hornTap (0.26f * d + 0.12f) + v + hornTap (0.99f - 0.42f * d))
+                       * (d * d + middleReflections.load (std::memory_order_relaxed));
+
+    const double dist1 = distance1.load (std::memory_order_relaxed);
+    const double dist3 = distance3.load (std::memory_order_relaxed);
+    const float dop = doppler.load (std::memory_order_relaxed);
+
+    const float hl = static_cast<float> ((fifthPower (h) * dist3 + dist1) * (double) (hornTap (dop * h) + v) + (double) w1);
+
+    const float z = 1.0f - 0.045f * d;
+    const float y = reflectionState - z * w1;
+    reflectionState = y * z + w1;
+
+    const float hr = static_cast<float> ((fifthPower (u) * dist3 + dist1) * (double) (hornTap (dop * u) + v) + (double) y);
+
+    hornLine[(size_t) hornWritePosition] = v;
+    if (++hornWritePosition >= hornLineLength)
+        hornWritePosition = 0;
+
+    // Drum rotor: its bass part, modulated by the turning drum unless Memphis is on.
+    drum.step();
+    const float q = drum.getPhase();
+    const float m = memphis.load (std::memory_order_relaxed)
+                        ? 0.0f
+                        : (std::abs (2.0f * q - 1.0f) - 0.5f) * distance4.load (std::memory_order_relaxed);
+
+    const float g = (a - drumCrossover.high (a)) * drumGain.load (std::memory_order_relaxed);
+    const float gd = drumDelay.step (g, m);
+    const float dd = drumDopplerLowpass.process (g - gd);
+    const float db = drumLowpass.process (g);
+    const float drumOut = (bassPort.load (std::memory_order_relaxed) + distance2.load (std::memory_order_relaxed)) * db + 3.0f * dd * m;
+
+    const float sum = drumOut + hl + hr;
+    feedbackSample = tubeFeedbackLowpass.process (sum * tubeFeedback.load (std::memory_order_relaxed));
+
+    float cab = 0.0f;
+    for (auto& f : cabinetLowpass)
+        cab += f.process (sum);
+    cab = cabinet.load (std::memory_order_relaxed) * cab + a * dryLeak.load (std::memory_order_relaxed);
+
+    // A short diffuse ambience.
+    float t = ambienceLowpass.process (sum + drumOut);
+    for (auto& diffuser : diffusers)
+    {
+        float& slot = diffuser.buffer[(size_t) diffuser.position];
+        const float out = slot - 0.5f * t;
+        slot = t + 0.5f * out;
+
+        if (++diffuser.position >= (int) diffuser.buffer.size())
+            diffuser.position = 0;
+
+        t = out;
+    }
+    const float amb = t * ambience.load (std::memory_order_relaxed);
+
+    cab += motorNoise.next() * motorNoiseLevel.load (std::memory_order_relaxed);
+
+    // Wind noise of the horn's mouth, growing with the speed above slow.
+    float nl = 0.0f, nr = 0.0f;
+    const float windLevel = windNoiseLevel.load (std::memory_order_relaxed);
+
+    if (windLevel > 0.0f)
+    {
+        windNoise = windNoise * windNoise;
+        windNoise -= static_cast<double> (static_cast<long long> (windNoise));
+        const float n = static_cast<float> (2.0 * (windNoise - 0.5));
+        windNoise += 19.0;
+
+        const float sp = (horn.getSpeed() - hornSlow.load (std::memory_order_relaxed)) * inverseSpeedSpan;
+        const float nw = windLowpass.process (n) * sp * sp * windLevel * (d + 0.5f);
+        nl = nw * h;
+        nr = nw - nl;
+    }
+
+    const float l = cab + drumOut + hl + amb + nl;
+    const float r = cab + drumOut + hr + amb + nr;
+
+    left = (l - r) + 0.75f * (l + r);
+    right = 0.75f * (l + r) - (l - r);
+}

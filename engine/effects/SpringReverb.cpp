@@ -1,0 +1,123 @@
+#include "engine/effects/SpringReverb.h"
+
+#include <cmath>
+
+const std::array<float, SpringReverb::numCombs>& SpringReverb::combSeconds() noexcept
+{
+    static const std::array<float, numCombs> seconds {
+        0.001f,  0.0011f, 0.0013f, 0.0016f,
+        0.0177f, 0.0194f, 0.0225f, 0.0257f,
+        0.0418f, 0.0435f, 0.0471f, 0.0494f,
+        0.0674f, 0.0677f, 0.0678f, 0.068f
+    };
+    return seconds;
+}
+
+SpringReverb::SpringReverb (float rate)
+    : sampleRate (rate)
+{
+    for (int i = 0; i < numCombs; ++i)
+    {
+        auto& comb = combs[(size_t) i];
+        comb.create (static_cast<int> (sampleRate * 2.0f * combSeconds()[(size_t) i]));
+        comb.setFeedback (i < 12 ? 0.94f : 0.94f * 0.94f);
+    }
+
+    // Damping as for a control value of 0.5; the decay and timbre values of 0.5 give
+    // the creation feedbacks and filters.
+    setDamp (0.5f);
+    applyPendingSettings();
+
+    for (auto& comb : combs)
+        comb.setLengthFraction (0.5f);
+
+    // The filter coefficients do not depend on the sample rate.
+    inputFilter.setup (0.15f, 0.1f);
+    group2Filter.setup (0.57f, 0.8f);
+    group3Filter.setup (0.66f, 0.8f);
+    outputFilter.setup (0.4f, 0.1f);
+}
+
+void SpringReverb::setLevel (float x)  { level.store (x * 0.025f * x, std::memory_order_relaxed); }
+void SpringReverb::setTimbre (float x) { timbre.store (x, std::memory_order_relaxed); }
+void SpringReverb::setDecay (float x)  { decay.store (x, std::memory_order_relaxed); }
+void SpringReverb::setDamp (float x)   { damp.store (x, std::memory_order_relaxed); }
+
+void SpringReverb::applyPendingSettings() noexcept
+{
+    const float t = timbre.load (std::memory_order_relaxed);
+    if (t != appliedTimbre)
+    {
+        group2Filter.setup (t * 0.4f + 0.37f, 0.8f);
+        group3Filter.setup (t * 0.4f + 0.46f, 0.8f);
+        appliedTimbre = t;
+    }
+
+    const float d = decay.load (std::memory_order_relaxed);
+    if (d != appliedDecay)
+    {
+        const float g = d * 0.08f + 0.9f;
+        for (int i = 0; i < numCombs; ++i)
+            combs[(size_t) i].setFeedback (i < 12 ? g : g * 0.94f);
+        appliedDecay = d;
+    }
+
+    const float dm = damp.load (std::memory_order_relaxed);
+    if (dm != appliedDamp)
+    {
+        for (auto& comb : combs)
+            comb.setDamp (dm * 0.2f + 0.5f);
+        appliedDamp = dm;
+    }
+}
+
+void SpringReverb::reset() noexcept
+{
+    // Clearing the buffers alone would leave the energy held in each comb's damping
+    // state, which the next steps write back into the loop. With damping 0 one step of
+    // silence empties that state; a whole turn of silence brings the comb back to the
+    // position it had, with nothing but zeros written.
+    for (auto& comb : combs)
+    {
+        comb.clear();
+        const float keptDamp = comb.getDamp();
+        comb.setDamp (0.0f);
+
+        for (int i = comb.getLength(); --i >= 0;)
+            comb.step (0.0f);
+
+        comb.setDamp (keptDamp);
+    }
+
+    for (auto* f : { &inputFilter, &group2Filter, &group3Filter, &outputFilter })
+        f->clear();
+}
+
+void SpringReverb::process (float& left, float& right) noexcept
+{
+    applyPendingSettings();
+
+    auto& c = combs;
+    const float x = (left + right) * level.load (std::memory_order_relaxed);
+    const float h = x - inputFilter.lowpass (x);
+
+    const float y3 = c[3].step (h), y2 = c[2].step (h), y1 = c[1].step (h), y0 = c[0].step (h);
+    const float g1 = (y0 - y1 + y2 - y3) * groupGain;
+
+    const float x2 = h * (g1 + 1.0f);
+    const float y7 = c[7].step (x2), y6 = c[6].step (x2), y5 = c[5].step (x2), y4 = c[4].step (x2);
+    const float g2 = group2Filter.lowpass (y4 - y5 + y6 - y7);
+
+    const float x3 = x2 * (g2 + 1.0f);
+    const float y11 = c[11].step (x3), y10 = c[10].step (x3), y9 = c[9].step (x3), y8 = c[8].step (x3);
+    const float g3 = group3Filter.lowpass (y8 - y9 + y10 - y11);
+
+    const float x4 = g2 + g1 + g3 + x3;
+    const float y15 = c[15].step (x4), y14 = c[14].step (x4), y13 = c[13].step (x4), y12 = c[12].step (x4);
+    float o = outputFilter.lowpass (g2 * 0.5f + g1 + g3 * 0.5f + y12 + y13 - y14 - y15);
+
+    // Twice the signal, clipped to -2 .. 2.
+    o = std::abs (o + 1.0f) - std::abs (o - 1.0f);
+    left += o;
+    right += o;
+}

@@ -1,0 +1,276 @@
+#pragma once
+
+#include "engine/dsp/OnePoleLowpass.h"
+#include "engine/dsp/ModulatedDelayLine.h"
+#include "engine/dsp/ResonantLowpass.h"
+#include "engine/dsp/Resonator.h"
+#include "engine/dsp/TriangleLfo.h"
+#include "engine/dsp/EnvelopeFollower.h"
+#include "engine/dsp/WhiteNoise.h"
+#include "engine/legacy/LegacyAmbience.h"
+#include "engine/legacy/LegacyCabinetRotary.h"
+#include "engine/legacy/LegacyKeyLevelTable.h"
+#include "engine/legacy/LegacyParameterTable.h"
+#include "engine/legacy/LegacyRandom.h"
+#include "engine/legacy/LegacyRelaxed.h"
+#include "engine/legacy/LegacyRotary.h"
+#include "engine/legacy/LegacyScanner.h"
+#include "engine/legacy/LegacyWheelTables.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+/** One row of the legacy engine's controller map. */
+struct LegacyCcRow
+{
+    std::int32_t channel = 0;     // 1..16, or 0 for any channel
+    std::int32_t controller = 0;  // 0 = unassigned
+    std::int32_t minimum = 0;     // accepted data range
+    std::int32_t maximum = 127;
+    std::int32_t invert = 0;      // above 0: 127 - value
+};
+
+/** Contact state of one key of a manual. */
+struct LegacyKeyContacts
+{
+    std::int32_t counter = 0;
+    std::int32_t spread = 0;
+    std::int32_t contactTime[legacyNumDrawbars] {};
+    float contactRamp[legacyNumDrawbars] {};
+    float clickFactor = 0.0f;
+};
+
+/** The older tonewheel organ, switched in by "Use ZW6 v.1.4 organ engine".
+
+    It has a vocabulary of its own: 72 parameters addressed by index (plus the tuning as
+    index 72), each reachable by a MIDI controller through a map of 72 rows, three
+    manuals on MIDI channels 1 (upper), 2 (lower) and 3 (pedal), and nine stored drawbar
+    registrations per manual. It renders one mono organ sample per `renderSample` from
+    91 precomputed tonewheel tables, and runs its own overdrive, rotary speaker and
+    ambience on a stereo pair in `processRotary`.
+
+    Threads: notes and `renderSample` / `processRotary` belong to the audio thread (or
+    the offline render thread). `setParameter` and controller messages may come from
+    any thread; every setting they change is a single relaxed value picked up at the
+    next sample, and what would touch the audio thread's filters or lines is handed
+    over as a request. `buildWheelTables` (a retuning) may run on the message thread:
+    the audio thread renders silence while the tables are rewritten in place. */
+class LegacyOrganEngine
+{
+public:
+    static constexpr int upperChannelDefault = 1, lowerChannelDefault = 2, pedalChannelDefault = 3;
+    static constexpr int numPedalKeys = 25;
+
+    LegacyOrganEngine (float sampleRate, float tuning);
+    ~LegacyOrganEngine();
+
+    LegacyOrganEngine (const LegacyOrganEngine&) = delete;
+    LegacyOrganEngine& operator= (const LegacyOrganEngine&) = delete;
+
+    /** Sizes everything that depends on the sample rate and builds the tables. */
+    void initialise();
+
+    /** Sets parameter 0..72; other indices and non-finite values are ignored. */
+    void setParameter (int index, float value);
+
+    /** The last value given for index 0..72, 0 for any other index. */
+    float getParameter (int index) const;
+
+    /** One three-byte MIDI message: notes, controllers (through the map), pitch bend. */
+    void handleMidiMessage (const std::uint8_t* message);
+    void handleMidiMessage (std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+    void noteOn (std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    void noteOff (std::uint8_t note, std::uint8_t channel);
+    void allNotesOff();
+
+    /** Lets up the keys of channel c that were released while its sustain was held. */
+    void releaseSustained (int channel);
+
+    /** Rebuilds the wheel tables for params[72] (the frequency of A4). Safe to call on
+        another thread while the audio thread renders: rendering outputs silence until
+        the new tables are complete. */
+    void buildWheelTables();
+
+    /** A new tuning, when it differs from params[72]: params[72], all notes off, the
+        wheel tables rebuilt (see buildWheelTables for the threads). */
+    void retune (float a4Frequency);
+
+    /** Advances the engine by one sample and returns the mono organ sample. */
+    float renderSample();
+
+    /** Overdrive, rotary speaker and ambience on the stereo pair, in place. */
+    void processRotary (float& left, float& right);
+
+    /** Horn and drum rotor positions 0..1 for the display (model 7: those of the
+        `LegacyRotary` block; the drum as 1 minus its phase). */
+    void getRotorPositions (float& horn, float& drum) const;
+
+    void setPercussionDecay (float v);
+    void updateRotorRamps();
+    void selectRotorTargets();
+    void setupScanner();
+    void setupReverb();
+
+    //==============================================================================
+    // Controller map and configuration.
+    LegacyCcRow ccMap[legacyNumControllerRows];
+    const int upperChannel = upperChannelDefault, lowerChannel = lowerChannelDefault, pedalChannel = pedalChannelDefault;
+
+    // Written by the owner.
+    LegacyRelaxed<std::int32_t> splitOn { 0 }, splitNote { 60 }, upperTranspose { 0 }, lowerTranspose { 0 };
+    LegacyRelaxed<std::int32_t> rotaryModel { 1 };
+    LegacyRelaxed<bool> rotaryOn { true };
+    LegacyRelaxed<std::int32_t> keyContactSpread { 0 };
+
+    // Preset keys never enabled by this engine; kept for the stored state's sake.
+    std::uint8_t upperPresetKeyHeld = 0, lowerPresetKeyHeld = 0;
+
+    // Drawbar registrations.
+    char upperPresetStrings[legacyNumPresetEntries][legacyPresetStringLength] {};
+    char lowerPresetStrings[legacyNumPresetEntries][legacyPresetStringLength] {};
+    LegacyRelaxed<std::int32_t> upperPresetKey { 11 }, lowerPresetKey { 11 };
+
+    const float sampleRate;
+
+    // Levels in force.
+    LegacyRelaxed<float> upperLevels[legacyNumDrawbars], lowerLevels[legacyNumDrawbars];
+    LegacyRelaxed<float> pedal16Level, pedal8Level, upperLoad, lowerLoad, pedalLevel, upperDrop { 1.0f }, lowerDrop { 1.0f };
+
+    // Percussion.
+    LegacyRelaxed<std::int32_t> percussionOn { 0 }, percussionHarmonic { 0 };
+    LegacyRelaxed<float> percussionMultiplier { 3.8f }, percussionGain { 1.0f }, percussionDecayStep, percussionRechargeStep;
+    LegacyRelaxed<float> percussionEnvelope { 1.0f };
+
+    // Rotor speed.
+    LegacyRelaxed<float> speedValue;
+    LegacyRelaxed<std::int32_t> stopFlag { 0 };
+    LegacyRelaxed<float> hornTarget, drumTarget, hornRampLength { 1.0f }, hornStep, drumRampLength { 1.0f }, drumStep;
+
+    // Click.
+    LegacyRelaxed<float> clickLevel, clickCutoff { 0.25f }, clickResonance { 0.6f };
+    std::int32_t contactBase = 0;
+
+    // Volume pedal.
+    float volumeCurve[128] {};
+    LegacyRelaxed<float> volumePedalGain { 1.0f };
+
+    // Output and post stage.
+    LegacyRelaxed<float> outputVolume { 1.0f };
+    LegacyRelaxed<float> overdriveThreshold { 1.05f }, overdriveDrive, overdriveEdgeMs { 1.2f };
+    LegacyRelaxed<float> micDistance, hornBalance { 1.0f }, drumBalance { 1.0f }, midGain { 0.5f }, sideGain;
+    LegacyRelaxed<float> ambienceSend;
+    LegacyRelaxed<bool> overdriveOn { true };
+
+    // Vibrato and string bass.
+    LegacyRelaxed<bool> upperVibratoOn { false }, lowerVibratoOn { false };
+    LegacyRelaxed<std::int32_t> vibratoType { 0 };
+    LegacyRelaxed<bool> stringBassOn { false };
+    LegacyRelaxed<float> stringBassStep;
+
+    /** Set while the wheel tables are complete; cleared for a rebuild. */
+    std::atomic<bool> wheelTablesReady { false };
+    bool initialised = false;
+
+    // Key state (index k = MIDI note - 36).
+    LegacyRelaxed<std::uint8_t> upperKeyDown[legacyNumKeys], lowerKeyDown[legacyNumKeys], pedalKeyDown[legacyNumKeys];
+    LegacyRelaxed<std::int32_t> heldKeyCount { 0 };
+    LegacyRelaxed<float> loadFactor { 1.0f };
+    LegacyRelaxed<std::int32_t> upperAnyKeyDown { 0 };
+    LegacyRelaxed<bool> pedalAttack { false }, pedalRelease { false };
+    LegacyKeyContacts upperContacts[legacyNumKeys], lowerContacts[legacyNumKeys];
+    LegacyRelaxed<bool> sustainUpper { false }, sustainLower { false }, sustainPedal { false };
+    LegacyRelaxed<std::uint8_t> releasedMarks[16][128];
+
+    // Pitch bend: stored, with no effect on the sound.
+    LegacyRelaxed<std::int32_t> pitchBendRaw { 0 };
+    LegacyRelaxed<float> pitchBend { 0.0f };
+
+    LegacyRelaxed<float> params[legacyNumParameters];
+
+    //==============================================================================
+    // What the rendering reads; exposed for the display and for checks.
+    const LegacyWheelTables& getWheelTables() const noexcept { return wheels; }
+    const LegacyScanner& getScanner() const noexcept { return scanner; }
+    const LegacyAmbience& getAmbience() const noexcept { return ambience; }
+    const LegacyCabinetRotary& getCabinetRotary() const noexcept { return cabinet; }
+    LegacyRotary* getLegacyRotary() const noexcept { return legacyRotary.get(); }
+    float getHornSpeed() const noexcept { return hornSpeed; }
+    float getDrumSpeed() const noexcept { return drumSpeed; }
+    float getPedalEnvelope (int p) const noexcept { return pedalEnvelope[p]; }
+    float getStringBassEnvelope() const noexcept { return stringBassEnvelope; }
+    int getTickLength() const noexcept { return tickLength; }
+    float getWowRate() const noexcept { return wowRate; }
+    float getKeyLevel (int k, int d) const noexcept { return keyLevels[k][d]; }
+
+private:
+    void recomputeDrawbarLevels();
+    void recomputeUpperLoad();
+    void applyPresetKey (bool upper, float v);
+    void applyPercussionSwitch (float v);
+    void applyPercussionVolume();
+    void applyVibratoType (float v);
+    void applyClickType (float v);
+    void applyRotorSpeed (float v);
+    void applyMicrophone (int index, float v);
+    void buildVolumeCurve();
+    void handleController (int channel, int controller, int value);
+    int splitChannel (int channel, int note) const;
+    void letUpKey (int channel, int k);
+
+    /** One sample of the engine's single click stream: filtered noise at this amount. */
+    float keyClickNoise (float amount) noexcept;
+    float pedalTone (int p) const noexcept;
+    float renderTables() noexcept;
+    void updateRotorSpeeds() noexcept;
+
+    LegacyWheelTables wheels;
+    LegacyRandom audioRandom, tableRandom;
+    std::atomic<bool> rendering { false };
+
+    float keyLevels[legacyNumKeys][legacyNumDrawbars] {};
+
+    // Pedal.
+    float pedalEnvelope[numPedalKeys] {};
+    const float pedalAttackStep = 0.01f, pedalReleaseStep = 0.005f;
+    float stringBassEnvelope = 0.0f;
+    int lastPedalKey = 0;
+
+    // Clicks and percussion.
+    WhiteNoise clickNoise;
+    ResonantLowpass clickFilter;
+    float appliedClickCutoff = -1.0f, appliedClickResonance = -1.0f;
+    float percussionSource[2] {};
+    ResonantLowpass percussionFilter;
+    std::atomic<bool> percussionClearRequested { false };
+
+    // Mix and output.
+    OnePoleLowpass upperVibratoSmoother, lowerVibratoSmoother;
+    ResonantLowpass scannerInputFilter;
+    LegacyScanner scanner;
+    float wowRate = 2.75f;
+    TriangleLfo wowLfo;
+    ModulatedDelayLine wowDelay;
+    OnePoleLowpass volumeSmoother;
+    Resonator swellTone;
+    int tickCounter = 0, tickLength = 0;
+
+    // Rotary stage.
+    float hornSpeed = 0.0f, drumSpeed = 0.0f;
+    TriangleLfo hornRotor, drumRotor;
+    LegacyRelaxed<float> hornRotorPhase, drumRotorPhase;
+    OnePoleLowpass rotaryCrossover;
+    ResonantLowpass lowToneFilter;
+    LegacyCabinetRotary cabinet;
+    std::unique_ptr<LegacyRotary> legacyRotary;
+
+    ResonantLowpass overdriveFilter;
+    EnvelopeFollower overdriveEnvelope;
+    float appliedOverdriveEdgeMs = -1.0f;
+    float overdrivePrevious = 0.0f;
+
+    LegacyAmbience ambience;
+    std::atomic<bool> ambienceClearRequested { false };
+    OnePoleLowpass outputVolumeSmoother;
+};

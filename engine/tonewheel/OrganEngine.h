@@ -1,0 +1,337 @@
+#pragma once
+
+#include "engine/dsp/ModulatedDelayLine.h"
+#include "engine/dsp/OnePoleLowpass.h"
+#include "engine/dsp/RandomInt15.h"
+#include "engine/dsp/ResonantLowpass.h"
+#include "engine/tonewheel/GeneratorModel.h"
+#include "engine/tonewheel/KeyClick.h"
+#include "engine/tonewheel/Percussion.h"
+#include "engine/tonewheel/ToneWheelTables.h"
+#include "engine/tonewheel/VibratoScanner.h"
+#include "engine/tonewheel/WheelTableBuilder.h"
+#include "engine/tonewheel/WheelTableExchange.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+/** The tonewheel organ engine: 91 wheels, an upper and a lower manual of 61 keys with
+    nine drawbar contacts each, 25 pedal keys, and the mix that turns them into one mono
+    sample per call.
+
+    Threads:
+    - renderSample, noteOn, noteOff and setSustain run on the audio thread.
+    - The other setters may run on any thread. They store plain values (atomics) and
+      flag them; the audio thread applies them at the start of its next sample, so
+      key state and derived gains are only ever written by the audio thread.
+    - setTuning, setGeneratorModel, setGeneratorShape and setComplexWheels build a
+      complete new set of wheel tables on the calling thread and hand it over whole;
+      the audio thread takes it at a sample boundary and never sees a table in the
+      making. Builds from several threads are serialised among themselves.
+*/
+class OrganEngine
+{
+public:
+    static constexpr int numKeys = ToneWheelTables::numKeys;
+    static constexpr int numDrawbars = ToneWheelTables::numDrawbars;
+    static constexpr int numPedalKeys = ToneWheelTables::numPedalKeys;
+    static constexpr int numWheelSlots = 92;
+    static constexpr int lowestNote = 36;
+    static constexpr int noDecayKey = 25;
+
+    enum Manual { manualUpper = 1, manualLower = 2, manualPedal = 3 };
+
+    OrganEngine (float sampleRate, float tuning = 440.0f);
+    ~OrganEngine();
+
+    OrganEngine (const OrganEngine&) = delete;
+    OrganEngine& operator= (const OrganEngine&) = delete;
+
+    static std::unique_ptr<OrganEngine> create (float sampleRate, float tuning = 440.0f);
+    /** Releases an engine made by create; the tables go with it. */
+    static void destroy (std::unique_ptr<OrganEngine>& engine) noexcept { engine.reset(); }
+
+    //==============================================================================
+    // Audio thread
+
+    /** One mono sample. */
+    float renderSample() noexcept;
+
+    /** Key down on manual 1 (upper), 2 (lower) or 3 (pedal); notes 36..96. */
+    void noteOn (int manual, int note) noexcept;
+
+    /** Key up; the velocity 0..127 sets the strength of the release click. */
+    void noteOff (int manual, int note, int velocity) noexcept;
+
+    /** Holds released keys of a manual until the sustain ends. */
+    void setSustain (int manual, bool on) noexcept;
+
+    //==============================================================================
+    // Any thread: applied at the next sample
+
+    void setUpperDrawbar (int drawbar, float value) noexcept;
+    void setLowerDrawbar (int drawbar, float value) noexcept;
+    void setPedalDrawbar16 (float value) noexcept;
+    void setPedalDrawbar8 (float value) noexcept;
+    /** trim = value x base trim of the footage; the signal chain passes knob + 0.5. */
+    void setDrawbarTrim (int drawbar, float value) noexcept;
+
+    void setSwell (float value) noexcept;
+    void setLeakage (float value) noexcept;
+    void setCrosstalk (float value) noexcept;
+    void setCrosstalkShape (float value) noexcept;
+
+    /** 0 "OFF", 1 "Overlay", 2 "Split". */
+    void setPedalsToLower (int mode) noexcept;
+    void setBassDecay (float value) noexcept;
+
+    /** 0 "Console: NEW", 1 "Console: OLD", 2 "Spinet". */
+    void setResistorWires (int table) noexcept;
+    void setFoldback16 (bool on) noexcept;
+
+    // Percussion of the upper manual.
+    /** On: a fresh envelope, the upper 1' drawbar silent, and a click when upper keys
+        are held. Off: the 1' drawbar gets back the last value given. */
+    void setPercussion (bool on) noexcept;
+    void setPercussionSoft (bool soft) noexcept;
+    void setPercussionFast (bool fast) noexcept;
+    /** The third harmonic (2 2/3' bus) instead of the second (4' bus). */
+    void setPercussionThird (bool third) noexcept;
+    void setPercussionLevel (float value) noexcept;
+    void setPercussionDropOut (float value) noexcept;
+    void setPercussionSoftLevel (float value) noexcept;
+    void setPercussionNormLevel (float value) noexcept;
+    void setPercussionFastDecay (float value) noexcept;
+    void setPercussionSlowDecay (float value) noexcept;
+    /** Holds the percussion at full level while keys are held. */
+    void setParadiseMod (bool on) noexcept;
+
+    // Key click of all manuals.
+    void setKeyClick (float value) noexcept;
+    void setKeyClickLength (float value) noexcept;
+    void setKeyClickColor (float value) noexcept;
+    void setKeyClickRelease (float value) noexcept;
+    void setKeyClickBounce (float value) noexcept;
+
+    // Vibrato and chorus scanner.
+    /** 0 V1, 1 C1, 2 V2, 3 C2, 4 V3, 5 C3. */
+    void setVibratoType (int type) noexcept;
+    void setVibratoDepth (float value) noexcept;
+    void setVibratoMix (float value) noexcept;
+    void setVibratoUpper (bool on) noexcept;
+    void setVibratoLower (bool on) noexcept;
+
+    //==============================================================================
+    // Any thread, not the audio thread: rebuild the wheel tables
+
+    void setTuning (float a4Hz);
+    void setGeneratorModel (int model);
+    void setGeneratorShape (int shape);
+    void setComplexWheels (bool on);
+
+    /** The engine's own defaults; called at the end of construction. */
+    void applyDefaults();
+
+    //==============================================================================
+    int getModelCount() const noexcept { return generatorModelCount; }
+    /** The model's display name, or "ERROR!" outside 0..22. */
+    const char* getModelName (int model) const noexcept;
+    static const char* getVersionText() noexcept { return "ZW6-II v.2.2 - 23-OCT-2023"; }
+
+    float getSampleRate() const noexcept { return sampleRate; }
+    float getTuning() const noexcept { return tuning.load (std::memory_order_relaxed); }
+    int getGeneratorModel() const noexcept { return modelIndex.load (std::memory_order_relaxed); }
+    int getGeneratorShape() const noexcept { return shapeIndex.load (std::memory_order_relaxed); }
+
+    /** Equal-tempered frequency of a MIDI note at the current tuning (0 outside 0..127). */
+    float getNoteFrequency (int note) const;
+    /** Samples in a wheel's table at the current tuning (0 outside 1..91). */
+    int getWheelLength (int wheel) const;
+    /** The frequency a wheel's table plays at the current tuning (0 outside 1..91). */
+    float getWheelFrequency (int wheel) const;
+
+    //==============================================================================
+    // State of the audio thread, for its own callers (tests, meters)
+
+    int getVoiceCount() const noexcept { return voiceCount; }
+    float getMasterGain() const noexcept { return masterGain; }
+    float getKeyCrosstalkGain() const noexcept { return keyCrosstalkGain; }
+    float getSwellGain() const noexcept { return swellGain; }
+    bool isKeyActive (int manual, int key) const noexcept;
+    float getKeyPosition (int manual, int key) const noexcept;
+    float getContactLevel (int manual, int key, int drawbar) const noexcept;
+    float getContactThreshold (int manual, int key, int drawbar) const noexcept;
+    float getContactGain (int key, int drawbar) const noexcept;
+    int getKeyWheel (int key, int drawbar) const noexcept;
+    float getTravelSpeed (int manual) const noexcept;
+    float getManualComp (int manual) const noexcept;
+    int getPedalManual() const noexcept { return pedalManual; }
+    int getDecayKey() const noexcept { return decayKey; }
+    bool areKeysHeld() const noexcept { return keysHeld != 0; }
+    float getWheelOut (int wheel) const noexcept;
+    const Percussion& getPercussion() const noexcept { return percussionVoice; }
+    const KeyClick& getKeyClick() const noexcept { return keyClick; }
+    const VibratoScanner& getScanner() const noexcept { return scanner; }
+
+private:
+    //==============================================================================
+    /** The keys of one manual and the nine drawbars over them. */
+    struct ManualKeys
+    {
+        std::array<std::uint8_t, numKeys> down {};
+        std::array<float, numKeys> keyPosition {};
+        std::array<float, numKeys> attackRate {};
+        std::array<float, numKeys> releaseRate {};
+        std::array<std::int64_t, numKeys> downTime {};
+        std::array<float, numKeys> releaseClick {};
+        std::array<std::array<float, numDrawbars>, numKeys> contactThreshold {};
+        std::array<std::array<float, numDrawbars>, numKeys> contactLevel {};
+        float travelSpeed = 210.0f;
+
+        std::array<float, numDrawbars> level {};  // drawbar value squared
+        std::array<float, numDrawbars> gain {};   // level x trim
+        std::array<float, numDrawbars> bus {};    // this sample's contacts per footage
+        float comp = 1.0f;
+    };
+
+    /** Changes requested by setters on other threads, taken by the audio thread. */
+    enum PendingChange : std::uint32_t
+    {
+        mixChanged = 1u << 0,
+        resistorWiresChanged = 1u << 1,
+        foldbackChanged = 1u << 2,
+        pedalsToLowerChanged = 1u << 3,
+        bassDecayChanged = 1u << 4,
+    };
+
+    void requestChange (std::uint32_t change) noexcept { pendingChanges.fetch_or (change, std::memory_order_release); }
+    void applyPendingChanges() noexcept;
+    void takeWheelTables (const WheelTableSet& set) noexcept;
+    void rebuildWheelTables (WheelTableSet::Restart restart);
+
+    void updateMix() noexcept;
+    void updateVoiceGain() noexcept;
+    void applyResistorWires (int table) noexcept;
+    void applyFoldback16 (bool on) noexcept;
+    void applyPedalsToLower (int mode) noexcept;
+    void releasePedalKey (int key) noexcept;
+
+    void renderWheels() noexcept;
+    void renderUpperKey (int k) noexcept;
+    void renderLowerKey (int k) noexcept;
+    void renderPedals() noexcept;
+    float renderPedalKey (int k) const noexcept;
+
+    int randomInt() noexcept { return random.next(); }
+
+    //==============================================================================
+    // Percussion, key click and vibrato scanner: called where the render needs them.
+
+    /** Advances the click noise; sets clickNoise and returns the raw click signal E. */
+    float renderClickNoise() noexcept;
+    /** Click bursts from E: may set percussionInput, upperBurst, lowerBurst, pedalSum. */
+    void renderBursts (float e) noexcept;
+    /** The percussion voice from percussionInput; 0 while the percussion is off. */
+    float renderPercussion() noexcept;
+    /** Splits the upper and lower mix into the scanner input and the direct part. */
+    void routeVibrato (float upper, float lower, float& scannerInput, float& direct) noexcept;
+    /** One sample through the vibrato scanner. */
+    float scanVibrato (float x) noexcept;
+    /** Note-on of manual 1 or 2: the length of that manual's next click burst. */
+    void prepareClickBurst (int manual) noexcept;
+    /** A key released within bounceWindow of its note-on restarts its manual's burst. */
+    void restartClickBurst (int manual) noexcept;
+    /** Pedal note-on: the pedal click burst. */
+    void startPedalClick() noexcept;
+    /** Pedal note-off of an active key: the pedal release click burst. */
+    void startPedalReleaseClick() noexcept;
+    /** Defaults of percussion levels and times, vibrato depth and mix, click shape. */
+    void applyTransientDefaults() noexcept;
+    /** Defaults of the click level, the percussion tabs and the vibrato switches. */
+    void applyTransientSwitchDefaults() noexcept;
+
+    //==============================================================================
+    const float sampleRate;
+    const float inverseSampleRate;
+
+    // Generator: built off the audio thread, handed over whole.
+    mutable std::mutex builderLock; // builders only; the audio thread never takes it
+    WheelTableBuilder builder;
+    WheelTableExchange exchange;
+    std::atomic<float> tuning { 440.0f };
+    std::atomic<int> modelIndex { 0 };
+    std::atomic<int> shapeIndex { 0 };
+    std::atomic<bool> complexWheels { true };
+    std::array<GeneratorModel, generatorModelCount> models;
+
+    // Wheels (audio thread).
+    std::array<int, numWheelSlots> wheelPosition {};
+    std::array<float, numWheelSlots> wheelOut {};
+    int humPosition = 0;
+    float randomHold = 0.0f;
+    int secondCounter = 0;
+    std::int64_t sampleClock = 0; // never wraps: key press times and bounce
+
+    // Settings from other threads.
+    std::atomic<std::uint32_t> pendingChanges { 0 };
+    std::array<std::atomic<float>, numDrawbars> upperDrawbar {};
+    std::array<std::atomic<float>, numDrawbars> lowerDrawbar {};
+    std::array<std::atomic<float>, numDrawbars> trim {};
+    std::atomic<float> pedal16Drawbar { 0.0f }, pedal8Drawbar { 0.0f };
+    std::atomic<float> swell { 1.0f };
+    std::atomic<float> leakage { 0.0f };
+    std::atomic<float> crosstalk { 0.002375f };
+    std::atomic<float> shapeA { 0.08f }, shapeB { 0.0425f };
+    std::atomic<int> requestedPedalsToLower { 0 };
+    std::atomic<float> requestedBassDecay { 0.0f };
+    std::atomic<int> requestedResistorWires { 1 };
+    std::atomic<bool> requestedFoldback16 { true };
+
+    // The transient voices and the scanner; their settings may come from any thread.
+    KeyClick keyClick;
+    Percussion percussionVoice;
+    VibratoScanner scanner;
+
+    // Keys (audio thread).
+    ManualKeys upper, lower;
+    std::array<std::uint8_t, numKeys> pedalDown {};
+    std::array<float, numKeys> pedalPosition {};
+    std::array<std::array<std::uint8_t, numKeys>, 4> keyActive {};
+    std::array<std::array<std::uint8_t, numKeys>, 4> keyReleased {};
+    std::array<std::uint8_t, 4> sustain {};
+    std::array<std::array<float, numDrawbars>, numKeys> contactGain {};
+    std::array<ToneWheelTables::KeyRow, numKeys> keyMap {};
+    float contactRate;
+    float pedalAttackRate, pedalReleaseRate;
+    float bassDecayRate = 0.0f;
+    int decayKey = noDecayKey;
+    int pedalsToLowerMode = 0;
+    int pedalManual = manualPedal;
+    int keysHeld = 0;
+    int bounceWindow;
+    int voiceCount = 0;
+    float masterGain = 0.9f;
+    float keyCrosstalkGain = 1.0f;
+    float pedal16Level = 0.0f, pedal8Level = 0.0f, pedalLevelSum = 0.0f;
+
+    // Per-sample mix (audio thread).
+    float crosstalkBus = 0.0f;
+    float keyCrosstalkSum = 0.0f;
+    float wheelCrosstalkGain = 0.0f;
+    float swellGain = 0.0f;
+    float s6 = 0.0f;
+    OnePoleLowpass modulationFilter;
+    ModulatedDelayLine outputDelay;
+    ResonantLowpass outputFilterA, outputFilterB;
+
+    // Shared with the percussion, click and scanner voices (audio thread).
+    double chaos = 19.19191919191919;
+    float clickNoise = 0.0f;
+    float percussionInput = 0.0f;
+    float upperBurst = 0.0f, lowerBurst = 0.0f, pedalSum = 0.0f;
+
+    RandomInt15 random { 0x2545f491u }; // audio thread (and construction)
+};

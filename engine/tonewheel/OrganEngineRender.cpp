@@ -1,0 +1,300 @@
+// The per-sample render of the tonewheel engine: wheels with their crosstalk, keys,
+// pedals, leakage and hum, the wandering output delay and the swell stage.
+
+#include "engine/tonewheel/OrganEngine.h"
+
+float OrganEngine::renderSample() noexcept
+{
+    // Settings and tables from other threads join at this sample boundary.
+    if (pendingChanges.load (std::memory_order_relaxed) != 0)
+        applyPendingChanges();
+
+    if (auto* fresh = exchange.takeFresh())
+        takeWheelTables (*fresh);
+
+    if (++secondCounter > (int) sampleRate)
+        secondCounter = 0;
+    ++sampleClock;
+
+    keyCrosstalkSum = 0.0f;
+    wheelCrosstalkGain = masterGain * crosstalk.load (std::memory_order_relaxed);
+
+    renderWheels();
+
+    // Hum: a new random wander target once per pass of the table.
+    const auto& tables = exchange.live();
+    if (++humPosition >= tables.humLength)
+    {
+        humPosition = 0;
+        randomHold = ((float) randomInt() / 32768.0f - 0.5f) * 0.9f;
+    }
+    const float hum = tables.humTable[(std::size_t) humPosition];
+
+    const float e = renderClickNoise();
+
+    percussionInput = 0.0f;
+    upperBurst = 0.0f;
+    lowerBurst = 0.0f;
+    pedalSum = 0.0f;
+    renderBursts (e);
+
+    upper.bus.fill (0.0f);
+    lower.bus.fill (0.0f);
+
+    for (int k = numKeys - 1; k >= 0; --k)
+    {
+        renderUpperKey (k);
+        renderLowerKey (k);
+    }
+
+    crosstalkBus += keyCrosstalkSum * keyCrosstalkGain;
+
+    if (pedalLevelSum > 0.0f)
+        renderPedals();
+
+    float upperMix = upperBurst;
+    float lowerMix = lowerBurst;
+    for (int d = 0; d < numDrawbars; ++d)
+    {
+        upperMix += upper.bus[(std::size_t) d] * upper.gain[(std::size_t) d];
+        lowerMix += lower.bus[(std::size_t) d] * lower.gain[(std::size_t) d];
+    }
+
+    const float u = upperMix * percussionVoice.getUpperLevel() * upper.comp;
+    const float percussion = renderPercussion();
+    const float l = lowerMix * lower.comp + pedalSum;
+
+    float scannerInput = 0.0f, direct = 0.0f;
+    routeVibrato (u, l, scannerInput, direct);
+
+    swellGain = masterGain * swell.load (std::memory_order_relaxed) * 0.00999999f + (swellGain + 1.0e-6f) * 0.99f;
+
+    const float m = modulationFilter.stepWithoutOffset (randomHold);
+    const float x = scanVibrato (scannerInput) + direct + percussion
+                  + (s6 + hum) * leakage.load (std::memory_order_relaxed);
+
+    const float y = outputDelay.step (x, m);
+    const float a = outputFilterA.lowpassWithoutOffset (y);
+    const float b = outputFilterB.lowpassWithoutOffset (y);
+
+    // The swell acts above the lowest band; a little of the top passes regardless.
+    return a + (y - a) * swellGain + (y - b) * 0.07f;
+}
+
+void OrganEngine::renderWheels() noexcept
+{
+    const auto& tables = exchange.live();
+    float leakageSum = 0.0f;
+    float highSum = 0.0f;
+
+    auto advance = [&] (int w) noexcept
+    {
+        const auto slot = (std::size_t) w;
+        auto pos = wheelPosition[slot] + 1;
+        if (pos >= tables.wheelLength[slot])
+            pos = 0;
+        wheelPosition[slot] = pos;
+        return tables.wheelTable[slot][(std::size_t) pos];
+    };
+
+    for (int w = 1; w <= 12; ++w)
+    {
+        wheelOut[(std::size_t) w] = advance (w);
+        leakageSum += wheelOut[(std::size_t) w];
+    }
+
+    // Partners below w already carry this sample's value, those above the last one's.
+    for (int w = 13; w <= 91; ++w)
+    {
+        const auto row = (std::size_t) (w - 13);
+        const auto& p = ToneWheelTables::crosstalkPartners[row];
+        auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
+
+        // Summed as a tree rather than a chain: the wheels run in sequence, and a chain
+        // of 700 dependent additions per sample dominates the render's cost.
+        const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
+                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + crosstalkBus;
+
+        const float out = advance (w) + wheelCrosstalkGain * partners;
+        wheelOut[(std::size_t) w] = out;
+
+        leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+
+        if (w >= 61)
+            highSum += out;
+    }
+
+    s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
+    crosstalkBus = (s6 + highSum) * shapeA.load (std::memory_order_relaxed)
+                 + leakageSum * shapeB.load (std::memory_order_relaxed);
+}
+
+void OrganEngine::renderUpperKey (int k) noexcept
+{
+    const auto key = (std::size_t) k;
+    auto& pos = upper.keyPosition[key];
+
+    if (upper.down[key] == 0 && pos <= 0.0f)
+    {
+        pos = 0.0f;
+        return;
+    }
+
+    const auto& map = keyMap[key];
+    const auto& gain = contactGain[key];
+    auto& level = upper.contactLevel[key];
+    const auto& threshold = upper.contactThreshold[key];
+    const auto h = (std::size_t) percussionVoice.getHarmonicIndex();
+    float& perc = percussionInput;
+
+    if (upper.down[key] != 0)
+    {
+        if (pos >= 1.0f)
+        {
+            for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+                upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+
+            if (k <= 35)
+                for (const auto& pair : ToneWheelTables::keyContactCrosstalk[key])
+                    if (upper.down[(std::size_t) pair.partnerKey] != 0)
+                        keyCrosstalkSum += wheelOut[(std::size_t) pair.wheel];
+
+            // The percussion input adds up the harmonic contacts of every key on top of
+            // the percussion click, so that the click is heard with keys held.
+            perc += wheelOut[(std::size_t) map[h]] * gain[h];
+            return;
+        }
+
+        pos += upper.attackRate[key];
+
+        for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+        {
+            if (pos > threshold[d])
+            {
+                if (level[d] < 1.0f)
+                {
+                    level[d] += contactRate;
+                    upper.bus[d] += clickNoise * gain[d];
+                    perc += clickNoise * gain[h];
+                }
+                upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+            }
+        }
+
+        perc += wheelOut[(std::size_t) map[h]] * gain[h] * level[h];
+        if (percussionVoice.isOn())
+            perc += gain[8] * clickNoise;
+        return;
+    }
+
+    pos -= upper.releaseRate[key];
+
+    for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+    {
+        if (pos < threshold[d] && level[d] > 0.0f)
+        {
+            level[d] -= contactRate;
+            const float c = upper.releaseClick[key] * clickNoise;
+            upper.bus[d] += c;
+            perc += c;
+        }
+        upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+    }
+
+    perc += wheelOut[(std::size_t) map[h]] * gain[h] * level[h];
+}
+
+void OrganEngine::renderLowerKey (int k) noexcept
+{
+    const auto key = (std::size_t) k;
+    auto& pos = lower.keyPosition[key];
+
+    if (lower.down[key] == 0 && pos <= 0.0f)
+    {
+        pos = 0.0f;
+        return;
+    }
+
+    const auto& map = keyMap[key];
+    const auto& gain = contactGain[key];
+    auto& level = lower.contactLevel[key];
+    const auto& threshold = lower.contactThreshold[key];
+
+    if (lower.down[key] != 0)
+    {
+        if (pos >= 1.0f)
+        {
+            for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+                lower.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+            return;
+        }
+
+        pos += lower.attackRate[key];
+
+        for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+        {
+            if (pos > threshold[d])
+            {
+                if (level[d] < 1.0f)
+                {
+                    level[d] += contactRate;
+                    lower.bus[d] += clickNoise * gain[d];
+                }
+                lower.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+            }
+        }
+        return;
+    }
+
+    pos -= lower.releaseRate[key];
+
+    for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+    {
+        if (pos < threshold[d] && level[d] > 0.0f)
+        {
+            level[d] -= contactRate;
+            lower.bus[d] += lower.releaseClick[key] * clickNoise;
+        }
+        lower.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+    }
+}
+
+void OrganEngine::renderPedals() noexcept
+{
+    for (int k = 0; k < numPedalKeys; ++k)
+    {
+        const auto key = (std::size_t) k;
+        auto& pos = pedalPosition[key];
+
+        if (pedalDown[key] != 0)
+        {
+            if (pos >= 1.0f)
+            {
+                pedalSum += renderPedalKey (k);
+            }
+            else
+            {
+                pos += pedalAttackRate;
+                pedalSum += renderPedalKey (k) * pos;
+            }
+        }
+        else if (pos > 0.0f)
+        {
+            pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
+            pedalSum += renderPedalKey (k) * pos;
+        }
+        else
+        {
+            pos = 0.0f;
+        }
+    }
+}
+
+float OrganEngine::renderPedalKey (int k) const noexcept
+{
+    const auto& p = ToneWheelTables::pedalWheelMap[(std::size_t) k];
+    auto w = [this] (int wheel) { return wheelOut[(std::size_t) wheel]; };
+
+    return (0.65f * w (p[2]) + 0.65f * w (p[3]) + 0.55f * w (p[4]) + 0.3f * w (p[5]) + 0.25f * w (p[6]) + 0.2f * w (p[7])) * pedal8Level
+         + (w (p[0]) + 0.8f * w (p[1]) + 0.4f * w (p[2]) + 0.4f * w (p[3])) * pedal16Level;
+}

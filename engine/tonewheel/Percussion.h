@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/dsp/ResonantLowpass.h"
+
+#include <atomic>
+
+/** The single-triggered percussion of the upper manual.
+
+    Its input is the second or third harmonic bus of the upper keys (taken before the
+    drawbar gains) plus the clicks of moving contacts and the percussion click burst.
+    A band filter limits it, and an envelope that decays while any upper key is held
+    and recharges in 80 ms while none is shapes it with its cube. Because it only
+    recharges with all upper keys up, legato playing never retriggers it.
+
+    Settings may be changed from any thread and are relaxed atomics. The envelope and
+    the filter states belong to the audio thread: switching the percussion on or off,
+    or the paradise mode, only posts a reset that the next sample carries out. */
+class Percussion
+{
+public:
+    /** Drawbar index of the 4' bus (second harmonic) and the 2 2/3' bus (third). */
+    static constexpr int secondHarmonic = 3;
+    static constexpr int thirdHarmonic = 4;
+
+    explicit Percussion (float sampleRate);
+
+    //==============================================================================
+    // Settings (any thread). x is a normalised control value 0..1; non-finite values
+    // are ignored.
+
+    /** On: the envelope restarts at 1. Off: the band filters are cleared. The engine
+        also silences or restores the upper 1' drawbar and may start the click. */
+    void setOn (bool on);
+    void setSoft (bool soft);
+    void setFast (bool fast);
+    void setThird (bool third);
+    /** percLevelKnob = x * 1.6 + 0.2 */
+    void setLevel (float x);
+    /** dropOut = x * 0.5 + 0.5: the level of the rest of the upper manual while the
+        percussion is on at normal volume. */
+    void setDropOut (float x);
+    /** softLevel = (x + 0.5) * 1.3 */
+    void setSoftLevel (float x);
+    /** normLevel = (x + 0.5) * 2.6 */
+    void setNormLevel (float x);
+    /** fastDecayTime = (x + 0.5) * 0.35 s */
+    void setFastDecay (float x);
+    /** slowDecayTime = (x + 0.5) * 0.95 s */
+    void setSlowDecay (float x);
+    /** Paradise mode freezes the envelope at 1: the percussion sounds while keys are held. */
+    void setParadise (bool on);
+
+    /** The last upper 1' drawbar value given; it sounds only while the percussion is off. */
+    void setStoredOneFoot (float x);
+    float getStoredOneFoot() const noexcept  { return stored1Foot.load (std::memory_order_relaxed); }
+    /** The value the upper 1' drawbar has now: 0 while the percussion is on. */
+    float getEffectiveOneFoot() const noexcept { return isOn() ? 0.0f : getStoredOneFoot(); }
+
+    bool isOn() const noexcept             { return percussionOn.load (std::memory_order_relaxed); }
+    bool isSoft() const noexcept           { return percussionSoft.load (std::memory_order_relaxed); }
+    bool isFast() const noexcept           { return percussionFast.load (std::memory_order_relaxed); }
+    bool isParadise() const noexcept       { return paradise.load (std::memory_order_relaxed); }
+    int getHarmonicIndex() const noexcept  { return harmonicIndex.load (std::memory_order_relaxed); }
+    float getPercLevel() const noexcept    { return percLevel.load (std::memory_order_relaxed); }
+    /** Level of the upper manual's own drawbars: dropOut while the percussion is on at
+        normal volume, otherwise 1. */
+    float getUpperLevel() const noexcept   { return upperLevel.load (std::memory_order_relaxed); }
+    float getDecayRate() const noexcept    { return decayRate.load (std::memory_order_relaxed); }
+    float getRechargeRate() const noexcept { return rechargeRate; }
+    float getFastDecayTime() const noexcept { return fastDecayTime.load (std::memory_order_relaxed); }
+    float getSlowDecayTime() const noexcept { return slowDecayTime.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Per sample (audio thread).
+
+    /** Carries out a pending envelope or filter reset. Called once per sample before
+        the envelope is read (the percussion click reads it). Returns true when the
+        percussion was switched on since the last sample: the engine then starts the
+        percussion click if upper keys are held. */
+    bool beginSample() noexcept;
+
+    /** The envelope as it stands (audio thread). */
+    float getEnvelope() const noexcept { return envelope; }
+
+    /** One sample of percussion from its input; 0 while the percussion is off. */
+    float process (float input, bool keysHeld) noexcept;
+
+private:
+    void recompute() noexcept;
+    void updateDecayRate() noexcept;
+
+    const float sampleRate;
+    const float rechargeRate;
+
+    std::atomic<bool> percussionOn { true }, percussionSoft { true }, percussionFast { true };
+    std::atomic<bool> paradise { false };
+    std::atomic<int> harmonicIndex { thirdHarmonic };
+    std::atomic<float> decayRate { 0.0f };
+    std::atomic<float> fastDecayTime { 0.35f }, slowDecayTime { 0.95f };
+    std::atomic<float> percLevelKnob { 1.0f }, softLevel { 1.3f }, normLevel { 2.6f };
+    std::atomic<float> dropOut { 0.75f };
+    std::atomic<float> percLevel { 1.3f }, upperLevel { 1.0f };
+    std::atomic<float> stored1Foot { 0.0f };
+
+    std::atomic<bool> switchedOnPending { false };
+    std::atomic<bool> envelopeResetPending { false };
+    std::atomic<bool> filterResetPending { false };
+
+    // Audio-thread state.
+    float envelope = 1.0f;
+    ResonantLowpass bandA, bandB; // band = A - lowpass B of A
+};

@@ -1,0 +1,372 @@
+#include "miditools/MidiFilePlayer.h"
+
+#include <cmath>
+#include <limits>
+
+MidiFilePlayer::MidiFilePlayer() : tracks (std::make_unique<Tracks>())
+{
+    for (size_t i = 0; i < velocityTable.size(); ++i)
+        velocityTable[i] = (float) i / 127.0f;
+
+    computeSamplesPerTickLocked();
+}
+
+MidiFilePlayer::~MidiFilePlayer() = default;
+
+//==============================================================================
+double MidiFilePlayer::fixedSecondsPerTick (short timeFormat) noexcept
+{
+    // Positive: ticks per quarter note, timed by the tempo. Negative: SMPTE frames per
+    // second in the high byte and ticks per frame in the low byte, a fixed time.
+    if (timeFormat >= 0)
+        return 0.0;
+
+    const int ticksPerFrame = timeFormat & 0xff;
+
+    if (ticksPerFrame == 0)
+        return 0.0;
+
+    double framesPerSecond = 30.0;
+
+    // The high byte is the negated frame rate; negating the whole word would let the
+    // ticks-per-frame byte borrow from it (25 frames would read as 24).
+    switch (-(int) (juce::int8) ((timeFormat >> 8) & 0xff))
+    {
+        case 24: framesPerSecond = 24.0; break;
+        case 25: framesPerSecond = 25.0; break;
+        case 29: framesPerSecond = 30000.0 / 1001.0; break;
+        default: break;
+    }
+
+    return 1.0 / framesPerSecond / ticksPerFrame;
+}
+
+void MidiFilePlayer::computeSamplesPerTickLocked() noexcept
+{
+    const double x = secondsPerTick * sampleRate + remainder;
+
+    if (! std::isfinite (x) || x < 0.0)
+    {
+        samplesPerTick = 0;
+        remainder = 0.0;
+        return;
+    }
+
+    const double limited = std::min (x, (double) (std::numeric_limits<int>::max() / 2));
+    samplesPerTick = (int) limited;
+    remainder = limited - samplesPerTick;
+}
+
+void MidiFilePlayer::rewindLocked() noexcept
+{
+    sampleCounter = 0;
+    remainder = 0.0;
+    currentTick = 0;
+    missedSamples = 0;
+    std::fill (tracks->nextEvent.begin(), tracks->nextEvent.end(), 0);
+}
+
+void MidiFilePlayer::stop()
+{
+    if (onAllNotesOff)
+        onAllNotesOff();
+
+    if (loaded)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+
+        if (! playing)
+            rewindLocked();
+
+        playing = false;
+    }
+    else if (onStateChanged)
+    {
+        onStateChanged();
+    }
+}
+
+//==============================================================================
+bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
+{
+    stop();
+
+    const short timeFormat = file.getTimeFormat();
+
+    if (timeFormat == 0 || (timeFormat < 0 && fixedSecondsPerTick (timeFormat) <= 0.0))
+        return false;
+
+    auto fresh = std::make_unique<Tracks>();
+    fresh->timeFormat = timeFormat;
+    double last = 0.0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        auto* sequence = fresh->sequences.add (new juce::MidiMessageSequence (*file.getTrack (t)));
+
+        if (sequence->getNumEvents() > 0)
+            last = std::max (last, sequence->getEndTime());
+    }
+
+    fresh->nextEvent.assign ((size_t) fresh->sequences.size(), 0);
+    const int newLength = (int) std::min (last, (double) std::numeric_limits<int>::max());
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (tracks, fresh);
+        loaded = true;
+        currentTick = 0;
+        sampleCounter = 0;
+        missedSamples = 0;
+        length = newLength;
+        remainder = 0.0;
+        ticksPerQuarter = timeFormat;
+        secondsPerTick = timeFormat > 0 ? 60.0 / tempo / ticksPerQuarter : fixedSecondsPerTick (timeFormat);
+        computeSamplesPerTickLocked();
+    }
+
+    return true;   // the previous tracks are released here, outside the lock
+}
+
+bool MidiFilePlayer::loadFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        return false;
+
+    stop();
+
+    juce::FileInputStream in (file);
+    juce::MidiFile midiFile;
+
+    if (! in.openedOk() || ! midiFile.readFrom (in) || ! setSequence (midiFile))
+        return false;
+
+    filePath = file.getFullPathName();
+    return true;
+}
+
+void MidiFilePlayer::setPlaying (bool shouldPlay)
+{
+    if (! shouldPlay && onAllNotesOff)
+        onAllNotesOff();
+
+    if (! loaded)
+    {
+        if (onStateChanged)
+            onStateChanged();
+
+        return;
+    }
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+
+    if (shouldPlay)
+    {
+        playing = true;
+        return;
+    }
+
+    if (! playing)
+        rewindLocked();
+
+    playing = false;
+}
+
+void MidiFilePlayer::setPosition (float fraction)
+{
+    if (onAllNotesOff)
+        onAllNotesOff();
+
+    if (! std::isfinite (fraction))
+        return;
+
+    fraction = juce::jlimit (0.0f, 1.0f, fraction);
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    currentTick = (int) ((float) length.load() * fraction);
+    std::fill (tracks->nextEvent.begin(), tracks->nextEvent.end(), 0);
+}
+
+void MidiFilePlayer::unload()
+{
+    stop();
+
+    if (onStateChanged)
+        onStateChanged();
+
+    auto empty = std::make_unique<Tracks>();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (tracks, empty);
+        loaded = false;
+        playing = false;
+        length = 0;
+        currentTick = 0;
+    }
+}
+
+void MidiFilePlayer::prepare (double newSampleRate)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    const short timeFormat = tracks->timeFormat;
+    secondsPerTick = (loaded && timeFormat < 0) ? fixedSecondsPerTick (timeFormat)
+                                                : 60.0 / tempo / juce::jmax (1, ticksPerQuarter);
+    computeSamplesPerTickLocked();
+    rewindLocked();
+}
+
+//==============================================================================
+void MidiFilePlayer::takeTempoLocked (const juce::MidiMessage& tempoEvent) noexcept
+{
+    const short timeFormat = tracks->timeFormat;
+
+    // SMPTE time is absolute: tempo events do not change it.
+    if (timeFormat <= 0)
+        return;
+
+    const double tickLength = tempoEvent.getTempoMetaEventTickLength (timeFormat);
+
+    if (! std::isfinite (tickLength) || tickLength <= 0.0)
+        return;
+
+    ticksPerQuarter = timeFormat;
+    tempo = 60.0 / ticksPerQuarter / tickLength;
+    secondsPerTick = 60.0 / tempo / ticksPerQuarter;
+    computeSamplesPerTickLocked();
+}
+
+void MidiFilePlayer::playTickLocked() noexcept
+{
+    const double tick = (double) currentTick.load (std::memory_order_relaxed);
+    auto& t = *tracks;
+
+    for (int track = 0; track < t.sequences.size(); ++track)
+    {
+        auto& sequence = *t.sequences.getUnchecked (track);
+        const int numEvents = sequence.getNumEvents();
+        int i = juce::jlimit (0, numEvents, t.nextEvent[(size_t) track]);
+
+        for (; i < numEvents; ++i)
+        {
+            const auto& message = sequence.getEventPointer (i)->message;
+            const double time = message.getTimeStamp();
+
+            if (time > tick)
+                break;
+
+            if (time < tick)
+                continue;
+
+            if (message.isTempoMetaEvent())
+                takeTempoLocked (message);
+
+            if (onMidiEvent)
+                onMidiEvent (message.getRawData(), message.getRawDataSize());
+        }
+
+        t.nextEvent[(size_t) track] = i;
+    }
+}
+
+bool MidiFilePlayer::advanceOneSampleLocked() noexcept
+{
+    if (++sampleCounter < samplesPerTick)
+        return false;
+
+    sampleCounter = 0;
+    playTickLocked();
+
+    const int next = currentTick.load (std::memory_order_relaxed) + 1;
+    currentTick.store (next, std::memory_order_relaxed);
+
+    if (next < length.load (std::memory_order_relaxed))
+        return false;
+
+    playing = false;
+    return true;
+}
+
+void MidiFilePlayer::processSample() noexcept
+{
+    if (! playing.load (std::memory_order_relaxed))
+        return;
+
+    bool finished = false;
+
+    {
+        const juce::SpinLock::ScopedTryLockType sl (lock);
+
+        if (! sl.isLocked())
+        {
+            ++missedSamples;
+            return;
+        }
+
+        for (int n = missedSamples + 1; n > 0 && ! finished && playing.load (std::memory_order_relaxed); --n)
+            finished = advanceOneSampleLocked();
+
+        missedSamples = 0;
+    }
+
+    if (finished)
+    {
+        if (onAllNotesOff)
+            onAllNotesOff();
+
+        if (onStateChanged)
+            onStateChanged();
+    }
+}
+
+//==============================================================================
+float MidiFilePlayer::getPositionFraction() const noexcept
+{
+    const int len = getLength();
+    return (isLoaded() && len > 0) ? (float) getCurrentTick() / (float) len : 0.0f;
+}
+
+double MidiFilePlayer::getTempo() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return tempo;
+}
+
+double MidiFilePlayer::getSampleRate() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return sampleRate;
+}
+
+int MidiFilePlayer::getSamplesPerTick() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return samplesPerTick;
+}
+
+double MidiFilePlayer::getRemainder() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return remainder;
+}
+
+int MidiFilePlayer::getTicksPerQuarter() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return ticksPerQuarter;
+}
+
+short MidiFilePlayer::getTimeFormat() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return tracks->timeFormat;
+}

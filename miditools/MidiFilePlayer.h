@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** Plays a Standard MIDI File, or a recorded session, into the organ one sample at a
+    time: each event that falls due is handed to `onMidiEvent`.
+
+    `processSample` runs on the audio thread; everything else on the message thread.
+    The tracks and the play position are guarded by a spin lock that the audio thread
+    only try-locks: a sample that finds it taken is counted and caught up on the next
+    call, so timing does not drift. New tracks are built aside and swapped in. */
+class MidiFilePlayer
+{
+public:
+    MidiFilePlayer();
+    ~MidiFilePlayer();
+
+    //==============================================================================
+    /** Makes `file` the player's sequence. False, with nothing changed but the stop,
+        for a time format that gives no time per tick (division 0, SMPTE with 0 ticks
+        per frame). */
+    bool setSequence (const juce::MidiFile& file);
+
+    /** Reads a Standard MIDI File and makes it the sequence. Does nothing for an empty
+        path, a folder or a missing file; a file that cannot be read leaves the previous
+        sequence (stopped). True when the file was loaded. */
+    bool loadFile (const juce::String& path);
+
+    /** Starts, or stops: a first stop pauses, a stop while stopped rewinds. */
+    void setPlaying (bool shouldPlay);
+
+    /** Jumps to a fraction 0..1 of the length; events before it are skipped. */
+    void setPosition (float fraction);
+
+    /** Stops and drops the sequence. */
+    void unload();
+
+    /** The processor's preparation: new sample rate, timing recomputed, rewound. */
+    void prepare (double newSampleRate);
+
+    /** Audio thread: advances by one sample. */
+    void processSample() noexcept;
+
+    //==============================================================================
+    bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
+    bool isLoaded() const noexcept { return loaded.load (std::memory_order_relaxed); }
+    int getCurrentTick() const noexcept { return currentTick.load (std::memory_order_relaxed); }
+    int getLength() const noexcept { return length.load (std::memory_order_relaxed); }
+
+    /** Current tick / length, 0 when nothing is loaded. */
+    float getPositionFraction() const noexcept;
+
+    juce::String getFilePath() const { return filePath; }
+    double getTempo() const;
+    double getSampleRate() const;
+    int getSamplesPerTick() const;
+    double getRemainder() const;
+    int getTicksPerQuarter() const;
+    short getTimeFormat() const;
+
+    //==============================================================================
+    /** Audio thread: one due event (its bytes and byte count), meta events included. */
+    std::function<void (const juce::uint8*, int)> onMidiEvent;
+    /** Silences the organ; called on stops, seeks and at the end of the sequence. */
+    std::function<void()> onAllNotesOff;
+    /** The play state changed in a way the buttons should show. */
+    std::function<void()> onStateChanged;
+
+    /** Velocity scale per MIDI velocity: entry i = i / 127. */
+    std::array<float, 128> velocityTable;
+
+private:
+    struct Tracks
+    {
+        juce::OwnedArray<juce::MidiMessageSequence> sequences;
+        std::vector<int> nextEvent;
+        short timeFormat = (short) 0xe728;
+    };
+
+    static double fixedSecondsPerTick (short timeFormat) noexcept;
+    void stop();
+    void rewindLocked() noexcept;
+    void computeSamplesPerTickLocked() noexcept;
+    void takeTempoLocked (const juce::MidiMessage& tempoEvent) noexcept;
+    bool advanceOneSampleLocked() noexcept;
+    void playTickLocked() noexcept;
+
+    mutable juce::SpinLock lock;
+    std::unique_ptr<Tracks> tracks;
+
+    std::atomic<bool> playing { false };
+    std::atomic<bool> loaded { false };
+    std::atomic<int> currentTick { 0 };
+    std::atomic<int> length { 0 };
+
+    int ticksPerQuarter = 480;
+    double secondsPerTick = 60.0 / 120.0 / 480.0;
+    int sampleCounter = 0;
+    int samplesPerTick = 0;
+    double sampleRate = 44100.0;
+    double remainder = 0.0;
+    double tempo = 120.0;
+    int missedSamples = 0;
+
+    juce::String filePath;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFilePlayer)
+};

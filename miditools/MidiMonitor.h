@@ -1,0 +1,120 @@
+#pragma once
+
+#include "miditools/MidiMonitorEntry.h"
+#include "miditools/MidiMonitorQueue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+/** A log of the incoming MIDI: one coloured line per message with a time stamp in
+    milliseconds, the newest at the bottom, at most `maximumLines` lines.
+
+    The processor pushes every message its MIDI handler sees through
+    `pushFromAudioThread` (audio or render thread); the entries cross to the message
+    thread through a lock-free queue and are formatted there when the monitor's own
+    change message arrives. Everything else runs on the message thread. */
+class MidiMonitor : public juce::Component,
+                    public juce::ChangeBroadcaster,
+                    private juce::ChangeListener
+{
+public:
+    MidiMonitor();
+    ~MidiMonitor() override;
+
+    static constexpr int maximumLines = 200;
+    static constexpr juce::int64 maximumTime = 99999999;
+
+    //==============================================================================
+    /** Everything the MIDI handler does for one event: nothing unless the monitor is
+        showing inside a parent; otherwise stamps the message with the time since the
+        start time (restarting the count when it passes `maximumTime`), queues it and
+        asks for an update on the message thread. Never waits for the message thread
+        and allocates nothing; the update is the framework's asynchronous post, sent
+        only when none is already on its way. */
+    void pushFromAudioThread (const juce::MidiMessage& message) noexcept;
+
+    /** The same for a message's raw bytes, as a MIDI buffer's iterator gives them
+        (no message object to build, which for System Exclusive would allocate). */
+    void pushFromAudioThread (const juce::uint8* data, int numBytes) noexcept;
+
+    /** The same with the clock given, in milliseconds since 1970. */
+    void pushFromAudioThread (const juce::uint8* data, int numBytes, juce::int64 nowMillis) noexcept;
+    void pushFromAudioThread (const juce::MidiMessage& message, juce::int64 nowMillis) noexcept;
+
+    /** True while entries are taken: visible and inside a parent. Safe on any thread. */
+    bool isAcceptingEntries() const noexcept { return accepting.load (std::memory_order_relaxed); }
+
+    /** Entries lost because the queue was full or busy. */
+    int getNumDroppedEntries() const noexcept { return queue.getNumDropped(); }
+
+    juce::int64 getStartTime() const noexcept { return startTime.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    /** Formats one entry and adds its line to the log; messages that are not logged
+        add nothing. */
+    void formatEntry (const MidiMonitorEntry& entry);
+
+    /** The line of an entry and its colour; false for messages that are not logged. */
+    static bool formatLine (const MidiMonitorEntry& entry, juce::String& text, juce::Colour& colour);
+
+    /** Two-character pitch name and octave: 60 gives " C5". */
+    static juce::String noteName (int noteNumber);
+
+    /** Puts the whole log on the system clipboard. */
+    void copyLogToClipboard();
+
+    /** Empties the log. */
+    void clearLog();
+
+    juce::String getLogText() const { return log.getText(); }
+    int getLineCount() const noexcept { return lineCount; }
+
+    /** The log, its viewport and the buttons, for the owner's layout and for tests. */
+    juce::TextEditor& getLog() noexcept { return log; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    juce::ImageButton& getCopyButton() noexcept { return copyButton; }
+    juce::ImageButton& getClearButton() noexcept { return clearButton; }
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    /** Formats everything queued; called through the monitor's own change message. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+private:
+    struct Line
+    {
+        juce::String text;
+        juce::Colour colour;
+    };
+
+    void addLine (const juce::String& text, juce::Colour colour);
+    void insertLine (const Line& line);
+    void scrollToCaret();
+    void updateAccepting();
+    juce::Font logFont() const;
+
+    MidiMonitorQueue queue;
+    std::atomic<juce::int64> startTime;
+    std::atomic<bool> accepting { false };
+
+    int lineCount = 0;
+    float fontHeight = 12.0f;
+
+    // What the log shows, kept so that a change of font size can set every line again
+    // in its own colour (the editor cannot change the font of old text without losing
+    // the colours).
+    juce::Array<Line> lines;
+
+    juce::TextEditor log;
+    juce::Component cover;
+    juce::Viewport viewport;
+    juce::ImageButton copyButton;
+    juce::ImageButton clearButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMonitor)
+};

@@ -1,0 +1,202 @@
+#include "miditools/MidiSessionRecorder.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    constexpr int ringBytes = 1 << 18;
+    constexpr int collectIntervalMs = 100;
+}
+
+MidiSessionRecorder::MidiSessionRecorder()
+    : ring ((size_t) ringBytes), fifo (ringBytes)
+{
+    collectScratch.reserve (1024);
+    reset();
+    startTimer (collectIntervalMs);
+}
+
+MidiSessionRecorder::~MidiSessionRecorder()
+{
+    stopTimer();
+}
+
+void MidiSessionRecorder::prepare (double newSampleRate, int newBlockSize)
+{
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    blockSize = juce::jmax (1, newBlockSize);
+    quarterLength = (int) (60000000.0 / tempo);
+    samplesPerTick = sampleRate * ((double) quarterLength / ticksPerQuarterNote) / 1000000.0;
+}
+
+//==============================================================================
+void MidiSessionRecorder::recordBlock (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    if (! recording.load (std::memory_order_relaxed))
+        return;
+
+    const auto currentGeneration = generation.load (std::memory_order_acquire);
+
+    if (currentGeneration != audioGeneration)
+    {
+        audioGeneration = currentGeneration;
+        sampleCounter = 0;
+    }
+
+    for (const auto m : midi)
+    {
+        double tick = (double) (sampleCounter + (uint64_t) juce::jmax (0, m.samplePosition)) / samplesPerTick;
+
+        const bool isNoteOn = m.numBytes >= 3 && (m.data[0] & 0xf0) == 0x90 && m.data[2] > 0;
+
+        if (quantise && isNoteOn && quantiseGrid > 0)
+            tick = std::floor (tick / quantiseGrid + 0.5) * quantiseGrid;
+
+        writeRecord ({ currentGeneration, (uint32_t) m.numBytes, std::trunc (tick) }, m.data);
+    }
+
+    sampleCounter += (uint64_t) juce::jmax (0, numSamples);
+}
+
+void MidiSessionRecorder::writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept
+{
+    const int total = (int) sizeof (RecordHeader) + (int) header.size;
+
+    if (header.size == 0 || fifo.getFreeSpace() < total)
+    {
+        droppedEvents.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    int start1, size1, start2, size2;
+    fifo.prepareToWrite (total, start1, size1, start2, size2);
+
+    auto copyAt = [&] (int offset, const void* source, int numBytes)
+    {
+        const auto* src = static_cast<const juce::uint8*> (source);
+
+        for (int i = 0; i < numBytes; ++i)
+        {
+            const int linear = offset + i;
+            ring[(size_t) (linear < size1 ? start1 + linear : start2 + linear - size1)] = src[i];
+        }
+    };
+
+    copyAt (0, &header, (int) sizeof (RecordHeader));
+    copyAt ((int) sizeof (RecordHeader), data, (int) header.size);
+    fifo.finishedWrite (total);
+}
+
+void MidiSessionRecorder::readBytes (void* destination, int numBytes) noexcept
+{
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (numBytes, start1, size1, start2, size2);
+    auto* dest = static_cast<juce::uint8*> (destination);
+
+    if (size1 > 0)
+        std::memcpy (dest, ring.data() + start1, (size_t) size1);
+
+    if (size2 > 0)
+        std::memcpy (dest + size1, ring.data() + start2, (size_t) size2);
+
+    fifo.finishedRead (size1 + size2);
+}
+
+void MidiSessionRecorder::collect()
+{
+    const auto current = generation.load (std::memory_order_acquire);
+
+    // Whole records only: the writer publishes a record in one step.
+    while (fifo.getNumReady() >= (int) sizeof (RecordHeader))
+    {
+        RecordHeader header;
+        readBytes (&header, (int) sizeof (RecordHeader));
+
+        collectScratch.resize (header.size);
+        readBytes (collectScratch.data(), (int) header.size);
+
+        if (header.generation == current)
+            sequence.addEvent (juce::MidiMessage (collectScratch.data(), (int) header.size, header.tick));
+    }
+}
+
+void MidiSessionRecorder::timerCallback()
+{
+    collect();
+}
+
+//==============================================================================
+void MidiSessionRecorder::reset()
+{
+    collect();
+    generation.fetch_add (1, std::memory_order_acq_rel);
+
+    sequence.clear();
+    auto tempoEvent = juce::MidiMessage::tempoMetaEvent (quarterLength);
+    tempoEvent.setTimeStamp (0.0);
+    sequence.addEvent (tempoEvent);
+    auto signature = juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator);
+    signature.setTimeStamp (0.0);
+    sequence.addEvent (signature);
+}
+
+const juce::MidiMessageSequence& MidiSessionRecorder::getSequence()
+{
+    collect();
+    return sequence;
+}
+
+bool MidiSessionRecorder::isEmpty()
+{
+    return getSequence().getNumEvents() <= 2;
+}
+
+void MidiSessionRecorder::rebaseToFirstEvent()
+{
+    collect();
+
+    if (sequence.getNumEvents() <= 2)
+        return;
+
+    const double first = sequence.getEventPointer (2)->message.getTimeStamp();
+
+    for (int i = 2; i < sequence.getNumEvents(); ++i)
+    {
+        auto& message = sequence.getEventPointer (i)->message;
+        message.setTimeStamp (message.getTimeStamp() - first);
+    }
+
+    sequence.sort();
+}
+
+bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
+{
+    if (isEmpty())
+        return false;
+
+    juce::MidiMessageSequence track (sequence);
+    track.updateMatchedPairs();
+
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
+    midiFile.addTrack (track);
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! midiFile.writeTo (out, 1))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

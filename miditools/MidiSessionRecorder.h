@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** Records the MIDI that reaches the organ as a sequence in ticks of 480 per quarter
+    note at a fixed tempo, to be auditioned through the file player or saved as a
+    Standard MIDI File.
+
+    `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
+    with its tick and writes it into a fixed ring. The message thread moves the ring's
+    events into the sequence, on a timer and before every operation that reads the
+    sequence, so the sequence itself is only ever touched by the message thread.
+    Events that find the ring full are counted, never lost silently. */
+class MidiSessionRecorder : private juce::Timer
+{
+public:
+    MidiSessionRecorder();
+    ~MidiSessionRecorder() override;
+
+    static constexpr int ticksPerQuarterNote = 480;
+
+    //==============================================================================
+    /** Sets the rate and block size; the quarter length and samples per tick follow
+        from the tempo. Called while no block is processed. */
+    void prepare (double newSampleRate, int newBlockSize);
+
+    /** Audio thread: while recording, appends the block's events at their ticks and
+        advances the time base by the block's real length. */
+    void recordBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    /** Starts a new recording: empty sequence with the tempo and time-signature events
+        at tick 0, time base back to 0. Message thread. */
+    void reset();
+
+    /** Shifts the recorded events so that the first one is at tick 0. Message thread. */
+    void rebaseToFirstEvent();
+
+    /** Writes the recording as a format-1 Standard MIDI File with one track, replacing
+        `file` atomically. False for an empty recording or a failed write. */
+    bool writeMidiFile (const juce::File& file);
+
+    /** The recorded sequence, with everything recorded so far. Message thread. */
+    const juce::MidiMessageSequence& getSequence();
+
+    /** True while the sequence holds no more than the tempo and time-signature events. */
+    bool isEmpty();
+
+    /** Events that did not fit into the ring between two collections. */
+    uint64_t getDroppedEventCount() const noexcept { return droppedEvents.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    int blockSize = 256;
+    double sampleRate = 44100.0;
+    double tempo = 120.0;
+    std::atomic<bool> recording { false };
+    int quarterLength = 500000;   // microseconds per quarter note
+    int numerator = 4;
+    int denominator = 4;
+    double samplesPerTick = (500000.0 / ticksPerQuarterNote) * 44100.0 / 1000000.0;
+    bool quantise = false;
+    int quantiseGrid = 240;
+
+private:
+    struct RecordHeader
+    {
+        uint32_t generation;
+        uint32_t size;
+        double tick;
+    };
+
+    void timerCallback() override;
+    void collect();
+    void writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept;
+    void readBytes (void* destination, int numBytes) noexcept;
+
+    juce::MidiMessageSequence sequence;
+
+    // Ring of records (header then bytes) from the audio thread to the message thread.
+    std::vector<juce::uint8> ring;
+    juce::AbstractFifo fifo;
+    std::vector<juce::uint8> collectScratch;
+
+    // Each reset starts a generation; records of an earlier one are discarded.
+    std::atomic<uint32_t> generation { 0 };
+    uint32_t audioGeneration = 0;
+    uint64_t sampleCounter = 0;
+    std::atomic<uint64_t> droppedEvents { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSessionRecorder)
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "miditools/DirectiveTable.h"
+#include "miditools/ScriptTab.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The JavaScript MIDI processor: user scripts, run once, build a table of directives
+    that rewrite incoming MIDI into plain controllers on the audio thread.
+
+    Everything but `applyDirectives` runs on the message thread. A run builds its table
+    aside and publishes it under a spin lock that the audio thread only try-locks, so a
+    script can be rerun while audio is playing. The console and the path line are plain
+    texts with change callbacks, for the editor window to show. */
+class QvoMidiJSProcessor : public juce::Component
+{
+public:
+    class JsMidiProcessor;
+
+    QvoMidiJSProcessor();
+    ~QvoMidiJSProcessor() override;
+
+    //==============================================================================
+    /** Runs the current tab's script. True when the run created directives. */
+    bool runScript();
+
+    /** Loads a local script file into the current empty tab (or a new one) and runs it
+        when asked. False for a URL that is not a local file or names no existing file. */
+    bool loadScriptFile (const juce::URL& url, bool run);
+
+    /** Puts a script text into the current empty tab or a new one, without a file. */
+    void openScriptText (const juce::String& text);
+
+    /** The current tab's file name without extension when it has a local file. */
+    juce::String getCurrentScriptName() const;
+
+    /** The whole text of the current tab; empty when there is no tab. */
+    juce::String getCurrentScriptText() const;
+
+    //==============================================================================
+    /** Audio thread: rewrites the block's MIDI by the directives of the last run. */
+    void applyDirectives (juce::MidiBuffer& midi) noexcept;
+
+    /** A copy of the current directive table (message thread). */
+    std::vector<MidiDirective> getDirectives() const;
+
+    //==============================================================================
+    /** Adds a tab titled "New Script", makes it current, optionally with the usage text. */
+    void newTab (bool withUsageText);
+
+    /** Removes tab `index` (nothing for an index outside the list) and makes tab 0 current. */
+    void closeTab (int index);
+
+    /** Makes tab `index` current and shows its editor name in the path line, if any. */
+    void setCurrentTab (int index);
+
+    int getNumTabs() const noexcept { return tabs.size(); }
+    int getCurrentTabIndex() const noexcept { return currentTab; }
+    ScriptTab* getTab (int index) const noexcept { return tabs[index]; }
+
+    //==============================================================================
+    const juce::String& getConsoleText() const noexcept { return consoleText; }
+    const juce::String& getPathLineText() const noexcept { return pathLineText; }
+
+    /** Called on the message thread after the console or the path line changed. */
+    std::function<void()> onConsoleChanged;
+    std::function<void()> onPathLineChanged;
+    /** Called after the list of tabs or the current tab changed. */
+    std::function<void()> onTabsChanged;
+
+    /** The fixed comment text that "New" puts into a tab. */
+    static const char* const usageText;
+
+    /** The maximum run time of one script. */
+    static constexpr double maximumRunSeconds = 1.0;
+
+    //==============================================================================
+    /** The script folder or file of the file choosers; "lastScriptPath". */
+    juce::String currentPath;
+
+    /** The file of the tab that was last run or loaded (empty when it had none). */
+    juce::URL lastScriptFile;
+
+private:
+    void appendToConsole (const juce::String& text);
+    void clearConsole();
+    void setPathLine (const juce::String& text);
+    void publish (std::unique_ptr<DirectiveTable>& table);
+    ScriptTab* getCurrentTab() const noexcept { return tabs[currentTab]; }
+    ScriptTab& tabForNewText();
+
+    // Filled by the script object during a run.
+    std::unique_ptr<DirectiveTable> buildingTable;
+    int pendingKind = 0;
+    int pendingNumber = -1;
+
+    // Read on the audio thread under a try-lock; swapped on the message thread.
+    std::unique_ptr<DirectiveTable> activeTable;
+    juce::SpinLock tableLock;
+    juce::MidiBuffer scratchBuffer;
+
+    juce::OwnedArray<ScriptTab> tabs;
+    int currentTab = -1;
+
+    juce::String consoleText;
+    juce::String pathLineText;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvoMidiJSProcessor)
+};

@@ -1,0 +1,190 @@
+#include "miditools/VoiceMonitor.h"
+
+#include <cmath>
+
+namespace
+{
+    /** A position from outside, as a fraction: non-finite is 0, the rest within 0..1. */
+    float toFraction (float value) noexcept
+    {
+        return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    }
+}
+
+VoiceMonitor::VoiceMonitor()
+{
+    startTimer (33);
+}
+
+VoiceMonitor::~VoiceMonitor()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void VoiceMonitor::timerCallback()
+{
+    if (positionCallback)
+        position = toFraction (positionCallback());
+
+    repaint();
+}
+
+void VoiceMonitor::paint (juce::Graphics& g)
+{
+    if (overviewImage.isValid())
+    {
+        g.drawImageAt (overviewImage, 0, 0);
+    }
+    else
+    {
+        g.setColour (backgroundColour);
+        g.fillRect (getLocalBounds());
+    }
+
+    if (showingSequence)
+    {
+        g.setColour (positionLineColour);
+        g.fillRect ((int) ((float) getWidth() * position), 0, 1, getHeight());
+    }
+}
+
+void VoiceMonitor::mouseDown (const juce::MouseEvent& e)
+{
+    if (showingSequence && seekCallback && getWidth() > 0)
+        seekCallback (toFraction (e.position.x / (float) getWidth()));
+}
+
+bool VoiceMonitor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return fileCallback && files.size() == 1 && files[0].endsWithIgnoreCase (".mid");
+}
+
+void VoiceMonitor::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (fileCallback && ! files.isEmpty())
+        fileCallback (files[0]);
+}
+
+//==============================================================================
+void VoiceMonitor::showSequence (const juce::MidiFile& file)
+{
+    if (file.getNumTracks() > 0)
+        drawOverview (file);
+
+    repaint();
+}
+
+void VoiceMonitor::clearSequence()
+{
+    showingSequence = false;
+    position = 0.0f;
+    overviewImage = {};
+    repaint();
+}
+
+void VoiceMonitor::setShowingSequence (bool shouldShow)
+{
+    showingSequence = shouldShow;
+    repaint();
+}
+
+void VoiceMonitor::drawOverview (const juce::MidiFile& file)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    // A component without area has nothing to draw on.
+    if (width <= 0 || height <= 0)
+    {
+        overviewImage = {};
+        return;
+    }
+
+    overviewImage = juce::Image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (overviewImage);
+    g.setColour (imageBackgroundColour);
+    g.fillAll();
+
+    juce::MidiMessageSequence merged;
+
+    for (int i = 0; i < file.getNumTracks(); ++i)
+        merged.addSequence (*file.getTrack (i), 0.0);
+
+    merged.sort();
+    merged.updateMatchedPairs();
+
+    if (merged.getNumEvents() == 0)
+        return;
+
+    const auto first = merged.getStartTime();
+    const auto last = merged.getEndTime();
+
+    int count = 0;
+    int highest = 0;
+    int lowest = 127;
+
+    for (const auto* event : merged)
+    {
+        if (event->message.isNoteOn())
+        {
+            ++count;
+            highest = juce::jmax (highest, event->message.getNoteNumber());
+            lowest = juce::jmin (lowest, event->message.getNoteNumber());
+        }
+    }
+
+    if (count == 0)
+        return;
+
+    if (highest == lowest)
+    {
+        highest += 12;
+        lowest -= 12;
+    }
+    else
+    {
+        highest += 1;
+        lowest -= 1;
+    }
+
+    const auto w = (float) width;
+    const auto h = (float) height;
+    const auto range = (float) (highest - lowest);
+
+    auto rowHeight = h / range;
+    rowHeight = rowHeight < 2.0f ? 2.0f : juce::jmin (rowHeight, h / 10.0f);
+
+    const auto outlines = w / (float) count >= 5.0f && rowHeight > 4.0f;
+
+    // A sequence whose events all share one time has no length to scale; its notes
+    // are drawn from the left edge at their shortest.
+    const auto span = last > first ? last - first : 1.0;
+    const auto xOf = [&] (double time) { return (float) ((time - first) * (double) w / span); };
+
+    for (const auto* event : merged)
+    {
+        const auto& message = event->message;
+
+        if (! message.isNoteOn())
+            continue;
+
+        const auto y = h - rowHeight - (float) (message.getNoteNumber() - lowest) * (h - rowHeight) / range;
+        const auto x = xOf (message.getTimeStamp());
+        const auto x2 = event->noteOffObject != nullptr ? xOf (event->noteOffObject->message.getTimeStamp())
+                                                        : x + 2.0f;
+        const auto barWidth = juce::jmax (2.0f, x2 - x - 1.0f);
+        const auto brightness = juce::jlimit (0.5f, 1.0f, (float) message.getVelocity() / 127.0f);
+        const juce::Rectangle<float> bar (x, y, barWidth, rowHeight);
+
+        g.setColour (juce::Colour::fromHSV (noteColour.getHue(), noteColour.getSaturation(),
+                                            brightness, noteColour.getFloatAlpha()));
+        g.fillRect (bar);
+
+        if (outlines)
+        {
+            g.setColour (juce::Colour::fromHSV (noteColour.getHue(), noteColour.getSaturation(), 0.0f, 1.0f));
+            g.drawRect (bar, 0.75f);
+        }
+    }
+}

@@ -1,0 +1,454 @@
+// The processor's audio side: preparation, block processing and MIDI routing.
+
+#include "processor/PluginProcessor.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiMonitor.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/QvoMidiJSProcessor.h"
+#include "processor/ControlTable.h"
+#include "processor/QvoMidiMapManager.h"
+
+void PluginProjectAudioProcessor::createSignalChain (float sampleRate)
+{
+    auto chain = std::make_unique<OrganSignalChain> (sampleRate);
+    chain->setTuning (tuningFrequency);
+    chain->setSwellCurve (swellPedalCurve);
+    chain->onDrawbarPresetStored = [this] { saveDrawbarPresetKeys(); };
+
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        std::swap (signalChain, chain);
+        holdCounter = 0;
+        heldLeft = heldRight = heldDry = 0.0f;
+    }
+    chain.reset();   // the old chain, outside the lock
+
+    loadDrawbarPresetKeys();
+}
+
+void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    {
+        char line[96];
+        std::snprintf (line, sizeof (line), "prepareToPlay(%g, %d)", sampleRate, samplesPerBlock);
+        logToHost (line);
+        logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
+    }
+
+    const bool fortyEight = sampleRate == 48000.0 || sampleRate == 96000.0 || sampleRate == 192000.0 || sampleRate == 384000.0;
+    const float engineRate = fortyEight ? 48000.0f : 44100.0f;
+    holdFactor = (int) ((float) sampleRate / engineRate) - 1;
+
+    if (engineRate != engineSampleRate || signalChain == nullptr)
+    {
+        engineSampleRate = engineRate;
+        createSignalChain (engineRate);
+    }
+
+    for (int i = 0; i < getParameters().size(); ++i)
+        applyParameterToEngine (i, getParameters()[i]->getValue());
+
+    if (sendControllerSnapshot)
+        for (int i = 0; i < getParameters().size(); ++i)
+            sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
+
+    if (sessionRecorder != nullptr)
+        sessionRecorder->prepare (sampleRate, samplesPerBlock);
+    if (midiFilePlayer != nullptr)
+        midiFilePlayer->prepare (sampleRate);
+
+    if (sessionRecorderOn && sessionRecorder != nullptr)
+    {
+        sessionRecorder->reset();
+        sessionRecorder->recording = true;
+    }
+
+    leftPeakFollower.prepare ((float) sampleRate);
+    rightPeakFollower.prepare ((float) sampleRate);
+}
+
+void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (signalChain == nullptr)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (offlineRenderActive)
+        return;
+
+    audioBlockRunning = true;
+    const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
+    if (offlineRenderActive)   // a render started just now: leave the chain to it
+        return;
+
+    if (keyboardWindowOpen)
+    {
+        const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
+        if (lock.isLocked() && ! keyboardMidiBuffer.isEmpty())
+        {
+            for (const auto metadata : keyboardMidiBuffer)
+                midi.addEvent (metadata.data, metadata.numBytes, 0);
+            keyboardMidiBuffer.clear();
+        }
+    }
+
+    if (sessionRecorderOn && sessionRecorder != nullptr)
+        sessionRecorder->recordBlock (midi, numSamples);
+
+    processMidiInput (midi);
+
+    // Incoming MIDI is never passed through: the output carries only the processor's
+    // own controller messages.
+    midi.clear();
+    {
+        const juce::SpinLock::ScopedTryLockType lock (outgoingLock);
+        if (lock.isLocked() && ! outgoingMidiBuffer.isEmpty())
+        {
+            midi.addEvents (outgoingMidiBuffer, 0, -1, 0);
+            outgoingMidiBuffer.clear();
+        }
+    }
+
+    auto& chain = *signalChain;
+    float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* dry3 = numChannels == 4 ? buffer.getWritePointer (2) : nullptr;
+    float* dry4 = numChannels == 4 ? buffer.getWritePointer (3) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (holdCounter == 0)
+        {
+            float l = left != nullptr ? left[i] : 0.0f;
+            float r = right != nullptr ? right[i] : 0.0f;
+            remoteInputLevel.store (l + r, std::memory_order_relaxed);
+            chain.renderSample (l, r);
+            heldLeft = l;
+            heldRight = r;
+            heldDry = chain.dryOrgan;
+        }
+
+        if (++holdCounter > holdFactor)
+            holdCounter = 0;
+
+        if (left != nullptr)  left[i] = heldLeft;
+        if (right != nullptr) right[i] = heldRight;
+        if (dry3 != nullptr)
+        {
+            dry3[i] = heldDry;
+            dry4[i] = heldDry;
+        }
+
+        if (midiFilePlayer != nullptr)
+            midiFilePlayer->processSample();
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        meterLevelLeft.store (leftPeakFollower.process (left != nullptr ? left[i] : 0.0f), std::memory_order_relaxed);
+        meterLevelRight.store (rightPeakFollower.process (right != nullptr ? right[i] : 0.0f), std::memory_order_relaxed);
+    }
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
+{
+    if (! filePlayerMidiBuffer.isEmpty())
+    {
+        for (const auto metadata : filePlayerMidiBuffer)
+            midi.addEvent (metadata.data, metadata.numBytes, 0);
+        filePlayerMidiBuffer.clear();
+    }
+
+    if (scriptProcessor != nullptr && scriptProcessorEnabled)
+        scriptProcessor->applyDirectives (midi);
+
+    for (const auto metadata : midi)
+    {
+        if (midiMonitor != nullptr)
+            midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+
+        const auto message = metadata.getMessage();
+        const int channel = message.getChannel();
+
+        if (message.isNoteOnOrOff())
+        {
+            const int manual = channel == upperMidiChannel ? 1
+                             : channel == lowerMidiChannel ? 2
+                             : channel == pedalMidiChannel ? 3 : 0;
+            if (manual != 0)
+                handleNote (message, manual);
+        }
+        else if (message.isChannelPressure())
+        {
+            if (useAftertouch)
+                setRotarySwitch (message.getChannelPressureValue() >= 64 ? 1.0f : 0.0f);
+        }
+        else if (message.isController())
+        {
+            handleController (message);
+        }
+        else if (message.isProgramChange())
+        {
+            if (channel == upperMidiChannel && receiveProgramChanges)
+            {
+                char line[48];
+                std::snprintf (line, sizeof (line), "Received MIDI PC# %d", message.getProgramChangeNumber());
+                logToHost (line);
+                programChangeHandOver.pendingProgram = message.getProgramChangeNumber();
+                programChangeHandOver.triggerAsyncUpdate();
+            }
+        }
+    }
+}
+
+void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, int manual)
+{
+    auto& chain = *signalChain;
+    const int note = message.getNoteNumber();
+    const bool noteOn = message.isNoteOn();
+
+    if (noteOn)
+    {
+        if (! chain.useLegacyEngine)
+        {
+            int targetManual = manual, key = note;
+            if (manual == 1)
+            {
+                if (chain.splitOn && note < chain.splitNote)
+                {
+                    targetManual = 2;
+                    key = note + chain.lowerTranspose;
+                }
+                else
+                {
+                    key = note + chain.upperTranspose;
+                }
+            }
+            else if (manual == 2)
+            {
+                key = note + chain.lowerTranspose;
+            }
+            chain.engine.noteOn (targetManual, key);
+        }
+        else
+        {
+            chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x90 + manual - 1), (std::uint8_t) note, 80);
+        }
+
+        if (drawbarPresetOctave && note >= 24 && note <= 35)
+        {
+            const int channel = message.getChannel();
+            const char* id = channel == upperMidiChannel ? "cmb_UpperPreset"
+                           : channel == lowerMidiChannel ? "cmb_LowerPreset" : nullptr;
+            if (id != nullptr)
+            {
+                const int row = findControlIndex (id);
+                const auto& info = controlInfoTable[(size_t) row];
+                const float value = ((float) (note - 24) - info.minValue) / (info.maxValue - info.minValue);
+                getParameters()[row]->setValueNotifyingHost (value);
+            }
+        }
+
+        if (manual == 1)
+            upperMidiActivity = 3;
+        else if (manual == 2)
+            lowerMidiActivity = 3;
+
+        if (keyboardWindowOpen)
+        {
+            {
+                const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
+                if (lock.isLocked())
+                {
+                    const juce::uint8 bytes[] = { (juce::uint8) (0x90 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 127 };
+                    keyboardDisplayBuffer.addEvent (bytes, 3, 0);
+                }
+            }
+            if (chordDetector != nullptr)
+            {
+                chordDetector->heldNotes[(size_t) (note & 0x7f)] = 1;
+                chordDetector->analyse();
+            }
+        }
+        return;
+    }
+
+    const int releaseVelocity = message.isNoteOff() && message.getRawData()[0] >= 0x90 ? 0 : message.getRawData()[2];
+    if (! chain.useLegacyEngine)
+    {
+        int targetManual = manual, key = note;
+        if (manual == 1)
+        {
+            if (chain.splitOn && note < chain.splitNote)
+            {
+                targetManual = 2;
+                key = note + chain.lowerTranspose;
+            }
+            else
+            {
+                key = note + chain.upperTranspose;
+            }
+        }
+        else if (manual == 2)
+        {
+            key = note + chain.lowerTranspose;
+        }
+        chain.engine.noteOff (targetManual, key, releaseVelocity);
+    }
+    else
+    {
+        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x80 + manual - 1), (std::uint8_t) note, (std::uint8_t) releaseVelocity);
+    }
+
+    if (keyboardWindowOpen)
+    {
+        {
+            const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
+            if (lock.isLocked())
+            {
+                const juce::uint8 bytes[] = { (juce::uint8) (0x80 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 0 };
+                keyboardDisplayBuffer.addEvent (bytes, 3, 0);
+            }
+        }
+        if (chordDetector != nullptr)
+        {
+            chordDetector->heldNotes[(size_t) (note & 0x7f)] = 0;
+            chordDetector->analyse();
+        }
+    }
+}
+
+void PluginProjectAudioProcessor::setRotarySwitch (float value)
+{
+    getParameters()[findControlIndex ("sld_RotarySwitch")]->setValueNotifyingHost (value);
+}
+
+void PluginProjectAudioProcessor::handleSustainPedal (bool down)
+{
+    if (down == sustainPedalDown)
+        return;
+    sustainPedalDown = down;
+
+    auto& chain = *signalChain;
+    switch (sustainPedalFunction.load())
+    {
+        case 2:
+            if (down)
+                rotaryFastLatch = ! rotaryFastLatch;
+            setRotarySwitch (rotaryFastLatch ? 1.0f : 0.0f);
+            break;
+        case 3: setRotarySwitch (down ? 1.0f : 0.0f); break;
+        case 4: chain.setSustain (1, down); break;
+        case 5: chain.setSustain (2, down); break;
+        case 6: chain.setSustain (1, down); chain.setSustain (2, down); break;
+        case 7:
+            if (down)
+                rotaryStopFastLatch = ! rotaryStopFastLatch;
+            setRotarySwitch (rotaryStopFastLatch ? 1.0f : 0.5f);
+            break;
+        case 8: setRotarySwitch (down ? 1.0f : 0.5f); break;
+        default: break;
+    }
+}
+
+void PluginProjectAudioProcessor::handleController (const juce::MidiMessage& message)
+{
+    const int controller = message.getControllerNumber();
+    const int value = message.getControllerValue();
+
+    if (hostLogger != nullptr)
+    {
+        char line[64];
+        std::snprintf (line, sizeof (line), "Received MIDI CC# %d Value = %d", controller, value);
+        logToHost (line);
+    }
+
+    if (controller == 64)
+    {
+        handleSustainPedal (value >= 64);
+        return;
+    }
+
+    if (controller == 123 && value == 0)
+    {
+        signalChain->allNotesOff();
+        resetKeyboardDisplay();
+        return;
+    }
+
+    if (receiveControllers && midiMapManager != nullptr)
+        midiMapManager->handleController (message);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::saveDrawbarPresetKeys()
+{
+    if (signalChain == nullptr)
+        return;
+
+    for (int manual = 0; manual < 2; ++manual)
+    {
+        for (int slot = 1; slot <= 9; ++slot)
+        {
+            juce::StringArray parts;
+            for (int d = 0; d < 9; ++d)
+            {
+                char text[32];
+                std::snprintf (text, sizeof (text), "%g", (double) signalChain->getDrawbarPreset (manual, slot, d));
+                parts.add (text);
+            }
+            setGlobalSetting ((manual == 0 ? "UP" : "LO") + juce::String (slot), parts.joinIntoString (","));
+        }
+    }
+    pendingMessages.post (PendingActionMessages::Message::refreshDbPresetIcons);
+}
+
+void PluginProjectAudioProcessor::loadDrawbarPresetKeys()
+{
+    if (signalChain == nullptr)
+        return;
+
+    for (int manual = 0; manual < 2; ++manual)
+    {
+        for (int slot = 1; slot <= 9; ++slot)
+        {
+            const auto value = getGlobalSetting ((manual == 0 ? "UP" : "LO") + juce::String (slot), {});
+            if (value.isEmpty())
+                continue;
+
+            const auto parts = juce::StringArray::fromTokens (value, ",", {});
+            if (parts.size() != 9)
+                continue;
+
+            for (int d = 0; d < 9; ++d)
+                signalChain->setDrawbarPreset (manual, slot, d, parts[d].getFloatValue());   // clamped there
+        }
+    }
+    pendingMessages.post (PendingActionMessages::Message::refreshDbPresetIcons);
+}
+
+void PluginProjectAudioProcessor::setSessionRecorderEnabled (bool on)
+{
+    if (sessionRecorder == nullptr)
+        return;
+    if (on)
+        sessionRecorder->reset();
+    sessionRecorder->recording = on;
+}
+
+void PluginProjectAudioProcessor::handleProgramChangeRequests()
+{
+    const int program = programChangeHandOver.pendingProgram.exchange (-1);
+    if (program < 0)
+        return;
+    // Program selection by change number joins with the program bank.
+}

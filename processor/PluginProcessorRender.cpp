@@ -1,0 +1,142 @@
+// The offline render of the loaded MIDI sequence into a WAV file.
+
+#include "processor/PluginProcessor.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiFilePlayer.h"
+#include "processor/SessionRenderThread.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+bool PluginProjectAudioProcessor::startSessionRender (const juce::URL& target)
+{
+    if (sessionRenderThread == nullptr)
+        sessionRenderThread = std::make_unique<SessionRenderThread> (*this);
+    return sessionRenderThread->startRender (target);
+}
+
+void PluginProjectAudioProcessor::abortSessionRender()
+{
+    if (sessionRenderThread != nullptr)
+        sessionRenderThread->signalThreadShouldExit();
+}
+
+bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
+{
+    // Every way out posts "CloseDialog", so the caller's busy dialog always ends.
+    auto finish = [this] (bool ok, const juce::String& error)
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (renderErrorLock);
+            lastRenderError = error;
+        }
+        pendingMessages.post (PendingActionMessages::Message::closeDialog);
+        return ok;
+    };
+
+    if (! target.isLocalFile())
+        return finish (false, "The render target is not a local file.");
+
+    const auto file = target.getLocalFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    if (stream->failedToOpen())
+        return finish (false, "Cannot write " + file.getFullPathName() + ".");
+
+    const double hostRate = getSampleRate() > 0.0 ? getSampleRate() : (double) engineSampleRate;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), hostRate, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return finish (false, "Cannot create a WAV writer for " + file.getFullPathName() + ".");
+    stream.release();   // the writer owns it now
+
+    if (signalChain == nullptr || midiFilePlayer == nullptr)
+        return finish (false, "The organ is not ready.");
+
+    offlineRenderActive = true;
+
+    // The audio thread may still be inside one block that started before the flag was
+    // set: wait for it to leave before this thread drives the chain.
+    while (audioBlockRunning.load())
+        juce::Thread::sleep (1);
+
+    auto& chain = *signalChain;
+    chain.allNotesOff();
+    chain.digitalReverb.reset();
+    chain.springReverb.reset();
+    chain.stereoDelay.reset();
+
+    if (midiFilePlayer->getPositionFraction() > 0.95f)
+        midiFilePlayer->setPosition (0.0f);
+    midiFilePlayer->setPlaying (true);
+
+    const int blockSize = juce::jmax (16, getBlockSize());
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer noMidi;
+    noMidi.ensureSize (256);
+
+    // When the organ's idle floor (leakage, hum) never falls below the threshold, the
+    // tail ends after this long once the sequence has finished.
+    const int maxTailSamples = (int) (hostRate * maxRenderTailSeconds);
+    const float silence = std::pow (10.0f, -4.8f);
+    float peak = 1.0f;
+    int tailSamples = 0;
+    int holdCount = 0;
+    float heldL = 0.0f, heldR = 0.0f;
+    bool writeFailed = false;
+    bool aborted = false;
+
+    while (peak > silence && tailSamples < maxTailSamples)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+        {
+            aborted = true;
+            break;
+        }
+
+        buffer.clear();
+        noMidi.clear();
+        processMidiInput (noMidi);
+
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            midiFilePlayer->processSample();
+            if (holdCount == 0)
+            {
+                float l = 0.0f, r = 0.0f;
+                chain.renderSample (l, r);
+                heldL = l;
+                heldR = r;
+            }
+            holdCount = holdCount + 1 > holdFactor ? 0 : holdCount + 1;
+            // Held samples repeat the engine sample, as the live output does.
+            left[i] = heldL;
+            right[i] = heldR;
+        }
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, blockSize))
+            writeFailed = true;
+
+        if (! midiFilePlayer->isPlaying())
+        {
+            peak = buffer.getMagnitude (0, blockSize);
+            tailSamples += blockSize;
+        }
+    }
+
+    writer.reset();   // completes the WAV header
+    offlineRenderActive = false;
+    chain.allNotesOff();
+
+    if (aborted)
+        return finish (false, "The render was stopped.");
+    if (writeFailed)
+        return finish (false, "Writing " + file.getFullPathName() + " failed.");
+    return finish (true, {});
+}
+
+juce::String PluginProjectAudioProcessor::getLastRenderError() const
+{
+    const juce::SpinLock::ScopedLockType lock (renderErrorLock);
+    return lastRenderError;
+}

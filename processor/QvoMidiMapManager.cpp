@@ -1,0 +1,353 @@
+#include "processor/QvoMidiMapManager.h"
+#include "processor/ControlTable.h"
+#include "processor/XmlFiles.h"
+
+#include <array>
+
+QvoMidiMapManager::QvoMidiMapManager (const juce::String& settingsFolder,
+                                      const juce::Array<juce::AudioProcessorParameter*>& hostParameters)
+    : folder (settingsFolder), parameters (hostParameters)
+{
+    learnState.cc = -1;
+    learnState.channel = 0;
+    resetToDefaults();
+    loadDefaultFile();
+}
+
+QvoMidiMapManager::~QvoMidiMapManager()
+{
+    cancelPendingUpdate();
+    save();
+}
+
+juce::File QvoMidiMapManager::getMapFile() const
+{
+    return juce::File (folder).getChildFile ("ZW6-II.midimap");
+}
+
+void QvoMidiMapManager::resetToDefaults()
+{
+    juce::OwnedArray<ControlInfo> fresh;
+    for (auto& row : controlInfoTable)
+        if (row.cc <= 127)
+            fresh.add (new ControlInfo (row));
+
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    entries.swapWith (fresh);
+}
+
+void QvoMidiMapManager::resetAll()
+{
+    resetToDefaults();
+    save();
+    sendActionMessage ("RefreshMidiMap");
+}
+
+void QvoMidiMapManager::resetEntry (int entryIndex)
+{
+    if (! juce::isPositiveAndBelow (entryIndex, entries.size()))
+        return;
+
+    const int row = findControlIndex (entries[entryIndex]->id);
+    if (row < 0)
+        return;
+
+    {
+        const auto& def = controlInfoTable[(size_t) row];
+        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        auto& e = *entries[entryIndex];
+        e.cc = def.cc;
+        e.channel = def.channel;
+        e.midiMin = def.midiMin;
+        e.midiMax = def.midiMax;
+        e.reversed = def.reversed;
+        e.latched = def.latched;
+        e.locked = def.locked;
+    }
+    save();
+    sendActionMessage ("RefreshMidiMap");
+}
+
+juce::String QvoMidiMapManager::createXml() const
+{
+    juce::Array<ControlInfo> copy;
+    {
+        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        for (auto* e : entries)
+            copy.add (*e);
+    }
+
+    juce::XmlElement root ("MIDIMAP");
+    for (auto& e : copy)
+    {
+        auto* p = root.createNewChildElement ("PARAM");
+        p->setAttribute ("ID", e.id);
+        p->setAttribute ("CC", e.cc);
+        p->setAttribute ("Channel", e.channel);
+        p->setAttribute ("Min", e.midiMin);
+        p->setAttribute ("Max", e.midiMax);
+        p->setAttribute ("Reversed", e.reversed ? "1" : "0");
+        p->setAttribute ("Latched", e.latched ? "1" : "0");
+        p->setAttribute ("Locked", e.locked ? "1" : "0");
+        p->addTextElement (e.name);
+    }
+    return XmlFiles::toDocumentText (root);
+}
+
+void QvoMidiMapManager::clampEntry (ControlInfo& e)
+{
+    e.cc = juce::jlimit (-1, 127, e.cc);
+    e.channel = juce::jlimit (0, 16, e.channel);
+    e.midiMin = juce::jlimit (0, 127, e.midiMin);
+    e.midiMax = juce::jlimit (0, 127, e.midiMax);
+    if (e.midiMin > e.midiMax)
+        e.midiMin = e.midiMax;
+}
+
+bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
+{
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMAP"))
+        return false;
+
+    // Read every row first, then apply them under the lock in one short step.
+    juce::Array<std::pair<int, ControlInfo>> updates;
+    for (auto* child : xml->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("PARAM"))
+            continue;
+
+        const int index = findEntryIndex (child->getStringAttribute ("ID"));
+        if (index < 0)
+            continue;
+
+        ControlInfo fields;
+        fields.cc = child->getIntAttribute ("CC", 0);
+        fields.channel = child->getIntAttribute ("Channel", 0);
+        fields.midiMin = child->getIntAttribute ("Min", 0);
+        fields.midiMax = child->getIntAttribute ("Max", 0);
+        fields.reversed = child->getBoolAttribute ("Reversed", false);
+        fields.latched = child->getBoolAttribute ("Latched", false);
+        fields.locked = child->getBoolAttribute ("Locked", false);
+        clampEntry (fields);
+        updates.add ({ index, fields });
+    }
+
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    for (auto& [index, f] : updates)
+    {
+        auto& e = *entries[index];
+        e.cc = f.cc;
+        e.channel = f.channel;
+        e.midiMin = f.midiMin;
+        e.midiMax = f.midiMax;
+        e.reversed = f.reversed;
+        e.latched = f.latched;
+        e.locked = f.locked;
+    }
+    return true;
+}
+
+bool QvoMidiMapManager::saveToFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return false;
+    return XmlFiles::replaceFileText (file, createXml());
+}
+
+void QvoMidiMapManager::save() const
+{
+    saveToFile (getMapFile());
+}
+
+bool QvoMidiMapManager::loadDefaultFile()
+{
+    return loadFromFile (getMapFile());
+}
+
+bool QvoMidiMapManager::loadFromFile (const juce::File& file)
+{
+    lastLoadProblem.clear();
+    if (! file.existsAsFile())
+        return false;
+
+    if (loadFromXmlText (file.loadFileAsString()))
+        return true;
+
+    // Keep the unreadable file for the user instead of overwriting it at the next save.
+    if (file == getMapFile())
+    {
+        auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+        aside.deleteFile();
+        file.moveFileTo (aside);
+        lastLoadProblem = "The MIDI map file could not be read and was moved to " + aside.getFullPathName();
+    }
+    else
+    {
+        lastLoadProblem = "The MIDI map file could not be read: " + file.getFullPathName();
+    }
+    return false;
+}
+
+bool QvoMidiMapManager::loadFromUrl (const juce::URL& url)
+{
+    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                             .withConnectionTimeoutMs (10000));
+    if (stream == nullptr)
+        return false;
+    return loadFromXmlText (stream->readEntireStreamAsString());
+}
+
+bool QvoMidiMapManager::exportToFile (const juce::URL& url) const
+{
+    if (! url.isLocalFile())
+        return false;
+
+    auto file = url.getLocalFile();
+    file.deleteFile();
+
+    auto text = createXml();
+    juce::FileOutputStream out (file);
+    if (out.failedToOpen())
+        return false;
+
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+void QvoMidiMapManager::setPendingLearnEntry (bool armed, int entryIndex)
+{
+    pendingLearnEntry = armed ? entryIndex : -1;
+}
+
+void QvoMidiMapManager::completeLearn (int entryIndex)
+{
+    if (! juce::isPositiveAndBelow (entryIndex, entries.size()))
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        if (learnState.cc < 0 || learnState.channel <= 0)
+            return;
+
+        auto& e = *entries[entryIndex];
+        e.cc = learnState.cc;
+        e.channel = learnState.channel;
+        learnState.cc = -1;
+        learnState.channel = 0;
+    }
+    save();
+}
+
+void QvoMidiMapManager::handleController (const juce::MidiMessage& message)
+{
+    if (message.isController())
+        handleController (message.getRawData()[0], message.getRawData()[1], message.getRawData()[2]);
+}
+
+void QvoMidiMapManager::handleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value)
+{
+    const int number = controller & 0x7f;
+    const int channel = status < 0xf0 ? (status & 0x0f) + 1 : 0;
+    const int received = value & 0x7f;
+
+    // The targets are worked out under the lock and set after it is released, so that
+    // parameter listeners may call back into the map.
+    std::array<std::pair<juce::AudioProcessorParameter*, float>, numControls> targets;
+    size_t numTargets = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        learnState.cc = number;
+        learnState.channel = channel;
+
+        const int learnIndex = pendingLearnEntry.exchange (-1);
+        if (learnIndex >= 0)
+        {
+            // The file is written and the dialog closed on the message thread.
+            if (juce::isPositiveAndBelow (learnIndex, entries.size()) && channel > 0)
+            {
+                auto& e = *entries[learnIndex];
+                e.cc = number;
+                e.channel = channel;
+                learnState.cc = -1;
+                learnState.channel = 0;
+            }
+            learnedEntry = learnIndex;
+            triggerAsyncUpdate();
+            return;
+        }
+
+        for (auto* entry : entries)
+        {
+            if (entry->cc != number || (entry->channel != 0 && entry->channel != channel))
+                continue;
+
+            const int paramIndex = findControlIndex (entry->id);
+            if (! juce::isPositiveAndBelow (paramIndex, parameters.size()) || numTargets >= targets.size())
+                continue;
+            auto* param = parameters[paramIndex];
+
+            const int lo = juce::jlimit (0, 127, entry->midiMin);
+            const int hi = juce::jmax (lo + 1, juce::jlimit (0, 127, entry->midiMax));
+            int v = juce::jlimit (0, 127, (received - lo) * 127 / (hi - lo));
+            if (entry->reversed)
+                v = 127 - v;
+
+            float x = (float) v / 127.0f;
+
+            if (entry->latched)
+            {
+                const float current = param->getValue();
+                if (isDiscreteControl (controlInfoTable[(size_t) paramIndex]))
+                {
+                    if (v >= entry->midiMax)
+                        x = current > 0.0f ? 0.0f : 1.0f;
+                    else
+                        x = current;
+                }
+                else if (std::abs (x - current) > 0.1f)
+                {
+                    break;   // pick-up: the rest of this message is dropped until the controller comes near
+                }
+            }
+
+            targets[numTargets++] = { param, x };
+        }
+    }
+
+    for (size_t i = 0; i < numTargets; ++i)
+        targets[i].first->setValueNotifyingHost (targets[i].second);
+}
+
+void QvoMidiMapManager::handleAsyncUpdate()
+{
+    if (learnedEntry.exchange (-1) >= 0)
+    {
+        save();
+        sendActionMessage ("CloseDialog");
+    }
+}
+
+bool QvoMidiMapManager::isLocked (const juce::String& controlId) const
+{
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    for (auto* e : entries)
+        if (e->id == controlId)
+            return e->locked;
+    return false;
+}
+
+int QvoMidiMapManager::getParameterIndex (const ControlInfo& entry) const
+{
+    return findControlIndex (entry.id);
+}
+
+int QvoMidiMapManager::findEntryIndex (const juce::String& controlId) const
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i]->id == controlId)
+            return i;
+    return -1;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "processor/ControlInfo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+/** Assigns MIDI controllers to host parameters, with learn, and keeps the map in
+    "ZW6-II.midimap" in the settings folder.
+
+    One entry per mappable row of the control table (139), in table order. The editor
+    reads and edits the entries on the message thread while handleController reads them
+    on the audio thread: both hold `entriesLock` while they touch entry fields, and the
+    message thread holds it only for plain field copies, never across file or XML work.
+*/
+class QvoMidiMapManager : public juce::ActionBroadcaster,
+                          private juce::AsyncUpdater
+{
+public:
+    QvoMidiMapManager (const juce::String& settingsFolder,
+                       const juce::Array<juce::AudioProcessorParameter*>& hostParameters);
+    ~QvoMidiMapManager() override;
+
+    /** Rebuilds the 139 entries from the control table. */
+    void resetToDefaults();
+    /** resetToDefaults, save, then "RefreshMidiMap". */
+    void resetAll();
+    /** Restores the map fields of one entry from its table row, saves, "RefreshMidiMap". */
+    void resetEntry (int entryIndex);
+
+    /** The map document (declaration, blank line, two-space indent, CRLF). */
+    juce::String createXml() const;
+    /** Applies a map document; false (and nothing changed) when it does not parse or its
+        root is not MIDIMAP. Values are clamped to what the map table can show. */
+    bool loadFromXmlText (const juce::String& text);
+
+    bool saveToFile (const juce::File& file) const;
+    void save() const;
+    bool loadDefaultFile();
+    bool loadFromFile (const juce::File& file);
+    bool loadFromUrl (const juce::URL& url);
+    /** Writes the document followed by one zero byte; only local files. */
+    bool exportToFile (const juce::URL& url) const;
+
+    void setPendingLearnEntry (bool armed, int entryIndex);
+    /** Assigns the last received controller and channel to the entry, then saves. */
+    void completeLearn (int entryIndex);
+
+    /** Called on the audio thread for every controller message. */
+    void handleController (const juce::MidiMessage& message);
+    void handleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value);
+
+    bool isLocked (const juce::String& controlId) const;
+    int getParameterIndex (const ControlInfo& entry) const;
+    int findEntryIndex (const juce::String& controlId) const;
+
+    juce::File getMapFile() const;
+
+    /** Guards the fields of `entries` between the editor and the audio thread. */
+    mutable juce::SpinLock entriesLock;
+
+    juce::OwnedArray<ControlInfo> entries;
+    const juce::String folder;
+    const juce::Array<juce::AudioProcessorParameter*> parameters;
+    ControlInfo learnState;
+    std::atomic<int> pendingLearnEntry { -1 };
+
+    /** What went wrong with the last map file read, empty when nothing did. A file that
+        exists but cannot be read is moved aside (suffix ".unreadable") so that the next
+        save does not overwrite it. */
+    juce::String lastLoadProblem;
+
+private:
+    void handleAsyncUpdate() override;
+    static void clampEntry (ControlInfo& entry);
+
+    std::atomic<int> learnedEntry { -1 };
+    std::atomic<int> learnedController { -1 };
+    std::atomic<int> learnedChannel { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvoMidiMapManager)
+};

@@ -1,0 +1,215 @@
+#include "processor/SubPresets.h"
+#include "processor/ControlTable.h"
+#include "processor/XmlFiles.h"
+#include "resources/EmbeddedResources.h"
+
+#include <cmath>
+
+namespace SubPresets
+{
+namespace
+{
+juce::File fileOf (const juce::String& folder, const juce::String& fileName)
+{
+    return juce::File (folder).getChildFile (fileName);
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+    return juce::parseXML (file);
+}
+
+juce::XmlElement* findByName (juce::XmlElement& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getStringAttribute ("Name") == name)
+            return child;
+    return nullptr;
+}
+
+void writeDocument (const juce::File& file, const juce::XmlElement& root)
+{
+    XmlFiles::replaceFileText (file, XmlFiles::toDocumentText (root));
+}
+
+juce::AudioProcessorParameter* parameterFor (const juce::String& controlId,
+                                             const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    const int index = findControlIndex (controlId);
+    return juce::isPositiveAndBelow (index, parameters.size()) ? parameters[index] : nullptr;
+}
+} // namespace
+
+juce::String fileNameFor (int kind)
+{
+    if (kind == rotary)
+        return rotaryFileName;
+    if (kind == reverb)
+        return reverbFileName;
+    return {};
+}
+
+const juce::StringArray& rotarySubPresetIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray result { "btn_RotaryMemphis", "btn_RotaryFrontStop", "sld_AmpSelection" };
+        for (auto& row : controlInfoTable)
+            if (row.id.startsWith ("sld_Rotary"))
+                result.add (row.id);
+        return result;
+    }();
+    return ids;
+}
+
+const juce::StringArray& reverbSubPresetIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray result;
+        for (auto& row : controlInfoTable)
+            if (row.id.startsWith ("sld_DigitalReverb"))
+                result.add (row.id);
+        return result;
+    }();
+    return ids;
+}
+
+void saveSubPreset (const juce::String& folder, const juce::String& fileName,
+                    const juce::String& presetName, const Values& values)
+{
+    const auto file = fileOf (folder, fileName);
+    auto root = parse (file);
+    if (root == nullptr)
+        root = std::make_unique<juce::XmlElement> (fileName);
+
+    if (root->getTagName().equalsIgnoreCase (fileName))
+    {
+        auto* preset = findByName (*root, presetName);
+        if (preset == nullptr)
+        {
+            preset = root->createNewChildElement ("Preset");
+            preset->setAttribute ("Name", presetName);
+        }
+
+        for (auto& [controlId, value] : values)
+        {
+            auto* parameter = findByName (*preset, controlId);
+            if (parameter == nullptr)
+            {
+                parameter = preset->createNewChildElement ("Parameter");
+                parameter->setAttribute ("Name", controlId);
+            }
+            parameter->setAttribute ("Value", value);
+        }
+    }
+
+    writeDocument (file, *root);
+}
+
+Values readSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName)
+{
+    Values result;
+    auto root = parse (fileOf (folder, fileName));
+    if (root == nullptr)
+        return result;
+
+    if (auto* preset = findByName (*root, presetName))
+        for (auto* child : preset->getChildIterator())
+            result.emplace (child->getStringAttribute ("Name"), child->getStringAttribute ("Value"));   // first one wins
+
+    return result;
+}
+
+void deleteSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName)
+{
+    const auto file = fileOf (folder, fileName);
+    auto root = parse (file);
+    if (root == nullptr)
+        return;
+
+    if (auto* preset = findByName (*root, presetName))
+    {
+        root->removeChildElement (preset, true);
+        writeDocument (file, *root);
+    }
+}
+
+juce::StringArray getSubPresetNames (const juce::String& folder, const juce::String& fileName)
+{
+    juce::StringArray names;
+    auto root = parse (fileOf (folder, fileName));
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (fileName))
+        return names;
+
+    for (auto* child : root->getChildIterator())
+        if (child->getTagName() == "Preset")
+            names.add (child->getStringAttribute ("Name"));
+    return names;
+}
+
+Values collectValues (int kind, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    Values values;
+    const auto& ids = kind == rotary ? rotarySubPresetIds() : reverbSubPresetIds();
+
+    for (auto& id : ids)
+    {
+        auto* parameter = parameterFor (id, parameters);
+        if (parameter == nullptr)
+            continue;
+
+        if (kind == rotary)
+        {
+            char text[32];
+            std::snprintf (text, sizeof (text), "%g", (double) parameter->getValue());
+            values[id] = text;
+        }
+        else
+        {
+            values[id] = parameter->getCurrentValueAsText();
+        }
+    }
+    return values;
+}
+
+void applyValues (const Values& values, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    for (auto& [controlId, text] : values)
+    {
+        auto* parameter = parameterFor (controlId, parameters);
+        if (parameter == nullptr)
+            continue;
+
+        const double value = text.getDoubleValue();
+        if (! std::isfinite (value))
+            continue;
+        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float) value));
+    }
+}
+
+void applyTableDefaults (const juce::StringArray& controlIds, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    for (auto& id : controlIds)
+        if (auto* parameter = parameterFor (id, parameters))
+            parameter->setValueNotifyingHost (controlInfoTable[(size_t) findControlIndex (id)].defaultValue);
+}
+
+void installDefaultPresetFile (const juce::String& folder, const juce::String& fileName)
+{
+    const auto file = fileOf (folder, fileName);
+    if (file.existsAsFile())
+        return;
+
+    char resourceName[256];
+    EmbeddedResources::resourceNameFor (fileName.toRawUTF8(), resourceName, (int) sizeof (resourceName));
+    int size = 0;
+    const char* data = EmbeddedResources::lookup (resourceName, size);
+    if (data == nullptr || size == 0)
+        return;
+
+    XmlFiles::replaceFileText (file, juce::String::fromUTF8 (data, size));
+}
+} // namespace SubPresets

@@ -1,0 +1,218 @@
+#include "engine/tonewheel/VibratoScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr float rate = 44100.0f;
+
+std::array<int, 8> tapLengths (const VibratoScanner& s)
+{
+    std::array<int, 8> lengths {};
+    for (int i = 0; i < 8; ++i)
+        lengths[(size_t) i] = s.getTapLength (i);
+    return lengths;
+}
+
+/** Scanner output for a constant input of 1, over `samples` after the taps filled. */
+std::vector<float> dcResponse (VibratoScanner& s, int samples)
+{
+    for (int i = 0; i < 200; ++i)
+        s.scan (1.0f);
+
+    std::vector<float> out ((size_t) samples);
+    for (auto& y : out)
+        y = s.scan (1.0f);
+    return out;
+}
+
+/** Indices where the signal rises through the level. */
+std::vector<int> risingCrossings (const std::vector<float>& x, float level)
+{
+    std::vector<int> at;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < level && x[i] >= level)
+            at.push_back ((int) i);
+    return at;
+}
+} // namespace
+
+TEST (VibratoScannerTaps, LengthsPerTypeAndDepth)
+{
+    struct Case { float sampleRate; int type; float depthKnob; std::array<int, 8> lengths; };
+    const Case cases[] = {
+        { 44100.0f, 5, 0.5f, { 2, 8, 16, 24, 32, 40, 45, 48 } },
+        { 44100.0f, 4, 0.5f, { 2, 8, 16, 24, 32, 40, 45, 48 } },
+        { 44100.0f, 0, 0.5f, { 2, 5, 8, 10, 13, 16, 18, 21 } },
+        { 44100.0f, 3, 0.5f, { 2, 5, 10, 16, 21, 26, 29, 32 } },
+        { 44100.0f, 5, 1.0f, { 4, 12, 24, 36, 48, 60, 68, 72 } },
+        { 44100.0f, 1, 0.0f, { 1, 2, 4, 5, 6, 8, 9, 10 } },
+        { 48000.0f, 5, 0.5f, { 2, 8, 17, 26, 35, 43, 49, 52 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        VibratoScanner s (c.sampleRate);
+        s.setDepth (c.depthKnob);
+        s.setType (c.type);
+        s.scan (0.0f);
+        EXPECT_EQ (tapLengths (s), c.lengths) << "type " << c.type << " depth " << c.depthKnob << " at " << c.sampleRate;
+        EXPECT_EQ (s.getTapCapacity(), (int) (c.sampleRate * 0.003f));
+    }
+}
+
+TEST (VibratoScannerTaps, ChangesTakeEffectAtTheNextSample)
+{
+    VibratoScanner s (rate);
+    s.scan (0.0f);
+    const auto c3 = tapLengths (s);
+    EXPECT_EQ (s.getType(), 5);
+    EXPECT_EQ (c3[7], 48);
+
+    s.setType (0);
+    s.setDepth (1.0f);
+    EXPECT_EQ (tapLengths (s), c3) << "the taps are not touched by the setter's thread";
+    s.scan (0.0f);
+    EXPECT_EQ (s.getTapLength (7), 32);
+
+    // A type outside the six is stored but keeps the taps.
+    s.setType (9);
+    s.scan (0.0f);
+    EXPECT_EQ (s.getType(), 9);
+    EXPECT_EQ (s.getTapLength (7), 32);
+
+    // A depth far beyond the knob's range stays inside the taps' capacity.
+    s.setType (4);
+    s.setDepth (100.0f);
+    s.scan (0.0f);
+    EXPECT_EQ (s.getTapLength (7), s.getTapCapacity());
+
+    s.setDepth (std::nanf (""));
+    EXPECT_FLOAT_EQ (s.getDepth(), 100.5f);
+}
+
+TEST (VibratoScannerSweep, PeakDelayFollowsTypeAndDepth)
+{
+    // At the start of the sweep the scanner reads the longest tap, so an impulse comes
+    // back after that tap's delay (the tap returns the sample written length - 1 steps
+    // earlier; the vibrato's smoothing filter adds a sample or two).
+    struct Case { int type; float depthKnob; int longest; };
+    const Case cases[] = {
+        { 0, 0.5f, 21 }, { 1, 0.5f, 21 }, { 2, 0.5f, 32 }, { 3, 0.5f, 32 },
+        { 4, 0.5f, 48 }, { 5, 0.5f, 48 }, { 4, 1.0f, 72 }, { 4, 0.0f, 24 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VibratoScanner s (rate);
+        s.setType (c.type);
+        s.setDepth (c.depthKnob);
+
+        int peakAt = -1;
+        float peak = 0.0f;
+        for (int i = 0; i < 200; ++i)
+        {
+            const float y = std::fabs (s.scan (i == 0 ? 1.0f : 0.0f));
+            if (y > peak)
+            {
+                peak = y;
+                peakAt = i;
+            }
+        }
+
+        EXPECT_GE (peakAt, c.longest - 1) << "type " << c.type << " depth " << c.depthKnob;
+        EXPECT_LE (peakAt, c.longest + 3) << "type " << c.type << " depth " << c.depthKnob;
+    }
+}
+
+TEST (VibratoScannerSweep, SweepsAt687HzBetweenFullAndLongestTapLevel)
+{
+    VibratoScanner s (rate);
+    s.setType (0);
+    const auto out = dcResponse (s, 4 * 6420);
+
+    const auto crossings = risingCrossings (out, 0.76f);
+    ASSERT_GE (crossings.size(), 3u);
+    for (size_t i = 1; i < crossings.size(); ++i)
+        EXPECT_NEAR (crossings[i] - crossings[i - 1], rate / 6.87f, 1.5f);
+
+    // At mid-sweep the undelayed input passes whole; at the ends the longest tap at 52 %.
+    EXPECT_NEAR (*std::max_element (out.begin(), out.end()), 1.0f, 0.002f);
+    EXPECT_NEAR (*std::min_element (out.begin(), out.end()), 0.52f, 0.002f);
+}
+
+TEST (VibratoScannerSweep, ChorusMixesScannedAndLongestTap)
+{
+    struct Case { int type; float mixKnob; float expectedMax; float expectedMin; };
+    const Case cases[] = {
+        { 0, 0.5f, 1.0f, 0.52f },               // vibrato: the scanned signal alone
+        { 1, 0.5f, 1.65f, 1.0f + 0.52f * 0.65f },
+        { 3, 1.0f, 1.975f, 1.0f + 0.52f * 0.975f },
+        { 5, 0.0f, 1.325f, 1.0f + 0.52f * 0.325f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VibratoScanner s (rate);
+        s.setType (c.type);
+        s.setMix (c.mixKnob);
+        const auto out = dcResponse (s, 6500);
+        EXPECT_NEAR (*std::max_element (out.begin(), out.end()), c.expectedMax, 0.003f) << "type " << c.type;
+        EXPECT_NEAR (*std::min_element (out.begin(), out.end()), c.expectedMin, 0.003f) << "type " << c.type;
+    }
+}
+
+TEST (VibratoScannerRouting, ManualsCrossfadeIntoAndOutOfTheScanner)
+{
+    VibratoScanner s (rate);
+    s.setLower (false);
+
+    // Upper fades in over 10 ms; the sum of both paths stays whole (no click).
+    int rampSamples = 0;
+    float scanned = 0.0f, direct = 0.0f;
+    while (s.getUpperRamp() < 1.0f && rampSamples < 1000)
+    {
+        s.route (1.0f, 0.5f, scanned, direct);
+        EXPECT_NEAR (scanned + direct, 1.5f, 1e-5f);
+        ++rampSamples;
+    }
+    EXPECT_NEAR (rampSamples, 441, 1);
+
+    s.route (1.0f, 0.5f, scanned, direct);
+    EXPECT_FLOAT_EQ (scanned, 1.0f);
+    EXPECT_FLOAT_EQ (direct, 0.5f) << "lower manual and pedals bypass the scanner";
+
+    // Swap: upper out, lower in.
+    s.setUpper (false);
+    s.setLower (true);
+    for (int i = 0; i < 441; ++i)
+    {
+        s.route (1.0f, 0.5f, scanned, direct);
+        EXPECT_NEAR (scanned + direct, 1.5f, 1e-5f);
+    }
+    s.route (1.0f, 0.5f, scanned, direct);
+    EXPECT_FLOAT_EQ (scanned, 0.5f);
+    EXPECT_FLOAT_EQ (direct, 1.0f);
+}
+
+TEST (VibratoScannerRouting, BothOffStillRunsTheScannerOnSilence)
+{
+    VibratoScanner s (rate);
+    s.setUpper (false);
+    s.setLower (false);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        float scanned = 1.0f, direct = 0.0f;
+        s.route (0.3f, 0.2f, scanned, direct);
+        EXPECT_EQ (scanned, 0.0f);
+        EXPECT_NEAR (direct, 0.5f, 1e-6f);
+        EXPECT_EQ (s.scan (scanned), 0.0f);
+    }
+    EXPECT_GT (s.getPhase(), 0.3f) << "the sweep keeps running";
+}

@@ -1,0 +1,411 @@
+#include "miditools/IPCReceiverClass.h"
+#include "tests/miditools/MidiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+    using Bytes = std::vector<juce::uint8>;
+
+    void put32 (Bytes& b, juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back ((juce::uint8) (v >> (8 * i)));
+    }
+
+    void put16 (Bytes& b, juce::uint16 v)
+    {
+        b.push_back ((juce::uint8) v);
+        b.push_back ((juce::uint8) (v >> 8));
+    }
+
+    /** A remote-input message as a sender writes it: the 20-byte head, one run of
+        floats per channel, then MIDI events (position, byte count, bytes). */
+    struct WireMessage
+    {
+        juce::uint32 magic = 0x5A573632;
+        juce::uint32 reset = 0;
+        juce::uint32 numChannels = 2;
+        std::vector<std::vector<float>> audio;
+        std::vector<std::pair<int, Bytes>> midi;
+
+        Bytes encode() const
+        {
+            Bytes audioBytes, midiBytes;
+
+            for (const auto& run : audio)
+                for (float f : run)
+                {
+                    juce::uint32 bits;
+                    std::memcpy (&bits, &f, 4);
+                    put32 (audioBytes, bits);
+                }
+
+            for (const auto& [position, bytes] : midi)
+            {
+                put32 (midiBytes, (juce::uint32) position);
+                put16 (midiBytes, (juce::uint16) bytes.size());
+                midiBytes.insert (midiBytes.end(), bytes.begin(), bytes.end());
+            }
+
+            Bytes b;
+            put32 (b, magic);
+            put32 (b, reset);
+            put32 (b, numChannels);
+            put32 (b, (juce::uint32) audioBytes.size());
+            put32 (b, (juce::uint32) midiBytes.size());
+            b.insert (b.end(), audioBytes.begin(), audioBytes.end());
+            b.insert (b.end(), midiBytes.begin(), midiBytes.end());
+            return b;
+        }
+    };
+
+    Bytes frame (const Bytes& payload, juce::uint32 framingMagic = 0x0051766F)
+    {
+        Bytes b;
+        put32 (b, framingMagic);
+        put32 (b, (juce::uint32) payload.size());
+        b.insert (b.end(), payload.begin(), payload.end());
+        return b;
+    }
+
+    std::vector<float> ramp (int n, float start)
+    {
+        std::vector<float> v ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            v[(size_t) i] = start + (float) i;
+        return v;
+    }
+
+    /** Polls a condition in a bounded loop; the network thread works meanwhile. */
+    bool eventually (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            if (condition())
+                return true;
+
+            juce::Thread::sleep (5);
+        }
+
+        return condition();
+    }
+
+    struct Sender
+    {
+        explicit Sender (int port) { connected = socket.connect ("127.0.0.1", port, 2000); }
+
+        bool send (const Bytes& bytes)
+        {
+            return socket.write (bytes.data(), (int) bytes.size()) == (int) bytes.size();
+        }
+
+        /** True when the receiver has closed this socket. */
+        bool isClosedByPeer()
+        {
+            return eventually ([this]
+            {
+                if (socket.waitUntilReady (true, 0) != 1)
+                    return false;
+
+                char c;
+                return socket.read (&c, 1, false) <= 0;
+            });
+        }
+
+        juce::StreamingSocket socket;
+        bool connected = false;
+    };
+
+    constexpr int block = 128;
+
+    class IPCReceiverClassTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (receiver.startListening (0));
+            port = receiver.getListeningPort();
+            ASSERT_GT (port, 0);
+        }
+
+        std::unique_ptr<Sender> connect()
+        {
+            auto s = std::make_unique<Sender> (port);
+            EXPECT_TRUE (s->connected);
+            EXPECT_TRUE (eventually ([this] { return receiver.isConnected(); }));
+            return s;
+        }
+
+        /** Sends and waits until the receiver has accepted or refused the message. */
+        void deliver (Sender& s, const Bytes& framed)
+        {
+            const auto before = receiver.getNumAcceptedMessages() + receiver.getNumRefusedMessages();
+            ASSERT_TRUE (s.send (framed));
+            ASSERT_TRUE (eventually ([&] { return receiver.getNumAcceptedMessages() + receiver.getNumRefusedMessages() > before; }));
+        }
+
+        std::vector<float> channel (juce::AudioBuffer<float>& b, int c, int n = block)
+        {
+            return std::vector<float> (b.getReadPointer (c), b.getReadPointer (c) + n);
+        }
+
+        IPCReceiverClass receiver { block };
+        int port = 0;
+    };
+}
+
+TEST_F (IPCReceiverClassTest, NoSenderGivesTheClearedBuffer)
+{
+    auto& b = receiver.popBlock (block);
+    EXPECT_EQ (b.getNumChannels(), 2);
+    EXPECT_EQ (b.getNumSamples(), block);
+    EXPECT_EQ (b.getMagnitude (0, block), 0.0f);
+    EXPECT_TRUE (receiver.midiBuffer.isEmpty());
+}
+
+TEST_F (IPCReceiverClassTest, AudioAndMidiArriveAndTheLastBlockRepeats)
+{
+    auto sender = connect();
+    WireMessage m;
+    m.audio = { ramp (block, 1.0f), ramp (block, 1000.0f) };
+    m.midi = { { 5, { 0x90, 60, 100 } }, { 9, { 0xf0, 0x43, 0x10, 0xf7 } } };
+    deliver (*sender, frame (m.encode()));
+    EXPECT_EQ (receiver.getNumAcceptedMessages(), 1u);
+
+    auto& b = receiver.popBlock (block);
+    EXPECT_EQ (channel (b, 0), ramp (block, 1.0f));
+    EXPECT_EQ (channel (b, 1), ramp (block, 1000.0f));
+    EXPECT_EQ (eventsOf (receiver.midiBuffer),
+               (std::vector<TestEvent> { { 5, { 0x90, 60, 100 } }, { 9, { 0xf0, 0x43, 0x10, 0xf7 } } }));
+
+    // The sender goes quiet: the same audio again, no new MIDI.
+    receiver.midiBuffer.clear();
+    auto& again = receiver.popBlock (block);
+    EXPECT_EQ (channel (again, 0), ramp (block, 1.0f));
+    EXPECT_TRUE (receiver.midiBuffer.isEmpty());
+}
+
+TEST_F (IPCReceiverClassTest, ResetSilencesAndSendsAllNotesOff)
+{
+    auto sender = connect();
+    WireMessage loud;
+    loud.audio = { ramp (block, 1.0f), ramp (block, 1.0f) };
+    deliver (*sender, frame (loud.encode()));
+    receiver.popBlock (block);
+
+    WireMessage reset;
+    reset.reset = 1;
+    deliver (*sender, frame (reset.encode()));
+    auto& b = receiver.popBlock (block);
+    EXPECT_EQ (b.getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (eventsOf (receiver.midiBuffer), (std::vector<TestEvent> { { 0, { 0xb0, 0x7b, 0x00 } } }));
+}
+
+TEST_F (IPCReceiverClassTest, ChannelsAreReadFromTheirOwnRuns)
+{
+    auto sender = connect();
+
+    // Longer runs than the block: channel 2 still starts at its own run.
+    WireMessage longer;
+    longer.audio = { ramp (2 * block, 0.0f), ramp (2 * block, 5000.0f) };
+    deliver (*sender, frame (longer.encode()));
+    auto& b = receiver.popBlock (block);
+    EXPECT_EQ (channel (b, 0), ramp (block, 0.0f));
+    EXPECT_EQ (channel (b, 1), ramp (block, 5000.0f));
+
+    // One channel: the second keeps what it had.
+    WireMessage mono;
+    mono.numChannels = 1;
+    mono.audio = { ramp (block, -7.0f) };
+    deliver (*sender, frame (mono.encode()));
+    receiver.popBlock (block);
+    EXPECT_EQ (channel (b, 0), ramp (block, -7.0f));
+    EXPECT_EQ (channel (b, 1), ramp (block, 5000.0f));
+
+    // Shorter runs and a shorter block: only the samples that came are written.
+    WireMessage shorter;
+    shorter.audio = { ramp (16, 100.0f), ramp (16, 200.0f) };
+    deliver (*sender, frame (shorter.encode()));
+    receiver.popBlock (8);
+    EXPECT_EQ (channel (b, 0, 8), ramp (8, 100.0f));
+    EXPECT_EQ (b.getSample (0, 8), -7.0f + 8.0f);
+    EXPECT_EQ (channel (b, 1, 8), ramp (8, 200.0f));
+
+    // A block longer than the buffer never writes past it.
+    deliver (*sender, frame (longer.encode()));
+    EXPECT_EQ (&receiver.popBlock (4 * block), &b);
+    EXPECT_EQ (channel (b, 0), ramp (block, 0.0f));
+}
+
+TEST_F (IPCReceiverClassTest, MalformedMessagesAreRefusedWithoutHarm)
+{
+    auto sender = connect();
+    WireMessage good;
+    good.audio = { ramp (block, 1.0f), ramp (block, 2.0f) };
+    good.midi = { { 0, { 0x90, 61, 1 } } };
+    deliver (*sender, frame (good.encode()));
+    receiver.popBlock (block);
+    receiver.midiBuffer.clear();
+
+    auto withMagic = good;      withMagic.magic = 0x32365A57;
+    auto threeChannels = good;  threeChannels.numChannels = 3;
+    auto noChannels = good;     noChannels.numChannels = 0;
+    auto bigChannels = good;    bigChannels.numChannels = 0x40000000;
+    auto tooLong = good;        tooLong.audio = { ramp (20000, 0.0f), ramp (20000, 0.0f) };
+    auto badStatus = good;      badStatus.midi = { { 0, { 0x40, 61, 1 } } };
+    auto shortEvent = good;     shortEvent.midi = { { 0, { 0x90, 61 } } };
+    auto openSysEx = good;      openSysEx.midi = { { 0, { 0xf0, 1, 2 } } };
+    auto negative = good;       negative.midi = { { -3, { 0x90, 61, 1 } } };
+
+    auto encoded = good.encode();
+    auto truncated = Bytes (encoded.begin(), encoded.end() - 1);      // sections reach past the end
+    auto padded = encoded;  padded.push_back (0);                     // bytes nobody accounts for
+    auto oddAudio = encoded;  oddAudio[12] = (juce::uint8) (oddAudio[12] + 4);   // audio bytes not whole frames...
+    oddAudio.insert (oddAudio.begin() + 20, { 0, 0, 0, 0 });                      // ...but the length adds up
+    auto eventPastSection = encoded;
+    eventPastSection[encoded.size() - 5] = 9;                         // event byte count beyond the section
+
+    const std::vector<std::pair<const char*, Bytes>> bad = {
+        { "shorter than the head", Bytes { 0x32, 0x36, 0x57 } },
+        { "wrong magic", withMagic.encode() },
+        { "three channels", threeChannels.encode() },
+        { "no channels with audio", noChannels.encode() },
+        { "channel count overflowing the size check", bigChannels.encode() },
+        { "more samples than allowed", tooLong.encode() },
+        { "data byte as status", badStatus.encode() },
+        { "incomplete event", shortEvent.encode() },
+        { "unterminated SysEx", openSysEx.encode() },
+        { "negative position", negative.encode() },
+        { "truncated", truncated },
+        { "padded", padded },
+        { "audio not whole frames", oddAudio },
+        { "event past its section", eventPastSection },
+    };
+
+    for (const auto& [name, payload] : bad)
+    {
+        SCOPED_TRACE (name);
+        const auto refusedBefore = receiver.getNumRefusedMessages();
+        deliver (*sender, frame (payload));
+        EXPECT_EQ (receiver.getNumRefusedMessages(), refusedBefore + 1);
+        EXPECT_EQ (receiver.getNumQueuedMessages(), 0);
+
+        auto& b = receiver.popBlock (block);
+        EXPECT_EQ (channel (b, 0), ramp (block, 1.0f));
+        EXPECT_TRUE (receiver.midiBuffer.isEmpty());
+    }
+
+    // A framing count beyond any message is skipped as it arrives; the connection
+    // stays usable for the next message.
+    Bytes huge (3 * 1024 * 1024, 0x55);
+    deliver (*sender, frame (huge));
+    EXPECT_TRUE (receiver.isConnected());
+
+    WireMessage after;
+    after.audio = { ramp (block, 9.0f), ramp (block, 9.0f) };
+    deliver (*sender, frame (after.encode()));
+    EXPECT_EQ (channel (receiver.popBlock (block), 0), ramp (block, 9.0f));
+}
+
+TEST_F (IPCReceiverClassTest, AFullQueueKeepsTheNewestFour)
+{
+    auto sender = connect();
+
+    for (int i = 1; i <= 5; ++i)
+    {
+        WireMessage m;
+        m.audio = { ramp (block, (float) i), ramp (block, (float) i) };
+        deliver (*sender, frame (m.encode()));
+    }
+
+    EXPECT_EQ (receiver.getNumQueuedMessages(), 4);
+    EXPECT_EQ (receiver.getNumOverwrittenMessages(), 1u);
+
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ (receiver.popBlock (block).getSample (0, 0), (float) i);
+
+    EXPECT_EQ (receiver.getNumQueuedMessages(), 0);
+    EXPECT_EQ (receiver.popBlock (block).getSample (0, 0), 5.0f);
+}
+
+TEST_F (IPCReceiverClassTest, ASecondSenderIsRefusedAndTheFirstKeepsGoing)
+{
+    auto first = connect();
+    Sender second (port);
+    ASSERT_TRUE (second.connected);   // the listener's backlog takes it; the receiver then closes it
+    EXPECT_TRUE (second.isClosedByPeer());
+    EXPECT_EQ (receiver.getNumRefusedConnections(), 1u);
+    EXPECT_TRUE (receiver.isConnected());
+
+    WireMessage m;
+    m.audio = { ramp (block, 3.0f), ramp (block, 3.0f) };
+    deliver (*first, frame (m.encode()));
+    EXPECT_EQ (receiver.popBlock (block).getSample (0, 0), 3.0f);
+}
+
+TEST_F (IPCReceiverClassTest, ALostConnectionSilencesAndANewSenderIsTaken)
+{
+    {
+        auto sender = connect();
+        WireMessage m;
+        m.audio = { ramp (block, 1.0f), ramp (block, 1.0f) };
+        deliver (*sender, frame (m.encode()));
+        WireMessage pending = m;
+        deliver (*sender, frame (pending.encode()));
+        receiver.popBlock (block);
+        EXPECT_EQ (receiver.getNumQueuedMessages(), 1);
+    }
+
+    ASSERT_TRUE (eventually ([this] { return ! receiver.isConnected(); }));
+    EXPECT_EQ (receiver.popBlock (block).getMagnitude (0, block), 0.0f);
+
+    // A message left from the old sender is not played to the new one.
+    auto next = connect();
+    EXPECT_EQ (receiver.getNumQueuedMessages(), 0);
+    EXPECT_EQ (receiver.popBlock (block).getMagnitude (0, block), 0.0f);
+}
+
+TEST_F (IPCReceiverClassTest, AnotherFramingMagicEndsTheConnection)
+{
+    auto sender = connect();
+    WireMessage m;
+    ASSERT_TRUE (sender->send (frame (m.encode(), 0x12345678)));
+    EXPECT_TRUE (eventually ([this] { return ! receiver.isConnected(); }));
+    EXPECT_TRUE (sender->isClosedByPeer());
+}
+
+TEST_F (IPCReceiverClassTest, ListeningAgainClosesTheConnectionAndBusyPortsFail)
+{
+    auto sender = connect();
+    ASSERT_TRUE (receiver.startListening (0));
+    EXPECT_FALSE (receiver.isConnected());
+    EXPECT_TRUE (sender->isClosedByPeer());
+
+    IPCReceiverClass other (block);
+    EXPECT_FALSE (other.startListening (receiver.getListeningPort()));
+    EXPECT_EQ (other.getListeningPort(), 0);
+    EXPECT_FALSE (other.startListening (-1));
+    EXPECT_FALSE (other.startListening (70000));
+
+    // The new port takes senders.
+    port = receiver.getListeningPort();
+    auto again = connect();
+    EXPECT_TRUE (receiver.isConnected());
+}
+
+TEST_F (IPCReceiverClassTest, ListensOnLoopbackOnly)
+{
+    for (const auto& address : juce::IPAddress::getAllAddresses (false))
+    {
+        if (address.isNull() || address == juce::IPAddress::local())
+            continue;
+
+        SCOPED_TRACE (address.toString().toStdString());
+        juce::StreamingSocket outside;
+        EXPECT_FALSE (outside.connect (address.toString(), port, 500));
+    }
+}

@@ -1,0 +1,372 @@
+#include "miditools/MidiFilePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    struct Emitted
+    {
+        long sample;
+        std::vector<int> bytes;
+        bool operator== (const Emitted& o) const { return sample == o.sample && bytes == o.bytes; }
+    };
+
+    std::ostream& operator<< (std::ostream& os, const Emitted& e)
+    {
+        os << "sample " << e.sample << ":";
+        for (auto b : e.bytes)
+            os << " " << std::hex << b << std::dec;
+        return os;
+    }
+
+    /** A player with its callbacks recorded and a sample clock. */
+    struct PlayerRig
+    {
+        PlayerRig()
+        {
+            player.onMidiEvent = [this] (const juce::uint8* data, int size)
+            {
+                events.push_back ({ samples, std::vector<int> (data, data + size) });
+            };
+            player.onAllNotesOff = [this] { ++allNotesOff; };
+            player.onStateChanged = [this] { ++stateChanges; };
+        }
+
+        /** Runs n samples; `samples` counts from 1 for the first sample after starting. */
+        void run (long n)
+        {
+            for (long i = 0; i < n; ++i)
+            {
+                ++samples;
+                player.processSample();
+            }
+        }
+
+        std::vector<Emitted> notesOnly() const
+        {
+            std::vector<Emitted> result;
+            for (const auto& e : events)
+                if (! e.bytes.empty() && e.bytes[0] != 0xff)
+                    result.push_back (e);
+            return result;
+        }
+
+        MidiFilePlayer player;
+        std::vector<Emitted> events;
+        int allNotesOff = 0;
+        int stateChanges = 0;
+        long samples = 0;
+    };
+
+    juce::MidiMessage at (juce::MidiMessage m, double tick)
+    {
+        m.setTimeStamp (tick);
+        return m;
+    }
+
+    juce::MidiFile makeFile (const std::vector<juce::MidiMessage>& events, int ticksPerQuarter = 480)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& e : events)
+            track.addEvent (e);
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (ticksPerQuarter);
+        file.addTrack (track);
+        return file;
+    }
+
+    const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    const auto noteOff = juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0);
+}
+
+TEST (MidiFilePlayer, OneNoteAtBothEngineRates)
+{
+    struct Case { double rate; int samplesPerTick; double remainder; };
+    const Case cases[] = { { 44100.0, 45, 0.9375 }, { 48000.0, 50, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        PlayerRig rig;
+        rig.player.prepare (c.rate);
+        ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 480) })));
+        EXPECT_EQ (rig.player.getLength(), 480);
+        EXPECT_EQ (rig.player.getSamplesPerTick(), c.samplesPerTick);
+        EXPECT_DOUBLE_EQ (rig.player.getRemainder(), c.remainder);
+
+        rig.allNotesOff = rig.stateChanges = 0;
+        rig.player.setPlaying (true);
+        rig.run (c.samplesPerTick - 1);
+        EXPECT_TRUE (rig.events.empty());
+        rig.run (1);
+        ASSERT_EQ (rig.events.size(), 1u);
+        EXPECT_EQ (rig.events[0], (Emitted { c.samplesPerTick, { 0x90, 60, 100 } }));
+
+        // The end comes when the tick reaches the length: the note off at 480 is never
+        // handed over, all notes off silences it instead.
+        rig.run ((long) c.samplesPerTick * 480 + 1000);
+        EXPECT_EQ (rig.notesOnly().size(), 1u);
+        EXPECT_FALSE (rig.player.isPlaying());
+        EXPECT_EQ (rig.player.getCurrentTick(), 480);
+        EXPECT_EQ (rig.allNotesOff, 1);
+        EXPECT_EQ (rig.stateChanges, 1);
+    }
+}
+
+TEST (MidiFilePlayer, TempoEventChangesTheTickLengthWithTheRemainder)
+{
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (juce::MidiMessage::tempoMetaEvent (1000000), 0),
+                                                    at (noteOn, 1), at (noteOff, 2), at (noteOn, 3) })));
+    EXPECT_EQ (rig.player.getSamplesPerTick(), 45);
+
+    rig.player.setPlaying (true);
+    rig.run (45 + 92 + 92);
+
+    EXPECT_DOUBLE_EQ (rig.player.getTempo(), 60.0);
+    EXPECT_EQ (rig.player.getSamplesPerTick(), 92);
+    EXPECT_DOUBLE_EQ (rig.player.getRemainder(), 0.8125);
+
+    ASSERT_EQ (rig.events.size(), 3u);
+    EXPECT_EQ (rig.events[0], (Emitted { 45, { 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 } }));   // meta events go out too
+    EXPECT_EQ (rig.events[1], (Emitted { 45 + 92, { 0x90, 60, 100 } }));
+    EXPECT_EQ (rig.events[2], (Emitted { 45 + 92 + 92, { 0x80, 60, 0 } }));
+
+    // A new sequence keeps the tempo it was left at.
+    ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 10) })));
+    EXPECT_EQ (rig.player.getSamplesPerTick(), 91);
+}
+
+TEST (MidiFilePlayer, SeekSkipsEarlierEvents)
+{
+    PlayerRig rig;
+    std::vector<juce::MidiMessage> events;
+    for (int tick = 0; tick < 1000; tick += 100)
+        events.push_back (at (juce::MidiMessage::noteOn (1, 40 + tick / 100, (juce::uint8) 90), tick));
+    events.push_back (at (noteOff, 1000));
+
+    ASSERT_TRUE (rig.player.setSequence (makeFile (events)));
+    rig.player.setPlaying (true);
+    rig.run (45 * 150);                   // ticks 0..149: notes 40 and 41
+    ASSERT_EQ (rig.events.size(), 2u);
+
+    const int offsBefore = rig.allNotesOff;
+    rig.player.setPosition (0.5f);
+    EXPECT_EQ (rig.allNotesOff, offsBefore + 1);
+    EXPECT_EQ (rig.player.getCurrentTick(), 500);
+    EXPECT_FLOAT_EQ (rig.player.getPositionFraction(), 0.5f);
+
+    rig.events.clear();
+    rig.run (45 * 101);
+    ASSERT_EQ (rig.events.size(), 2u);
+    EXPECT_EQ (rig.events[0].bytes[1], 45);   // tick 500, not the notes before it
+    EXPECT_EQ (rig.events[1].bytes[1], 46);
+
+    // Values from outside are limited.
+    rig.player.setPosition (7.0f);
+    EXPECT_EQ (rig.player.getCurrentTick(), 1000);
+    rig.player.setPosition (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (rig.player.getCurrentTick(), 1000);
+}
+
+TEST (MidiFilePlayer, StopPausesAndASecondStopRewinds)
+{
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 4800) })));
+    rig.player.setPlaying (true);
+    rig.run (45 * 10);
+    EXPECT_EQ (rig.player.getCurrentTick(), 10);
+
+    rig.player.setPlaying (false);
+    EXPECT_FALSE (rig.player.isPlaying());
+    rig.run (1000);
+    EXPECT_EQ (rig.player.getCurrentTick(), 10);
+
+    rig.player.setPlaying (true);
+    rig.run (45 * 5);
+    EXPECT_EQ (rig.player.getCurrentTick(), 15);
+
+    rig.player.setPlaying (false);
+    rig.player.setPlaying (false);
+    EXPECT_EQ (rig.player.getCurrentTick(), 0);
+
+    rig.events.clear();
+    rig.player.setPlaying (true);
+    rig.run (45);
+    EXPECT_EQ (rig.notesOnly().size(), 1u);   // the first note again
+}
+
+TEST (MidiFilePlayer, EverythingAtTickZeroPlaysOnceAndStops)
+{
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0) })));
+    EXPECT_EQ (rig.player.getLength(), 0);
+    rig.player.setPlaying (true);
+    rig.run (1000);
+    EXPECT_EQ (rig.notesOnly().size(), 2u);
+    EXPECT_FALSE (rig.player.isPlaying());
+}
+
+TEST (MidiFilePlayer, WithoutSequenceOnlyTheStateIsReported)
+{
+    PlayerRig rig;
+    rig.player.setPlaying (true);
+    EXPECT_FALSE (rig.player.isPlaying());
+    EXPECT_EQ (rig.stateChanges, 1);
+    EXPECT_EQ (rig.allNotesOff, 0);
+    rig.run (1000);
+    EXPECT_TRUE (rig.events.empty());
+}
+
+TEST (MidiFilePlayer, PrepareRewindsAndRetimes)
+{
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 4800) })));
+    rig.player.setPlaying (true);
+    rig.run (45 * 20);
+    rig.player.prepare (48000.0);
+    EXPECT_EQ (rig.player.getCurrentTick(), 0);
+    EXPECT_EQ (rig.player.getSamplesPerTick(), 50);
+    EXPECT_DOUBLE_EQ (rig.player.getSampleRate(), 48000.0);
+}
+
+TEST (MidiFilePlayer, UnloadDropsTheSequence)
+{
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 480) })));
+    rig.player.setPlaying (true);
+    rig.player.unload();
+    EXPECT_FALSE (rig.player.isLoaded());
+    EXPECT_FALSE (rig.player.isPlaying());
+    EXPECT_GE (rig.stateChanges, 1);
+    EXPECT_FLOAT_EQ (rig.player.getPositionFraction(), 0.0f);
+    rig.run (1000);
+    EXPECT_TRUE (rig.events.empty());
+}
+
+TEST (MidiFilePlayer, SmpteTimeIsFixedAndIgnoresTempo)
+{
+    PlayerRig rig;
+    auto file = makeFile ({ at (juce::MidiMessage::tempoMetaEvent (1000000), 0), at (noteOn, 10), at (noteOff, 20) });
+    file.setSmpteTimeFormat (25, 40);   // 1000 ticks per second
+    ASSERT_TRUE (rig.player.setSequence (file));
+
+    // 44.1 samples per tick: 44 with the fraction carried to the next computation.
+    EXPECT_EQ (rig.player.getSamplesPerTick(), 44);
+    rig.player.setPlaying (true);
+    rig.run (44 * 11);
+    EXPECT_EQ (rig.player.getSamplesPerTick(), 44);
+    ASSERT_EQ (rig.notesOnly().size(), 1u);
+    EXPECT_EQ (rig.notesOnly()[0].sample, 44 * 11);
+}
+
+//==============================================================================
+class MidiFilePlayerFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write (const char* name, const juce::MidiFile& midi)
+    {
+        auto f = folder.getChildFile (name);
+        juce::FileOutputStream out (f);
+        midi.writeTo (out);
+        return f;
+    }
+
+    juce::File writeBytes (const char* name, const std::vector<juce::uint8>& bytes)
+    {
+        auto f = folder.getChildFile (name);
+        f.replaceWithData (bytes.data(), bytes.size());
+        return f;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("midi");
+};
+
+TEST_F (MidiFilePlayerFiles, LoadsAndRemembersThePath)
+{
+    PlayerRig rig;
+    const auto f = write ("tune.mid", makeFile ({ at (noteOn, 0), at (noteOff, 960) }));
+    EXPECT_TRUE (rig.player.loadFile (f.getFullPathName()));
+    EXPECT_TRUE (rig.player.isLoaded());
+    EXPECT_EQ (rig.player.getLength(), 960);
+    EXPECT_EQ (rig.player.getFilePath(), f.getFullPathName());
+}
+
+TEST_F (MidiFilePlayerFiles, MissingPathsAndFoldersDoNothing)
+{
+    PlayerRig rig;
+    for (const auto& path : { juce::String(), juce::String ("relative.mid"), folder.getFullPathName(),
+                              folder.getChildFile ("missing.mid").getFullPathName() })
+    {
+        EXPECT_FALSE (rig.player.loadFile (path));
+    }
+
+    EXPECT_EQ (rig.allNotesOff, 0);
+    EXPECT_EQ (rig.stateChanges, 0);
+}
+
+TEST_F (MidiFilePlayerFiles, UnusableFilesLeaveThePreviousSequence)
+{
+    PlayerRig rig;
+    const auto good = write ("good.mid", makeFile ({ at (noteOn, 0), at (noteOff, 960) }));
+    ASSERT_TRUE (rig.player.loadFile (good.getFullPathName()));
+
+    // Division 0 gives no time per tick; an SMPTE header with 0 ticks per frame neither.
+    const std::vector<juce::uint8> header { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1 };
+    const std::vector<juce::uint8> track { 'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 100, 0, 0xff, 0x2f, 0 };
+
+    auto withDivision = [&] (juce::uint8 hi, juce::uint8 lo)
+    {
+        auto bytes = header;
+        bytes.push_back (hi);
+        bytes.push_back (lo);
+        bytes.insert (bytes.end(), track.begin(), track.end());
+        return bytes;
+    };
+
+    const juce::File bad[] = { writeBytes ("division0.mid", withDivision (0, 0)),
+                               writeBytes ("smpte0.mid", withDivision (0xe7, 0)),
+                               writeBytes ("text.mid", { 'h', 'e', 'l', 'l', 'o' }) };
+
+    for (const auto& f : bad)
+    {
+        SCOPED_TRACE (f.getFileName());
+        EXPECT_FALSE (rig.player.loadFile (f.getFullPathName()));
+        EXPECT_TRUE (rig.player.isLoaded());
+        EXPECT_EQ (rig.player.getLength(), 960);
+        EXPECT_EQ (rig.player.getFilePath(), good.getFullPathName());
+        EXPECT_EQ (rig.player.getSamplesPerTick(), 45);
+    }
+
+    // A usable division after them still loads.
+    const auto ok = writeBytes ("division96.mid", withDivision (0, 96));
+    EXPECT_TRUE (rig.player.loadFile (ok.getFullPathName()));
+    EXPECT_EQ (rig.player.getTicksPerQuarter(), 96);
+}
+
+TEST (MidiFilePlayer, SmpteFrameRates)
+{
+    struct Case { int fps; int ticksPerFrame; int samplesPerTick; };
+    // 44100 Hz: 24 x 10 ticks/s -> 183.75; 25 x 40 -> 44.1; 29.97 x 10 -> 147.15; 30 x 80 -> 18.375
+    const Case cases[] = { { 24, 10, 183 }, { 25, 40, 44 }, { 29, 10, 147 }, { 30, 80, 18 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fps);
+        MidiFilePlayer player;
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
+        juce::MidiFile file;
+        file.setSmpteTimeFormat (c.fps, c.ticksPerFrame);
+        file.addTrack (track);
+        ASSERT_TRUE (player.setSequence (file));
+        EXPECT_EQ (player.getSamplesPerTick(), c.samplesPerTick);
+    }
+}

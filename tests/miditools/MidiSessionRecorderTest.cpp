@@ -1,0 +1,217 @@
+#include "miditools/MidiSessionRecorder.h"
+#include "tests/miditools/MidiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    std::vector<std::pair<double, std::vector<int>>> contentsOf (const juce::MidiMessageSequence& s)
+    {
+        std::vector<std::pair<double, std::vector<int>>> result;
+
+        for (int i = 0; i < s.getNumEvents(); ++i)
+        {
+            const auto& m = s.getEventPointer (i)->message;
+            result.push_back ({ m.getTimeStamp(), std::vector<int> (m.getRawData(), m.getRawData() + m.getRawDataSize()) });
+        }
+
+        return result;
+    }
+
+    struct RecordingSession
+    {
+        explicit RecordingSession (double rate = 44100.0, int block = 512)
+        {
+            recorder.prepare (rate, block);
+            recorder.reset();
+            recorder.recording = true;
+        }
+
+        void block (const std::vector<TestEvent>& events, int numSamples)
+        {
+            recorder.recordBlock (makeBuffer (events), numSamples);
+        }
+
+        MidiSessionRecorder recorder;
+    };
+
+    using Contents = std::vector<std::pair<double, std::vector<int>>>;
+    const std::pair<double, std::vector<int>> tempo120 { 0.0, { 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 } };
+    const std::pair<double, std::vector<int>> fourFour { 0.0, { 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60 } };
+}
+
+TEST (MidiSessionRecorder, StartsWithTempoAndTimeSignatureAndDefaults)
+{
+    MidiSessionRecorder r;
+    EXPECT_FALSE (r.recording);
+    EXPECT_EQ (r.blockSize, 256);
+    EXPECT_DOUBLE_EQ (r.samplesPerTick, 45.9375);
+    EXPECT_EQ (r.quantiseGrid, 240);
+    EXPECT_TRUE (r.isEmpty());
+    EXPECT_EQ (contentsOf (r.getSequence()), (Contents { tempo120, fourFour }));
+}
+
+TEST (MidiSessionRecorder, TicksFollowTheRealBlockLengths)
+{
+    RecordingSession s;
+    s.block ({ { 46, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
+    s.block ({ { 0, { 0xb3, 7, 1 } } }, 300);   // a short block
+    s.block ({ { 0, { 0xe0, 0, 64 } } }, 512);
+
+    // 44100 Hz at 120 BPM: 45.9375 samples per tick, truncated.
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()),
+               (Contents { tempo120, fourFour,
+                           { 1.0, { 0x90, 60, 100 } }, { 2.0, { 0x80, 60, 0 } },
+                           { 11.0, { 0xb3, 7, 1 } },        // 512 / 45.9375
+                           { 17.0, { 0xe0, 0, 64 } } }));   // 812 / 45.9375
+}
+
+TEST (MidiSessionRecorder, NotRecordingNeitherStoresNorAdvances)
+{
+    RecordingSession s;
+    s.recorder.recording = false;
+    s.block ({ { 0, { 0x90, 60, 100 } } }, 512);
+    s.recorder.recording = true;
+    s.block ({ { 46, { 0x90, 61, 100 } } }, 512);
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()), (Contents { tempo120, fourFour, { 1.0, { 0x90, 61, 100 } } }));
+}
+
+TEST (MidiSessionRecorder, ResetStartsANewRecordingAndTimeBase)
+{
+    RecordingSession s;
+    s.block ({ { 0, { 0x90, 60, 100 } } }, 512);
+    s.block ({}, 512);
+    s.recorder.reset();
+    s.block ({ { 46, { 0x90, 62, 100 } } }, 512);
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()), (Contents { tempo120, fourFour, { 1.0, { 0x90, 62, 100 } } }));
+
+    // Events still on their way when a reset comes belong to the old recording.
+    s.block ({ { 0, { 0x90, 64, 100 } } }, 512);
+    s.recorder.reset();
+    EXPECT_TRUE (s.recorder.isEmpty());
+}
+
+TEST (MidiSessionRecorder, TempoAndRateSetTheTimeBase)
+{
+    MidiSessionRecorder r;
+    r.tempo = 60.0;
+    r.prepare (48000.0, 128);
+    EXPECT_EQ (r.quarterLength, 1000000);
+    EXPECT_DOUBLE_EQ (r.samplesPerTick, 100.0);
+
+    r.reset();
+    r.recording = true;
+    r.recordBlock (makeBuffer ({ { 99, { 0x90, 60, 1 } }, { 100, { 0x90, 61, 1 } } }), 128);
+    const auto c = contentsOf (r.getSequence());
+    ASSERT_EQ (c.size(), 4u);
+    EXPECT_EQ (c[0].second, (std::vector<int> { 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 }));
+    EXPECT_EQ (c[2].first, 0.0);
+    EXPECT_EQ (c[3].first, 1.0);
+}
+
+TEST (MidiSessionRecorder, QuantisesNoteOnsOnlyWithTiesRoundingUp)
+{
+    RecordingSession s (48000.0, 4800);
+    s.recorder.tempo = 60.0;
+    s.recorder.prepare (48000.0, 4800);    // 100 samples per tick
+    s.recorder.quantise = true;
+    s.recorder.quantiseGrid = 10;
+    s.block ({ { 1490, { 0x90, 60, 100 } },   // tick 14.9 -> 10
+               { 1500, { 0x90, 61, 100 } },   // tick 15 -> 20 (tie)
+               { 1700, { 0x80, 60, 0 } },     // not quantised: 17
+               { 1800, { 0x90, 62, 0 } } },   // velocity 0 is a note off: 18
+             4800);
+
+    const auto c = contentsOf (s.recorder.getSequence());
+    ASSERT_EQ (c.size(), 6u);
+    EXPECT_EQ (c[2], (std::pair<double, std::vector<int>> { 10.0, { 0x90, 60, 100 } }));
+    EXPECT_EQ (c[3], (std::pair<double, std::vector<int>> { 17.0, { 0x80, 60, 0 } }));
+    EXPECT_EQ (c[4], (std::pair<double, std::vector<int>> { 18.0, { 0x90, 62, 0 } }));
+    EXPECT_EQ (c[5], (std::pair<double, std::vector<int>> { 20.0, { 0x90, 61, 100 } }));
+}
+
+TEST (MidiSessionRecorder, RebaseMovesTheFirstEventToTickZero)
+{
+    RecordingSession s (44100.0, 44100);
+    s.block ({}, 44100);
+    s.block ({ { 0, { 0x90, 60, 100 } }, { 22050, { 0x80, 60, 0 } } }, 44100);   // ticks 960 and 1440
+    s.recorder.rebaseToFirstEvent();
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()),
+               (Contents { tempo120, fourFour, { 0.0, { 0x90, 60, 100 } }, { 480.0, { 0x80, 60, 0 } } }));
+
+    MidiSessionRecorder empty;
+    empty.rebaseToFirstEvent();
+    EXPECT_EQ (empty.getSequence().getNumEvents(), 2);
+}
+
+TEST (MidiSessionRecorder, KeepsLongSysExAndCountsWhatDoesNotFit)
+{
+    RecordingSession s;
+    std::vector<int> sysex (300, 0x11);
+    sysex.front() = 0xf0;
+    sysex.back() = 0xf7;
+    s.block ({ { 0, sysex } }, 512);
+    auto c = contentsOf (s.recorder.getSequence());
+    ASSERT_EQ (c.size(), 3u);
+    EXPECT_EQ (c[2].second, sysex);
+
+    // Far more than the ring holds between two collections: the rest is counted.
+    std::vector<TestEvent> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back ({ 0, { 0x90, 60, 100 } });
+
+    s.block (many, 512);
+    const auto stored = s.recorder.getSequence().getNumEvents() - 3;
+    EXPECT_GT (stored, 0);
+    EXPECT_LT (stored, 20000);
+    EXPECT_EQ ((uint64_t) stored + s.recorder.getDroppedEventCount(), 20000u);
+}
+
+//==============================================================================
+class MidiSessionRecorderFile : public ::testing::Test
+{
+protected:
+    void TearDown() override { file.deleteFile(); }
+
+    juce::File file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("session.mid");
+};
+
+TEST_F (MidiSessionRecorderFile, WritesTheExpectedBytes)
+{
+    RecordingSession s;
+    s.block ({ { 0, { 0x90, 60, 100 } }, { 46, { 0x90, 62, 100 } } }, 512);
+    s.block ({ { 100, { 0x80, 60, 64 } } }, 512);
+
+    file.replaceWithText ("an older, longer file that must not survive in any part");
+    ASSERT_TRUE (s.recorder.writeMidiFile (file));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+
+    const std::vector<int> expected {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xe0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 30,
+        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,
+        0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
+        0x00, 0x90, 60, 100,
+        0x01, 62, 100,            // running status
+        0x0c, 0x80, 60, 64,       // tick 13
+        0x00, 0xff, 0x2f, 0x00 };
+
+    const auto* bytes = static_cast<const juce::uint8*> (written.getData());
+    EXPECT_EQ (std::vector<int> (bytes, bytes + written.getSize()), expected);
+}
+
+TEST_F (MidiSessionRecorderFile, EmptyRecordingWritesNothing)
+{
+    MidiSessionRecorder r;
+    EXPECT_FALSE (r.writeMidiFile (file));
+    EXPECT_FALSE (file.exists());
+}
+
+TEST_F (MidiSessionRecorderFile, UnwritableFolderFails)
+{
+    RecordingSession s;
+    s.block ({ { 0, { 0x90, 60, 100 } } }, 512);
+    EXPECT_FALSE (s.recorder.writeMidiFile (juce::File ("/proc/zw6-no-such-folder/session.mid")));
+}

@@ -1,0 +1,160 @@
+// The hand-overs between the message thread and the audio thread, driven from two
+// threads at once. Loops are bounded by counts; nothing here measures time.
+
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "miditools/QvoMidiJSProcessor.h"
+#include "tests/miditools/MidiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST (QvoMidiJSProcessorThreads, RerunningScriptsWhileBlocksAreRewritten)
+{
+    QvoMidiJSProcessor p;
+    p.openScriptText ("ZW6.fromCC(7).toCC(11);");
+    ASSERT_TRUE (p.runScript());
+
+    std::atomic<bool> done { false };
+    std::atomic<int> unexpected { 0 };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        auto buffer = makeBuffer ({});
+
+        while (! done.load())
+        {
+            buffer.clear();
+            const juce::uint8 cc[3] = { 0xb0, 7, 42 };
+            buffer.addEvent (cc, 3, 0);
+            p.applyDirectives (buffer);
+
+            // Either untouched (between tables) or rewritten by one of the two scripts.
+            const auto out = eventsOf (buffer);
+            const bool ok = out.size() == 1 && out[0].bytes.size() == 3 && out[0].bytes[2] == 42
+                            && (out[0].bytes[1] == 7 || out[0].bytes[1] == 11 || out[0].bytes[1] == 12);
+
+            if (! ok)
+                ++unexpected;
+
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 60; ++i)
+    {
+        p.newTab (false);
+        p.openScriptText (i % 2 == 0 ? "ZW6.fromCC(7).toCC(12);" : "ZW6.fromCC(7).toCC(11);");
+        p.runScript();
+    }
+
+    while (blocks.load() < 1000)
+        std::this_thread::yield();
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (unexpected.load(), 0);
+}
+
+TEST (MidiFilePlayerThreads, ControlsWhilePlaying)
+{
+    MidiFilePlayer player;
+    std::atomic<int> malformed { 0 };
+    player.onMidiEvent = [&] (const juce::uint8* data, int size)
+    {
+        if (data == nullptr || size < 1 || size > 8)
+            ++malformed;
+    };
+
+    auto makeFile = [] (int notes)
+    {
+        juce::MidiMessageSequence track;
+        for (int i = 0; i < notes; ++i)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, 40 + i % 40, (juce::uint8) 90), i * 2);
+            track.addEvent (juce::MidiMessage::noteOff (1, 40 + i % 40), i * 2 + 1);
+        }
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (24);
+        file.addTrack (track);
+        return file;
+    };
+
+    std::atomic<bool> done { false };
+    std::atomic<long> samples { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done.load())
+        {
+            player.processSample();
+            ++samples;
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        switch (i % 5)
+        {
+            case 0: player.setSequence (makeFile (10 + i % 50)); break;
+            case 1: player.setPlaying (true); break;
+            case 2: player.setPosition ((float) (i % 7) / 7.0f); break;
+            case 3: player.setPlaying (false); break;
+            default: if (i % 3 == 0) player.unload(); else player.setPlaying (true); break;
+        }
+    }
+
+    while (samples.load() < 100000)
+        std::this_thread::yield();
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (malformed.load(), 0);
+    EXPECT_LE (player.getCurrentTick(), juce::jmax (player.getLength(), 1));
+}
+
+TEST (MidiSessionRecorderThreads, ReadingWhileRecording)
+{
+    MidiSessionRecorder recorder;
+    recorder.prepare (44100.0, 64);
+    recorder.reset();
+    recorder.recording = true;
+
+    constexpr int numBlocks = 5000;
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer buffer;
+        buffer.ensureSize (64);
+
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            buffer.clear();
+            const juce::uint8 note[3] = { 0x90, (juce::uint8) (i % 128), 100 };
+            buffer.addEvent (note, 3, i % 64);
+            recorder.recordBlock (buffer, 64);
+        }
+
+        done = true;
+    });
+
+    int reads = 0;
+    while (! done.load() || reads == 0)
+    {
+        EXPECT_GE (recorder.getSequence().getNumEvents(), 2);
+        ++reads;
+    }
+
+    audio.join();
+
+    const auto& s = recorder.getSequence();
+    ASSERT_EQ (s.getNumEvents() + (int) recorder.getDroppedEventCount(), numBlocks + 2);
+    EXPECT_EQ (recorder.getDroppedEventCount(), 0u);
+
+    for (int i = 1; i < s.getNumEvents(); ++i)
+        EXPECT_LE (s.getEventTime (i - 1), s.getEventTime (i));
+}

@@ -1,0 +1,177 @@
+#include "ProcessorSupport.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiFilePlayer.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+juce::MidiFile shortSequence()
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::noteOn (3, 36, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 240);
+    track.addEvent (juce::MidiMessage::noteOff (3, 36), 240);
+    track.updateMatchedPairs();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (track);
+    return file;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> result;
+    if (reader == nullptr)
+        return result;
+    rate = reader->sampleRate;
+    result.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&result, 0, (int) reader->lengthInSamples, 0, true, true);
+    return result;
+}
+
+struct RenderFixture : ::testing::Test
+{
+    CleanSettingsFolder clean;
+    juce::File target = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getNonexistentChildFile ("zw6-render", ".wav", false);
+    ~RenderFixture() override { target.deleteFile(); }
+};
+} // namespace
+
+TEST_F (RenderFixture, OfflineRenderMatchesTheLivePlayback)
+{
+    const int blockSize = 256;
+
+    PluginProjectAudioProcessor offline;
+    offline.setRateAndBufferSizeDetails (44100.0, blockSize);
+    offline.prepareToPlay (44100.0, blockSize);
+    ASSERT_TRUE (offline.midiFilePlayer->setSequence (shortSequence()));
+    ActionMessageCollector collector;
+    offline.addActionListener (&collector);
+    ASSERT_TRUE (offline.renderSessionToWav (juce::URL (target))) << offline.getLastRenderError();
+    EXPECT_FALSE (offline.offlineRenderActive.load());
+    runMessageLoop();
+    EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
+    offline.removeActionListener (&collector);
+
+    double rate = 0.0;
+    auto rendered = readWav (target, rate);
+    EXPECT_EQ (rate, 44100.0);
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+    ASSERT_GT (rendered.getNumSamples(), 44100 / 4);
+    EXPECT_GT (rendered.getMagnitude (0, 0, 22050), 0.01f);
+
+    // The same sequence played live through the blocks of a fresh processor.
+    PluginProjectAudioProcessor live;
+    live.setRateAndBufferSizeDetails (44100.0, blockSize);
+    live.prepareToPlay (44100.0, blockSize);
+    ASSERT_TRUE (live.midiFilePlayer->setSequence (shortSequence()));
+    live.midiFilePlayer->setPlaying (true);
+    const int compare = 22050;
+    juce::AudioBuffer<float> played (2, compare);
+    for (int start = 0; start < compare; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        live.processBlock (block, midi);
+        const int n = juce::jmin (blockSize, compare - start);
+        played.copyFrom (0, start, block, 0, 0, n);
+        played.copyFrom (1, start, block, 1, 0, n);
+    }
+
+    // Key contacts draw random timings, so the two renders differ in their finest detail
+    // and in the first moments of each key; over the note they carry the same organ.
+    const float renderedLevel = rendered.getRMSLevel (0, 1024, compare - 1024);
+    const float playedLevel = played.getRMSLevel (0, 1024, compare - 1024);
+    EXPECT_NEAR (renderedLevel, playedLevel, 0.1f * playedLevel);
+
+    int agreeing = 0, windows = 0;
+    for (int start = 1024; start + 1024 <= compare; start += 1024, ++windows)
+    {
+        const float a = rendered.getRMSLevel (0, start, 1024);
+        const float b = played.getRMSLevel (0, start, 1024);
+        agreeing += std::abs (a - b) <= 0.1f * std::max (a, b) + 1.0e-4f ? 1 : 0;
+    }
+    EXPECT_GE (agreeing, windows * 8 / 10);
+}
+
+TEST_F (RenderFixture, FailuresAreReportedAndTheDialogAlwaysCloses)
+{
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    ActionMessageCollector collector;
+    p.addActionListener (&collector);
+
+    EXPECT_FALSE (p.renderSessionToWav (juce::URL ("https://example.invalid/out.wav")));
+    EXPECT_TRUE (p.getLastRenderError().isNotEmpty());
+    runMessageLoop();
+    auto closeDialogs = [&collector]
+    {
+        int n = 0;
+        for (auto& m : collector.messages)
+            n += m == "CloseDialog" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ (closeDialogs(), 1);
+    EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
+    collector.messages.clear();
+
+    EXPECT_FALSE (p.renderSessionToWav (juce::URL (juce::File ("/nonexistent-folder/zw6/out.wav"))));
+    EXPECT_TRUE (p.getLastRenderError().contains ("out.wav"));
+    runMessageLoop();
+    EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
+    EXPECT_FALSE (p.offlineRenderActive.load());
+    p.removeActionListener (&collector);
+}
+
+TEST_F (RenderFixture, NoSequenceEndsAfterTheFirstSilentBlock)
+{
+    PluginProjectAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (p.renderSessionToWav (juce::URL (target)));
+    double rate = 0.0;
+    auto rendered = readWav (target, rate);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_LE (rendered.getNumSamples(), 512 * 4);
+}
+
+TEST_F (RenderFixture, AnOrganThatNeverFallsSilentStillEnds)
+{
+    PluginProjectAudioProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, 512);
+    p.prepareToPlay (44100.0, 512);
+    parameterOf (p, "sld_Leakage").setValueNotifyingHost (1.0f);
+    parameterOf (p, "sld_Volume").setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (p.renderSessionToWav (juce::URL (target)));
+    double rate = 0.0;
+    auto rendered = readWav (target, rate);
+    EXPECT_LE (rendered.getNumSamples(), (int) (44100 * PluginProjectAudioProcessor::maxRenderTailSeconds) + 1024);
+}
+
+TEST_F (RenderFixture, LiveBlocksAreSilentDuringARenderAndTheThreadIsJoined)
+{
+    auto p = std::make_unique<PluginProjectAudioProcessor>();
+    p->setRateAndBufferSizeDetails (44100.0, 256);
+    p->prepareToPlay (44100.0, 256);
+    parameterOf (*p, "sld_Leakage").setValueNotifyingHost (1.0f);   // a long render
+    ASSERT_TRUE (p->startSessionRender (juce::URL (target)));
+    while (! p->offlineRenderActive.load())
+        juce::Thread::sleep (1);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    p->processBlock (block, midi);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+    EXPECT_EQ (midi.getNumEvents(), 1) << "the host's MIDI comes back unchanged";
+
+    p.reset();   // stops and joins the render thread
+    SUCCEED();
+}

@@ -1,0 +1,188 @@
+// The effect blocks' setters run on the parameter thread while the audio thread
+// renders. Under ThreadSanitizer these tests show that every hand-over is a clean one
+// (no data race), and under AddressSanitizer that no length change sends a read or a
+// write outside a buffer.
+
+#include "engine/effects/DigitalReverb.h"
+#include "engine/effects/Equalizer.h"
+#include "engine/effects/Limiter.h"
+#include "engine/effects/Overdrive.h"
+#include "engine/effects/RingModulator.h"
+#include "engine/effects/RotarySpeaker.h"
+#include "engine/effects/ShelvingEq.h"
+#include "engine/effects/SpringReverb.h"
+#include "engine/effects/StereoDelay.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    struct Effects
+    {
+        explicit Effects (float sr)
+            : preamp (sr), ring (sr), overdrive (sr), delay (sr), spring (sr), rotary (sr),
+              limiter (sr), reverb (sr), equalizer (sr) {}
+
+        void render (float& l, float& r) noexcept
+        {
+            const float o = preamp.process (l);
+            l = r = o;
+            ring.process (l, r);
+            l = r = overdrive.process ((l + r) * 0.5f);
+            delay.process (l, r);
+            spring.process (l, r);
+            rotary.process (l, r);
+            limiter.process (l, r);
+            reverb.process (l, r);
+            equalizer.process (l, r);
+        }
+
+        ShelvingEq preamp;
+        RingModulator ring;
+        Overdrive overdrive;
+        StereoDelay delay;
+        SpringReverb spring;
+        RotarySpeaker rotary;
+        Limiter limiter;
+        DigitalReverb reverb;
+        Equalizer equalizer;
+    };
+
+    // Renders until told to stop; counts the samples and any non-finite output.
+    struct RenderThread
+    {
+        explicit RenderThread (Effects& e) : effects (e), thread ([this] { run(); }) {}
+
+        ~RenderThread()
+        {
+            stop.store (true);
+            thread.join();
+        }
+
+        void run()
+        {
+            int i = 0;
+            while (! stop.load (std::memory_order_relaxed))
+            {
+                float l = 0.3f * std::sin (0.05f * (float) (i++ % 12566)), r = l;
+                effects.render (l, r);
+
+                if (! std::isfinite (l) || ! std::isfinite (r))
+                    nonFinite.fetch_add (1);
+
+                rendered.fetch_add (1, std::memory_order_relaxed);
+            }
+        }
+
+        void waitForSamples (long count) const
+        {
+            const long target = rendered.load() + count;
+            while (rendered.load() < target)
+                std::this_thread::yield();
+        }
+
+        Effects& effects;
+        std::atomic<bool> stop { false };
+        std::atomic<long> rendered { 0 };
+        std::atomic<int> nonFinite { 0 };
+        std::thread thread;
+    };
+}
+
+TEST (EffectsThreads, RoomSizePreDelayAndRotorSpeedChangedWhileRendering)
+{
+    Effects effects (44100.0f);
+    effects.reverb.setLevel (1.0f);
+    effects.delay.setLevel (0.5f);
+    effects.spring.setLevel (0.5f);
+    effects.rotary.setMotorNoiseLevel (0.04f);
+    effects.rotary.setWindNoiseLevel (0.05f);
+
+    {
+        RenderThread renderer (effects);
+
+        for (int i = 0; i < 600; ++i)
+        {
+            const float x = (float) (i % 11) / 10.0f;
+            effects.reverb.setRoomSize (x);
+            effects.reverb.setPreDelay (1.0f - x);
+            effects.rotary.setSpeed (i % 3);
+            effects.rotary.setStopPosition (x);
+            effects.rotary.setFrontStop (i % 5 != 0);
+
+            if (i % 4 == 0)
+                renderer.waitForSamples (16);
+        }
+
+        // The last requests win once the audio thread has taken them up.
+        effects.reverb.setRoomSize (1.0f);
+        effects.reverb.setPreDelay (1.0f);
+        effects.rotary.setSpeed (2);
+        renderer.waitForSamples (64);
+
+        EXPECT_EQ (renderer.nonFinite.load(), 0);
+    }
+
+    EXPECT_EQ (effects.reverb.getPreDelayLength(), effects.reverb.getMaxPreDelayLength());
+    EXPECT_EQ (effects.reverb.getLoopAllpassLength (1, 1), effects.reverb.getLoopAllpassMaximum (1, 1));
+    EXPECT_EQ (effects.rotary.getSpeedMode(), 2);
+}
+
+TEST (EffectsThreads, EverySetterWhileRendering)
+{
+    Effects effects (48000.0f);
+
+    {
+        RenderThread renderer (effects);
+
+        for (int i = 0; i < 400; ++i)
+        {
+            const float x = (float) (i % 7) / 6.0f;
+
+            effects.preamp.setGain (i % 2 ? 1.0f : 0.4f);
+            effects.preamp.setBass (x);
+            effects.preamp.setTreble (1.0f - x);
+            effects.ring.setRate (3.9f * x + 0.1f);
+            effects.ring.setDepth (2.0f * x);
+            effects.overdrive.setDrive (i % 9 == 0 ? 0.0f : x);
+            effects.overdrive.setFeedback (x);
+            effects.delay.setTime (x);
+            effects.delay.setFeedback (0.5f * x);
+            effects.delay.setStereoWidth (x);
+            effects.spring.setTimbre (x);
+            effects.spring.setDecay (x);
+            effects.spring.setDamp (x);
+            effects.rotary.setHornSlowSpeed (0.77f * (0.2f * x + 0.9f));
+            effects.rotary.setHornRampUp (4.5f * x * x * x + 0.5f);
+            effects.rotary.setBalance (x);
+            effects.rotary.setMicAngle (x);
+            effects.rotary.setMicDistance (x);
+            effects.rotary.setHornEq (x);
+            effects.rotary.setMemphis (i % 2 == 0);
+            effects.limiter.setAttack (249.0f * x + 1.0f);
+            effects.limiter.setRelease (995.0f * x + 5.0f);
+            effects.limiter.setThreshold (Limiter::thresholdForRatio (i % 5));
+            effects.reverb.setDamping (x);
+            effects.reverb.setDiffusion (x);
+            effects.reverb.setHighPassCoefficient (x * x);
+            effects.reverb.setLowPassCoefficient (x);
+            effects.equalizer.setMiddleFrequency (x);
+            effects.equalizer.setVolume (x);
+
+            // What the display refresh reads, from this side.
+            EXPECT_GE (effects.rotary.getHornPhase(), 0.0f);
+            EXPECT_LE (effects.rotary.getDrumPhase(), 1.0f);
+            (void) effects.limiter.getReduction();
+            (void) effects.equalizer.getMiddleFrequency();
+
+            if (i % 4 == 0)
+                renderer.waitForSamples (16);
+        }
+
+        EXPECT_EQ (renderer.nonFinite.load(), 0);
+    }
+}

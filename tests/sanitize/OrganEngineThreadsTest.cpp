@@ -1,0 +1,133 @@
+// The tonewheel engine rendering on one thread while another retunes it and changes
+// its generator: the render must never read a table being rebuilt or freed.
+
+#include "engine/tonewheel/OrganEngine.h"
+#include "engine/tonewheel/WheelTableExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <thread>
+
+TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
+{
+    for (float rate : { 44100.0f, 48000.0f })
+    {
+        OrganEngine engine (rate);
+        engine.setLeakage (0.5f);
+        engine.setPedalDrawbar16 (1.0f);
+
+        std::atomic<bool> done { false };
+        std::atomic<int> badSamples { 0 };
+        std::atomic<long> rendered { 0 };
+
+        std::thread audio ([&]
+        {
+            int note = 0;
+            while (! done.load())
+            {
+                // Keys come and go on the audio thread, as MIDI does.
+                engine.noteOn (1 + note % 3, 36 + (note * 7) % 61);
+                if (note > 6)
+                    engine.noteOff (1 + (note - 6) % 3, 36 + ((note - 6) * 7) % 61, 90);
+                ++note;
+
+                for (int i = 0; i < 64; ++i)
+                {
+                    const float y = engine.renderSample();
+                    if (! std::isfinite (y) || std::abs (y) > 10.0f)
+                        badSamples.fetch_add (1);
+                }
+                rendered.fetch_add (64);
+            }
+        });
+
+        // Retune across and beyond the usual range, with every generator change mixed in.
+        for (int round = 0; round < 40; ++round)
+        {
+            engine.setTuning (430.0f + (float) (round % 21));
+            engine.setGeneratorModel (round % 23);
+            engine.setGeneratorShape (round % 7);
+            engine.setComplexWheels (round % 2 == 0);
+            engine.setResistorWires (round % 3);
+            engine.setFoldback16 (round % 4 != 0);
+            engine.setUpperDrawbar (round % 9, (float) (round % 5) / 4.0f);
+            engine.setPedalsToLower (round % 3);
+            engine.setBassDecay ((float) (round % 3) / 2.0f);
+            engine.setDrawbarTrim (round % 9, 1.2f);
+            engine.setSwell ((float) (round % 10) / 10.0f);
+            engine.setCrosstalk (0.5f);
+        }
+
+        // Let the audio thread pick up the last set before stopping.
+        const long target = rendered.load() + 4096;
+        while (rendered.load() < target)
+            std::this_thread::yield();
+
+        done.store (true);
+        audio.join();
+
+        EXPECT_EQ (badSamples.load(), 0) << rate;
+        EXPECT_GT (rendered.load(), 0) << rate;
+        EXPECT_FLOAT_EQ (engine.getNoteFrequency (69), 430.0f + (float) (39 % 21)) << rate;
+    }
+}
+
+TEST (OrganEngineThreads, ExchangeHandsOverOnlyWholeSets)
+{
+    // A builder fills each set with one marker value; the reader must only ever see sets
+    // whose every entry carries the same marker.
+    WheelTableExchange exchange;
+    {
+        auto& first = exchange.beginBuild();
+        first.wheelTable[1].assign (4096, 0.0f);
+        first.wheelLength[1] = 4096;
+        exchange.publishInitial();
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::atomic<int> taken { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! done.load())
+        {
+            if (exchange.takeFresh() != nullptr)
+                taken.fetch_add (1);
+
+            const auto& live = exchange.live();
+            const auto& table = live.wheelTable[1];
+            const float marker = table[0];
+            for (int i = 0; i < live.wheelLength[1]; i += 97)
+                if (table[(std::size_t) i] != marker)
+                {
+                    torn.fetch_add (1);
+                    break;
+                }
+        }
+    });
+
+    for (int n = 1; n <= 2000; ++n)
+    {
+        auto& set = exchange.beginBuild();
+        const int len = 1024 + (n % 7) * 512;
+        set.wheelTable[1].assign ((std::size_t) len, (float) n);
+        set.wheelLength[1] = len;
+        set.restart = WheelTableSet::Restart::none;
+        exchange.publish();
+    }
+
+    // On a loaded machine the reader may not have run yet: give it a bounded while to
+    // take the last set before stopping it.
+    for (int wait = 0; wait < 5000 && taken.load() == 0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    done.store (true);
+    reader.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_GT (taken.load(), 0);
+}

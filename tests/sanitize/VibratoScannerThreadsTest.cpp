@@ -1,0 +1,92 @@
+// The scanner's type and depth are changed from a parameter thread while the audio
+// thread renders: the taps must only ever be resized between samples, by the audio
+// thread, and never beyond their capacity.
+
+#include "engine/tonewheel/KeyClick.h"
+#include "engine/tonewheel/Percussion.h"
+#include "engine/tonewheel/VibratoScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+TEST (VibratoScannerThreads, TypeAndDepthChangeWhileRendering)
+{
+    VibratoScanner scanner (48000.0f);
+    std::atomic<bool> done { false };
+    std::atomic<int> changes { 0 };
+
+    std::thread parameters ([&]
+    {
+        for (int i = 0; ! done.load() && i < 20000; ++i)
+        {
+            scanner.setType (i % 7);
+            scanner.setDepth ((float) (i % 11) / 10.0f);
+            scanner.setMix ((float) (i % 3) / 2.0f);
+            scanner.setUpper (i % 2 == 0);
+            changes.fetch_add (1);
+        }
+    });
+
+    bool allFinite = true;
+    for (int i = 0; i < 200000; ++i)
+    {
+        float scanned = 0.0f, direct = 0.0f;
+        scanner.route (std::sin ((float) i * 0.05f), 0.25f, scanned, direct);
+        const float y = scanner.scan (scanned) + direct;
+        allFinite = allFinite && std::isfinite (y);
+
+        for (int t = 0; t < VibratoScanner::numTaps; ++t)
+            ASSERT_LE (scanner.getTapLength (t), scanner.getTapCapacity());
+    }
+
+    done.store (true);
+    parameters.join();
+    EXPECT_TRUE (allFinite);
+    EXPECT_GT (changes.load(), 0);
+
+    // The last setting given is the one in force after the next sample.
+    scanner.setType (5);
+    scanner.setDepth (0.5f);
+    scanner.scan (0.0f);
+    EXPECT_EQ (scanner.getTapLength (7), (int) (48.0f * 1.099f));
+}
+
+TEST (PercussionThreads, SwitchesChangeWhileRendering)
+{
+    Percussion percussion (44100.0f);
+    KeyClick click (44100.0f);
+    std::atomic<bool> done { false };
+    float wheels[92] = {};
+    double chaos = 19.19191919191919;
+
+    std::thread parameters ([&]
+    {
+        for (int i = 0; ! done.load() && i < 20000; ++i)
+        {
+            percussion.setOn (i % 3 != 0);
+            percussion.setParadise (i % 5 == 0);
+            percussion.setSoft (i % 2 == 0);
+            percussion.setFastDecay ((float) (i % 10) / 10.0f);
+            click.setLevel ((float) (i % 4) / 4.0f);
+            click.setColour ((float) (i % 6) / 6.0f);
+            click.updateGains (1.0f, 0.5f, 0.1f);
+        }
+    });
+
+    bool allFinite = true;
+    for (int i = 0; i < 200000; ++i)
+    {
+        click.renderNoise (chaos, wheels);
+        percussion.beginSample();
+        const auto bursts = click.renderBursts (percussion.isOn(), percussion.getEnvelope(), true);
+        const float y = percussion.process (bursts.percussionStart + std::sin ((float) i * 0.1f), (i / 3000) % 2 == 0);
+        allFinite = allFinite && std::isfinite (y);
+    }
+
+    done.store (true);
+    parameters.join();
+    EXPECT_TRUE (allFinite);
+}
