@@ -1,7 +1,7 @@
 #include "widgets/MidiKeyboardWithOverlays.h"
 
-MidiKeyboardWithOverlays::MidiKeyboardWithOverlays (juce::MidiKeyboardState& state, Orientation orientation)
-    : juce::MidiKeyboardComponent (state, orientation)
+MidiKeyboardWithOverlays::MidiKeyboardWithOverlays (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation)
+    : juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
 {
 }
 

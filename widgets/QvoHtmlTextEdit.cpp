@@ -155,7 +155,10 @@ void QvoHtmlTextEdit::insertEntity (const juce::String& name)
     else                      ch = numericEntity (name);
 
     if (ch != 0)
+    {
         appendText (juce::String::charToString (ch));
+        lastAdded = ch;
+    }
 }
 
 void QvoHtmlTextEdit::setHtml (const juce::String& html)

@@ -28,6 +28,14 @@ void QvoRollerBox::setSelectedId (int id)
     repaint();
 }
 
+void QvoRollerBox::setSelectedIndex (int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) items.size()))
+        currentIndex = index;
+
+    repaint();
+}
+
 int QvoRollerBox::getSelectedId() const noexcept
 {
     return juce::isPositiveAndBelow (currentIndex, (int) items.size()) ? items[(size_t) currentIndex].id : 0;
