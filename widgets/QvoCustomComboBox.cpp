@@ -1,4 +1,5 @@
 #include "widgets/QvoCustomComboBox.h"
+#include "widgets/ColourShading.h"
 #include "widgets/ListIconPaths.h"
 
 namespace
@@ -16,7 +17,7 @@ QvoCustomComboBox::ClickableLabel::~ClickableLabel() = default;
 
 void QvoCustomComboBox::ClickableLabel::mouseEnter (const juce::MouseEvent&)
 {
-    setColour (juce::Label::backgroundColourId, findColour (juce::Label::textColourId).contrasting (0.6f));
+    setColour (juce::Label::backgroundColourId, ColourShading::contrasting (findColour (juce::Label::textColourId), 0.6f));
 }
 
 void QvoCustomComboBox::ClickableLabel::mouseExit (const juce::MouseEvent&)
@@ -39,7 +40,7 @@ void QvoCustomComboBox::ClickableLabel::paint (juce::Graphics& g)
     }
 
     const auto h2 = (float) (getHeight() / 2);
-    g.setColour (findColour (juce::Label::textColourId).darker (0.4f));
+    g.setColour (ColourShading::darkened (findColour (juce::Label::textColourId)));
     g.drawLine (0.0f, h2, (float) (getWidth() - 5), h2, 2.0f);
 }
 

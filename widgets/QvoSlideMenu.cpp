@@ -1,4 +1,5 @@
 #include "widgets/QvoSlideMenu.h"
+#include "widgets/ColourShading.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ void QvoSlideMenu::MenuPanel::paint (juce::Graphics& g)
 {
     g.fillAll (colour);
 
-    g.setColour (colour.darker (0.4f));
+    g.setColour (ColourShading::darkened (colour));
     g.fillRect (0, 0, getWidth(), itemHeight + 5);
 
     g.setColour (juce::Colours::white);
@@ -180,7 +181,7 @@ void QvoSlideMenu::addItem (const juce::String& text, int id, const juce::String
 
     if (text == "-")
     {
-        label = new MenuSeparator (text, colour.contrasting (0.25f));
+        label = new MenuSeparator (text, ColourShading::contrasting (colour, 0.25f));
     }
     else
     {
@@ -239,7 +240,7 @@ void QvoSlideMenu::mouseMove (const juce::MouseEvent& e)
         item->setColour (juce::Label::backgroundColourId, juce::Colour (0x00FFFFFF));
 
     if (auto* label = dynamic_cast<juce::Label*> (e.eventComponent))
-        label->setColour (juce::Label::backgroundColourId, colour.brighter (0.4f).withAlpha (colour.getAlpha()));
+        label->setColour (juce::Label::backgroundColourId, ColourShading::lightened (colour).withAlpha (colour.getAlpha()));
 }
 
 void QvoSlideMenu::mouseUp (const juce::MouseEvent& e)

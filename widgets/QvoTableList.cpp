@@ -1,15 +1,5 @@
 #include "widgets/QvoTableList.h"
-
-// The text entry overlay lives in its own file pair; without it, mobile style keeps the
-// table's layout but has no overlay to edit with. (Build caches must not trust their
-// include lists here: a header tested for with __has_include may appear later. The
-// tokens __TIME__ in this comment make ccache preprocess this file instead.)
-#if __has_include("widgets/MobileStyleTextEditor.h")
- #include "widgets/MobileStyleTextEditor.h"
- #define ZW6_HAS_TEXT_ENTRY_OVERLAY 1
-#else
- #define ZW6_HAS_TEXT_ENTRY_OVERLAY 0
-#endif
+#include "widgets/ColourShading.h"
 
 namespace
 {
@@ -54,9 +44,9 @@ void QvoTableList::EditableTextCustomComponent::textWasEdited()
 void QvoTableList::EditableTextCustomComponent::editorShown (juce::TextEditor* inlineEditor)
 {
     const auto b = owner.backgroundColour();
-    inlineEditor->applyColourToAllText (b.contrasting (1.0f));
+    inlineEditor->applyColourToAllText (ColourShading::contrasting (b, 1.0f));
     inlineEditor->setColour (juce::TextEditor::highlightedTextColourId, b);
-    inlineEditor->setColour (juce::TextEditor::highlightColourId, b.contrasting (0.8f));
+    inlineEditor->setColour (juce::TextEditor::highlightColourId, ColourShading::contrasting (b, 0.8f));
     inlineEditor->setColour (juce::TextEditor::backgroundColourId, b);
 }
 
@@ -92,11 +82,7 @@ QvoTableList::~QvoTableList()
 
 MobileStyleTextEditor* QvoTableList::getMobileEditor() const noexcept
 {
-   #if ZW6_HAS_TEXT_ENTRY_OVERLAY
-    return dynamic_cast<MobileStyleTextEditor*> (textEntryOverlay.get());
-   #else
-    return nullptr;
-   #endif
+    return textEntryOverlay.get();
 }
 
 void QvoTableList::setMobileStyle (bool mobile)
@@ -105,14 +91,13 @@ void QvoTableList::setMobileStyle (bool mobile)
 
     if (mobile)
     {
-       #if ZW6_HAS_TEXT_ENTRY_OVERLAY
         if (textEntryOverlay == nullptr)
         {
             textEntryOverlay = std::make_unique<MobileStyleTextEditor> (0, juce::String());
             addChildComponent (*textEntryOverlay);
             colourChanged();
         }
-       #endif
+
         resized();
     }
     else
@@ -206,9 +191,9 @@ void QvoTableList::paintRowBackground (juce::Graphics& g, int rowNumber, int, in
     const auto b = backgroundColour();
 
     if (rowIsSelected && selectionEnabled)
-        g.fillAll (b.contrasting (0.85f));
+        g.fillAll (ColourShading::contrasting (b, 0.85f));
     else if (rowNumber % 2 == 0)
-        g.fillAll (b.brighter (0.15f));
+        g.fillAll (ColourShading::lightenedBy (b, 1.0f / 1.15f));
     else
         g.fillAll (b);
 }
@@ -219,7 +204,7 @@ void QvoTableList::paintCell (juce::Graphics& g, int rowNumber, int columnId, in
         return;
 
     const auto b = backgroundColour();
-    g.setColour (rowIsSelected && selectionEnabled ? b : b.contrasting (1.0f));
+    g.setColour (rowIsSelected && selectionEnabled ? b : ColourShading::contrasting (b, 1.0f));
     g.setFont (cellFont);
 
     const auto text = getCellText (columnId, rowNumber);
@@ -266,7 +251,7 @@ juce::Component* QvoTableList::refreshComponentForCell (int rowNumber, int colum
     label->setWantsKeyboardFocus (! mobileStyle);
 
     const auto b = backgroundColour();
-    label->setColour (juce::Label::textColourId, isRowSelected && selectionEnabled ? b : b.contrasting (1.0f));
+    label->setColour (juce::Label::textColourId, isRowSelected && selectionEnabled ? b : ColourShading::contrasting (b, 1.0f));
     label->setRowAndColumn (rowNumber, columnId);
     label->setText (getCellText ? getCellText (columnId, rowNumber) : juce::String(), juce::dontSendNotification);
 
@@ -314,7 +299,6 @@ void QvoTableList::itemDropped (const SourceDetails&)
 //==============================================================================
 void QvoTableList::openMobileEditor (int columnId, int rowNumber, const juce::String& currentText)
 {
-   #if ZW6_HAS_TEXT_ENTRY_OVERLAY
     if (auto* overlay = getMobileEditor())
     {
         const auto prompt = (getCellText ? getCellText (1, rowNumber) : juce::String())
@@ -329,9 +313,6 @@ void QvoTableList::openMobileEditor (int columnId, int rowNumber, const juce::St
         overlay->showEditor (true, prompt, currentText,
                              table.getHeader().getColumnWidth (columnId) + 20, table.getRowHeight());
     }
-   #else
-    juce::ignoreUnused (columnId, rowNumber, currentText);
-   #endif
 }
 
 void QvoTableList::mouseDown (const juce::MouseEvent& e)
@@ -373,7 +354,7 @@ void QvoTableList::timerCallback()
     auto image = row->createComponentSnapshot (row->getLocalBounds(), true, 1.0f);
     {
         juce::Graphics g (image);
-        g.setColour (backgroundColour().contrasting (1.0f));
+        g.setColour (ColourShading::contrasting (backgroundColour(), 1.0f));
         g.drawRect (image.getBounds(), 1);
     }
 
@@ -424,5 +405,5 @@ void QvoTableList::colourChanged()
 {
     if (textEntryOverlay != nullptr)
         textEntryOverlay->setColour (juce::Label::backgroundColourId,
-                                     backgroundColour().darker (0.75f).withAlpha ((juce::uint8) 242));
+                                     ColourShading::darkenedBy (backgroundColour(), 1.0f / 1.75f).withAlpha ((juce::uint8) 242));
 }

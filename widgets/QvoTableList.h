@@ -2,11 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/MobileStyleTextEditor.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
-
-class MobileStyleTextEditor;
 
 /** The data table of the surface (program table, MIDI map table, file lists): the
     framework's table list box as its own model, with fixed-width columns numbered from 1,
@@ -133,7 +133,7 @@ private:
     juce::Colour backgroundColour() const;
     friend class EditableTextCustomComponent;
 
-    std::unique_ptr<juce::Component> textEntryOverlay;
+    std::unique_ptr<MobileStyleTextEditor> textEntryOverlay;
     juce::LookAndFeel_V4 ownLookAndFeel;
     juce::TableListBox table;
     juce::Font cellFont { 14.0f };

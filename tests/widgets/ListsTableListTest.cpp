@@ -3,14 +3,7 @@
 
 #include "widgets/QvoTableList.h"
 
-// (The tokens __TIME__ in this comment make ccache preprocess this file, so that the
-// header test below follows the header's arrival.)
-#if __has_include("widgets/MobileStyleTextEditor.h")
- #include "widgets/MobileStyleTextEditor.h"
- #define ZW6_TEST_TEXT_ENTRY_OVERLAY 1
-#else
- #define ZW6_TEST_TEXT_ENTRY_OVERLAY 0
-#endif
+#include "widgets/MobileStyleTextEditor.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -399,7 +392,6 @@ TEST (ListsTableList, RowsAreDraggedAfterTheDelay)
 
 TEST (ListsTableList, MobileStyleEditsThroughTheOverlay)
 {
-   #if ZW6_TEST_TEXT_ENTRY_OVERLAY
     TableWindow w;
     EXPECT_EQ (w.table.getMobileEditor(), nullptr);
 
@@ -429,7 +421,4 @@ TEST (ListsTableList, MobileStyleEditsThroughTheOverlay)
     pumpMessages (300);
     w.table.setMobileStyle (false);
     EXPECT_EQ (w.table.getMobileEditor(), nullptr);
-   #else
-    GTEST_SKIP() << "the text entry overlay is not part of this build";
-   #endif
 }
