@@ -248,6 +248,7 @@ public:
 private:
     void createHostParameters();
     void handleNote (const juce::MidiMessage& message, int manual);
+    void showOnKeyboard (bool noteOn, int manual, int note) noexcept;
     void handleController (const juce::MidiMessage& message);
     void handleSustainPedal (bool down);
     void setRotarySwitch (float value);

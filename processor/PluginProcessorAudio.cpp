@@ -263,40 +263,70 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
     }
 }
 
+namespace
+{
+/** The manual and key of the current engine that a received note plays: split and
+    octave settings move upper and lower notes; pedal notes stay as they are. */
+std::pair<int, int> engineKeyFor (const OrganSignalChain& chain, int manual, int note) noexcept
+{
+    if (manual == 1)
+    {
+        if (chain.splitOn && note < chain.splitNote)
+            return { 2, note + chain.lowerTranspose };
+        return { 1, note + chain.upperTranspose };
+    }
+    if (manual == 2)
+        return { 2, note + chain.lowerTranspose };
+    return { manual, note };
+}
+} // namespace
+
+void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int note) noexcept
+{
+    {
+        const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
+        if (lock.isLocked())
+        {
+            const juce::uint8 bytes[] = { (juce::uint8) ((noteOn ? 0x90 : 0x80) + juce::jlimit (0, 15, manual - 1)),
+                                          (juce::uint8) (note & 0x7f),
+                                          (juce::uint8) (noteOn ? 127 : 0) };
+            keyboardDisplayBuffer.addEvent (bytes, 3, 0);
+        }
+    }
+    if (chordDetector != nullptr)
+    {
+        chordDetector->heldNotes[(size_t) (note & 0x7f)] = noteOn ? 1 : 0;
+        chordDetector->analyse();
+    }
+}
+
 void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, int manual)
 {
     auto& chain = *signalChain;
     const int note = message.getNoteNumber();
     const bool noteOn = message.isNoteOn();
+    // Release velocity: the third byte of a note-off, 0 for a note-on with velocity 0.
+    const int releaseVelocity = noteOn || message.getRawData()[0] >= 0x90 ? 0 : message.getRawData()[2];
+
+    if (! chain.useLegacyEngine)
+    {
+        const auto [targetManual, key] = engineKeyFor (chain, manual, note);
+        if (noteOn)
+            chain.engine.noteOn (targetManual, key);
+        else
+            chain.engine.noteOff (targetManual, key, releaseVelocity);
+    }
+    else if (noteOn)
+    {
+        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x90 + manual - 1), (std::uint8_t) note, 80);
+    }
+    else
+    {
+        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x80 + manual - 1), (std::uint8_t) note, (std::uint8_t) releaseVelocity);
+    }
 
     if (noteOn)
     {
-        if (! chain.useLegacyEngine)
-        {
-            int targetManual = manual, key = note;
-            if (manual == 1)
-            {
-                if (chain.splitOn && note < chain.splitNote)
-                {
-                    targetManual = 2;
-                    key = note + chain.lowerTranspose;
-                }
-                else
-                {
-                    key = note + chain.upperTranspose;
-                }
-            }
-            else if (manual == 2)
-            {
-                key = note + chain.lowerTranspose;
-            }
-            chain.engine.noteOn (targetManual, key);
-        }
-        else
-        {
-            chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x90 + manual - 1), (std::uint8_t) note, 80);
-        }
-
         if (drawbarPresetOctave && note >= 24 && note <= 35)
         {
             const int channel = message.getChannel();
@@ -315,69 +345,10 @@ void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, 
             upperMidiActivity = 3;
         else if (manual == 2)
             lowerMidiActivity = 3;
-
-        if (keyboardWindowOpen)
-        {
-            {
-                const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-                if (lock.isLocked())
-                {
-                    const juce::uint8 bytes[] = { (juce::uint8) (0x90 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 127 };
-                    keyboardDisplayBuffer.addEvent (bytes, 3, 0);
-                }
-            }
-            if (chordDetector != nullptr)
-            {
-                chordDetector->heldNotes[(size_t) (note & 0x7f)] = 1;
-                chordDetector->analyse();
-            }
-        }
-        return;
-    }
-
-    const int releaseVelocity = message.isNoteOff() && message.getRawData()[0] >= 0x90 ? 0 : message.getRawData()[2];
-    if (! chain.useLegacyEngine)
-    {
-        int targetManual = manual, key = note;
-        if (manual == 1)
-        {
-            if (chain.splitOn && note < chain.splitNote)
-            {
-                targetManual = 2;
-                key = note + chain.lowerTranspose;
-            }
-            else
-            {
-                key = note + chain.upperTranspose;
-            }
-        }
-        else if (manual == 2)
-        {
-            key = note + chain.lowerTranspose;
-        }
-        chain.engine.noteOff (targetManual, key, releaseVelocity);
-    }
-    else
-    {
-        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x80 + manual - 1), (std::uint8_t) note, (std::uint8_t) releaseVelocity);
     }
 
     if (keyboardWindowOpen)
-    {
-        {
-            const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-            if (lock.isLocked())
-            {
-                const juce::uint8 bytes[] = { (juce::uint8) (0x80 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 0 };
-                keyboardDisplayBuffer.addEvent (bytes, 3, 0);
-            }
-        }
-        if (chordDetector != nullptr)
-        {
-            chordDetector->heldNotes[(size_t) (note & 0x7f)] = 0;
-            chordDetector->analyse();
-        }
-    }
+        showOnKeyboard (noteOn, manual, note);
 }
 
 void PluginProjectAudioProcessor::setRotarySwitch (float value)
