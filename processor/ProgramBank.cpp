@@ -340,8 +340,11 @@ bool ProgramBank::moveProgram (int fromIndex, int toIndex)
     const bool hadCurrent = isInside (current);
     const int step = toIndex > fromIndex ? 1 : -1;
 
+    // The moving program takes the ID of each neighbour along the way in turn, and each
+    // neighbour takes the ID it had before, so after sorting the program stands at
+    // toIndex and the ones it passed have moved up or down by one.
     for (int i = fromIndex; i != toIndex; i += step)
-        std::swap (programs.getReference (i).id, programs.getReference (i + step).id);
+        std::swap (programs.getReference (fromIndex).id, programs.getReference (i + step).id);
 
     const int newIdOfCurrent = isInside (current) ? programs.getReference (current).id : 0;
 
