@@ -118,6 +118,14 @@ void ProgramBank::backupBankFile()
         SafeFile::copy (bankFile, getBackupFile());
 }
 
+void ProgramBank::keepBankBeforeReplacing()
+{
+    if (parseBankFile() != nullptr)
+        SafeFile::copy (bankFile, getBackupFile());
+    else
+        moveUnreadableBankAside();
+}
+
 juce::XmlElement* ProgramBank::findProgramElement (const juce::XmlElement& root, int programId) const
 {
     const juce::String idText (programId);
@@ -237,8 +245,7 @@ bool ProgramBank::importBankFile (const juce::String& path)
     if (first == nullptr || ! ProgramXml::hasTag (*first, ProgramXml::programTag))
         return false;
 
-    if (bankFile.exists())
-        backupBankFile();
+    keepBankBeforeReplacing();
 
     if (! SafeFile::copy (source, bankFile))
     {
@@ -273,7 +280,7 @@ void ProgramBank::restoreFactoryBank()
     if (data == nullptr || size <= 0)
         return;
 
-    backupBankFile();
+    keepBankBeforeReplacing();
 
     if (! SafeFile::replaceWithData (bankFile, data, (size_t) size))
     {

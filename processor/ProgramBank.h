@@ -104,6 +104,7 @@ private:
     std::unique_ptr<juce::XmlElement> parseBankFileRecovering();
     bool writeBankXml (const juce::XmlElement& root);
     void backupBankFile();
+    void keepBankBeforeReplacing();
     void moveUnreadableBankAside();
     void report (const juce::String& text);
     juce::XmlElement* findProgramElement (const juce::XmlElement& root, int programId) const;

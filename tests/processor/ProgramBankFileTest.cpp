@@ -342,3 +342,21 @@ TEST_F (ProgramBankTest, ValuesSurviveLoadAndSaveAsText)
     EXPECT_TRUE (text.contains ("ID=\"sld_Mid\" Value=\"1.0\""));
     EXPECT_TRUE (text.contains ("ID=\"sld_Treble\" Value=\"0.0\""));
 }
+
+TEST_F (ProgramBankTest, ReplacingAnUnreadableBankKeepsItAside)
+{
+    auto& b = makeBankFrom (bankText ({ { 0, "Mine", {} } }));
+    const auto source = folder.getChildFile ("import-source.xml");
+    ASSERT_TRUE (source.replaceWithText (bankText ({ { 0, "Imported", {} } })));
+
+    ASSERT_TRUE (bankFile().replaceWithText ("<ZW6II><Program"));
+    EXPECT_TRUE (b.importBankFile (source.getFullPathName()));
+    ASSERT_EQ (filesMovedAside().size(), 1);
+    EXPECT_EQ (filesMovedAside()[0].loadFileAsString(), juce::String ("<ZW6II><Program"));
+
+    ASSERT_TRUE (bankFile().replaceWithText ("garbage"));
+    b.restoreFactoryBank();
+    EXPECT_EQ (b.getNumPrograms(), 100);
+    EXPECT_EQ (filesMovedAside().size(), 2);
+    source.deleteFile();
+}
