@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P (
                        DamageCase { "truncated", "<?xml version=\"1.0\"?>\n<ZW6II>\n  <Program ID=\"0\" Name=\"Half\">\n    <Param" },
                        DamageCase { "garbage", std::string ("\x01\xff\x7fnot xml at all\x00\x02", 19) },
                        DamageCase { "foreignRoot", "<?xml version=\"1.0\"?>\n<Presets><Program ID=\"0\" Name=\"X\"/></Presets>\n" }),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 TEST_F (ProgramBankTest, MissingBankComesBackFromItsBackup)
 {

@@ -106,7 +106,9 @@ TEST (V1ProgramFiles, IntegerFormsOfValues)
         const auto* alias = findLegacyAliasForControl (c.control);
         ASSERT_NE (alias, nullptr);
         if (c.legacyId != nullptr)
+        {
             EXPECT_STREQ (alias->legacyId, c.legacyId);
+        }
 
         const auto block = blockOf (convertProgramXmlToV1 (programDocument ("x", { juce::String (c.control) + "=" + juce::String (c.value, 9) })));
         const auto* record = recordFor (block, alias->legacyId);
@@ -243,14 +245,16 @@ TEST (V1ProgramFiles, AProgramSurvivesTheRoundTrip)
     for (const auto& alias : legacyParamAliasTable)
     {
         SCOPED_TRACE (alias.controlId);
-        // The last row for a control is the one the document's reader would keep.
+        // The first record of a parameter is the one an import reads.
         double expected = -1.0;
         for (auto* p : original->getChildByName ("Program")->getChildIterator())
+        {
             if (p->getStringAttribute ("ID") == alias.controlId)
             {
                 expected = p->getDoubleAttribute ("Value");
-                if (expected >= 0.0) break;
+                break;
             }
+        }
 
         const int row = findControlIndex (alias.controlId);
         if (controlInfoTable[(size_t) row].maxValue > 1.0f)
