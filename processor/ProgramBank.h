@@ -14,7 +14,7 @@
 
     Every public call takes the bank's guard, so the message thread and host threads may
     call it freely. The audio thread must not: a MIDI program change is handed to the
-    message thread (ProgramChangeDispatcher) and applied there.
+    message thread, which finds the program (findProgramForProgramChange) and applies it.
 
     A bank file that cannot be read is never overwritten: it is replaced by its ".bak"
     copy when that is a valid bank, otherwise it is moved aside and reported before a

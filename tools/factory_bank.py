@@ -422,9 +422,9 @@ def element_start(tag, attributes, indent):
         if line_length > 60:
             text += "\r\n" + " " * (indent + len(tag) + 1)
             line_length = 0
-        piece = f' {name}="{escape(value)}"'
-        text += piece
-        line_length += len(piece)
+        attribute_text = f' {name}="{escape(value)}"'
+        text += attribute_text
+        line_length += len(attribute_text)
     return text
 
 

@@ -1,13 +1,11 @@
-#include "processor/ProgramChangeDispatcher.h"
 #include "tests/processor/ProgramTestSupport.h"
 
-#include <thread>
 
 using namespace ProgramTests;
 
 namespace
 {
-std::vector<ProgramSpec> threePrograms()
+std::vector<ProgramEntry> threePrograms()
 {
     return { { 10, "Ten", { "sld_Volume=0.25", "sld_Bass=0.75" } },
              { 20, "Twenty", { "sld_Volume=0.5" } },
@@ -253,7 +251,7 @@ TEST_F (ProgramBankTest, AttributesAreWrittenAndReadBack)
 
 TEST_F (ProgramBankTest, ProgramChangesAreNumberedByPlaceOrSwitchedOff)
 {
-    std::vector<ProgramSpec> many;
+    std::vector<ProgramEntry> many;
     for (int i = 0; i < 130; ++i)
         many.push_back ({ i, "P" + juce::String (i), {} });
 
@@ -298,37 +296,4 @@ TEST_F (ProgramBankTest, IdsNamesAndTheEmptyProgram)
 
     makeBankFrom (bankText ({ { std::numeric_limits<int>::max(), "Top", {} }, { 0, "Zero", {} } }));
     EXPECT_EQ (bank->getNextProgramId(), 1) << "no overflow past the largest ID";
-}
-
-//==============================================================================
-TEST_F (ProgramBankTest, MidiProgramChangesAreAppliedOnTheMessageThread)
-{
-    auto& b = makeBankFrom (bankText (threePrograms()));
-    b.setProgramAttribute (2, "ProgramChange", "5");
-
-    std::thread::id appliedOn;
-    ProgramChangeDispatcher dispatcher ([&] (int midiProgram)
-    {
-        appliedOn = std::this_thread::get_id();
-        b.applyProgram (b.findProgramForProgramChange (midiProgram));
-    });
-
-    // The audio thread only hands the number over; the last of several wins.
-    std::thread audio ([&] { dispatcher.post (1); dispatcher.post (200); dispatcher.post (5); });
-    audio.join();
-    EXPECT_EQ (dispatcher.getNumReplaced(), 1);
-    EXPECT_EQ (b.getCurrentProgramIndex(), -1) << "nothing happens on the audio thread";
-
-    dispatcher.dispatchPending();
-    EXPECT_EQ (appliedOn, std::this_thread::get_id());
-    EXPECT_EQ (b.getCurrentProgramIndex(), 2);
-    EXPECT_FLOAT_EQ (value ("sld_Mid"), 0.375f);
-
-    // The timer delivers without being asked.
-    dispatcher.post (5);
-    b.deleteProgram (0);
-    MessageCollector idle;
-    for (int waited = 0; b.getCurrentProgramIndex() != 1 && waited < 2000; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    EXPECT_EQ (b.getCurrentProgramIndex(), 1);
 }

@@ -24,14 +24,14 @@ inline juce::File settingsFolder()
 }
 
 /** A bank document with programs given as (ID, name, parameter rows "id=value"). */
-struct ProgramSpec
+struct ProgramEntry
 {
     int id;
     juce::String name;
     juce::StringArray rows;
 };
 
-inline juce::String bankText (const std::vector<ProgramSpec>& programs)
+inline juce::String bankText (const std::vector<ProgramEntry>& programs)
 {
     juce::XmlElement root ("ZW6II");
 

@@ -5,7 +5,7 @@ using namespace ProgramTests;
 
 namespace
 {
-std::vector<ProgramSpec> twoPrograms()
+std::vector<ProgramEntry> twoPrograms()
 {
     return { { 0, "First", { "sld_Volume=0.25", "sld_Bass=0.75" } },
              { 1, "Second", { "sld_Volume=0.5", "sld_Treble=0.125" } } };
