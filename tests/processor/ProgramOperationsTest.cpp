@@ -43,9 +43,16 @@ TEST_F (ProgramBankTest, ApplySetsStoredValuesAndLeavesOthers)
 TEST_F (ProgramBankTest, ApplyingAFactoryProgramLeavesTheBrakeAlone)
 {
     auto& b = makeBank();
-    setValue ("btn_RotaryBrake", 1.0f);
+    ChangeCounter brake, volume;
+    parameter ("btn_RotaryBrake").addListener (&brake);
+    parameter ("sld_Volume").addListener (&volume);
+
     ASSERT_TRUE (b.applyProgram (0));
-    EXPECT_EQ (value ("btn_RotaryBrake"), 1.0f);
+    EXPECT_EQ (brake.changes, 0);
+    EXPECT_EQ (volume.changes, 1);
+
+    parameter ("btn_RotaryBrake").removeListener (&brake);
+    parameter ("sld_Volume").removeListener (&volume);
 }
 
 TEST_F (ProgramBankTest, LockedParametersSurviveApplyButNotReset)

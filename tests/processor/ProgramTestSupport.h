@@ -78,10 +78,15 @@ struct ScopedFileSizeLimit
     void (*previousHandler) (int) = nullptr;
 };
 
-/** Collects action messages delivered on the message thread. */
+/** Collects the "ProgramChanged" messages delivered on the message thread (the
+    processor's other messages, such as parameter updates, are not counted). */
 struct MessageCollector : juce::ActionListener
 {
-    void actionListenerCallback (const juce::String& message) override { received.add (message); }
+    void actionListenerCallback (const juce::String& message) override
+    {
+        if (message == "ProgramChanged")
+            received.add (message);
+    }
 
     /** Runs the message loop until a message arrived or the time is up; a bound, not a
         measurement. */
@@ -96,7 +101,22 @@ struct MessageCollector : juce::ActionListener
     /** Lets every message already posted arrive. */
     void drain() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 
+    /** Forgets what arrived so far, after letting it arrive. */
+    void reset()
+    {
+        drain();
+        received.clear();
+    }
+
     juce::StringArray received;
+};
+
+/** Counts the changes of one parameter. */
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override {}
+    int changes = 0;
 };
 
 class ProgramBankTest : public ::testing::Test

@@ -136,6 +136,7 @@ TEST_F (ProgramBankTest, AStateRestoredIntoANewInstanceGivesTheSameParameters)
     restored.isLockedQuery = [] (const juce::String&) { return true; };
     MessageCollector messages;
     processor->addActionListener (&messages);
+    messages.reset();
 
     EXPECT_TRUE (ProgramHostState::restore (restored, *processor, blob.getData(), (int) blob.getSize()));
 
@@ -200,6 +201,7 @@ TEST_F (ProgramBankTest, ADamagedStateBlobRestoresNothing)
     setValue ("sld_Volume", 0.875f);
     MessageCollector messages;
     processor->addActionListener (&messages);
+    messages.reset();
 
     for (const auto& c : cases)
     {
@@ -235,6 +237,7 @@ TEST_F (ProgramBankTest, WhatTheHostSeesOfThePrograms)
 
     MessageCollector messages;
     processor->addActionListener (&messages);
+    messages.reset();
 
     EXPECT_TRUE (ProgramHostState::selectProgram (b, *processor, *processor, 3));
     EXPECT_EQ (b.getCurrentProgramIndex(), 3);
@@ -246,7 +249,7 @@ TEST_F (ProgramBankTest, WhatTheHostSeesOfThePrograms)
     b.setClock ([&clock] { return clock; });
     ASSERT_TRUE (b.applyStateXml (b.createStateXml()));
     clock += 50;
-    messages.received.clear();
+    messages.reset();
     EXPECT_FALSE (ProgramHostState::selectProgram (b, *processor, *processor, 7));
     EXPECT_EQ (b.getCurrentProgramIndex(), 3);
     messages.drain();
