@@ -10,6 +10,8 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/ProgramBank.h"
+#include "processor/ProgramHostState.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
@@ -85,6 +87,15 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiMonitor = std::make_unique<MidiMonitor>();
 
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
+
+    programManager = std::make_unique<ProgramBank> (juce::File (settingsFolder), juce::String ("ZW6-II").replace (" ", "-"), getParameters());
+    programManager->onFileReport = [this] (const juce::String& report) { logToHost (report); };
+    programManager->applyProgram (0);
+    // Installed only now, so that program 0 is applied whole at construction.
+    programManager->isLockedQuery = [this] (const juce::String& controlId)
+    {
+        return midiMapManager != nullptr && midiMapManager->isLocked (controlId);
+    };
 
     sessionRecorder = std::make_unique<MidiSessionRecorder>();
     sessionRecorder->reset();
@@ -176,6 +187,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     midiFilePlayer.reset();
     sessionRecorder.reset();
     midiMapManager.reset();
+    programManager.reset();
 }
 
 void PluginProjectAudioProcessor::createHostParameters()
@@ -214,14 +226,60 @@ juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 
 bool PluginProjectAudioProcessor::hasEditor() const { return true; }
 
-int PluginProjectAudioProcessor::getNumPrograms() { return 1; }
-int PluginProjectAudioProcessor::getCurrentProgram() { return 0; }
-void PluginProjectAudioProcessor::setCurrentProgram (int) {}
-const juce::String PluginProjectAudioProcessor::getProgramName (int) { return {}; }
-void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
+int PluginProjectAudioProcessor::getNumPrograms()
+{
+    logToHost ("getNumPrograms()");
+    return programManager != nullptr ? ProgramHostState::getNumPrograms (*programManager, wrapperType) : 1;
+}
 
-void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
+int PluginProjectAudioProcessor::getCurrentProgram()
+{
+    logToHost ("getCurrentProgram()");
+    return programManager != nullptr ? juce::jmax (0, programManager->getCurrentProgramIndex()) : 0;
+}
+
+void PluginProjectAudioProcessor::setCurrentProgram (int index)
+{
+    if (hostLogger != nullptr)
+        logToHost ("setCurrentProgram(" + juce::String (index) + ")");
+
+    if (programManager == nullptr || ! ProgramHostState::selectProgram (*programManager, *this, *this, index))
+    {
+        logToHost ("setCurrentProgram() - IGNORED: called too soon after setStateInformation()");
+        return;
+    }
+
+    if (sendControllerSnapshot)
+        for (int i = 0; i < getParameters().size(); ++i)
+            sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
+}
+
+const juce::String PluginProjectAudioProcessor::getProgramName (int index)
+{
+    if (hostLogger != nullptr)
+        logToHost ("getProgramName(" + juce::String (index) + ")");
+    return programManager != nullptr ? programManager->getProgramName (index) : juce::String();
+}
+
+void PluginProjectAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    if (programManager != nullptr)
+        programManager->setProgramAttribute (index, "Name", newName);
+}
+
+void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    logToHost ("getStateInformation()");
+    if (programManager != nullptr)
+        ProgramHostState::save (*programManager, destData);
+}
+
+void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    logToHost ("setStateInformation()");
+    if (programManager != nullptr)
+        ProgramHostState::restore (*programManager, *this, data, sizeInBytes);
+}
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

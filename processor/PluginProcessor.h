@@ -10,6 +10,7 @@
 #include <atomic>
 
 class QvoMidiMapManager;
+class ProgramBank;
 class QvoHostLoggerWindow;
 class OrganSignalChain;
 class MidiSessionRecorder;
@@ -160,6 +161,7 @@ public:
     //==============================================================================
     // Members, in the order of their lifetimes (destroyed in reverse).
 
+    std::unique_ptr<ProgramBank> programManager;
     std::unique_ptr<QvoMidiMapManager> midiMapManager;
 
     /** Set by the editor while its on-screen keyboard window is open. */

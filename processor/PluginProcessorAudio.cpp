@@ -10,6 +10,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/ControlTable.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 
@@ -472,7 +473,10 @@ void PluginProjectAudioProcessor::setSessionRecorderEnabled (bool on)
 void PluginProjectAudioProcessor::handleProgramChangeRequests()
 {
     const int program = programChangeHandOver.pendingProgram.exchange (-1);
-    if (program < 0)
+    if (program < 0 || programManager == nullptr)
         return;
-    // Program selection by change number joins with the program bank.
+
+    const int index = programManager->findProgramForProgramChange (program);
+    if (index >= 0)
+        setCurrentProgram (index);
 }

@@ -95,7 +95,6 @@ TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
         const float normalisedDefault = discrete ? (row.defaultValue - row.minValue) / (row.maxValue - row.minValue)
                                                  : row.defaultValue;
         EXPECT_NEAR (param->getDefaultValue(), normalisedDefault, 1.0e-4f) << row.id;
-        EXPECT_NEAR (param->getValue(), normalisedDefault, 1.0e-4f) << row.id;
 
         // The VST3 client reports the steps of discrete parameters only; continuous
         // ones reach the host as plain continuous values.

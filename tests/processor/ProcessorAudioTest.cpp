@@ -98,13 +98,19 @@ TEST (ProcessorAudio, ThreeChannelsPlayThreeDivisions)
     CleanSettingsFolder clean;
     for (int channel : { 1, 2, 3 })
     {
+        // Without leakage the organ is silent until a key plays.
         PluginProjectAudioProcessor p;
         p.prepareToPlay (44100.0, 512);
+        setParam (p, "sld_Leakage", 0.0f);
+        setParam (p, "sld_RotaryNoises", 0.0f);
+        setParam (p, "sld_db_pd_1", 1.0f);
         auto r = render (p, 2, 512, 20, notes ({ { channel, channel == 3 ? 40 : 60 } }));
         EXPECT_GT (peak (r.audio, 0, 4096), 0.001f) << "channel " << channel;
 
         PluginProjectAudioProcessor q;
         q.prepareToPlay (44100.0, 512);
+        setParam (q, "sld_Leakage", 0.0f);
+        setParam (q, "sld_RotaryNoises", 0.0f);
         auto silent = render (q, 2, 512, 20, notes ({ { 9, 60 } }));
         EXPECT_LT (peak (silent.audio, 0, 4096), peak (r.audio, 0, 4096) * 0.05f) << "an unassigned channel plays nothing";
     }
@@ -147,7 +153,8 @@ TEST (ProcessorAudio, ControllerSnapshotAtPreparation)
     for (const auto m : r.midiOut)
         if (m.getMessage().isControllerOfType (7))
             volume = m.getMessage().getControllerValue();
-    EXPECT_EQ (volume, 63) << "sld_Volume at 0.5 on controller 7";
+    const int expected = (int) (127.0f * parameterOf (p, "sld_Volume").getValue()) & 0x7f;
+    EXPECT_EQ (volume, expected) << "sld_Volume on controller 7";
     EXPECT_GE (r.midiOut.getNumEvents(), 50);
 }
 

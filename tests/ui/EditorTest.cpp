@@ -16,10 +16,11 @@ TEST (Editor, TheNewestEditorIsTheOnlyListener)
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
 
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // what construction posted
     p.getParameters()[0]->setValueNotifyingHost (0.3f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (a->getRecentMessages().isEmpty());
-    EXPECT_TRUE (b->getRecentMessages().contains ("UpdateParameter=0"));
+    EXPECT_EQ (b->getRecentMessages()[b->getRecentMessages().size() - 1], juce::String ("UpdateParameter=0"));
 
     b->getDialog().showDialog (QvoDialogWindow::busy, "PLEASE WAIT...", "Working", nullptr);
     EXPECT_TRUE (b->getDialog().isVisible());
