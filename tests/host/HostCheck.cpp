@@ -178,6 +178,36 @@ TEST (Vst3Bundle, PlaysMidiOnThreeChannelsAndFollowsAutomation)
     plugin.releaseResources();
 }
 
+TEST (Vst3Bundle, StateSurvivesANewInstanceAndOneProgramIsShown)
+{
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr);
+    // The processor reports one program to a VST3 host, which JUCE's client then shows
+    // as no program list at all.
+    EXPECT_LE (p.instance->getNumPrograms(), 1);
+
+    auto params = ownParameters (*p.instance);
+    params[findControlIndex ("sld_Drive")]->setValueNotifyingHost (0.8f);
+    params[findControlIndex ("cmb_Generator")]->setValueNotifyingHost (13.0f / 22.0f);
+    juce::MemoryBlock state;
+    p.instance->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 8u);
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto second = format.createInstanceFromDescription (p.description, 44100.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    auto restored = ownParameters (*second);
+    for (int i = 0; i < numControls; ++i)
+    {
+        if (controlInfoTable[(size_t) i].id == "btn_RotaryBrake")
+            continue;   // follows the speed switch, not stored
+        EXPECT_NEAR (restored[i]->getValue(), params[i]->getValue(), 1.0e-3f) << controlInfoTable[(size_t) i].id;
+    }
+}
+
 int main (int argc, char** argv)
 {
     ScopedTestHome home;
