@@ -92,6 +92,19 @@ TEST (ProcessorSettings, LogWindowOnlyWhenAskedFor)
     parameterOf (p, "sld_Volume").setValueNotifyingHost (0.75f);
     p.hostLogger->timerCallback();
     EXPECT_TRUE (p.hostLogger->getText().contains ("parameterValueChanged(0, 0.75)"));
+
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+    midi.addEvent (juce::MidiMessage::programChange (1, 5), 1);
+    p.processBlock (block, midi);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    p.hostLogger->timerCallback();
+    const auto text = p.hostLogger->getText();
+    EXPECT_TRUE (text.contains ("Received MIDI CC# 7 Value = 100\n"));
+    EXPECT_TRUE (text.contains ("Received MIDI PC# 5\n"));
+    EXPECT_TRUE (text.contains ("getStateInformation()\n"));
 }
 
 TEST (HostLogWindow, LinesArriveTogetherInOrderAndTheWindowStays)
