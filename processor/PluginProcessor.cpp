@@ -67,6 +67,21 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+    // A settings file that cannot be read is kept aside rather than overwritten by the
+    // first save.
+    const auto globals = options.getDefaultFile();
+    if (globals.existsAsFile())
+    {
+        auto xml = juce::parseXML (globals);
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        {
+            const auto aside = globals.getSiblingFile (globals.getFileName() + ".unreadable");
+            aside.deleteFile();
+            globals.moveFileTo (aside);
+            settingsProblem = "The settings file could not be read and was moved to " + aside.getFullPathName();
+        }
+    }
+
     settingsFile = std::make_unique<juce::PropertiesFile> (options);
     settingsFile->save();
 
@@ -151,6 +166,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     {
         hostLogger = std::make_unique<QvoHostLoggerWindow> ("ZW6-II", juce::Colour (0xFF000000));
         logToHost ("Constructor");
+        if (settingsProblem.isNotEmpty())
+            logToHost (settingsProblem);
     }
 }
 

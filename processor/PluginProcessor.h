@@ -228,6 +228,8 @@ public:
     /** The settings folder, ending with the path separator. */
     juce::String settingsFolder;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
+    /** Why the settings file was moved aside at construction; empty when it was not. */
+    juce::String settingsProblem;
 
     bool sustainPedalDown = false;
     bool rotaryFastLatch = false, rotaryStopFastLatch = false;

@@ -155,3 +155,34 @@ TEST (HostLogWindow, WritersOnManyThreadsLoseNothing)
     for (int t = 0; t < 4; ++t)
         EXPECT_LT (lines.indexOf ("w" + juce::String (t) + "-10"), lines.indexOf ("w" + juce::String (t) + "-11"));
 }
+
+TEST (ProcessorSettings, AnUnreadableSettingsFileIsKeptAside)
+{
+    CleanSettingsFolder clean;
+    CleanSettingsFolder::folder().createDirectory();
+    CleanSettingsFolder::globals().replaceWithText ("<PROPERTIES><VALUE name=");
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_TRUE (p.settingsProblem.isNotEmpty());
+        EXPECT_EQ (p.upperMidiChannel.load(), 1) << "defaults";
+        p.setGlobalSetting ("MidiChannelUpper", "4");
+    }
+    const auto aside = CleanSettingsFolder::folder().getChildFile ("ZW6-II.globals.unreadable");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_EQ (aside.loadFileAsString(), juce::String ("<PROPERTIES><VALUE name="));
+
+    PluginProjectAudioProcessor again;
+    EXPECT_TRUE (again.settingsProblem.isEmpty());
+    EXPECT_EQ (again.upperMidiChannel.load(), 4);
+}
+
+TEST (ProcessorSettings, ChangesAreSavedAfterTheDelay)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.setGlobalSetting ("EnableOpenGL", "1");
+    EXPECT_FALSE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL")) << "not at once";
+    for (int i = 0; i < 100 && ! CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"); ++i)
+        runMessageLoop (100);   // the file is written about three seconds after the change
+    EXPECT_TRUE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"));
+}
