@@ -184,15 +184,17 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
         savePlaylist();
 
+    // The threads that reach into the members stop first.
     machineControl.reset();
     sessionRenderThread.reset();   // stops and joins a running render
-    remoteInputLive = nullptr;
-    remoteInput.reset();
     programChangeHandOver.cancelPendingUpdate();
+    remoteInputLive = nullptr;
+
+    // Then the owned objects, in the reverse of their declaration.
     hostLogger.reset();
     settingsFile.reset();
     notificationSystem.reset();
-    voiceMonitor.reset();
+    remoteInput.reset();
     chordDetector.reset();
     scriptProcessor.reset();
     audioPlayer.reset();
@@ -201,8 +203,12 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();
     }
+    voiceMonitor->positionCallback = nullptr;
+    voiceMonitor->seekCallback = nullptr;
+    voiceMonitor->fileCallback = nullptr;
     midiFilePlayer.reset();
     sessionRecorder.reset();
+    voiceMonitor.reset();
     midiMapManager.reset();
     programManager.reset();
 }

@@ -159,7 +159,8 @@ public:
     static BusesProperties makeBusesProperties();
 
     //==============================================================================
-    // Members, in the order of their lifetimes (destroyed in reverse).
+    // Members, in the order of their lifetimes: the destructor releases the owned
+    // objects in the reverse of this order.
 
     std::unique_ptr<ProgramBank> programManager;
     std::unique_ptr<QvoMidiMapManager> midiMapManager;
@@ -184,7 +185,7 @@ public:
     std::atomic<bool> audioBlockRunning { false };
 
     float engineSampleRate = 44100.0f;
-    int holdFactor = 0;
+    int holdFactor = 1;
     int holdCounter = 0;
     /** The engine sample that the remaining host samples of a hold group repeat; kept
         across blocks so that a hold group split by a block edge stays whole. */
@@ -212,7 +213,6 @@ public:
     juce::SpinLock outgoingLock;
 
     std::atomic<int> upperMidiActivity { 0 }, lowerMidiActivity { 0 };
-    std::atomic<float> remoteInputLevel { 0.0f };
 
     /** The remote-input receiver while remote input is on. The audio thread reaches it
         through remoteInputLive and marks its use with remoteInputInUse; replacing or
@@ -220,6 +220,7 @@ public:
     std::unique_ptr<IPCReceiverClass> remoteInput;
     std::atomic<IPCReceiverClass*> remoteInputLive { nullptr };
     std::atomic<bool> remoteInputInUse { false };
+    std::atomic<float> remoteInputLevel { 0.0f };
 
     std::unique_ptr<QvoNotificationSystem> notificationSystem;
 
