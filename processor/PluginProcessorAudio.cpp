@@ -6,7 +6,9 @@
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
+#include "processor/AudioThreadMarker.h"
 #include "processor/ControlTable.h"
+#include "processor/MidiBufferRoom.h"
 #include "processor/QvoMidiMapManager.h"
 
 void PluginProjectAudioProcessor::createSignalChain (float sampleRate)
@@ -71,6 +73,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const AudioThreadMarker::Scope renderingAudio;
 
     if (signalChain == nullptr)
         return;
@@ -172,6 +175,11 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 
     for (const auto metadata : midi)
     {
+        // Only channel messages reach the engines; a System Exclusive message would need
+        // a heap copy to become a MidiMessage.
+        if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
+            continue;
+
         const auto message = metadata.getMessage();
         const int channel = message.getChannel();
 
@@ -266,7 +274,8 @@ void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, 
                 if (lock.isLocked())
                 {
                     const juce::uint8 bytes[] = { (juce::uint8) (0x90 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 127 };
-                    keyboardDisplayBuffer.addEvent (bytes, 3, 0);
+                    if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
+                        ++keyboardDisplayDropped;
                 }
             }
             if (chordDetector != nullptr)
@@ -312,7 +321,8 @@ void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, 
             if (lock.isLocked())
             {
                 const juce::uint8 bytes[] = { (juce::uint8) (0x80 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 0 };
-                keyboardDisplayBuffer.addEvent (bytes, 3, 0);
+                if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
+                    ++keyboardDisplayDropped;
             }
         }
         if (chordDetector != nullptr)
