@@ -4,7 +4,9 @@
 // memory of one instance is measured first, in a fresh process: bytes allocated by
 // construction and prepareToPlay, and the resident size.
 //
-//   zw6_bench [--seconds S] [--write-reference FOLDER | --compare-reference FOLDER]
+//   zw6_bench [--seconds S] [--only TEXT] [--write-reference FOLDER | --compare-reference FOLDER]
+//
+// --only keeps the workloads whose description starts with the text.
 //
 // A reference render (a short render of every workload, as raw floats) is what speed
 // work is checked against: the output must stay the same to floating-point rounding.
@@ -102,6 +104,9 @@ public:
         processor.getParameters()[findControlIndex (id)]->setValueNotifyingHost (value);
     }
 
+    /** MIDI for the start of the next block. */
+    void play (const juce::MidiBuffer& events) { pending.addEvents (events, 0, -1, 0); }
+
     /** Renders about the given time; calls sink with every block. */
     template <typename Sink>
     int renderSeconds (double seconds, Sink&& sink)
@@ -117,6 +122,8 @@ public:
             }
             processor.processBlock (buffer, midi);
             sink (buffer);
+            if (getenv ("ZW6_BENCH_DEBUG") != nullptr && b % 50 == 0)
+                std::printf ("      block %d peak %.3f\n", b, (double) buffer.getMagnitude (0, buffer.getNumSamples()));
         }
         return blocks * buffer.getNumSamples();
     }
@@ -167,13 +174,16 @@ void reportMemory()
     }
 }
 
-void reportSpeed (double seconds)
+void reportSpeed (double seconds, const juce::String& only)
 {
     std::printf ("Real-time factor (seconds of audio per CPU second, one core), %.0f s per run:\n", seconds);
     std::printf ("  %-56s %10s %10s\n", "workload", "64", "512");
 
     for (const auto& w : workloads())
     {
+        if (only.isNotEmpty() && ! describe (w).startsWith (only))
+            continue;
+
         double factor[2] {};
         int column = 0;
         for (int blockSize : { 64, 512 })
@@ -195,7 +205,8 @@ juce::File referenceFile (const juce::File& folder, int index)
     return folder.getChildFile ("render-" + juce::String (index) + ".f32");
 }
 
-/** Renders two seconds of every workload in 64-sample blocks. */
+/** Renders every workload in 64-sample blocks: held, released (keys travelling back and
+    at rest), a quick release and press again, and held once more. */
 std::vector<std::vector<float>> referenceRenders()
 {
     std::vector<std::vector<float>> renders;
@@ -203,12 +214,29 @@ std::vector<std::vector<float>> referenceRenders()
     {
         Instrument instrument (w, 64);
         std::vector<float> samples;
-        instrument.renderSeconds (2.0, [&samples] (const juce::AudioBuffer<float>& b)
+        auto keep = [&samples] (const juce::AudioBuffer<float>& b)
         {
             for (int i = 0; i < b.getNumSamples(); ++i)
                 for (int ch = 0; ch < 2; ++ch)
                     samples.push_back (b.getSample (ch, i));
-        });
+        };
+
+        juce::MidiBuffer offs;
+        for (const auto m : noteOns (w.keys))
+        {
+            const auto on = m.getMessage();
+            offs.addEvent (juce::MidiMessage::noteOff (on.getChannel(), on.getNoteNumber(), (juce::uint8) 64), 0);
+        }
+
+        instrument.renderSeconds (1.0, keep);
+        instrument.play (offs);
+        instrument.renderSeconds (0.5, keep);
+        instrument.play (noteOns (w.keys));
+        instrument.renderSeconds (0.005, keep);
+        instrument.play (offs);
+        instrument.renderSeconds (0.003, keep);
+        instrument.play (noteOns (w.keys));
+        instrument.renderSeconds (0.5, keep);
         renders.push_back (std::move (samples));
     }
     return renders;
@@ -232,6 +260,13 @@ int compareReference (const juce::File& folder)
 
     for (size_t i = 0; i < renders.size(); ++i)
     {
+        if (list[i].legacyEngine)
+        {
+            // Its randomness is seeded from the system on every construction, by design.
+            std::printf ("  %-56s not compared: the legacy engine never plays the same twice\n", describe (list[i]).toRawUTF8());
+            continue;
+        }
+
         juce::MemoryBlock stored;
         if (! referenceFile (folder, (int) i).loadFileAsData (stored) || stored.getSize() != renders[i].size() * sizeof (float))
         {
@@ -261,7 +296,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     double seconds = 20.0;
-    juce::String writeFolder, compareFolder;
+    juce::String writeFolder, compareFolder, only;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -271,6 +306,8 @@ int main (int argc, char** argv)
             writeFolder = value;
         else if (option == "--compare-reference")
             compareFolder = value;
+        else if (option == "--only")
+            only = value;
     }
 
     if (writeFolder.isNotEmpty())
@@ -279,6 +316,6 @@ int main (int argc, char** argv)
         return compareReference (juce::File::getCurrentWorkingDirectory().getChildFile (compareFolder));
 
     reportMemory();
-    reportSpeed (seconds);
+    reportSpeed (seconds, only);
     return 0;
 }

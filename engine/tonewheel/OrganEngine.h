@@ -297,6 +297,10 @@ private:
 
     // Keys (audio thread).
     ManualKeys upper, lower;
+    /** Bit k set while key k of either manual is down or not yet back at rest: the
+        render visits only these keys. */
+    std::uint64_t movingKeys = 0;
+    static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};
     std::array<float, numKeys> pedalPosition {};
     std::array<std::array<std::uint8_t, numKeys>, 4> keyActive {};

@@ -3,6 +3,8 @@
 
 #include "engine/tonewheel/OrganEngine.h"
 
+#include <bit>
+
 float OrganEngine::renderSample() noexcept
 {
     // Settings and tables from other threads join at this sample boundary.
@@ -41,10 +43,21 @@ float OrganEngine::renderSample() noexcept
     upper.bus.fill (0.0f);
     lower.bus.fill (0.0f);
 
-    for (int k = numKeys - 1; k >= 0; --k)
+    // Keys at rest add nothing, so only the moving ones are visited, from the top key
+    // down as before, which keeps the order of every sum. A key leaves the set once both
+    // manuals have settled it at rest (the render sets a finished key's travel to 0).
+    for (auto keys = movingKeys; keys != 0;)
     {
+        const int k = 63 - std::countl_zero (keys);
+        keys &= ~(std::uint64_t (1) << k);
+
         renderUpperKey (k);
         renderLowerKey (k);
+
+        const auto key = (std::size_t) k;
+        if (upper.down[key] == 0 && upper.keyPosition[key] == 0.0f
+            && lower.down[key] == 0 && lower.keyPosition[key] == 0.0f)
+            movingKeys &= ~(std::uint64_t (1) << k);
     }
 
     crosstalkBus += keyCrosstalkSum * keyCrosstalkGain;
