@@ -77,26 +77,18 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
-    // The events go out at most 32 to a block: hosts pass plug-ins event lists of a
-    // limited size, and every key of the workload must arrive.
+    // Hosted through the framework here, both organs let go of their keys within a few
+    // blocks unless the note-ons come again, so the workload's note-ons are repeated in
+    // every block; each organ treats a press of a key it holds as no change.
     auto renderBlocks = [&] (int blocks, const juce::MidiBuffer* events)
     {
-        auto next = events != nullptr ? events->begin() : juce::MidiBufferIterator {};
         for (int b = 0; b < blocks; ++b)
         {
             midi.clear();
-            for (int n = 0; events != nullptr && next != events->end() && n < 32; ++n, ++next)
-                midi.addEvent ((*next).data, (*next).numBytes, 0);
-            const int sent = midi.getNumEvents();
+            if (events != nullptr)
+                midi.addEvents (*events, 0, -1, 0);
             buffer.clear();
             plugin.processBlock (buffer, midi);
-            if (getenv ("ZW6_BENCH_DEBUG") != nullptr && (b < 3 || b % 50 == 0))
-            {
-                std::printf ("      block %d sent %d peak %.3f\n", b, sent, (double) buffer.getMagnitude (0, blockSize));
-                for (auto* p : plugin.getParameters())
-                    if (p->getName (64) == "Volume" || p->getName (64) == "Swell Pedal" || p->getName (64).startsWith ("MIDI CC 0|7") || p->getName (64).startsWith ("MIDI CC 0|11"))
-                        std::printf ("        %s = %.3f\n", p->getName (64).toRawUTF8(), (double) p->getValue());
-            }
         }
     };
 
@@ -106,10 +98,10 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
 
     const int blocks = juce::jmax (1, (int) (seconds * sampleRate / blockSize));
     const double start = threadCpuSeconds();
-    renderBlocks (blocks, nullptr);
+    renderBlocks (blocks, &ons);
     const double cpu = threadCpuSeconds() - start;
-    if (getenv ("ZW6_BENCH_DEBUG") != nullptr)
-        std::printf ("    [%s: %d channels, peak %.3f]\n", plugin.getName().toRawUTF8(), channels, (double) buffer.getMagnitude (0, blockSize));
+    if (buffer.getMagnitude (0, blockSize) <= 0.0f)
+        std::printf ("  (%s was silent at the end of the run)\n", plugin.getName().toRawUTF8());
 
     // Release the keys so the next run starts from silence.
     juce::MidiBuffer offs;

@@ -122,8 +122,6 @@ public:
             }
             processor.processBlock (buffer, midi);
             sink (buffer);
-            if (getenv ("ZW6_BENCH_DEBUG") != nullptr && b % 50 == 0)
-                std::printf ("      block %d peak %.3f\n", b, (double) buffer.getMagnitude (0, buffer.getNumSamples()));
         }
         return blocks * buffer.getNumSamples();
     }
