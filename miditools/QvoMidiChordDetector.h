@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/RealtimeAsyncUpdater.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -13,7 +15,7 @@
     become action messages on the message thread, so the audio thread neither allocates
     nor posts. A full FIFO is counted. */
 class QvoMidiChordDetector : public juce::ActionBroadcaster,
-                             private juce::AsyncUpdater
+                             private RealtimeAsyncUpdater
 {
 public:
     QvoMidiChordDetector();

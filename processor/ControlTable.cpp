@@ -8,6 +8,14 @@ int findControlIndex (const juce::String& controlId)
     return -1;
 }
 
+int findControlIndex (const char* controlId) noexcept
+{
+    for (int i = 0; i < numControls; ++i)
+        if (controlInfoTable[(size_t) i].id == controlId)
+            return i;
+    return -1;
+}
+
 float normalisedToControlValue (const juce::String& controlId, float x)
 {
     const int i = findControlIndex (controlId);

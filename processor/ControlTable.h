@@ -20,6 +20,8 @@ extern const std::array<LegacyParamAlias, numLegacyParamAliases> legacyParamAlia
 
 /** Row index of the control with exactly this ID (case-sensitive, untrimmed), or -1. */
 int findControlIndex (const juce::String& controlId);
+/** The same lookup for a literal ID; builds no String, so the audio thread may call it. */
+int findControlIndex (const char* controlId) noexcept;
 
 /** minValue + (maxValue - minValue) * x of the row; x itself for an unknown ID. */
 float normalisedToControlValue (const juce::String& controlId, float x);

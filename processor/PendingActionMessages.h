@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ControlTable.h"
+#include "processor/RealtimeAsyncUpdater.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,7 +15,7 @@
     "UpdateParameter=" + index is kept as one flag per parameter, so a parameter that moves
     many times between two message-thread turns is announced once.
 */
-class PendingActionMessages : private juce::AsyncUpdater
+class PendingActionMessages : private RealtimeAsyncUpdater
 {
 public:
     /** The fixed texts that may be posted from any thread. */

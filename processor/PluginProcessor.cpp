@@ -10,6 +10,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
 #include "processor/ProgramHostState.h"
 #include "processor/QvoMidiMapManager.h"
@@ -90,7 +91,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // Reserve room for the MIDI that passes between threads, so the audio thread never
     // grows these buffers itself.
     keyboardMidiBuffer.ensureSize (4096);
-    keyboardDisplayBuffer.ensureSize (4096);
+    keyboardDisplayBuffer.ensureSize ((size_t) keyboardDisplayRoom);
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize (4096);
 
@@ -420,9 +421,15 @@ void PluginProjectAudioProcessor::resetKeyboardDisplay()
     if (! keyboardWindowOpen)
         return;
 
-    const juce::SpinLock::ScopedLockType lock (keyboardLock);
+    // Called on the audio thread too (all notes off): only try the lock, and never grow
+    // the buffer; what cannot be shown is counted.
+    const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
     for (int channel = 1; channel <= 16; ++channel)
-        keyboardDisplayBuffer.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
+    {
+        const juce::uint8 bytes[] = { (juce::uint8) (0xb0 + channel - 1), 123, 0 };
+        if (! lock.isLocked() || ! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
+            ++keyboardDisplayDropped;
+    }
 }
 
 //==============================================================================
@@ -449,14 +456,14 @@ void PluginProjectAudioProcessor::parameterGestureChanged (int parameterIndex, b
     }
 }
 
-void PluginProjectAudioProcessor::setParameterQuietly (const juce::String& controlId, float normalisedValue)
+void PluginProjectAudioProcessor::setParameterQuietly (const char* controlId, float normalisedValue)
 {
     const int index = findControlIndex (controlId);
     if (juce::isPositiveAndBelow (index, getParameters().size()))
         getParameters()[index]->setValue (normalisedValue);
 }
 
-void PluginProjectAudioProcessor::setParameterNotifying (const juce::String& controlId, float normalisedValue)
+void PluginProjectAudioProcessor::setParameterNotifying (const char* controlId, float normalisedValue)
 {
     const int index = findControlIndex (controlId);
     if (juce::isPositiveAndBelow (index, getParameters().size()))

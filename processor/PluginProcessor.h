@@ -3,6 +3,7 @@
 #include "processor/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
+#include "processor/RealtimeAsyncUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -173,6 +174,11 @@ public:
     juce::MidiBuffer keyboardDisplayBuffer;
     /** Guards both keyboard buffers; the audio thread only try-locks it. */
     juce::SpinLock keyboardLock;
+    /** Bytes reserved in keyboardDisplayBuffer; the audio thread never fills it further. */
+    static constexpr int keyboardDisplayRoom = 4096;
+    /** Display events the audio thread left out because keyboardDisplayBuffer was full
+        (it never grows the buffer itself). */
+    std::atomic<int> keyboardDisplayDropped { 0 };
 
     std::unique_ptr<VoiceMonitor> voiceMonitor;
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
@@ -260,7 +266,7 @@ private:
     void handleProgramChangeRequests();
 
     /** Program changes received by MIDI, handed to the message thread. */
-    struct ProgramChangeHandOver : juce::AsyncUpdater
+    struct ProgramChangeHandOver : RealtimeAsyncUpdater
     {
         explicit ProgramChangeHandOver (PluginProjectAudioProcessor& p) : owner (p) {}
         void handleAsyncUpdate() override { owner.handleProgramChangeRequests(); }
@@ -274,8 +280,9 @@ private:
     juce::String lastRenderError;
     juce::SpinLock renderErrorLock;
 
-    void setParameterQuietly (const juce::String& controlId, float normalisedValue);
-    void setParameterNotifying (const juce::String& controlId, float normalisedValue);
+    // Literal IDs: these run on the audio thread when a controller moves the rotary switch.
+    void setParameterQuietly (const char* controlId, float normalisedValue);
+    void setParameterNotifying (const char* controlId, float normalisedValue);
     void postParameterUpdate (int parameterIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)

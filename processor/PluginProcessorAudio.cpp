@@ -8,8 +8,10 @@
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
+#include "processor/AudioThreadMarker.h"
 #include "processor/ControlTable.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
@@ -100,6 +102,7 @@ bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const AudioThreadMarker::Scope renderingAudio;
 
     if (signalChain == nullptr)
         return;
@@ -230,6 +233,10 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
             continue;
         }
 
+        // Only channel messages reach the engines.
+        if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
+            continue;
+
         const auto message = metadata.getMessage();
         const int channel = message.getChannel();
 
@@ -291,7 +298,8 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
             const juce::uint8 bytes[] = { (juce::uint8) ((noteOn ? 0x90 : 0x80) + juce::jlimit (0, 15, manual - 1)),
                                           (juce::uint8) (note & 0x7f),
                                           (juce::uint8) (noteOn ? 127 : 0) };
-            keyboardDisplayBuffer.addEvent (bytes, 3, 0);
+            if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
+                ++keyboardDisplayDropped;
         }
     }
     if (chordDetector != nullptr)

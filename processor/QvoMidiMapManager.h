@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ControlInfo.h"
+#include "processor/RealtimeAsyncUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -16,7 +17,7 @@
     message thread holds it only for plain field copies, never across file or XML work.
 */
 class QvoMidiMapManager : public juce::ActionBroadcaster,
-                          private juce::AsyncUpdater
+                          private RealtimeAsyncUpdater
 {
 public:
     QvoMidiMapManager (const juce::String& settingsFolder,

@@ -7,16 +7,40 @@
 
 LegacyWheelTables::LegacyWheelTables (float rate)
     : sampleRate (rate),
-      k0 (6.2831855f / rate),
-      tables (std::make_unique<float[]> ((size_t) legacyNumWheels * tableSize)),
-      leakage (std::make_unique<float[]> ((size_t) leakageCapacity))
+      k0 (6.2831855f / rate)
 {
+    // The lengths at the lowest sized tuning are the longest any tuning above it needs
+    // (a higher pitch has shorter periods). Wheel 0, the silent slot, needs one float.
+    int longest[legacyNumWheels];
+    std::fill (std::begin (longest), std::end (longest), tableSize);
+    buildNoteFrequencies (lowestSizedTuning);
+    buildPeriods (longest);
+
+    for (int w = 0; w < legacyNumWheels; ++w)
+    {
+        tableRoom[w] = (w == 0 ? 0 : wheelLength[w]) + 1;
+        tableStart[w] = totalTableFloats;
+        totalTableFloats += (size_t) tableRoom[w];
+    }
+
+    leakageCapacity = std::max (1, (int) (sampleRate / 60.0f) * 46);
+
+    tables = std::make_unique<float[]> (totalTableFloats);
+    leakage = std::make_unique<float[]> ((size_t) leakageCapacity);
+
+    std::fill (std::begin (wheelLength), std::end (wheelLength), 0);
+    std::fill (std::begin (wheelFrequency), std::end (wheelFrequency), 0.0f);
+    std::fill (std::begin (noteFrequency), std::end (noteFrequency), 0.0f);
 }
 
 void LegacyWheelTables::build (float tuning, LegacyRandom& random)
 {
     buildNoteFrequencies (tuning);
-    buildPeriods();
+
+    int room[legacyNumWheels];
+    for (int w = 0; w < legacyNumWheels; ++w)
+        room[w] = std::max (1, tableRoom[w] - 1);   // the last slot stays silent
+    buildPeriods (room);
     buildWaves (random);
 
     int readPositions[legacyNumWheels] {};
@@ -36,7 +60,7 @@ void LegacyWheelTables::buildNoteFrequencies (float tuning)
     }
 }
 
-void LegacyWheelTables::buildPeriods()
+void LegacyWheelTables::buildPeriods (const int* room)
 {
     std::fill (std::begin (wheelLength), std::end (wheelLength), 0);
     std::fill (std::begin (wheelPosition), std::end (wheelPosition), 0);
@@ -67,15 +91,13 @@ void LegacyWheelTables::buildPeriods()
     }
 
     // Eight periods per table, so that every table loops without a seam.
-    // Eight periods per table, so that every table loops without a seam. (At the engine
-    // rates the longest table, wheel 85 at 48000 Hz, needs 11768 of the 65536 slots.)
     for (int w = 1; w < legacyNumWheels; ++w)
-        wheelLength[w] = std::clamp (8 * period[w], 1, tableSize);
+        wheelLength[w] = std::clamp (8 * period[w], 1, std::min (room[w], tableSize));
 }
 
 void LegacyWheelTables::buildWaves (LegacyRandom& random)
 {
-    std::fill (tables.get(), tables.get() + (size_t) legacyNumWheels * tableSize, 0.0f);
+    std::fill (tables.get(), tables.get() + totalTableFloats, 0.0f);
 
     const auto F = [this] (int n) { return wheelFrequency[n]; };
     float level = 0.5f;
@@ -208,7 +230,7 @@ void LegacyWheelTables::buildLeakage (int* p)
     const int humPeriod = (int) (sampleRate / 60.0f);
     leakageLength = std::clamp (humPeriod * 46, 1, leakageCapacity);
     leakagePosition = 0;
-    std::fill (leakage.get(), leakage.get() + leakageCapacity, 0.0f);
+    std::fill (leakage.get(), leakage.get() + (size_t) leakageCapacity, 0.0f);
 
     const float hum = sampleRate / (float) humPeriod;
 

@@ -11,13 +11,20 @@ class LegacyRandom;
     Each wheel's table holds eight periods (a whole number of cycles) with the wheel's
     harmonics, random dirt, crosstalk from a partner wheel and the drive shaft's
     modulation baked in, so that a sounding contact costs one table read. All storage is
-    allocated once, at construction; `build` rewrites it in place. */
+    allocated once, at construction; `build` rewrites it in place.
+
+    The tables lie one after the other in a single block, each with room for the longest
+    table its wheel needs at the construction's rate for any tuning down to
+    lowestSizedTuning, plus one silent slot after it. A lower tuning clamps the table
+    length to that room. */
 class LegacyWheelTables
 {
 public:
+    /** The longest table any wheel may have, whatever its room. */
     static constexpr int tableSize = 65536;
-    static constexpr int leakageCapacity = 153600;
     static constexpr int numNotes = 128;
+    /** The lowest A4 in Hz whose tables fit the room reserved at construction. */
+    static constexpr float lowestSizedTuning = 400.0f;
 
     explicit LegacyWheelTables (float sampleRate);
 
@@ -44,11 +51,16 @@ public:
         return false;
     }
 
-    float wheel (int w) const noexcept { return tables[(size_t) w * tableSize + (size_t) wheelPosition[w]]; }
+    float wheel (int w) const noexcept { return tables[tableStart[w] + (size_t) wheelPosition[w]]; }
     float leakageSample() const noexcept { return leakage[(size_t) leakagePosition]; }
 
-    const float* table (int w) const noexcept { return tables.get() + (size_t) w * tableSize; }
+    const float* table (int w) const noexcept { return tables.get() + tableStart[w]; }
     const float* leakageBuffer() const noexcept { return leakage.get(); }
+
+    /** Floats reserved for wheel w's table, its silent slot included. */
+    int capacity (int w) const noexcept { return tableRoom[w]; }
+    /** Floats of the wheel tables and the leakage loop together. */
+    size_t allocatedFloats() const noexcept { return totalTableFloats + (size_t) leakageCapacity; }
 
     float noteFrequency[numNotes] {};
     int wheelLength[legacyNumWheels] {};
@@ -58,15 +70,19 @@ public:
     int leakagePosition = 0;
 
 private:
-    float* writableTable (int w) noexcept { return tables.get() + (size_t) w * tableSize; }
+    float* writableTable (int w) noexcept { return tables.get() + tableStart[w]; }
     void buildNoteFrequencies (float tuning);
-    void buildPeriods();
+    void buildPeriods (const int* room);
     void buildWaves (LegacyRandom& random);
     void applyCrosstalkAndShafts (LegacyRandom& random, int* readPositions);
     void buildLeakage (int* readPositions);
 
     float sampleRate;
     float k0;
+    int tableRoom[legacyNumWheels] {};
+    size_t tableStart[legacyNumWheels] {};
+    size_t totalTableFloats = 0;
+    int leakageCapacity = 1;
     std::unique_ptr<float[]> tables;
     std::unique_ptr<float[]> leakage;
 };

@@ -220,8 +220,18 @@ private:
     void releasePedalKey (int key) noexcept;
 
     void renderWheels() noexcept;
-    void renderUpperKey (int k) noexcept;
-    void renderLowerKey (int k) noexcept;
+    /** What the keys add up in one sample; kept in locals while the keys are visited. */
+    struct KeySums
+    {
+        std::array<float, numDrawbars> upperBus {};
+        std::array<float, numDrawbars> lowerBus {};
+        float percussion = 0.0f;
+        float crosstalk = 0.0f;
+    };
+
+    void renderKeys() noexcept;
+    void renderUpperKey (int k, KeySums& sums) noexcept;
+    void renderLowerKey (int k, KeySums& sums) noexcept;
     void renderPedals() noexcept;
     float renderPedalKey (int k) const noexcept;
 
@@ -297,6 +307,10 @@ private:
 
     // Keys (audio thread).
     ManualKeys upper, lower;
+    /** Bit k set while key k of either manual is down or not yet back at rest: the
+        render visits only these keys. */
+    std::uint64_t movingKeys = 0;
+    static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};
     std::array<float, numKeys> pedalPosition {};
     std::array<std::array<std::uint8_t, numKeys>, 4> keyActive {};

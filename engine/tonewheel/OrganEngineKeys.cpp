@@ -21,6 +21,7 @@ void OrganEngine::noteOn (int manual, int note) noexcept
     {
         keysHeld = 1;
         upper.down[key] = 1;
+        movingKeys |= std::uint64_t (1) << k;
         upper.attackRate[key] = inverseSampleRate * upper.travelSpeed;
         prepareClickBurst (manualUpper);
         upper.downTime[key] = sampleClock;
@@ -30,6 +31,7 @@ void OrganEngine::noteOn (int manual, int note) noexcept
     if (manual == manualLower && ! (pedalsToLowerMode == 2 && k < numPedalKeys))
     {
         lower.down[key] = 1;
+        movingKeys |= std::uint64_t (1) << k;
         lower.attackRate[key] = inverseSampleRate * lower.travelSpeed;
         prepareClickBurst (manualLower);
         lower.downTime[key] = sampleClock;

@@ -3,6 +3,8 @@
 
 #include "engine/tonewheel/OrganEngine.h"
 
+#include <bit>
+
 float OrganEngine::renderSample() noexcept
 {
     // Settings and tables from other threads join at this sample boundary.
@@ -38,14 +40,7 @@ float OrganEngine::renderSample() noexcept
     pedalSum = 0.0f;
     renderBursts (e);
 
-    upper.bus.fill (0.0f);
-    lower.bus.fill (0.0f);
-
-    for (int k = numKeys - 1; k >= 0; --k)
-    {
-        renderUpperKey (k);
-        renderLowerKey (k);
-    }
+    renderKeys();
 
     crosstalkBus += keyCrosstalkSum * keyCrosstalkGain;
 
@@ -129,7 +124,65 @@ void OrganEngine::renderWheels() noexcept
                  + leakageSum * shapeB.load (std::memory_order_relaxed);
 }
 
-void OrganEngine::renderUpperKey (int k) noexcept
+void OrganEngine::renderKeys() noexcept
+{
+    // The sums live in locals for the whole pass, and a key held fully down (the common
+    // case) is added in line; keys in travel take the full path. Only the moving keys are
+    // visited, from the top key down, so every sum adds in the same order as a visit of
+    // all keys would. A key leaves the set once both manuals have settled it at rest
+    // (the render sets a finished key's travel to 0).
+    KeySums sums;
+    sums.percussion = percussionInput;
+    sums.crosstalk = keyCrosstalkSum;
+    const auto h = (std::size_t) percussionVoice.getHarmonicIndex();
+
+    for (auto keys = movingKeys; keys != 0;)
+    {
+        const int k = 63 - std::countl_zero (keys);
+        keys &= ~(std::uint64_t (1) << k);
+        const auto key = (std::size_t) k;
+        const auto& map = keyMap[key];
+        const auto& gain = contactGain[key];
+
+        if (upper.down[key] != 0 && upper.keyPosition[key] >= 1.0f)
+        {
+            for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+                sums.upperBus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+
+            if (k <= 35)
+                for (const auto& pair : ToneWheelTables::keyContactCrosstalk[key])
+                    if (upper.down[(std::size_t) pair.partnerKey] != 0)
+                        sums.crosstalk += wheelOut[(std::size_t) pair.wheel];
+
+            sums.percussion += wheelOut[(std::size_t) map[h]] * gain[h];
+        }
+        else
+        {
+            renderUpperKey (k, sums);
+        }
+
+        if (lower.down[key] != 0 && lower.keyPosition[key] >= 1.0f)
+        {
+            for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
+                sums.lowerBus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+        }
+        else
+        {
+            renderLowerKey (k, sums);
+        }
+
+        if (upper.down[key] == 0 && upper.keyPosition[key] == 0.0f
+            && lower.down[key] == 0 && lower.keyPosition[key] == 0.0f)
+            movingKeys &= ~(std::uint64_t (1) << k);
+    }
+
+    upper.bus = sums.upperBus;
+    lower.bus = sums.lowerBus;
+    percussionInput = sums.percussion;
+    keyCrosstalkSum = sums.crosstalk;
+}
+
+void OrganEngine::renderUpperKey (int k, KeySums& sums) noexcept
 {
     const auto key = (std::size_t) k;
     auto& pos = upper.keyPosition[key];
@@ -145,19 +198,19 @@ void OrganEngine::renderUpperKey (int k) noexcept
     auto& level = upper.contactLevel[key];
     const auto& threshold = upper.contactThreshold[key];
     const auto h = (std::size_t) percussionVoice.getHarmonicIndex();
-    float& perc = percussionInput;
+    float& perc = sums.percussion;
 
     if (upper.down[key] != 0)
     {
         if (pos >= 1.0f)
         {
             for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
-                upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+                sums.upperBus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
 
             if (k <= 35)
                 for (const auto& pair : ToneWheelTables::keyContactCrosstalk[key])
                     if (upper.down[(std::size_t) pair.partnerKey] != 0)
-                        keyCrosstalkSum += wheelOut[(std::size_t) pair.wheel];
+                        sums.crosstalk += wheelOut[(std::size_t) pair.wheel];
 
             // The percussion input adds up the harmonic contacts of every key on top of
             // the percussion click, so that the click is heard with keys held.
@@ -174,10 +227,10 @@ void OrganEngine::renderUpperKey (int k) noexcept
                 if (level[d] < 1.0f)
                 {
                     level[d] += contactRate;
-                    upper.bus[d] += clickNoise * gain[d];
+                    sums.upperBus[d] += clickNoise * gain[d];
                     perc += clickNoise * gain[h];
                 }
-                upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+                sums.upperBus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
             }
         }
 
@@ -195,16 +248,16 @@ void OrganEngine::renderUpperKey (int k) noexcept
         {
             level[d] -= contactRate;
             const float c = upper.releaseClick[key] * clickNoise;
-            upper.bus[d] += c;
+            sums.upperBus[d] += c;
             perc += c;
         }
-        upper.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+        sums.upperBus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
     }
 
     perc += wheelOut[(std::size_t) map[h]] * gain[h] * level[h];
 }
 
-void OrganEngine::renderLowerKey (int k) noexcept
+void OrganEngine::renderLowerKey (int k, KeySums& sums) noexcept
 {
     const auto key = (std::size_t) k;
     auto& pos = lower.keyPosition[key];
@@ -225,7 +278,7 @@ void OrganEngine::renderLowerKey (int k) noexcept
         if (pos >= 1.0f)
         {
             for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
-                lower.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+                sums.lowerBus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
             return;
         }
 
@@ -238,9 +291,9 @@ void OrganEngine::renderLowerKey (int k) noexcept
                 if (level[d] < 1.0f)
                 {
                     level[d] += contactRate;
-                    lower.bus[d] += clickNoise * gain[d];
+                    sums.lowerBus[d] += clickNoise * gain[d];
                 }
-                lower.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+                sums.lowerBus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
             }
         }
         return;
@@ -253,9 +306,9 @@ void OrganEngine::renderLowerKey (int k) noexcept
         if (pos < threshold[d] && level[d] > 0.0f)
         {
             level[d] -= contactRate;
-            lower.bus[d] += lower.releaseClick[key] * clickNoise;
+            sums.lowerBus[d] += lower.releaseClick[key] * clickNoise;
         }
-        lower.bus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
+        sums.lowerBus[d] += wheelOut[(std::size_t) map[d]] * gain[d] * level[d];
     }
 }
 

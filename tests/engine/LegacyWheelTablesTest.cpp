@@ -57,7 +57,7 @@ TEST (LegacyWheelTables, LengthsAtBothRates)
             EXPECT_EQ (t.table (w)[t.wheelLength[w]], 0.0f) << w;
         }
 
-        for (int i = 0; i < LegacyWheelTables::tableSize; i += 997)
+        for (int i = 0; i < t.capacity (0); ++i)
             EXPECT_EQ (t.table (0)[i], 0.0f);
     }
 }

@@ -1,0 +1,319 @@
+// Render speed and memory of the instrument as a host runs it: fixed workloads rendered
+// offline through the processor at 44100 Hz in 64- and 512-sample blocks. The figure is
+// the real-time factor, seconds of audio per CPU second of the rendering thread. The
+// memory of one instance is measured first, in a fresh process: bytes allocated by
+// construction and prepareToPlay, and the resident size.
+//
+//   zw6_bench [--seconds S] [--only TEXT] [--write-reference FOLDER | --compare-reference FOLDER]
+//
+// --only keeps the workloads whose description starts with the text.
+//
+// A reference render (a short render of every workload, as raw floats) is what speed
+// work is checked against: the output must stay the same to floating-point rounding.
+
+#include "bench/BenchWorkloads.h"
+#include "processor/ControlTable.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <malloc.h>
+#include <unistd.h>
+
+using namespace BenchWorkloads;
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+std::size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (std::size_t) resident * (std::size_t) sysconf (_SC_PAGESIZE);
+}
+
+std::size_t heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double mebibytes (std::size_t bytes) { return (double) bytes / (1024.0 * 1024.0); }
+
+/** Points HOME at a fresh temporary folder for the run, so that the instrument's
+    settings files never touch the user's. */
+struct TemporaryHome
+{
+    TemporaryHome()
+    {
+        char pattern[] = "/tmp/zw6-bench-home-XXXXXX";
+        if (mkdtemp (pattern) != nullptr)
+        {
+            folder = pattern;
+            setenv ("HOME", pattern, 1);
+            unsetenv ("XDG_CONFIG_HOME");
+        }
+    }
+    ~TemporaryHome()
+    {
+        if (folder.isNotEmpty())
+            juce::File (folder).deleteRecursively();
+    }
+    juce::String folder;
+};
+
+class Instrument
+{
+public:
+    Instrument (const Workload& w, int blockSize)
+        : buffer (2, blockSize)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        if (w.effects == Effects::allOn)
+            for (auto& s : allEffectsOn())
+                set (s.id, s.value);
+        if (w.legacyEngine)
+            set ("btn_OrganVersion1", 1.0f);
+
+        // The switches work behind the output fader: let them settle before any key.
+        renderSeconds (0.3);
+        pending = noteOns (w.keys);
+        renderSeconds (0.5);   // attack and key travel done before timing
+    }
+
+    void set (const char* id, float value)
+    {
+        processor.getParameters()[findControlIndex (id)]->setValueNotifyingHost (value);
+    }
+
+    /** MIDI for the start of the next block. */
+    void play (const juce::MidiBuffer& events) { pending.addEvents (events, 0, -1, 0); }
+
+    /** Renders about the given time; calls sink with every block. */
+    template <typename Sink>
+    int renderSeconds (double seconds, Sink&& sink)
+    {
+        const int blocks = juce::jmax (1, (int) (seconds * sampleRate / buffer.getNumSamples()));
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            if (! pending.isEmpty())
+            {
+                midi.swapWith (pending);
+                pending.clear();
+            }
+            processor.processBlock (buffer, midi);
+            sink (buffer);
+        }
+        return blocks * buffer.getNumSamples();
+    }
+
+    int renderSeconds (double seconds)
+    {
+        return renderSeconds (seconds, [] (const juce::AudioBuffer<float>&) {});
+    }
+
+private:
+    PluginProjectAudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi, pending;
+};
+
+std::vector<Workload> workloads()
+{
+    std::vector<Workload> list;
+    for (auto effects : { Effects::factory, Effects::allOn })
+        for (auto keys : { Keys::none, Keys::oneNote, Keys::chords, Keys::everyKey })
+            list.push_back ({ keysName (keys), keys, effects, false });
+    for (auto keys : { Keys::chords, Keys::everyKey })
+        list.push_back ({ keysName (keys), keys, Effects::factory, true });
+    return list;
+}
+
+juce::String describe (const Workload& w)
+{
+    juce::String s (w.legacyEngine ? "legacy engine, " : "");
+    s << (w.effects == Effects::allOn ? "all effects on, " : "factory effects, ") << w.name;
+    return s;
+}
+
+void reportMemory()
+{
+    const auto heapBefore = heapBytesInUse();
+    const auto residentBefore = residentBytes();
+    {
+        PluginProjectAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, 512);
+        const auto heapAfter = heapBytesInUse();
+        const auto residentAfter = residentBytes();
+
+        std::printf ("Memory of one instance (construction + prepareToPlay at 44100 Hz):\n");
+        std::printf ("  heap allocated          %8.2f MiB\n", mebibytes (heapAfter - heapBefore));
+        std::printf ("  resident, this instance %8.2f MiB\n", mebibytes (residentAfter - residentBefore));
+        std::printf ("  resident, whole process %8.2f MiB\n\n", mebibytes (residentAfter));
+    }
+}
+
+void reportSpeed (double seconds, const juce::String& only)
+{
+    std::printf ("Real-time factor (seconds of audio per CPU second, one core), %.0f s per run:\n", seconds);
+    std::printf ("  %-56s %10s %10s\n", "workload", "64", "512");
+
+    for (const auto& w : workloads())
+    {
+        if (only.isNotEmpty() && ! describe (w).startsWith (only))
+            continue;
+
+        double factor[2] {};
+        int column = 0;
+        for (int blockSize : { 64, 512 })
+        {
+            Instrument instrument (w, blockSize);
+            const double start = threadCpuSeconds();
+            const int samples = instrument.renderSeconds (seconds);
+            const double cpu = threadCpuSeconds() - start;
+            factor[column++] = ((double) samples / sampleRate) / juce::jmax (1.0e-9, cpu);
+        }
+        std::printf ("  %-56s %9.1fx %9.1fx\n", describe (w).toRawUTF8(), factor[0], factor[1]);
+        std::fflush (stdout);
+    }
+    std::printf ("\n");
+}
+
+juce::File referenceFile (const juce::File& folder, int index)
+{
+    return folder.getChildFile ("render-" + juce::String (index) + ".f32");
+}
+
+/** Renders every workload in 64-sample blocks: held, released (keys travelling back and
+    at rest), a quick release and press again, and held once more. */
+std::vector<std::vector<float>> referenceRenders()
+{
+    std::vector<std::vector<float>> renders;
+    for (const auto& w : workloads())
+    {
+        Instrument instrument (w, 64);
+        std::vector<float> samples;
+        auto keep = [&samples] (const juce::AudioBuffer<float>& b)
+        {
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    samples.push_back (b.getSample (ch, i));
+        };
+
+        juce::MidiBuffer offs;
+        for (const auto m : noteOns (w.keys))
+        {
+            const auto on = m.getMessage();
+            offs.addEvent (juce::MidiMessage::noteOff (on.getChannel(), on.getNoteNumber(), (juce::uint8) 64), 0);
+        }
+
+        instrument.renderSeconds (1.0, keep);
+        instrument.play (offs);
+        instrument.renderSeconds (0.5, keep);
+        instrument.play (noteOns (w.keys));
+        instrument.renderSeconds (0.005, keep);
+        instrument.play (offs);
+        instrument.renderSeconds (0.003, keep);
+        instrument.play (noteOns (w.keys));
+        instrument.renderSeconds (0.5, keep);
+        renders.push_back (std::move (samples));
+    }
+    return renders;
+}
+
+int writeReference (const juce::File& folder)
+{
+    folder.createDirectory();
+    const auto renders = referenceRenders();
+    for (size_t i = 0; i < renders.size(); ++i)
+        referenceFile (folder, (int) i).replaceWithData (renders[i].data(), renders[i].size() * sizeof (float));
+    std::printf ("Reference renders written to %s\n", folder.getFullPathName().toRawUTF8());
+    return 0;
+}
+
+int compareReference (const juce::File& folder)
+{
+    const auto renders = referenceRenders();
+    const auto list = workloads();
+    int failures = 0;
+
+    for (size_t i = 0; i < renders.size(); ++i)
+    {
+        if (list[i].legacyEngine)
+        {
+            // Its randomness is seeded from the system on every construction, by design.
+            std::printf ("  %-56s not compared: the legacy engine never plays the same twice\n", describe (list[i]).toRawUTF8());
+            continue;
+        }
+
+        juce::MemoryBlock stored;
+        if (! referenceFile (folder, (int) i).loadFileAsData (stored) || stored.getSize() != renders[i].size() * sizeof (float))
+        {
+            std::printf ("  %-56s no matching reference\n", describe (list[i]).toRawUTF8());
+            ++failures;
+            continue;
+        }
+        const auto* reference = static_cast<const float*> (stored.getData());
+        float largest = 0.0f, peak = 0.0f;
+        for (size_t s = 0; s < renders[i].size(); ++s)
+        {
+            largest = std::max (largest, std::abs (renders[i][s] - reference[s]));
+            peak = std::max (peak, std::abs (reference[s]));
+        }
+        const bool same = largest <= 1.0e-5f * std::max (1.0f, peak);
+        failures += same ? 0 : 1;
+        std::printf ("  %-56s largest difference %.3g %s\n", describe (list[i]).toRawUTF8(), (double) largest, same ? "" : "  <-- differs");
+    }
+    std::printf (failures == 0 ? "Output unchanged.\n" : "Output differs from the reference.\n");
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    double seconds = 20.0;
+    juce::String writeFolder, compareFolder, only;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const juce::String option (argv[i]), value (argv[i + 1]);
+        if (option == "--seconds")
+            seconds = juce::jlimit (1.0, 3600.0, value.getDoubleValue());
+        else if (option == "--write-reference")
+            writeFolder = value;
+        else if (option == "--compare-reference")
+            compareFolder = value;
+        else if (option == "--only")
+            only = value;
+    }
+
+    if (writeFolder.isNotEmpty())
+        return writeReference (juce::File::getCurrentWorkingDirectory().getChildFile (writeFolder));
+    if (compareFolder.isNotEmpty())
+        return compareReference (juce::File::getCurrentWorkingDirectory().getChildFile (compareFolder));
+
+    reportMemory();
+    reportSpeed (seconds, only);
+    return 0;
+}

@@ -1,0 +1,318 @@
+// Replacements for the allocator and the blocking calls of the C library, counting what
+// a thread marked as the audio thread asks of them. Each replacement forwards to the C
+// library's own entry point, so the program behaves as it would without them.
+
+#include "AudioThreadGuard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <string>
+#include <unistd.h>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
+    // Constant-initialised, so reading them never allocates thread storage.
+    thread_local bool onAudioThread = false;
+    thread_local bool recording = false;
+
+    std::atomic<std::uint64_t> allocationCount { 0 }, freeCount { 0 }, blockingCount { 0 }, lockCount { 0 };
+
+    // A few traces of each kind: allocations, frees, waits and locks taken.
+    constexpr int numKinds = 4, maxTraces = 3, maxFrames = 24;
+    struct Trace { const char* what; int depth; void* frames[maxFrames]; };
+    Trace traces[numKinds][maxTraces];
+    std::atomic<int> numTraces[numKinds] {};
+
+    void keepTrace (int kind, const char* what) noexcept
+    {
+        if (recording)
+            return;
+        const int slot = numTraces[kind].fetch_add (1);
+        if (slot >= maxTraces)
+            return;
+        recording = true;   // backtrace may allocate the first time it runs
+        auto& trace = traces[kind][slot];
+        trace.what = what;
+        trace.depth = backtrace (trace.frames, maxFrames);
+        recording = false;
+    }
+
+    void countAllocation (const char* what) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            allocationCount.fetch_add (1, std::memory_order_relaxed);
+            keepTrace (0, what);
+        }
+    }
+
+    void countFree (void* p) noexcept
+    {
+        if (p != nullptr && onAudioThread && ! recording)
+        {
+            freeCount.fetch_add (1, std::memory_order_relaxed);
+            keepTrace (1, "free");
+        }
+    }
+
+    void countBlocking (const char* what) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            blockingCount.fetch_add (1, std::memory_order_relaxed);
+            keepTrace (2, what);
+        }
+    }
+
+    /** A lock taken without waiting: counted apart from the waits. */
+    void countLock (const char* what) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            lockCount.fetch_add (1, std::memory_order_relaxed);
+            keepTrace (3, what);
+        }
+    }
+
+    template <typename Function>
+    Function next (const char* name) noexcept
+    {
+        return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    }
+
+    // The originals, looked up before main so that no lookup happens on a counted thread.
+    struct Originals
+    {
+        int (*mutexLock) (pthread_mutex_t*) = next<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
+        int (*mutexTryLock) (pthread_mutex_t*) = next<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
+        int (*tryRdLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_tryrdlock");
+        int (*tryWrLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_trywrlock");
+        int (*mutexTimedLock) (pthread_mutex_t*, const timespec*) = next<int (*) (pthread_mutex_t*, const timespec*)> ("pthread_mutex_timedlock");
+        int (*rdLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_rdlock");
+        int (*wrLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_wrlock");
+        int (*condWait) (pthread_cond_t*, pthread_mutex_t*) = next<int (*) (pthread_cond_t*, pthread_mutex_t*)> ("pthread_cond_wait");
+        int (*condTimedWait) (pthread_cond_t*, pthread_mutex_t*, const timespec*) = next<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> ("pthread_cond_timedwait");
+        int (*semWait) (sem_t*) = next<int (*) (sem_t*)> ("sem_wait");
+        int (*yield)() = next<int (*)()> ("sched_yield");
+        int (*nanoSleep) (const timespec*, timespec*) = next<int (*) (const timespec*, timespec*)> ("nanosleep");
+        int (*microSleep) (useconds_t) = next<int (*) (useconds_t)> ("usleep");
+    };
+
+    const Originals& originals() noexcept
+    {
+        static const Originals o;
+        return o;
+    }
+
+    const bool originalsResolved = (originals(), true);
+} // namespace
+
+//==============================================================================
+extern "C"
+{
+    void* malloc (size_t size) noexcept
+    {
+        countAllocation ("malloc");
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size) noexcept
+    {
+        countAllocation ("calloc");
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size) noexcept
+    {
+        countAllocation ("realloc");
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p) noexcept
+    {
+        countFree (p);
+        __libc_free (p);
+    }
+
+    void* memalign (size_t alignment, size_t size) noexcept
+    {
+        countAllocation ("memalign");
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size) noexcept
+    {
+        countAllocation ("aligned_alloc");
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+    {
+        countAllocation ("posix_memalign");
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr && size != 0)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+
+    // A lock that is free at once is counted as taken; one that is held elsewhere, so
+    // that the caller has to wait, is counted as a wait.
+    int pthread_mutex_lock (pthread_mutex_t* m) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            if (originals().mutexTryLock (m) == 0)
+            {
+                countLock ("pthread_mutex_lock");
+                return 0;
+            }
+            countBlocking ("pthread_mutex_lock (held elsewhere)");
+        }
+        return originals().mutexLock (m);
+    }
+
+    int pthread_mutex_timedlock (pthread_mutex_t* m, const timespec* t) noexcept
+    {
+        countBlocking ("pthread_mutex_timedlock");
+        return originals().mutexTimedLock (m, t);
+    }
+
+    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            if (originals().tryRdLock (l) == 0)
+            {
+                countLock ("pthread_rwlock_rdlock");
+                return 0;
+            }
+            countBlocking ("pthread_rwlock_rdlock (held elsewhere)");
+        }
+        return originals().rdLock (l);
+    }
+
+    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            if (originals().tryWrLock (l) == 0)
+            {
+                countLock ("pthread_rwlock_wrlock");
+                return 0;
+            }
+            countBlocking ("pthread_rwlock_wrlock (held elsewhere)");
+        }
+        return originals().wrLock (l);
+    }
+
+    int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
+    {
+        countBlocking ("pthread_cond_wait");
+        return originals().condWait (c, m);
+    }
+
+    int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const timespec* t)
+    {
+        countBlocking ("pthread_cond_timedwait");
+        return originals().condTimedWait (c, m, t);
+    }
+
+    int sem_wait (sem_t* s)
+    {
+        countBlocking ("sem_wait");
+        return originals().semWait (s);
+    }
+
+    int sched_yield() noexcept
+    {
+        countBlocking ("sched_yield");
+        return originals().yield();
+    }
+
+    int nanosleep (const timespec* t, timespec* rest)
+    {
+        countBlocking ("nanosleep");
+        return originals().nanoSleep (t, rest);
+    }
+
+    int usleep (useconds_t microseconds)
+    {
+        countBlocking ("usleep");
+        return originals().microSleep (microseconds);
+    }
+}
+
+//==============================================================================
+namespace AudioThreadGuard
+{
+    Scope::Scope() noexcept { onAudioThread = true; }
+    Scope::~Scope() { onAudioThread = false; }
+
+    bool isMarked() noexcept { return onAudioThread; }
+
+    Counts counts() noexcept
+    {
+        return { allocationCount.load(), freeCount.load(), blockingCount.load(), lockCount.load() };
+    }
+
+    void resetCounts() noexcept
+    {
+        allocationCount = 0;
+        freeCount = 0;
+        blockingCount = 0;
+        lockCount = 0;
+        for (auto& n : numTraces)
+            n = 0;
+    }
+
+    const char* describeFirstOffences()
+    {
+        static std::string text;
+        text.clear();
+        for (int kind = 0; kind < numKinds; ++kind)
+        {
+            const int n = std::min (numTraces[kind].load(), maxTraces);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto& trace = traces[kind][i];
+                text += "--- ";
+                text += trace.what;
+                text += " on the audio thread:\n";
+                if (auto** symbols = backtrace_symbols (trace.frames, trace.depth))
+                {
+                    for (int f = 0; f < trace.depth; ++f)
+                    {
+                        text += "    ";
+                        text += symbols[f];
+                        text += "\n";
+                    }
+                    std::free (symbols);
+                }
+            }
+        }
+        return text.c_str();
+    }
+}

@@ -1,0 +1,324 @@
+// The audio thread under load: blocks with notes on all three manuals, controllers,
+// program changes, host automation between blocks and the switches that work behind
+// the output fader. Every allocation, free and blocking wait the audio thread makes
+// while processBlock runs is counted, and there must be none.
+
+#include "AudioThreadGuard.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "processor/ControlTable.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SettingsLocation.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::File settingsFolder() { return juce::File (SettingsLocation::settingsFolderPath()); }
+
+/** Counts the host parameter notifications made on the audio thread: a controller that
+    moves a host parameter notifies the host from there, and the framework takes the
+    parameter's listener lock (a mutex, free unless another thread notifies the same
+    parameter at that moment) for each. */
+struct AudioThreadNotifications : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override
+    {
+        if (AudioThreadGuard::isMarked())
+            ++count;
+    }
+    void parameterGestureChanged (int, bool) override {}
+    std::uint64_t count = 0;
+};
+
+/** A processor played the way a host plays it: blocks of a fixed size, MIDI handed in
+    with each, automation between blocks on the host's own thread. Only processBlock runs
+    as the audio thread. */
+class HostedProcessor
+{
+public:
+    HostedProcessor (double sampleRate, int blockSize, int channels)
+        : buffer (channels, blockSize)
+    {
+        settingsFolder().deleteRecursively();
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+        processor->prepareToPlay (sampleRate, blockSize);
+        for (auto* parameter : processor->getParameters())
+            parameter->addListener (&notifications);
+        // Hosts hand the plug-in a MIDI buffer with room reserved, as the wrappers do.
+        midi.ensureSize (8192);
+        events.ensureSize (8192);
+    }
+
+    ~HostedProcessor()
+    {
+        for (auto* parameter : processor->getParameters())
+            parameter->removeListener (&notifications);
+        processor.reset();
+        settingsFolder().deleteRecursively();
+    }
+
+    PluginProjectAudioProcessor& get() { return *processor; }
+
+    /** Events for the next block, at spread sample positions. */
+    void add (const juce::MidiMessage& message)
+    {
+        events.addEvent (message, (numEvents++ * 7) % buffer.getNumSamples());
+    }
+
+    void setParameter (const char* id, float normalised)
+    {
+        processor->getParameters()[findControlIndex (id)]->setValueNotifyingHost (normalised);
+    }
+
+    void runBlocks (int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            midi.clear();
+            midi.addEvents (events, 0, -1, 0);
+            events.clear();
+            numEvents = 0;
+
+            {
+                const AudioThreadGuard::Scope audioThread;
+                processor->processBlock (buffer, midi);
+            }
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+
+            // The message thread delivers what the blocks handed over, as it would beside
+            // a host's audio thread.
+            if (++blockCount % 16 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+    }
+
+    int blocksFor (double seconds) const
+    {
+        return juce::jmax (1, (int) (seconds * 44100.0 / buffer.getNumSamples()));
+    }
+
+    float peak = 0.0f;
+    AudioThreadNotifications notifications;
+
+private:
+    std::unique_ptr<PluginProjectAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi, events;
+    int numEvents = 0;
+    int blockCount = 0;
+};
+
+void holdEveryKey (HostedProcessor& host, bool on)
+{
+    for (int note = 36; note <= 96; ++note)
+        for (int channel = 1; channel <= 2; ++channel)
+            host.add (on ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100)
+                         : juce::MidiMessage::noteOff (channel, note, (juce::uint8) 64));
+    for (int note = 36; note < 61; ++note)
+        host.add (on ? juce::MidiMessage::noteOn (3, note, (juce::uint8) 100)
+                     : juce::MidiMessage::noteOff (3, note));
+}
+
+/** The whole session the tests play: every kind of input the audio thread meets. */
+void playSession (HostedProcessor& host)
+{
+    auto& p = host.get();
+    p.keyboardWindowOpen = true;   // the on-screen keyboard's hand-over paths run too
+
+    // Chords on the three manuals, released again, then every key.
+    for (int note : { 60, 64, 67, 71, 74 })
+        host.add (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+    for (int note : { 48, 52, 55 })
+        host.add (juce::MidiMessage::noteOn (2, note, (juce::uint8) 90));
+    host.add (juce::MidiMessage::noteOn (3, 36, (juce::uint8) 100));
+    host.runBlocks (host.blocksFor (0.1));
+
+    for (int note : { 60, 64, 67 })
+        host.add (juce::MidiMessage::noteOff (1, note, (juce::uint8) 30));
+    host.add (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 0));   // note-off as a note-on of velocity 0
+    host.runBlocks (host.blocksFor (0.05));
+
+    holdEveryKey (host, true);
+    host.runBlocks (host.blocksFor (0.1));
+
+    // Controllers: mapped ones (volume, swell, a drawbar, the rotary switch), unmapped
+    // ones, sustain in each of its functions, pressure, pitch bend and a long
+    // System Exclusive message.
+    for (int controller : { 7, 11, 12, 85, 1, 3, 102, 119 })
+        for (int value : { 0, 64, 127 })
+            host.add (juce::MidiMessage::controllerEvent (1, controller, value));
+    host.add (juce::MidiMessage::channelPressureChange (1, 100));
+    host.add (juce::MidiMessage::pitchWheel (1, 12000));
+    const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x09, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+    host.add (juce::MidiMessage::createSysExMessage (sysex, (int) sizeof (sysex)));
+    host.runBlocks (host.blocksFor (0.05));
+
+    for (int function = 1; function <= 8; ++function)
+    {
+        p.setGlobalSetting ("SustainPedalFunction", juce::String (function));
+        host.add (juce::MidiMessage::controllerEvent (1, 64, 127));
+        host.runBlocks (2);
+        host.add (juce::MidiMessage::controllerEvent (1, 64, 0));
+        host.runBlocks (2);
+    }
+    p.setGlobalSetting ("UseAftertouch", "1");
+    host.add (juce::MidiMessage::channelPressureChange (1, 120));
+    host.runBlocks (2);
+
+    // Program changes on the upper and lower channels, then all notes off.
+    host.add (juce::MidiMessage::programChange (1, 5));
+    host.add (juce::MidiMessage::programChange (2, 7));
+    host.runBlocks (2);
+    host.add (juce::MidiMessage::controllerEvent (1, 123, 0));
+    host.runBlocks (2);
+
+    // Editor input between blocks: the on-screen keyboard and controllers to send out.
+    {
+        const juce::SpinLock::ScopedLockType lock (p.keyboardLock);
+        p.keyboardMidiBuffer.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
+    }
+    p.sendParameterAsCC (controlInfoTable[(size_t) findControlIndex ("sld_Volume")], 0.7f);
+    host.runBlocks (2);
+
+    // Host automation of every control, one value at a time between blocks, with keys held.
+    holdEveryKey (host, true);
+    for (int i = 0; i < numControls; ++i)
+    {
+        auto* parameter = p.getParameters()[i];
+        const float original = parameter->getValue();
+        for (float value : { 1.0f, 0.0f, 0.37f })
+        {
+            parameter->setValueNotifyingHost (value);
+            host.runBlocks (1);
+        }
+        parameter->setValueNotifyingHost (original);
+        host.runBlocks (1);
+    }
+
+    // The switches that click: each is carried out behind the output fader, so give
+    // the fader time to close and open again.
+    const double settle = 0.15;
+    for (const char* id : { "btn_RotaryOnOff", "btn_LimiterOnOff", "btn_RingModOnOff" })
+    {
+        host.setParameter (id, 0.0f);
+        host.runBlocks (host.blocksFor (settle));
+        host.setParameter (id, 1.0f);
+        host.runBlocks (host.blocksFor (settle));
+    }
+    for (float amp : { 1.0f / 3.0f, 2.0f / 3.0f, 1.0f, 0.0f })
+    {
+        host.setParameter ("sld_AmpSelection", amp);
+        host.runBlocks (host.blocksFor (settle));
+    }
+
+    // The legacy engine: switch over, play, move its controls, switch back.
+    host.setParameter ("btn_OrganVersion1", 1.0f);
+    host.runBlocks (host.blocksFor (settle));
+    holdEveryKey (host, true);
+    host.add (juce::MidiMessage::controllerEvent (1, 11, 90));
+    host.add (juce::MidiMessage::controllerEvent (1, 64, 127));
+    host.runBlocks (host.blocksFor (0.1));
+    for (const char* id : { "sld_VibratoChorus", "btn_TabPercussion", "sld_RotarySwitch", "sld_Drive", "sld_Reverb" })
+    {
+        host.setParameter (id, 1.0f);
+        host.runBlocks (2);
+    }
+    holdEveryKey (host, false);
+    host.runBlocks (2);
+    host.setParameter ("btn_OrganVersion1", 0.0f);
+    host.runBlocks (host.blocksFor (settle));
+
+    holdEveryKey (host, false);
+    host.runBlocks (host.blocksFor (0.05));
+}
+
+void expectNothingCounted (const HostedProcessor& host)
+{
+    const auto counts = AudioThreadGuard::counts();
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+
+    // The only lock the audio thread takes is the framework's listener lock of a host
+    // parameter that a controller moved: one per notification, and there were some.
+    EXPECT_GT (host.notifications.count, 0u);
+    EXPECT_EQ (counts.locksTaken, host.notifications.count) << AudioThreadGuard::describeFirstOffences();
+}
+} // namespace
+
+//==============================================================================
+static void* volatile sink = nullptr;
+
+TEST (AudioThreadGuard, CountsWhatTheMarkedThreadAsksFor)
+{
+    AudioThreadGuard::resetCounts();
+    {
+        std::vector<float> outside (100);
+        juce::CriticalSection lock;
+        const juce::ScopedLock held (lock);
+    }
+    EXPECT_EQ (AudioThreadGuard::counts().allocations, 0u);
+    EXPECT_EQ (AudioThreadGuard::counts().blockingCalls, 0u);
+
+    {
+        const AudioThreadGuard::Scope audioThread;
+        auto owned = std::make_unique<int[]> (16);
+        juce::HeapBlock<char> block (32);   // the framework's heap blocks use malloc
+        sink = owned.get();                 // keeps the pair from being optimised away
+        sink = block.get();
+        juce::CriticalSection lock;
+        const juce::ScopedLock held (lock);
+        const juce::ScopedTryLock tried (lock);   // a try-lock never waits: not counted
+    }
+    auto counts = AudioThreadGuard::counts();
+    EXPECT_EQ (counts.allocations, 2u);
+    EXPECT_EQ (counts.frees, 2u);
+    EXPECT_EQ (counts.locksTaken, 1u);
+    EXPECT_EQ (counts.blockingCalls, 0u);
+
+    // A lock another thread holds is a wait; the holder lets go once it has been counted.
+    AudioThreadGuard::resetCounts();
+    juce::CriticalSection shared;
+    juce::WaitableEvent holding;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock held (shared);
+        holding.signal();
+        while (AudioThreadGuard::counts().blockingCalls == 0)
+            std::this_thread::yield();
+    });
+    holding.wait();
+    {
+        const AudioThreadGuard::Scope audioThread;
+        const juce::ScopedLock waited (shared);
+    }
+    holder.join();
+    counts = AudioThreadGuard::counts();
+    EXPECT_GE (counts.blockingCalls, 1u);
+    EXPECT_EQ (counts.locksTaken, 0u);
+    AudioThreadGuard::resetCounts();
+}
+
+TEST (RealtimeSafety, SessionWithSmallBlocksNeitherAllocatesNorWaits)
+{
+    HostedProcessor host (44100.0, 64, 2);
+    AudioThreadGuard::resetCounts();
+    playSession (host);
+    EXPECT_GT (host.peak, 0.0f);   // the organ really played
+    expectNothingCounted (host);
+}
+
+TEST (RealtimeSafety, SessionWithLargeBlocksAndTheDryBusNeitherAllocatesNorWaits)
+{
+    HostedProcessor host (96000.0, 512, 4);
+    AudioThreadGuard::resetCounts();
+    playSession (host);
+    EXPECT_GT (host.peak, 0.0f);
+    expectNothingCounted (host);
+}

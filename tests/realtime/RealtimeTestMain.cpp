@@ -1,0 +1,17 @@
+// Entry of the real-time safety tests: a program of its own, because it replaces the
+// process's allocator to count what the audio thread asks of it. HOME points at a fresh
+// temporary folder so that the processor's settings stay out of the user's.
+
+#include "support/ScopedTestHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    ScopedTestHome home;
+    ::testing::InitGoogleTest (&argc, argv);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
