@@ -12,6 +12,7 @@ void OrganEngine::noteOn (int manual, int note) noexcept
 
     const auto key = (std::size_t) k;
     keyReleased[(std::size_t) manual][key] = 0;
+    steadyWeightsStale = true;
 
     // A held or sustained key pressed again changes nothing else.
     if (keyActive[(std::size_t) manual][key] != 0)
@@ -57,6 +58,7 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
 
     const auto key = (std::size_t) k;
     keyReleased[(std::size_t) manual][key] = 1;
+    steadyWeightsStale = true;
 
     if (sustain[(std::size_t) manual] != 0)
         return;
@@ -104,6 +106,7 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
 
     const auto m = (std::size_t) manual;
     sustain[m] = on ? 1 : 0;
+    steadyWeightsStale = true;
 
     if (on)
         return;
