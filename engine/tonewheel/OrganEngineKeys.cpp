@@ -12,11 +12,12 @@ void OrganEngine::noteOn (int manual, int note) noexcept
 
     const auto key = (std::size_t) k;
     keyReleased[(std::size_t) manual][key] = 0;
-    steadyWeightsStale = true;
 
     // A held or sustained key pressed again changes nothing else.
     if (keyActive[(std::size_t) manual][key] != 0)
         return;
+
+    steadyWeightsStale = true;
 
     if (manual == manualUpper)
     {
@@ -58,10 +59,11 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
 
     const auto key = (std::size_t) k;
     keyReleased[(std::size_t) manual][key] = 1;
-    steadyWeightsStale = true;
 
     if (sustain[(std::size_t) manual] != 0)
         return;
+
+    steadyWeightsStale = true;
 
     const float releaseClickAmount = keyClick.releaseClickAmplitude (velocity);
 
