@@ -169,16 +169,25 @@ void OrganEngine::renderKeys() noexcept
             movingKeys &= ~bit;
     }
 
-    // The held keys' contacts, summed per wheel: contiguous, so this vectorises.
-    float u = 0.0f, l = 0.0f, p = 0.0f, c = 0.0f;
-    for (std::size_t w = 0; w < (std::size_t) numWheelSlots; ++w)
+    // The held keys' contacts, summed per wheel in four lanes (so that the sums need not
+    // wait on one another and the compiler can use vector arithmetic), joined at the end.
+    static_assert (numWheelSlots % 4 == 0, "whole groups of four wheels");
+    float u4[4] {}, l4[4] {}, p4[4] {}, c4[4] {};
+    for (std::size_t w = 0; w < (std::size_t) numWheelSlots; w += 4)
     {
-        const float x = wheelOut[w];
-        u += x * steadyUpperWeight[w];
-        l += x * steadyLowerWeight[w];
-        p += x * steadyPercussionWeight[w];
-        c += x * steadyCrosstalkWeight[w];
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const float x = wheelOut[w + j];
+            u4[j] += x * steadyUpperWeight[w + j];
+            l4[j] += x * steadyLowerWeight[w + j];
+            p4[j] += x * steadyPercussionWeight[w + j];
+            c4[j] += x * steadyCrosstalkWeight[w + j];
+        }
     }
+    const float u = (u4[0] + u4[1]) + (u4[2] + u4[3]);
+    const float l = (l4[0] + l4[1]) + (l4[2] + l4[3]);
+    const float p = (p4[0] + p4[1]) + (p4[2] + p4[3]);
+    const float c = (c4[0] + c4[1]) + (c4[2] + c4[3]);
 
     upper.bus = sums.upperBus;
     lower.bus = sums.lowerBus;
