@@ -1,13 +1,22 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiMonitor.h"
+#include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
+#include "processor/MachineControlWorker.h"
 #include "processor/MidiBufferRoom.h"
+#include "processor/ProgramBank.h"
+#include "processor/ProgramHostState.h"
 #include "processor/QvoMidiMapManager.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
+#include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
 #include "processor/SubPresets.h"
@@ -59,6 +68,21 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+    // A settings file that cannot be read is kept aside rather than overwritten by the
+    // first save.
+    const auto globals = options.getDefaultFile();
+    if (globals.existsAsFile())
+    {
+        auto xml = juce::parseXML (globals);
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        {
+            const auto aside = globals.getSiblingFile (globals.getFileName() + ".unreadable");
+            aside.deleteFile();
+            globals.moveFileTo (aside);
+            settingsProblem = "The settings file could not be read and was moved to " + aside.getFullPathName();
+        }
+    }
+
     settingsFile = std::make_unique<juce::PropertiesFile> (options);
     settingsFile->save();
 
@@ -72,11 +96,22 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     filePlayerMidiBuffer.ensureSize (4096);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
+    audioPlayer = std::make_unique<QvoJuceAudioPlayer>();
 
     loadGlobalSettings();
     createSignalChain (44100.0f);
+    midiMonitor = std::make_unique<MidiMonitor>();
 
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
+
+    programManager = std::make_unique<ProgramBank> (juce::File (settingsFolder), juce::String ("ZW6-II").replace (" ", "-"), getParameters());
+    programManager->onFileReport = [this] (const juce::String& report) { logToHost (report); };
+    programManager->applyProgram (0);
+    // Installed only now, so that program 0 is applied whole at construction.
+    programManager->isLockedQuery = [this] (const juce::String& controlId)
+    {
+        return midiMapManager != nullptr && midiMapManager->isLocked (controlId);
+    };
 
     sessionRecorder = std::make_unique<MidiSessionRecorder>();
     sessionRecorder->reset();
@@ -96,6 +131,34 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
 
+    voiceMonitor = std::make_unique<VoiceMonitor>();
+    voiceMonitor->backgroundColour = juce::Colour (0xFF2C2A2A);
+    voiceMonitor->secondaryColour = juce::Colour (0xFF404040);
+    voiceMonitor->positionLineColour = juce::Colour (0xFFBAF4FF);
+    voiceMonitor->imageBackgroundColour = juce::Colour (0xFF2C2A2A);
+    voiceMonitor->noteColour = juce::Colour (0xFFB6D4D0);
+    voiceMonitor->positionCallback = [this]
+    {
+        const int length = midiFilePlayer->getLength();
+        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
+    };
+    voiceMonitor->seekCallback = [this] (float fraction) { midiFilePlayer->setPosition (fraction); };
+    voiceMonitor->fileCallback = [this] (const juce::String& path)
+    {
+        midiFilePlayer->loadFile (path);
+        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
+        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
+    };
+
+    notificationSystem = std::make_unique<QvoNotificationSystem> (settingsFolder, getGlobalSetting ("ServiceHost", defaultServiceHost));
+    notificationSystem->onUnread = [this] (int count)
+    {
+        if (count > 0)
+            pendingMessages.post (PendingActionMessages::Message::showNotifications);
+    };
+
+    machineControl = std::make_unique<MachineControlWorker> ([this] (int command) { handleMmcCommand (command); });
+
     presetFolder = settingsFolder;
     installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
     installDefaultPresetFile (presetFolder, SubPresets::reverbFileName);
@@ -104,6 +167,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     {
         hostLogger = std::make_unique<QvoHostLoggerWindow> ("ZW6-II", juce::Colour (0xFF000000));
         logToHost ("Constructor");
+        if (settingsProblem.isNotEmpty())
+            logToHost (settingsProblem);
     }
 }
 
@@ -117,19 +182,36 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     if (settingsFile != nullptr && settingsFile->needsToBeSaved())
         settingsFile->save();
 
+    if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
+        savePlaylist();
+
+    // The threads that reach into the members stop first.
+    machineControl.reset();
     sessionRenderThread.reset();   // stops and joins a running render
     programChangeHandOver.cancelPendingUpdate();
+    remoteInputLive = nullptr;
+
+    // Then the owned objects, in the reverse of their declaration.
     hostLogger.reset();
     settingsFile.reset();
+    notificationSystem.reset();
+    remoteInput.reset();
     chordDetector.reset();
     scriptProcessor.reset();
+    audioPlayer.reset();
+    midiMonitor.reset();
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();
     }
+    voiceMonitor->positionCallback = nullptr;
+    voiceMonitor->seekCallback = nullptr;
+    voiceMonitor->fileCallback = nullptr;
     midiFilePlayer.reset();
     sessionRecorder.reset();
+    voiceMonitor.reset();
     midiMapManager.reset();
+    programManager.reset();
 }
 
 void PluginProjectAudioProcessor::createHostParameters()
@@ -160,21 +242,68 @@ bool PluginProjectAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new PluginProjectAudioProcessorEditor (*this);
     removeAllActionListeners();
+    addActionListener (editor);
     return editor;
 }
 
 bool PluginProjectAudioProcessor::hasEditor() const { return true; }
 
-int PluginProjectAudioProcessor::getNumPrograms() { return 1; }
-int PluginProjectAudioProcessor::getCurrentProgram() { return 0; }
-void PluginProjectAudioProcessor::setCurrentProgram (int) {}
-const juce::String PluginProjectAudioProcessor::getProgramName (int) { return {}; }
-void PluginProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
+int PluginProjectAudioProcessor::getNumPrograms()
+{
+    logToHost ("getNumPrograms()");
+    return programManager != nullptr ? ProgramHostState::getNumPrograms (*programManager, wrapperType) : 1;
+}
 
-void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProjectAudioProcessor::setStateInformation (const void*, int) {}
+int PluginProjectAudioProcessor::getCurrentProgram()
+{
+    logToHost ("getCurrentProgram()");
+    return programManager != nullptr ? juce::jmax (0, programManager->getCurrentProgramIndex()) : 0;
+}
+
+void PluginProjectAudioProcessor::setCurrentProgram (int index)
+{
+    if (hostLogger != nullptr)
+        logToHost ("setCurrentProgram(" + juce::String (index) + ")");
+
+    if (programManager == nullptr || ! ProgramHostState::selectProgram (*programManager, *this, *this, index))
+    {
+        logToHost ("setCurrentProgram() - IGNORED: called too soon after setStateInformation()");
+        return;
+    }
+
+    if (sendControllerSnapshot)
+        for (int i = 0; i < getParameters().size(); ++i)
+            sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
+}
+
+const juce::String PluginProjectAudioProcessor::getProgramName (int index)
+{
+    if (hostLogger != nullptr)
+        logToHost ("getProgramName(" + juce::String (index) + ")");
+    return programManager != nullptr ? programManager->getProgramName (index) : juce::String();
+}
+
+void PluginProjectAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    if (programManager != nullptr)
+        programManager->setProgramAttribute (index, "Name", newName);
+}
+
+void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    logToHost ("getStateInformation()");
+    if (programManager != nullptr)
+        ProgramHostState::save (*programManager, destData);
+}
+
+void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    logToHost ("setStateInformation()");
+    if (programManager != nullptr)
+        ProgramHostState::restore (*programManager, *this, data, sizeInBytes);
+}
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -237,6 +366,11 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     }
     else if (key == "MidiProcessor_Enable")
         scriptProcessorEnabled = isTrue (value);
+    else if (key == "AudioPlayer_AutoPlay")
+    {
+        if (audioPlayer != nullptr)
+            audioPlayer->autoPlay = isTrue (value);
+    }
 }
 
 void PluginProjectAudioProcessor::loadGlobalSettings()
@@ -259,6 +393,9 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     sessionRecorderOn = isTrue (getGlobalSetting ("SessionRecorder", "0"));
     scriptProcessorEnabled = isTrue (getGlobalSetting ("MidiProcessor_Enable", "0"));
     audioPlayerMmc = isTrue (getGlobalSetting ("AudioPlayer_MMC", "1"));
+
+    if (audioPlayer != nullptr)
+        audioPlayer->autoPlay = isTrue (getGlobalSetting ("AudioPlayer_AutoPlay", "1"));
 
     if (scriptProcessor != nullptr)
     {
@@ -474,6 +611,74 @@ void PluginProjectAudioProcessor::writeCrashLog (void*)
 {
     const auto folder = juce::File (SettingsLocation::settingsFolderPath());
     XmlFiles::replaceFileText (folder.getChildFile ("CrashLog.txt"), crashLogText());
+}
+
+//==============================================================================
+// Audio player: playlist and machine control
+
+void PluginProjectAudioProcessor::savePlaylist()
+{
+    if (audioPlayer == nullptr || audioPlayer->playlist.isEmpty())
+        return;
+
+    const double rate = audioPlayer->fileSampleRate.load();
+    const double seconds = rate > 0.0 ? (double) audioPlayer->transport.getNextReadPosition() / rate : 0.0;
+
+    juce::XmlElement root ("PLAYLIST");
+    root.setAttribute ("LastIdx", audioPlayer->currentIndex);
+    root.setAttribute ("LastTime", seconds);
+    root.setAttribute ("LastState", audioPlayer->transport.isPlaying() ? "1" : "0");
+    for (auto& url : audioPlayer->playlist)
+        root.createNewChildElement ("Item")->setAttribute ("Path", url.toString (true));
+
+    XmlFiles::replaceFileText (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"), XmlFiles::toDocumentText (root));
+}
+
+void PluginProjectAudioProcessor::loadPlaylist()
+{
+    if (audioPlayer == nullptr)
+        return;
+
+    auto root = juce::parseXML (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
+    if (root == nullptr || root->getTagName() != "PLAYLIST")
+        return;
+
+    juce::Array<juce::URL> items;
+    for (auto* item : root->getChildWithTagNameIterator ("Item"))
+        items.add (juce::URL (item->getStringAttribute ("Path")));
+    if (items.isEmpty())
+        return;
+
+    audioPlayer->playlist = items;
+    audioPlayer->currentIndex = 0;
+    if (! audioPlayer->loadFile (items[0]))
+        return;
+
+    const int last = root->getIntAttribute ("LastIdx", 0);
+    if (juce::isPositiveAndBelow (last, items.size()) && last != 0)
+    {
+        audioPlayer->currentIndex = last;
+        audioPlayer->loadFile (items[last]);
+    }
+    audioPlayer->seekTo (root->getDoubleAttribute ("LastTime", 0.0));
+    audioPlayer->setTransport (root->getBoolAttribute ("LastState", false) && audioPlayer->autoPlay ? 1 : 2);
+}
+
+void PluginProjectAudioProcessor::handleMmcCommand (int command)
+{
+    if (audioPlayer != nullptr)
+    {
+        const bool loaded = ! audioPlayer->currentUrl.isEmpty();
+        if (command == 2 && loaded && ! audioPlayer->transport.isPlaying())
+            audioPlayer->setTransport (1);
+        else if (command == 1 && loaded && audioPlayer->transport.isPlaying())
+            audioPlayer->setTransport (0);
+        else if (command == 5)
+            audioPlayer->previousItem();
+        else if (command == 4)
+            audioPlayer->nextItem();
+    }
+    pendingMessages.post (PendingActionMessages::Message::updateAudioPlayer);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -11,6 +11,7 @@
 #include <atomic>
 
 class QvoMidiMapManager;
+class ProgramBank;
 class QvoHostLoggerWindow;
 class OrganSignalChain;
 class MidiSessionRecorder;
@@ -18,6 +19,12 @@ class MidiFilePlayer;
 class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
+class MidiMonitor;
+class IPCReceiverClass;
+class QvoJuceAudioPlayer;
+class QvoNotificationSystem;
+class MachineControlWorker;
+class VoiceMonitor;
 
 /** The audio processor of both deliverables and the root object of the system: it owns
     the sound engine, the programs, the MIDI map, the MIDI tools and the settings, and is
@@ -73,6 +80,11 @@ public:
     void loadDrawbarPresetKeys();
     /** Starts a fresh recording when switched on; the recorder records while on. */
     void setSessionRecorderEnabled (bool on);
+    /** Stores "RemoteInput" and starts a new remote-input server on "RemotePort" (true
+        when the port could be opened), or removes the receiver. */
+    bool setRemoteInputEnabled (bool on);
+    /** True while a remote-input receiver exists. */
+    bool hasRemoteInput() const noexcept { return remoteInputLive.load() != nullptr; }
 
     //==============================================================================
     // Block processing and MIDI
@@ -95,6 +107,14 @@ public:
     /** Asks a running render to stop. */
     void abortSessionRender();
     juce::String getLastRenderError() const;
+    /** Keeps the audio player's playlist, item, time and state in "lastPlaylist.xml". */
+    void savePlaylist();
+    /** Restores the audio player from "lastPlaylist.xml". */
+    void loadPlaylist();
+    /** One machine control command (the fifth byte of the message): play, stop, rewind
+        or fast forward of the audio player; posts "UpdateAudioPlayer". */
+    void handleMmcCommand (int command);
+
     /** The longest tail after the sequence when the organ never falls silent. */
     static constexpr double maxRenderTailSeconds = 10.0;
 
@@ -140,8 +160,10 @@ public:
     static BusesProperties makeBusesProperties();
 
     //==============================================================================
-    // Members, in the order of their lifetimes (destroyed in reverse).
+    // Members, in the order of their lifetimes: the destructor releases the owned
+    // objects in the reverse of this order.
 
+    std::unique_ptr<ProgramBank> programManager;
     std::unique_ptr<QvoMidiMapManager> midiMapManager;
 
     /** Set by the editor while its on-screen keyboard window is open. */
@@ -158,6 +180,7 @@ public:
         (it never grows the buffer itself). */
     std::atomic<int> keyboardDisplayDropped { 0 };
 
+    std::unique_ptr<VoiceMonitor> voiceMonitor;
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
     std::atomic<bool> sessionRecorderOn { false };
@@ -168,7 +191,7 @@ public:
     std::atomic<bool> audioBlockRunning { false };
 
     float engineSampleRate = 44100.0f;
-    int holdFactor = 0;
+    int holdFactor = 1;
     int holdCounter = 0;
     /** The engine sample that the remaining host samples of a hold group repeat; kept
         across blocks so that a hold group split by a block edge stays whole. */
@@ -179,6 +202,9 @@ public:
         a change that meets a replacement is applied again by the push that follows it. */
     std::unique_ptr<OrganSignalChain> signalChain;
     juce::SpinLock chainLock;
+
+    std::unique_ptr<MidiMonitor> midiMonitor;
+    std::unique_ptr<QvoJuceAudioPlayer> audioPlayer;
 
     PeakFollower leftPeakFollower, rightPeakFollower;
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
@@ -193,13 +219,24 @@ public:
     juce::SpinLock outgoingLock;
 
     std::atomic<int> upperMidiActivity { 0 }, lowerMidiActivity { 0 };
+
+    /** The remote-input receiver while remote input is on. The audio thread reaches it
+        through remoteInputLive and marks its use with remoteInputInUse; replacing or
+        removing it first unpublishes it and waits for a use in progress to end. */
+    std::unique_ptr<IPCReceiverClass> remoteInput;
+    std::atomic<IPCReceiverClass*> remoteInputLive { nullptr };
+    std::atomic<bool> remoteInputInUse { false };
     std::atomic<float> remoteInputLevel { 0.0f };
+
+    std::unique_ptr<QvoNotificationSystem> notificationSystem;
 
     /** A copy of the settings folder for the sub-preset files. */
     juce::String presetFolder;
     /** The settings folder, ending with the path separator. */
     juce::String settingsFolder;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
+    /** Why the settings file was moved aside at construction; empty when it was not. */
+    juce::String settingsProblem;
 
     bool sustainPedalDown = false;
     bool rotaryFastLatch = false, rotaryStopFastLatch = false;
@@ -222,6 +259,7 @@ public:
 private:
     void createHostParameters();
     void handleNote (const juce::MidiMessage& message, int manual);
+    void showOnKeyboard (bool noteOn, int manual, int note) noexcept;
     void handleController (const juce::MidiMessage& message);
     void handleSustainPedal (bool down);
     void setRotarySwitch (float value);
@@ -238,6 +276,7 @@ private:
     ProgramChangeHandOver programChangeHandOver { *this };
 
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
+    std::unique_ptr<MachineControlWorker> machineControl;
     juce::String lastRenderError;
     juce::SpinLock renderErrorLock;
 

@@ -2,14 +2,19 @@
 
 #include "processor/PluginProcessor.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/AudioThreadMarker.h"
 #include "processor/ControlTable.h"
+#include "processor/MachineControlWorker.h"
 #include "processor/MidiBufferRoom.h"
+#include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
+#include "services/QvoJuceAudioPlayer.h"
 
 void PluginProjectAudioProcessor::createSignalChain (float sampleRate)
 {
@@ -66,8 +71,32 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         sessionRecorder->recording = true;
     }
 
+    if (audioPlayer != nullptr)
+        audioPlayer->prepareToPlay (sampleRate, samplesPerBlock);
+
     leftPeakFollower.prepare ((float) sampleRate);
     rightPeakFollower.prepare ((float) sampleRate);
+
+    setRemoteInputEnabled (getGlobalSetting ("RemoteInput", "0") == "1");
+}
+
+bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
+{
+    setGlobalSetting ("RemoteInput", on ? "1" : "0");
+
+    // Unpublish the receiver and wait until the audio thread is done with it.
+    remoteInputLive = nullptr;
+    while (remoteInputInUse.load())
+        juce::Thread::yield();
+    remoteInput.reset();
+
+    if (! on)
+        return false;
+
+    remoteInput = std::make_unique<IPCReceiverClass> (juce::jmax (1, getBlockSize()));
+    const bool listening = remoteInput->startListening (getGlobalSetting ("RemotePort", "64127").getIntValue());
+    remoteInputLive = remoteInput.get();
+    return listening;
 }
 
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -90,6 +119,19 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
     if (offlineRenderActive)   // a render started just now: leave the chain to it
         return;
+
+    remoteInputInUse = true;
+    if (auto* receiver = remoteInputLive.load())
+    {
+        auto& received = receiver->popBlock (numSamples);
+        const int n = juce::jmin (numSamples, received.getNumSamples());
+        for (int ch = 0; ch < juce::jmin (2, numChannels, received.getNumChannels()); ++ch)
+            buffer.copyFrom (ch, 0, received, ch, 0, n);
+        for (const auto metadata : receiver->midiBuffer)
+            midi.addEvent (metadata.data, metadata.numBytes, 0);
+        receiver->midiBuffer.clear();
+    }
+    remoteInputInUse = false;
 
     if (keyboardWindowOpen)
     {
@@ -153,6 +195,9 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
             midiFilePlayer->processSample();
     }
 
+    if (audioPlayer != nullptr)
+        audioPlayer->addToBuffer (buffer);
+
     for (int i = 0; i < numSamples; ++i)
     {
         meterLevelLeft.store (leftPeakFollower.process (left != nullptr ? left[i] : 0.0f), std::memory_order_relaxed);
@@ -175,8 +220,20 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 
     for (const auto metadata : midi)
     {
-        // Only channel messages reach the engines; a System Exclusive message would need
-        // a heap copy to become a MidiMessage.
+        if (midiMonitor != nullptr)
+            midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+
+        if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
+        {
+            // Machine control: F0 7F <device> 06 <command> ... F7. Read from the raw
+            // bytes: a message object of a long System Exclusive would allocate.
+            const auto* data = metadata.data;
+            if (audioPlayerMmc && metadata.numBytes > 5 && data[1] == 0x7f && data[3] == 0x06 && machineControl != nullptr)
+                machineControl->post (data[4]);
+            continue;
+        }
+
+        // Only channel messages reach the engines.
         if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
             continue;
 
@@ -214,40 +271,71 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
     }
 }
 
+namespace
+{
+/** The manual and key of the current engine that a received note plays: split and
+    octave settings move upper and lower notes; pedal notes stay as they are. */
+std::pair<int, int> engineKeyFor (const OrganSignalChain& chain, int manual, int note) noexcept
+{
+    if (manual == 1)
+    {
+        if (chain.splitOn && note < chain.splitNote)
+            return { 2, note + chain.lowerTranspose };
+        return { 1, note + chain.upperTranspose };
+    }
+    if (manual == 2)
+        return { 2, note + chain.lowerTranspose };
+    return { manual, note };
+}
+} // namespace
+
+void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int note) noexcept
+{
+    {
+        const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
+        if (lock.isLocked())
+        {
+            const juce::uint8 bytes[] = { (juce::uint8) ((noteOn ? 0x90 : 0x80) + juce::jlimit (0, 15, manual - 1)),
+                                          (juce::uint8) (note & 0x7f),
+                                          (juce::uint8) (noteOn ? 127 : 0) };
+            if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
+                ++keyboardDisplayDropped;
+        }
+    }
+    if (chordDetector != nullptr)
+    {
+        chordDetector->heldNotes[(size_t) (note & 0x7f)] = noteOn ? 1 : 0;
+        chordDetector->analyse();
+    }
+}
+
 void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, int manual)
 {
     auto& chain = *signalChain;
     const int note = message.getNoteNumber();
     const bool noteOn = message.isNoteOn();
+    // Release velocity: the third byte of a note-off, 0 for a note-on with velocity 0.
+    const int releaseVelocity = noteOn || message.getRawData()[0] >= 0x90 ? 0 : message.getRawData()[2];
+
+    if (! chain.useLegacyEngine)
+    {
+        const auto [targetManual, key] = engineKeyFor (chain, manual, note);
+        if (noteOn)
+            chain.engine.noteOn (targetManual, key);
+        else
+            chain.engine.noteOff (targetManual, key, releaseVelocity);
+    }
+    else if (noteOn)
+    {
+        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x90 + manual - 1), (std::uint8_t) note, 80);
+    }
+    else
+    {
+        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x80 + manual - 1), (std::uint8_t) note, (std::uint8_t) releaseVelocity);
+    }
 
     if (noteOn)
     {
-        if (! chain.useLegacyEngine)
-        {
-            int targetManual = manual, key = note;
-            if (manual == 1)
-            {
-                if (chain.splitOn && note < chain.splitNote)
-                {
-                    targetManual = 2;
-                    key = note + chain.lowerTranspose;
-                }
-                else
-                {
-                    key = note + chain.upperTranspose;
-                }
-            }
-            else if (manual == 2)
-            {
-                key = note + chain.lowerTranspose;
-            }
-            chain.engine.noteOn (targetManual, key);
-        }
-        else
-        {
-            chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x90 + manual - 1), (std::uint8_t) note, 80);
-        }
-
         if (drawbarPresetOctave && note >= 24 && note <= 35)
         {
             const int channel = message.getChannel();
@@ -266,71 +354,10 @@ void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, 
             upperMidiActivity = 3;
         else if (manual == 2)
             lowerMidiActivity = 3;
-
-        if (keyboardWindowOpen)
-        {
-            {
-                const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-                if (lock.isLocked())
-                {
-                    const juce::uint8 bytes[] = { (juce::uint8) (0x90 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 127 };
-                    if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
-                        ++keyboardDisplayDropped;
-                }
-            }
-            if (chordDetector != nullptr)
-            {
-                chordDetector->heldNotes[(size_t) (note & 0x7f)] = 1;
-                chordDetector->analyse();
-            }
-        }
-        return;
-    }
-
-    const int releaseVelocity = message.isNoteOff() && message.getRawData()[0] >= 0x90 ? 0 : message.getRawData()[2];
-    if (! chain.useLegacyEngine)
-    {
-        int targetManual = manual, key = note;
-        if (manual == 1)
-        {
-            if (chain.splitOn && note < chain.splitNote)
-            {
-                targetManual = 2;
-                key = note + chain.lowerTranspose;
-            }
-            else
-            {
-                key = note + chain.upperTranspose;
-            }
-        }
-        else if (manual == 2)
-        {
-            key = note + chain.lowerTranspose;
-        }
-        chain.engine.noteOff (targetManual, key, releaseVelocity);
-    }
-    else
-    {
-        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x80 + manual - 1), (std::uint8_t) note, (std::uint8_t) releaseVelocity);
     }
 
     if (keyboardWindowOpen)
-    {
-        {
-            const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-            if (lock.isLocked())
-            {
-                const juce::uint8 bytes[] = { (juce::uint8) (0x80 + juce::jlimit (0, 15, manual - 1)), (juce::uint8) (note & 0x7f), 0 };
-                if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
-                    ++keyboardDisplayDropped;
-            }
-        }
-        if (chordDetector != nullptr)
-        {
-            chordDetector->heldNotes[(size_t) (note & 0x7f)] = 0;
-            chordDetector->analyse();
-        }
-    }
+        showOnKeyboard (noteOn, manual, note);
 }
 
 void PluginProjectAudioProcessor::setRotarySwitch (float value)
@@ -454,7 +481,10 @@ void PluginProjectAudioProcessor::setSessionRecorderEnabled (bool on)
 void PluginProjectAudioProcessor::handleProgramChangeRequests()
 {
     const int program = programChangeHandOver.pendingProgram.exchange (-1);
-    if (program < 0)
+    if (program < 0 || programManager == nullptr)
         return;
-    // Program selection by change number joins with the program bank.
+
+    const int index = programManager->findProgramForProgramChange (program);
+    if (index >= 0)
+        setCurrentProgram (index);
 }

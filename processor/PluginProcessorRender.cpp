@@ -4,6 +4,7 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/MidiFilePlayer.h"
 #include "processor/SessionRenderThread.h"
+#include "services/QvoJuceAudioPlayer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -50,6 +51,10 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
     if (signalChain == nullptr || midiFilePlayer == nullptr)
         return finish (false, "The organ is not ready.");
+
+    // Stopped while live blocks still run, since the transport waits for one to stop.
+    if (audioPlayer != nullptr)
+        audioPlayer->setTransport (0);
 
     offlineRenderActive = true;
 

@@ -53,16 +53,8 @@ void QvoMidiMapManager::resetEntry (int entryIndex)
         return;
 
     {
-        const auto& def = controlInfoTable[(size_t) row];
         const juce::SpinLock::ScopedLockType lock (entriesLock);
-        auto& e = *entries[entryIndex];
-        e.cc = def.cc;
-        e.channel = def.channel;
-        e.midiMin = def.midiMin;
-        e.midiMax = def.midiMax;
-        e.reversed = def.reversed;
-        e.latched = def.latched;
-        e.locked = def.locked;
+        copyMapFields (controlInfoTable[(size_t) row], *entries[entryIndex]);
     }
     save();
     sendActionMessage ("RefreshMidiMap");
@@ -92,6 +84,17 @@ juce::String QvoMidiMapManager::createXml() const
         p->addTextElement (e.name);
     }
     return XmlFiles::toDocumentText (root);
+}
+
+void QvoMidiMapManager::copyMapFields (const ControlInfo& from, ControlInfo& to) noexcept
+{
+    to.cc = from.cc;
+    to.channel = from.channel;
+    to.midiMin = from.midiMin;
+    to.midiMax = from.midiMax;
+    to.reversed = from.reversed;
+    to.latched = from.latched;
+    to.locked = from.locked;
 }
 
 void QvoMidiMapManager::clampEntry (ControlInfo& e)
@@ -134,17 +137,8 @@ bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
     }
 
     const juce::SpinLock::ScopedLockType lock (entriesLock);
-    for (auto& [index, f] : updates)
-    {
-        auto& e = *entries[index];
-        e.cc = f.cc;
-        e.channel = f.channel;
-        e.midiMin = f.midiMin;
-        e.midiMax = f.midiMax;
-        e.reversed = f.reversed;
-        e.latched = f.latched;
-        e.locked = f.locked;
-    }
+    for (auto& [index, fields] : updates)
+        copyMapFields (fields, *entries[index]);
     return true;
 }
 

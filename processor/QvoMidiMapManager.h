@@ -76,6 +76,8 @@ public:
 private:
     void handleAsyncUpdate() override;
     static void clampEntry (ControlInfo& entry);
+    /** The map fields of an entry: controller, channel, range and the three flags. */
+    static void copyMapFields (const ControlInfo& from, ControlInfo& to) noexcept;
 
     std::atomic<int> learnedEntry { -1 };
     std::atomic<int> learnedController { -1 };

@@ -9,7 +9,7 @@ bash tools/build.sh
 build_dir=${ZW6_BUILD_DIR:-build}
 # Tests that open windows need a display: a virtual one, unless one is given.
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
 else
   exec ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "$@"
 fi

@@ -2,8 +2,8 @@
 
 #include "widgets/ImageStrip.h"
 
-ImgRotaryKnob::ImgRotaryKnob (const juce::Image& image, int frames, bool isReversed, bool dragConflict)
-    : QvoLongPressSlider (juce::Slider::RotaryHorizontalVerticalDrag, dragConflict),
+ImgRotaryKnob::ImgRotaryKnob (const juce::Image& image, int frames, bool isReversed, bool conflictMode)
+    : QvoLongPressSlider (juce::Slider::RotaryHorizontalVerticalDrag, conflictMode),
       reversed (isReversed)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

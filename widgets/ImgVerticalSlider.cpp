@@ -1,7 +1,7 @@
 #include "widgets/ImgVerticalSlider.h"
 
-ImgVerticalSlider::ImgVerticalSlider (bool dragConflict)
-    : QvoLongPressSlider (juce::Slider::LinearVertical, dragConflict)
+ImgVerticalSlider::ImgVerticalSlider (bool conflictMode)
+    : QvoLongPressSlider (juce::Slider::LinearVertical, conflictMode)
 {
     setSliderStyle (juce::Slider::LinearVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);

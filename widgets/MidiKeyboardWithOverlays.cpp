@@ -1,7 +1,8 @@
 #include "widgets/MidiKeyboardWithOverlays.h"
+#include "widgets/ColourShading.h"
 
-MidiKeyboardWithOverlays::MidiKeyboardWithOverlays (juce::MidiKeyboardState& state, Orientation orientation)
-    : juce::MidiKeyboardComponent (state, orientation)
+MidiKeyboardWithOverlays::MidiKeyboardWithOverlays (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation)
+    : juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
 {
 }
 
@@ -37,7 +38,7 @@ void MidiKeyboardWithOverlays::drawWhiteNote (int midiNoteNumber, juce::Graphics
 {
     const auto c = findColour (whiteNoteColourId);
 
-    g.setGradientFill (juce::ColourGradient (c.darker (0.4f), 0.0f, 0.0f, c, 0.0f, area.getHeight(), false));
+    g.setGradientFill (juce::ColourGradient (ColourShading::darkened (c), 0.0f, 0.0f, c, 0.0f, area.getHeight(), false));
     g.fillRect (area.getX() + 2.0f, area.getY() + 2.0f,
                 std::max (0.0f, area.getWidth() - 4.0f), std::max (0.0f, area.getHeight() - 4.0f));
 
@@ -83,6 +84,6 @@ void MidiKeyboardWithOverlays::drawBlackNote (int, juce::Graphics& g, juce::Rect
             break;
     }
 
-    g.setGradientFill (juce::ColourGradient (c, 0.0f, 0.0f, c.brighter (0.4f).withAlpha (c.getAlpha()), 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (c, 0.0f, 0.0f, ColourShading::lightened (c).withAlpha (c.getAlpha()), 0.0f, h, false));
     g.fillRoundedRectangle (highlight, 3.0f);
 }

@@ -7,7 +7,7 @@
 class MidiKeyboardWithOverlays : public juce::MidiKeyboardComponent
 {
 public:
-    MidiKeyboardWithOverlays (juce::MidiKeyboardState& state, Orientation orientation = horizontalKeyboard);
+    MidiKeyboardWithOverlays (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation = horizontalKeyboard);
     ~MidiKeyboardWithOverlays() override;
 
     void mouseMove (const juce::MouseEvent& e) override;

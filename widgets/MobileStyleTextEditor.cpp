@@ -118,10 +118,14 @@ void MobileStyleTextEditor::setNote (const juce::String& note)
 
 void MobileStyleTextEditor::confirm()
 {
+    // The owner may replace (and so delete) this prompt from inside its callback.
+    juce::Component::SafePointer<MobileStyleTextEditor> safeThis (this);
+
     if (onTextEntered)
         onTextEntered (textField.getText());
 
-    hide();
+    if (safeThis != nullptr)
+        hide();
 }
 
 void MobileStyleTextEditor::hide()

@@ -55,10 +55,10 @@ void QvoCustomGroupComponent::paint (juce::Graphics& g)
     g.setFont (15.0f);
     g.setColour (t.withAlpha ((juce::uint8) 255));
 
-    const auto justification = getTextLabelPosition();
+    const auto titleJustification = getTextLabelPosition();
 
-    if (justification.testFlags (juce::Justification::horizontallyCentred))
-        g.drawFittedText (getText(), 0, 0, getWidth(), 20, justification, 1);
+    if (titleJustification.testFlags (juce::Justification::horizontallyCentred))
+        g.drawFittedText (getText(), 0, 0, getWidth(), 20, titleJustification, 1);
     else
-        g.drawFittedText (getText(), 10, 0, juce::jmax (0, getWidth() - 10), 20, justification, 1);
+        g.drawFittedText (getText(), 10, 0, juce::jmax (0, getWidth() - 10), 20, titleJustification, 1);
 }

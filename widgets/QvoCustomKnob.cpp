@@ -1,10 +1,11 @@
 #include "widgets/QvoCustomKnob.h"
 
-QvoCustomKnob::QvoCustomKnob (const juce::String&, float reduction, bool dragConflict)
-    : QvoLongPressSlider (juce::Slider::RotaryHorizontalVerticalDrag, dragConflict),
+QvoCustomKnob::QvoCustomKnob (const juce::String&, float reduction, bool conflictMode)
+    : QvoLongPressSlider (juce::Slider::RotaryHorizontalVerticalDrag, conflictMode),
       radiusReduction (reduction)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setRange (0.0, 1.0);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setMouseDragSensitivity (256);
 

@@ -30,6 +30,11 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
+    // Callers reach the component's own colours; the knob's drawing colours are set with
+    // setKnobColour.
+    using juce::Component::setColour;
+    using juce::Component::findColour;
+
 private:
     juce::String innerLabel;
     float radiusReduction;

@@ -1,10 +1,11 @@
 #include "widgets/QvoCustomSlider.h"
 
-QvoCustomSlider::QvoCustomSlider (int width, int height, bool dragConflict)
-    : QvoLongPressSlider (juce::Slider::LinearHorizontal, dragConflict)
+QvoCustomSlider::QvoCustomSlider (int width, int height, bool conflictMode)
+    : QvoLongPressSlider (juce::Slider::LinearHorizontal, conflictMode)
 {
     setBounds (getX(), getY(), width, height);
     setSliderStyle (juce::Slider::LinearHorizontal);
+    setRange (0.0, 1.0);
     setSliderSnapsToMousePosition (false);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setScrollWheelEnabled (false);

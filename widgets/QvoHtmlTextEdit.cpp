@@ -1,4 +1,5 @@
 #include "widgets/QvoHtmlTextEdit.h"
+#include "widgets/ColourShading.h"
 #include "resources/EmbeddedResources.h"
 
 namespace
@@ -86,8 +87,8 @@ QvoHtmlTextEdit::QvoHtmlTextEdit()
 
     const auto background = editor->findColour (juce::TextEditor::backgroundColourId);
     const auto highlight = editor->findColour (juce::TextEditor::highlightColourId);
-    editor->setColour (juce::TextEditor::highlightColourId, background.contrasting (1.0f));
-    editor->setColour (juce::TextEditor::highlightedTextColourId, highlight.contrasting (1.0f));
+    editor->setColour (juce::TextEditor::highlightColourId, ColourShading::contrasting (background, 1.0f));
+    editor->setColour (juce::TextEditor::highlightedTextColourId, ColourShading::contrasting (highlight, 1.0f));
 
     addAndMakeVisible (*editor);
     clear (true);
@@ -155,7 +156,10 @@ void QvoHtmlTextEdit::insertEntity (const juce::String& name)
     else                      ch = numericEntity (name);
 
     if (ch != 0)
+    {
         appendText (juce::String::charToString (ch));
+        lastAdded = ch;
+    }
 }
 
 void QvoHtmlTextEdit::setHtml (const juce::String& html)

@@ -1,8 +1,8 @@
 #include "widgets/QvoRockerSwitch.h"
 
-QvoRockerSwitch::QvoRockerSwitch (const juce::String& text)
+QvoRockerSwitch::QvoRockerSwitch (const juce::String& buttonText)
 {
-    setButtonText (text);
+    setButtonText (buttonText);
 }
 
 QvoRockerSwitch::~QvoRockerSwitch()
@@ -10,12 +10,12 @@ QvoRockerSwitch::~QvoRockerSwitch()
     stopTimer();
 }
 
-void QvoRockerSwitch::setColours (juce::Colour background, juce::Colour sw, juce::Colour text,
+void QvoRockerSwitch::setColours (juce::Colour background, juce::Colour sw, juce::Colour textCol,
                                   juce::Colour on, juce::Colour outline)
 {
     backgroundColour = background;
     switchColour = sw;
-    textColour = text;
+    textColour = textCol;
     onColour = on;
     outlineColour = outline;
     repaint();

@@ -1,4 +1,5 @@
 #include "widgets/QvoRollerBox.h"
+#include "widgets/ColourShading.h"
 #include "widgets/ListIconPaths.h"
 
 QvoRollerBox::QvoRollerBox()
@@ -24,6 +25,14 @@ void QvoRollerBox::setSelectedId (int id)
             break;
         }
     }
+
+    repaint();
+}
+
+void QvoRollerBox::setSelectedIndex (int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) items.size()))
+        currentIndex = index;
 
     repaint();
 }
@@ -83,7 +92,7 @@ void QvoRollerBox::paint (juce::Graphics& g)
 
     if (! icon.isEmpty())
     {
-        g.setColour (textColour.darker (0.4f));
+        g.setColour (ColourShading::darkened (textColour));
         g.fillPath (icon, icon.getTransformToScaleToFit ({ 4.0f, (h - s) / 2.0f, s, s }, true));
     }
 

@@ -25,6 +25,9 @@ public:
     /** Selects the last item with that ID (nothing changes when none has it); calls nothing. */
     void setSelectedId (int id);
 
+    /** Selects by position (ignored when out of range); calls nothing. */
+    void setSelectedIndex (int index);
+
     void setBackgroundColour (juce::Colour colour);
     void setTextColour (juce::Colour colour);
 

@@ -13,6 +13,9 @@ QvoSVGButton::QvoSVGButton (bool isLatching, float fadeOutMs)
 
     if (! latching)
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // A latching button turns on and off with each click.
+    setClickingTogglesState (latching);
 }
 
 QvoSVGButton::~QvoSVGButton()

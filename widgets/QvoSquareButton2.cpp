@@ -4,13 +4,16 @@
 
 #include <cmath>
 
-QvoSquareButton2::QvoSquareButton2 (const juce::String& text, int buttonMode, bool cancelOnDrag)
-    : mode (buttonMode), onText (text), offText (text), dragCancel (cancelOnDrag)
+QvoSquareButton2::QvoSquareButton2 (const juce::String& buttonText, int buttonMode, bool cancelOnDrag)
+    : mode (buttonMode), onText (buttonText), offText (buttonText), dragCancel (cancelOnDrag)
 {
-    setButtonText (text);
+    setButtonText (buttonText);
 
     if (mode == 1)
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // A toggle button latches on each click; a momentary one only clicks.
+    setClickingTogglesState (mode == 0);
 }
 
 QvoSquareButton2::~QvoSquareButton2() = default;

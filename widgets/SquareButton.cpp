@@ -1,7 +1,7 @@
 #include "widgets/SquareButton.h"
 
-SquareButton::SquareButton (const juce::String& text, int buttonMode)
-    : juce::Button (text), mode (buttonMode), onText (text), offText (text)
+SquareButton::SquareButton (const juce::String& buttonText, int buttonMode)
+    : juce::Button (buttonText), mode (buttonMode), onText (buttonText), offText (buttonText)
 {
     if (mode == 1)
         setMouseCursor (juce::MouseCursor::PointingHandCursor);

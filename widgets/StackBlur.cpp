@@ -16,7 +16,7 @@ void blurLine (juce::uint8* line, int count, int step, int radius, std::vector<j
     const uint32_t mul = StackBlurTables::multipliers[radius];
     const int shift = StackBlurTables::shifts[radius];
 
-    uint32_t sum[channels] = {}, sumIn[channels] = {}, sumOut[channels] = {};
+    uint32_t sum[(size_t) channels] = {}, sumIn[(size_t) channels] = {}, sumOut[(size_t) channels] = {};
 
     const juce::uint8* src = line;
 
@@ -133,6 +133,7 @@ void applyStackBlur (juce::Image& image, int radius)
         case juce::Image::ARGB:          blurImage<4> (data, radius); break;
         case juce::Image::RGB:           blurImage<3> (data, radius); break;
         case juce::Image::SingleChannel: blurImage<1> (data, radius); break;
+        case juce::Image::UnknownFormat:
         default: break;
     }
 }

@@ -128,12 +128,6 @@ void Percussion::setParadise (bool on)
     envelopeResetPending.store (true, std::memory_order_release);
 }
 
-void Percussion::setStoredOneFoot (float x)
-{
-    if (std::isfinite (x))
-        stored1Foot.store (x, relaxed);
-}
-
 //==============================================================================
 bool Percussion::beginSample() noexcept
 {

@@ -29,7 +29,8 @@ public:
     // are ignored.
 
     /** On: the envelope restarts at 1. Off: the band filters are cleared. The engine
-        also silences or restores the upper 1' drawbar and may start the click. */
+        also silences the upper 1' drawbar while the percussion is on (restoring the
+        last value given when it goes off) and may start the click. */
     void setOn (bool on);
     void setSoft (bool soft);
     void setFast (bool fast);
@@ -49,12 +50,6 @@ public:
     void setSlowDecay (float x);
     /** Paradise mode freezes the envelope at 1: the percussion sounds while keys are held. */
     void setParadise (bool on);
-
-    /** The last upper 1' drawbar value given; it sounds only while the percussion is off. */
-    void setStoredOneFoot (float x);
-    float getStoredOneFoot() const noexcept  { return stored1Foot.load (std::memory_order_relaxed); }
-    /** The value the upper 1' drawbar has now: 0 while the percussion is on. */
-    float getEffectiveOneFoot() const noexcept { return isOn() ? 0.0f : getStoredOneFoot(); }
 
     bool isOn() const noexcept             { return percussionOn.load (std::memory_order_relaxed); }
     bool isSoft() const noexcept           { return percussionSoft.load (std::memory_order_relaxed); }
@@ -100,7 +95,6 @@ private:
     std::atomic<float> percLevelKnob { 1.0f }, softLevel { 1.3f }, normLevel { 2.6f };
     std::atomic<float> dropOut { 0.75f };
     std::atomic<float> percLevel { 1.3f }, upperLevel { 1.0f };
-    std::atomic<float> stored1Foot { 0.0f };
 
     std::atomic<bool> switchedOnPending { false };
     std::atomic<bool> envelopeResetPending { false };

@@ -96,20 +96,6 @@ TEST (PercussionLevels, NormalIsLouderThanSoft)
     EXPECT_NEAR (peak (false) / peak (true), 2.0f, 0.01f);
 }
 
-TEST (PercussionLevels, OneFootSoundsOnlyWhileOff)
-{
-    Percussion p (rate);
-    p.setStoredOneFoot (0.8f);
-    EXPECT_FLOAT_EQ (p.getEffectiveOneFoot(), 0.0f);
-    p.setOn (false);
-    EXPECT_FLOAT_EQ (p.getEffectiveOneFoot(), 0.8f);
-    p.setStoredOneFoot (0.3f);
-    EXPECT_FLOAT_EQ (p.getEffectiveOneFoot(), 0.3f);
-    p.setOn (true);
-    EXPECT_FLOAT_EQ (p.getEffectiveOneFoot(), 0.0f);
-    EXPECT_FLOAT_EQ (p.getStoredOneFoot(), 0.3f);
-}
-
 TEST (PercussionEnvelope, DecayTimesFollowSwitchAndKnobs)
 {
     struct Case { bool fast; float knob; float seconds; };

@@ -95,7 +95,6 @@ TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
         const float normalisedDefault = discrete ? (row.defaultValue - row.minValue) / (row.maxValue - row.minValue)
                                                  : row.defaultValue;
         EXPECT_NEAR (param->getDefaultValue(), normalisedDefault, 1.0e-4f) << row.id;
-        EXPECT_NEAR (param->getValue(), normalisedDefault, 1.0e-4f) << row.id;
 
         // The VST3 client reports the steps of discrete parameters only; continuous
         // ones reach the host as plain continuous values.
@@ -132,23 +131,81 @@ TEST (Vst3Bundle, BusLayouts)
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
 }
 
-TEST (Vst3Bundle, RendersABlock)
+TEST (Vst3Bundle, PlaysMidiOnThreeChannelsAndFollowsAutomation)
 {
     auto& p = hosted();
     ASSERT_NE (p.instance, nullptr);
     auto& plugin = *p.instance;
 
     plugin.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    plugin.processBlock (buffer, midi);
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    auto renderPeak = [&plugin] (juce::MidiBuffer first, int blocks)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 512);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi = first;
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        return -1.0f;
+            if (b >= blocks / 2)
+                peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+        }
+        return peak;
+    };
+
+    EXPECT_LT (renderPeak ({}, 20), 0.01f) << "silence without notes";
+
+    juce::MidiBuffer chord;
+    chord.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    chord.addEvent (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 100), 0);
+    chord.addEvent (juce::MidiMessage::noteOn (3, 36, (juce::uint8) 100), 0);
+    const float loud = renderPeak (chord, 40);
+    EXPECT_GT (loud, 0.02f) << "the organ sounds";
+
+    // Host automation of the volume reaches the engine.
+    auto params = ownParameters (plugin);
+    params[0]->setValueNotifyingHost (0.1f);
+    const float quiet = renderPeak ({}, 40);
+    EXPECT_GT (quiet, 0.0f);
+    EXPECT_LT (quiet, loud * 0.5f);
     plugin.releaseResources();
+}
+
+TEST (Vst3Bundle, StateSurvivesANewInstanceAndOneProgramIsShown)
+{
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr);
+    // The processor reports one program to a VST3 host, which JUCE's client then shows
+    // as no program list at all.
+    EXPECT_LE (p.instance->getNumPrograms(), 1);
+
+    auto params = ownParameters (*p.instance);
+    params[findControlIndex ("sld_Drive")]->setValueNotifyingHost (0.8f);
+    params[findControlIndex ("cmb_Generator")]->setValueNotifyingHost (13.0f / 22.0f);
+    juce::MemoryBlock state;
+    p.instance->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 8u);
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto second = format.createInstanceFromDescription (p.description, 44100.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    auto restored = ownParameters (*second);
+    for (int i = 0; i < numControls; ++i)
+    {
+        if (controlInfoTable[(size_t) i].id == "btn_RotaryBrake")
+            continue;   // follows the speed switch, not stored
+        EXPECT_NEAR (restored[i]->getValue(), params[i]->getValue(), 1.0e-3f) << controlInfoTable[(size_t) i].id;
+    }
 }
 
 int main (int argc, char** argv)

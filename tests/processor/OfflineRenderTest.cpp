@@ -135,6 +135,8 @@ TEST_F (RenderFixture, NoSequenceEndsAfterTheFirstSilentBlock)
     PluginProjectAudioProcessor p;
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
+    parameterOf (p, "sld_Leakage").setValueNotifyingHost (0.0f);       // no idle floor
+    parameterOf (p, "sld_RotaryNoises").setValueNotifyingHost (0.0f);  // no motor noise
     ASSERT_TRUE (p.renderSessionToWav (juce::URL (target)));
     double rate = 0.0;
     auto rendered = readWav (target, rate);

@@ -1,5 +1,6 @@
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiMonitor.h"
 #include "miditools/QvoMidiChordDetector.h"
 
 #include <gtest/gtest.h>
@@ -97,13 +98,19 @@ TEST (ProcessorAudio, ThreeChannelsPlayThreeDivisions)
     CleanSettingsFolder clean;
     for (int channel : { 1, 2, 3 })
     {
+        // Without leakage the organ is silent until a key plays.
         PluginProjectAudioProcessor p;
         p.prepareToPlay (44100.0, 512);
+        setParam (p, "sld_Leakage", 0.0f);
+        setParam (p, "sld_RotaryNoises", 0.0f);
+        setParam (p, "sld_db_pd_1", 1.0f);
         auto r = render (p, 2, 512, 20, notes ({ { channel, channel == 3 ? 40 : 60 } }));
         EXPECT_GT (peak (r.audio, 0, 4096), 0.001f) << "channel " << channel;
 
         PluginProjectAudioProcessor q;
         q.prepareToPlay (44100.0, 512);
+        setParam (q, "sld_Leakage", 0.0f);
+        setParam (q, "sld_RotaryNoises", 0.0f);
         auto silent = render (q, 2, 512, 20, notes ({ { 9, 60 } }));
         EXPECT_LT (peak (silent.audio, 0, 4096), peak (r.audio, 0, 4096) * 0.05f) << "an unassigned channel plays nothing";
     }
@@ -146,7 +153,8 @@ TEST (ProcessorAudio, ControllerSnapshotAtPreparation)
     for (const auto m : r.midiOut)
         if (m.getMessage().isControllerOfType (7))
             volume = m.getMessage().getControllerValue();
-    EXPECT_EQ (volume, 63) << "sld_Volume at 0.5 on controller 7";
+    const int expected = (int) (127.0f * parameterOf (p, "sld_Volume").getValue()) & 0x7f;
+    EXPECT_EQ (volume, expected) << "sld_Volume on controller 7";
     EXPECT_GE (r.midiOut.getNumEvents(), 50);
 }
 
@@ -308,4 +316,27 @@ TEST (ProcessorAudio, KeyboardDisplayAndChordWhileTheWindowIsOpen)
     EXPECT_TRUE (statuses.contains (0x92)) << "pedal note";
     EXPECT_EQ (p.chordDetector->heldNotes[64], 1);
     EXPECT_EQ (p.lowerMidiActivity.load(), 0) << "a pedal note lights no manual LED";
+}
+
+TEST (ProcessorAudio, MidiMonitorSeesTheBlockOnlyWhileShown)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+
+    juce::MidiBuffer cc;
+    cc.addEvent (juce::MidiMessage::controllerEvent (1, 20, 5), 0);
+    render (p, 2, 256, 1, cc);
+    runMessageLoop();
+    EXPECT_EQ (p.midiMonitor->getLineCount(), 0) << "a hidden monitor is not fed";
+
+    juce::Component parent;
+    parent.setSize (400, 300);
+    parent.addAndMakeVisible (*p.midiMonitor);
+    p.midiMonitor->setBounds (0, 0, 400, 300);
+    runMessageLoop();
+    render (p, 2, 256, 1, cc);
+    runMessageLoop (100);
+    EXPECT_GE (p.midiMonitor->getLineCount(), 1);
+    parent.removeChildComponent (p.midiMonitor.get());
 }

@@ -92,6 +92,19 @@ TEST (ProcessorSettings, LogWindowOnlyWhenAskedFor)
     parameterOf (p, "sld_Volume").setValueNotifyingHost (0.75f);
     p.hostLogger->timerCallback();
     EXPECT_TRUE (p.hostLogger->getText().contains ("parameterValueChanged(0, 0.75)"));
+
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+    midi.addEvent (juce::MidiMessage::programChange (1, 5), 1);
+    p.processBlock (block, midi);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    p.hostLogger->timerCallback();
+    const auto text = p.hostLogger->getText();
+    EXPECT_TRUE (text.contains ("Received MIDI CC# 7 Value = 100\n"));
+    EXPECT_TRUE (text.contains ("Received MIDI PC# 5\n"));
+    EXPECT_TRUE (text.contains ("getStateInformation()\n"));
 }
 
 TEST (HostLogWindow, LinesArriveTogetherInOrderAndTheWindowStays)
@@ -141,4 +154,35 @@ TEST (HostLogWindow, WritersOnManyThreadsLoseNothing)
     EXPECT_EQ (window.getNumDroppedLines(), 0);
     for (int t = 0; t < 4; ++t)
         EXPECT_LT (lines.indexOf ("w" + juce::String (t) + "-10"), lines.indexOf ("w" + juce::String (t) + "-11"));
+}
+
+TEST (ProcessorSettings, AnUnreadableSettingsFileIsKeptAside)
+{
+    CleanSettingsFolder clean;
+    CleanSettingsFolder::folder().createDirectory();
+    CleanSettingsFolder::globals().replaceWithText ("<PROPERTIES><VALUE name=");
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_TRUE (p.settingsProblem.isNotEmpty());
+        EXPECT_EQ (p.upperMidiChannel.load(), 1) << "defaults";
+        p.setGlobalSetting ("MidiChannelUpper", "4");
+    }
+    const auto aside = CleanSettingsFolder::folder().getChildFile ("ZW6-II.globals.unreadable");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_EQ (aside.loadFileAsString(), juce::String ("<PROPERTIES><VALUE name="));
+
+    PluginProjectAudioProcessor again;
+    EXPECT_TRUE (again.settingsProblem.isEmpty());
+    EXPECT_EQ (again.upperMidiChannel.load(), 4);
+}
+
+TEST (ProcessorSettings, ChangesAreSavedAfterTheDelay)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.setGlobalSetting ("EnableOpenGL", "1");
+    EXPECT_FALSE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL")) << "not at once";
+    for (int i = 0; i < 100 && ! CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"); ++i)
+        runMessageLoop (100);   // the file is written about three seconds after the change
+    EXPECT_TRUE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"));
 }

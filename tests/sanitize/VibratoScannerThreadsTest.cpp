@@ -3,6 +3,7 @@
 // thread, and never beyond their capacity.
 
 #include "engine/tonewheel/KeyClick.h"
+#include "engine/tonewheel/OrganEngine.h"
 #include "engine/tonewheel/Percussion.h"
 #include "engine/tonewheel/VibratoScanner.h"
 
@@ -89,4 +90,53 @@ TEST (PercussionThreads, SwitchesChangeWhileRendering)
     done.store (true);
     parameters.join();
     EXPECT_TRUE (allFinite);
+}
+
+TEST (VibratoScannerThreads, EngineSettersFromAParameterThread)
+{
+    OrganEngine engine (44100.0f);
+    engine.setUpperDrawbar (4, 1.0f);
+    engine.setLowerDrawbar (3, 1.0f);
+    engine.setPedalDrawbar8 (1.0f);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> badSamples { 0 };
+
+    std::thread audio ([&]
+    {
+        for (int block = 0; block < 400; ++block)
+        {
+            engine.noteOn (1 + block % 3, 36 + (block * 5) % 61);
+            if (block > 4)
+                engine.noteOff (1 + (block - 4) % 3, 36 + ((block - 4) * 5) % 61, 100);
+
+            for (int i = 0; i < 64; ++i)
+                if (! std::isfinite (engine.renderSample()))
+                    badSamples.fetch_add (1);
+        }
+        done.store (true);
+    });
+
+    for (int round = 0; ! done.load(); ++round)
+    {
+        engine.setVibratoType (round % 6);
+        engine.setVibratoDepth ((float) (round % 5) / 4.0f);
+        engine.setVibratoMix ((float) (round % 3) / 2.0f);
+        engine.setVibratoUpper (round % 4 != 0);
+        engine.setVibratoLower (round % 5 != 0);
+        engine.setPercussion (round % 7 != 0);
+        engine.setPercussionSoft (round % 2 == 0);
+        engine.setPercussionFast (round % 3 == 0);
+        engine.setPercussionThird (round % 2 != 0);
+        engine.setParadiseMod (round % 11 == 0);
+        engine.setPercussionFastDecay ((float) (round % 4) / 3.0f);
+        engine.setKeyClick ((float) (round % 4) / 3.0f);
+        engine.setKeyClickColor ((float) (round % 6) / 5.0f);
+        engine.setKeyClickBounce ((float) (round % 2));
+        engine.setKeyClickLength ((float) (round % 3) / 2.0f);
+        std::this_thread::yield();
+    }
+
+    audio.join();
+    EXPECT_EQ (badSamples.load(), 0);
 }

@@ -76,6 +76,8 @@ TEST (ListsHtmlView, ConvertsTheMarkupSubset)
         { "&laquo;&raquo;", "\xc2\xab\xc2\xbb" },
         { "&#65;&#x41;&#6a;", "A" },
         { "x&copy;y", "xy" },
+        { "red &amp; plain", "red & plain" },
+        { "a&nbsp; b", "a b" },
         { "&#0;&#55296;&#57343;&#1114112;&#99999999999999999999;", "" },
         { "&#1114111;", "\xf4\x8f\xbf\xbf" },
         { "a&b c<b>d</b>;e", "ae" },
@@ -240,6 +242,12 @@ TEST (ListsHtmlView, ImagesComeFromTheWorkingFolderAndReserveLines)
     EXPECT_TRUE (image->isShowing() || image->getParentComponent() != nullptr);
     EXPECT_EQ (text, "a\n\nb") << "round (40 / 18) lines are reserved";
 
+    // Embedded resources come first, looked up by the source with "." as "_" and "-" dropped
+    // (this one is path data, not a picture: found, but it shows nothing).
+    EXPECT_EQ (v.convert ("<img src=\"roller-icon.path\">"), "");
+    EXPECT_EQ (v.view.getImageSources(), juce::StringArray ("roller-icon.path"));
+    EXPECT_EQ (v.view.getNumImages(), 1);
+
     // A folder of that name is no image.
     folder.folder.getChildFile ("dir.png").createDirectory();
     EXPECT_EQ (v.convert ("<img src=\"dir.png\">"), "[NOT FOUND: dir.png]\n");
@@ -318,4 +326,77 @@ TEST (ListsHtmlView, ExportWritesAPngAndReplacesTheOldFile)
     EXPECT_EQ (folder.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1)
         << "no temporary file is left behind";
 
+}
+
+TEST (ListsHtmlView, MobileStyleScrollsInsteadOfSelecting)
+{
+    View v;
+    v.view.setMobileStyle (true);
+    v.view.setScrollable (true);
+
+    juce::String page;
+    for (int i = 0; i < 60; ++i)
+        page << "<p>Line " << i << " of the page</p>";
+    page << "<p>needle</p>";
+    v.convert (page);
+
+    auto& editor = v.view.getTextEditor();
+    EXPECT_EQ (editor.getHeight(), v.view.getTextHeight()) << "the whole text is laid out";
+    EXPECT_GT (v.view.getTextHeight(), v.view.getHeight());
+
+    auto* viewport = dynamic_cast<juce::Viewport*> (editor.getParentComponent()->getParentComponent());
+    ASSERT_NE (viewport, nullptr);
+    EXPECT_EQ (viewport->getViewedComponent(), &editor);
+    EXPECT_TRUE (viewport->isVerticalScrollBarShown());
+    EXPECT_FALSE (viewport->isHorizontalScrollBarShown());
+
+    // Presses over the text land on the transparent overlay, not on the text.
+    auto* hit = editor.getComponentAt (40, 60);
+    ASSERT_NE (hit, nullptr);
+    EXPECT_NE (hit, &editor);
+    EXPECT_EQ (hit->getBounds(), editor.getLocalBounds());
+
+    ASSERT_TRUE (v.view.findText ("needle", false));
+    EXPECT_GT (viewport->getViewPositionY(), 0) << "scrolled to the match";
+
+    v.view.setScrollable (false);
+    EXPECT_FALSE (viewport->isVerticalScrollBarShown());
+}
+
+TEST (ListsHtmlView, RendersAHelpPage)
+{
+    ScopedWorkingFolder folder;
+    juce::Image picture (juce::Image::RGB, 120, 40, true);
+    juce::Graphics (picture).fillAll (juce::Colours::orange);
+    {
+        juce::FileOutputStream out (folder.folder.getChildFile ("panel.png"));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+
+    View v;
+    v.view.setBackgroundColour (juce::Colour (0xFF101820));
+    v.convert ("<h2>Drawbars</h2>\n<p>Pull a drawbar out to add its <b>footage</b>; push it in to remove it.</p>\n"
+               "<img src=\"panel.png\">\n<ol><li>16' sub-octave<li>8' unison</ol>"
+               "<p>See <a href=\"percussion.htm\">percussion</a> or <a href=\"https://zw6.invalid\">the web</a>.</p>"
+               "<pre>upper: 88 8000 000</pre>\n<p><font color=\"#FF8080\">red</font> &amp; plain</p>");
+
+    auto image = v.view.createComponentSnapshot (v.view.getLocalBounds());
+    juce::PNGImageFormat().writeImageToStream (image, *juce::File ("/tmp/zw6-lists-html-page.png").createOutputStream());
+
+    // The image lies where its lines were reserved.
+    ASSERT_EQ (v.view.getNumImages(), 1);
+    const auto imageBounds = v.view.getImageComponent (0)->getBounds();
+    const auto centre = v.view.getTextEditor().getLocalPoint (v.view.getImageComponent (0), imageBounds.withZeroOrigin().getCentre());
+    EXPECT_EQ (image.getPixelAt (centre.x, centre.y), juce::Colours::orange);
+
+    // The link text is drawn in the link colour.
+    const auto& text = v.view.getTextEditor().getText();
+    const int at = text.indexOf ("percussion");
+    const auto r = v.view.getTextEditor().getCaretRectangleForCharIndex (at + 1);
+    bool yellow = false;
+    for (int x = r.getX(); x < r.getX() + 30; ++x)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            yellow = yellow || (image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() > 200
+                                && image.getPixelAt (x, y).getBlue() < 100);
+    EXPECT_TRUE (yellow);
 }

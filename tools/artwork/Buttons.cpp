@@ -26,10 +26,19 @@ namespace
         g.setColour (body.darker (0.7f));
         g.drawRoundedRectangle (tab.reduced (0.5f), 4.0f, 1.0f);
 
+        // One word per line, each fitted to the tablet's width.
         g.setColour (juce::Colour (0xFF1C1610));
-        g.setFont (Artwork::font (10.0f, true));
-        g.drawFittedText (text, tab.reduced (2.0f, 6.0f).toNearestInt().translated (0, down ? 2 : 0),
-                          juce::Justification::centred, 4, 0.8f);
+        g.setFont (Artwork::font (9.0f, true));
+        const auto words = juce::StringArray::fromTokens (text, " ", {});
+        const auto lineHeight = 11.0f;
+        auto y = tab.getCentreY() - lineHeight * (float) words.size() * 0.5f + (down ? 2.0f : 0.0f);
+
+        for (const auto& word : words)
+        {
+            g.drawFittedText (word, juce::Rectangle<float> (tab.getX() + 2.0f, y, tab.getWidth() - 4.0f, lineHeight).toNearestInt(),
+                              juce::Justification::centred, 1, 0.6f);
+            y += lineHeight;
+        }
     }
 
     /** A dark square push button; frame 1 pressed, frame 2 lit in amber. */
@@ -99,19 +108,19 @@ namespace Artwork
         struct Tab { const char* file; const char* text; juce::uint32 colour; };
 
         const Tab tabs[] = {
-            { "tab_vol.png",     "VOLUME SOFT",   0xFFEDE6D2 },
-            { "tab_vib_up.png",  "VIBRATO UPPER", 0xFFF4F1EA },
-            { "tab_vib_lo.png",  "VIBRATO LOWER", 0xFFF4F1EA },
+            { "tab_vol.png",     "VOL SOFT",      0xFFEDE6D2 },
+            { "tab_vib_up.png",  "VIB UPPER",     0xFFF4F1EA },
+            { "tab_vib_lo.png",  "VIB LOWER",     0xFFF4F1EA },
             { "tab_perc.png",    "PERC ON",       0xFFEDE6D2 },
             { "tab_pvol.png",    "PERC SOFT",     0xFFEDE6D2 },
             { "tab_pdec.png",    "PERC FAST",     0xFFEDE6D2 },
-            { "tab_pharm.png",   "PERC THIRD",    0xFFEDE6D2 },
+            { "tab_pharm.png",   "PERC 3RD",      0xFFEDE6D2 },
         };
 
         for (const auto& tab : tabs)
-            save (verticalStrip (36, 80, 2, [&] (juce::Graphics& g, int frame)
+            save (verticalStrip (40, 80, 2, [&] (juce::Graphics& g, int frame)
             {
-                paintTab (g, 36.0f, 80.0f, tab.text, juce::Colour (tab.colour), frame == 1);
+                paintTab (g, 40.0f, 80.0f, tab.text, juce::Colour (tab.colour), frame == 1);
             }), folder, tab.file);
 
         struct Push { const char* file; const char* text; };
@@ -151,14 +160,21 @@ namespace Artwork
             g.strokePath (star, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved));
         }), folder, "star.png");
 
-        save (single (32, 32, [] (juce::Graphics& g)
+        // The MIDI map table's check box: frame 0 an empty box, frame 1 ticked.
+        save (verticalStrip (32, 32, 2, [] (juce::Graphics& g, int frame)
         {
-            juce::Path tick;
-            tick.startNewSubPath (6.0f, 17.0f);
-            tick.lineTo (13.0f, 24.0f);
-            tick.lineTo (26.0f, 8.0f);
-            g.setColour (juce::Colour (0xFF40D060));
-            g.strokePath (tick, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.setColour (juce::Colour (0xFF808080));
+            g.drawRoundedRectangle (5.0f, 5.0f, 22.0f, 22.0f, 3.0f, 1.5f);
+
+            if (frame == 1)
+            {
+                juce::Path tick;
+                tick.startNewSubPath (8.0f, 16.0f);
+                tick.lineTo (14.0f, 22.0f);
+                tick.lineTo (25.0f, 9.0f);
+                g.setColour (juce::Colour (0xFF40D060));
+                g.strokePath (tick, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
         }), folder, "checkmark.png");
 
         save (single (48, 48, [] (juce::Graphics& g)

@@ -271,8 +271,9 @@ namespace Artwork
 
             for (int i = 0; i < 5; ++i)
             {
-                const auto a = juce::MathConstants<float>::pi * (0.5f + (float) i * 0.25f);
-                const juce::Point<float> pin (50.0f - 26.0f * std::cos (a), 50.0f + 26.0f * std::sin (a));
+                // Five pins on the lower half circle, the key notch at the top.
+                const auto a = juce::MathConstants<float>::pi * (float) i * 0.25f;
+                const juce::Point<float> pin (50.0f + 26.0f * std::cos (a), 48.0f + 26.0f * std::sin (a));
                 g.fillEllipse (pin.x - 6.0f, pin.y - 6.0f, 12.0f, 12.0f);
             }
 

@@ -1,0 +1,368 @@
+#include "processor/ProgramBank.h"
+#include "processor/ControlTable.h"
+#include "processor/ProgramXml.h"
+#include "processor/SafeFile.h"
+#include "resources/EmbeddedResources.h"
+
+#include <algorithm>
+#include <set>
+
+ProgramBank::ProgramBank (const juce::File& folder,
+                          const juce::String& productName,
+                          const juce::Array<juce::AudioProcessorParameter*>& parameters)
+    : settingsFolder (folder),
+      fileStem (productName.removeCharacters ("-")),
+      bankFile (folder.getChildFile (fileStem + ".programs")),
+      hostParameters (parameters)
+{
+    settingsFolder.createDirectory();
+
+    if (! load())
+        restoreFactoryBank();
+}
+
+//==============================================================================
+juce::int64 ProgramBank::now() const
+{
+    return clock != nullptr ? clock() : juce::Time::currentTimeMillis();
+}
+
+void ProgramBank::setClock (std::function<juce::int64()> newClock)
+{
+    const juce::ScopedLock sl (lock);
+    clock = std::move (newClock);
+}
+
+void ProgramBank::report (const juce::String& text)
+{
+    fileReports.add (text);
+
+    if (onFileReport != nullptr)
+        onFileReport (text);
+}
+
+juce::StringArray ProgramBank::getFileReports() const
+{
+    const juce::ScopedLock sl (lock);
+    return fileReports;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile() const
+{
+    if (! bankFile.existsAsFile())
+        return {};
+
+    auto root = juce::parseXML (bankFile);
+
+    if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
+        return {};
+
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering()
+{
+    if (auto root = parseBankFile())
+        return root;
+
+    // The bank is missing or unreadable: its last good copy takes its place when there
+    // is one, and the unreadable file is kept aside for the user.
+    const auto backup = getBackupFile();
+    auto backupRoot = juce::parseXML (backup);
+
+    if (backupRoot == nullptr || ! ProgramXml::hasTag (*backupRoot, fileStem)
+        || ProgramXml::firstChildWithTag (*backupRoot, ProgramXml::programTag) == nullptr)
+        return {};
+
+    moveUnreadableBankAside();
+
+    if (! SafeFile::copy (backup, bankFile))
+    {
+        report ("The program bank could not be restored from " + backup.getFullPathName() + ".");
+        return {};
+    }
+
+    report ("The program bank was restored from its backup copy " + backup.getFullPathName() + ".");
+    return parseBankFile();
+}
+
+void ProgramBank::moveUnreadableBankAside()
+{
+    if (! bankFile.exists())
+        return;
+
+    const auto aside = SafeFile::moveAside (bankFile, "unreadable");
+
+    if (aside == juce::File())
+        report ("The program bank file " + bankFile.getFullPathName() + " cannot be read and could not be moved aside.");
+    else
+        report ("The program bank file " + bankFile.getFullPathName() + " cannot be read; it was kept as "
+                + aside.getFullPathName() + ".");
+}
+
+bool ProgramBank::writeBankXml (const juce::XmlElement& root)
+{
+    if (SafeFile::writeXml (root, bankFile))
+        return true;
+
+    report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
+    return false;
+}
+
+void ProgramBank::backupBankFile()
+{
+    // Only a readable bank replaces the backup: an unreadable file must never push out
+    // the last good copy.
+    if (parseBankFile() != nullptr)
+        SafeFile::copy (bankFile, getBackupFile());
+}
+
+void ProgramBank::keepBankBeforeReplacing()
+{
+    if (parseBankFile() != nullptr)
+        SafeFile::copy (bankFile, getBackupFile());
+    else
+        moveUnreadableBankAside();
+}
+
+juce::XmlElement* ProgramBank::findProgramElement (const juce::XmlElement& root, int programId) const
+{
+    const juce::String idText (programId);
+
+    for (auto* child : root.getChildIterator())
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag) && child->getStringAttribute ("ID") == idText)
+            return child;
+
+    return nullptr;
+}
+
+//==============================================================================
+bool ProgramBank::load()
+{
+    const juce::ScopedLock sl (lock);
+
+    programs.clear();
+
+    auto root = parseBankFileRecovering();
+
+    if (root == nullptr)
+    {
+        // Nothing readable is left in place of the bank (an unreadable file has been
+        // moved aside), so storing starts a fresh file. Should even that file not read
+        // back, the store's own reload ends here instead of trying again.
+        moveUnreadableBankAside();
+
+        if (! startingFreshBank)
+        {
+            const juce::ScopedValueSetter<bool> guard (startingFreshBank, true);
+            storeProgram (defaultProgramName);
+        }
+
+        return false;
+    }
+
+    for (auto* child : root->getChildIterator())
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag))
+            programs.add (ProgramRecord::fromXml (*child));
+
+    assignFreshIdsToDuplicates();
+
+    std::stable_sort (programs.begin(), programs.end(),
+                      [] (const ProgramRecord& a, const ProgramRecord& b) { return a.id < b.id; });
+
+    save (false);
+    return true;
+}
+
+void ProgramBank::assignFreshIdsToDuplicates()
+{
+    // The first program with an ID keeps it; a later one gets a new ID above every ID
+    // in the bank, so every operation finds exactly the program it was asked for.
+    std::set<int> seen;
+    juce::Array<int> duplicates;
+
+    for (int i = 0; i < programs.size(); ++i)
+        if (! seen.insert (programs.getReference (i).id).second)
+            duplicates.add (i);
+
+    for (auto i : duplicates)
+    {
+        const int fresh = getNextProgramId();
+        programs.getReference (i).id = fresh;
+        seen.insert (fresh);
+    }
+}
+
+bool ProgramBank::save (bool reload)
+{
+    const juce::ScopedLock sl (lock);
+
+    backupBankFile();
+
+    juce::XmlElement root (fileStem);
+
+    for (const auto& record : programs)
+        root.addChildElement (record.toXml().release());
+
+    if (! writeBankXml (root))
+        return false;
+
+    return reload ? load() : true;
+}
+
+bool ProgramBank::isValidBankFile()
+{
+    const juce::ScopedLock sl (lock);
+
+    auto root = parseBankFile();
+
+    if (root == nullptr)
+        return false;
+
+    auto* first = root->getFirstChildElement();
+    return first != nullptr && ProgramXml::hasTag (*first, ProgramXml::programTag);
+}
+
+bool ProgramBank::importBankFile (const juce::String& path)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File source (path);
+
+    // The candidate is checked before the bank is touched, so a file that is not a bank
+    // leaves the bank and its backup exactly as they were.
+    auto candidate = juce::parseXML (source);
+
+    if (candidate == nullptr || ! ProgramXml::hasTag (*candidate, fileStem))
+        return false;
+
+    auto* first = candidate->getFirstChildElement();
+
+    if (first == nullptr || ! ProgramXml::hasTag (*first, ProgramXml::programTag))
+        return false;
+
+    keepBankBeforeReplacing();
+
+    if (! SafeFile::copy (source, bankFile))
+    {
+        report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
+        return false;
+    }
+
+    const int currentBefore = getCurrentProgramIndex();
+    load();
+
+    if (! isInside (currentBefore))
+        currentProgram.store (-1, std::memory_order_relaxed);
+
+    return true;
+}
+
+bool ProgramBank::importBankFromFile (const juce::URL& location)
+{
+    if (! location.isLocalFile())
+        return false;
+
+    return importBankFile (location.getLocalFile().getFullPathName());
+}
+
+void ProgramBank::restoreFactoryBank()
+{
+    const juce::ScopedLock sl (lock);
+
+    int size = 0;
+    const char* data = EmbeddedResources::lookup (factoryResourceName, size);
+
+    if (data == nullptr || size <= 0)
+        return;
+
+    keepBankBeforeReplacing();
+
+    if (! SafeFile::replaceWithData (bankFile, data, (size_t) size))
+    {
+        report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
+        return;
+    }
+
+    load();
+}
+
+juce::StringArray ProgramBank::getFactoryProgramNames() const
+{
+    juce::StringArray names;
+
+    int size = 0;
+    const char* data = EmbeddedResources::lookup (factoryResourceName, size);
+
+    if (data == nullptr || size <= 0)
+        return names;
+
+    // One character per byte, up to the first zero byte.
+    const auto text = ProgramXml::textFromBytes (data, (size_t) size);
+
+    auto root = juce::parseXML (text);
+
+    if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
+        return names;
+
+    for (auto* child : root->getChildIterator())
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag))
+            names.add (child->getStringAttribute ("Name"));
+
+    return names;
+}
+
+juce::String ProgramBank::createBankXmlText()
+{
+    const juce::ScopedLock sl (lock);
+
+    auto root = parseBankFile();
+    return root != nullptr ? ProgramXml::toBankText (*root) : juce::String();
+}
+
+juce::Array<ProgramRecord> ProgramBank::getPrograms() const
+{
+    const juce::ScopedLock sl (lock);
+    return programs;
+}
+
+int ProgramBank::getNumPrograms() const
+{
+    const juce::ScopedLock sl (lock);
+    return programs.size();
+}
+
+bool ProgramBank::moveProgram (int fromIndex, int toIndex)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! isInside (fromIndex) || ! isInside (toIndex))
+        return false;
+
+    const int current = getCurrentProgramIndex();
+    const bool hadCurrent = isInside (current);
+    const int step = toIndex > fromIndex ? 1 : -1;
+
+    // The moving program takes the ID of each neighbour along the way in turn, and each
+    // neighbour takes the ID it had before, so after sorting the program stands at
+    // toIndex and the ones it passed have moved up or down by one.
+    for (int i = fromIndex; i != toIndex; i += step)
+        std::swap (programs.getReference (fromIndex).id, programs.getReference (i + step).id);
+
+    const int newIdOfCurrent = isInside (current) ? programs.getReference (current).id : 0;
+
+    if (! save (true))
+    {
+        load(); // the file was not changed: bring the list back to it
+        return false;
+    }
+
+    if (hadCurrent)
+        followCurrentProgram (newIdOfCurrent);
+
+    return true;
+}

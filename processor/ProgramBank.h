@@ -1,0 +1,137 @@
+#pragma once
+
+#include "processor/ProgramRecord.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+/** The user's programs. The bank file in the settings folder is the source of truth:
+    every change parses the file, edits the XML, writes the file back (through a
+    temporary file, keeping the previous content as ".bak") and reloads it, so the
+    in-memory list is always an image of the file, sorted by program ID.
+
+    Every public call takes the bank's guard, so the message thread and host threads may
+    call it freely. The audio thread must not: a MIDI program change is handed to the
+    message thread, which finds the program (findProgramForProgramChange) and applies it.
+
+    A bank file that cannot be read is never overwritten: it is replaced by its ".bak"
+    copy when that is a valid bank, otherwise it is moved aside and reported before a
+    new bank is started. */
+class ProgramBank
+{
+public:
+    /** Sets up the bank for "<settingsFolder>/<product name without '-'>.programs" and
+        loads it; when it cannot be loaded the factory bank is written in its place. */
+    ProgramBank (const juce::File& settingsFolder,
+                 const juce::String& productName,
+                 const juce::Array<juce::AudioProcessorParameter*>& hostParameters);
+
+    //==============================================================================
+    // Bank file
+    bool load();
+    bool save (bool reload);
+    bool isValidBankFile();
+    bool importBankFile (const juce::String& path);
+    bool importBankFromFile (const juce::URL& location);
+    void restoreFactoryBank();
+    juce::StringArray getFactoryProgramNames() const;
+    juce::String createBankXmlText();
+
+    /** A copy of the program list (the bank's guard is not held by the caller). */
+    juce::Array<ProgramRecord> getPrograms() const;
+    int getNumPrograms() const;
+
+    /** Moves the program at one index to another, the programs between moving up or
+        down by one, by exchanging the IDs of neighbours step by step and saving. */
+    bool moveProgram (int fromIndex, int toIndex);
+
+    //==============================================================================
+    // Program operations
+    bool applyProgram (int index);
+    int storeProgram (const juce::String& name);
+    bool deleteProgram (int index);
+    bool swapPrograms (int firstIndex, int secondIndex);
+    void setProgramAttribute (int index, const juce::String& attributeName, const juce::String& value);
+    void assignProgramChanges (bool automatic);
+    int getNextProgramId() const;
+    ProgramRecord createEmptyProgram() const;
+    void resetParametersToDefaults();
+    juce::String getProgramName (int index) const;
+    juce::String getCurrentProgramName() const;
+    int getCurrentProgramIndex() const noexcept { return currentProgram.load (std::memory_order_relaxed); }
+
+    /** The index of the first program, in list order, that MIDI program number selects;
+        -1 when none does. */
+    int findProgramForProgramChange (int midiProgram) const;
+
+    //==============================================================================
+    // Single programs and host state
+    juce::String exportProgramXml (int index);
+    juce::String importProgramXml (const juce::String& document);
+    bool applyStateXml (const juce::String& document);
+    juce::String createStateXml() const;
+
+    //==============================================================================
+    /** Answers whether a MIDI-map entry locks this control against program changes. */
+    std::function<bool (const juce::String& controlId)> isLockedQuery;
+
+    /** Called with a line of text whenever a bank file had to be recovered, moved aside
+        or could not be written. Every such line is also kept (getFileReports). */
+    std::function<void (const juce::String& report)> onFileReport;
+    juce::StringArray getFileReports() const;
+
+    /** Wall-clock milliseconds of the last host-state restore (0: never). */
+    void setLastRestoreTime (juce::int64 millis) noexcept { lastRestoreTime.store (millis, std::memory_order_relaxed); }
+    juce::int64 getLastRestoreTime() const noexcept { return lastRestoreTime.load (std::memory_order_relaxed); }
+
+    /** The clock of the 100 ms rule; the framework's wall clock unless replaced. */
+    void setClock (std::function<juce::int64()> newClock);
+
+    juce::File getBankFile() const { return bankFile; }
+    juce::File getBackupFile() const { return juce::File (bankFile.getFullPathName() + ".bak"); }
+    const juce::String& getFileStem() const noexcept { return fileStem; }
+
+    static constexpr const char* defaultProgramName = "DEFAULT PROGRAM";
+    static constexpr const char* notLoadedName = "PROGRAMS NOT LOADED!";
+    static constexpr const char* emptyProgramName = "Empty Program";
+    static constexpr const char* factoryResourceName = "ZW6II_FactoryBank_xml";
+    static constexpr int restoreGuardMillis = 100;
+
+private:
+    std::unique_ptr<juce::XmlElement> parseBankFile() const;
+    std::unique_ptr<juce::XmlElement> parseBankFileRecovering();
+    bool writeBankXml (const juce::XmlElement& root);
+    void backupBankFile();
+    void keepBankBeforeReplacing();
+    void moveUnreadableBankAside();
+    void report (const juce::String& text);
+    juce::XmlElement* findProgramElement (const juce::XmlElement& root, int programId) const;
+    bool isInside (int index) const noexcept { return index >= 0 && index < programs.size(); }
+    ProgramRecord recordAt (int index) const;
+    int indexOfId (int programId) const;
+    void followCurrentProgram (int newIdOfCurrent);
+    void assignFreshIdsToDuplicates();
+    juce::String controlIdOf (int parameterIndex) const;
+    int numHostParameters() const noexcept;
+    void setHostParameter (int parameterIndex, float value);
+    void applyProgramValues (const juce::XmlElement& program, bool honourLocks);
+    juce::int64 now() const;
+
+    juce::CriticalSection lock;
+
+    std::atomic<juce::int64> lastRestoreTime { 0 };
+    juce::File settingsFolder;
+    juce::String fileStem;
+    juce::File bankFile;
+    juce::Array<juce::AudioProcessorParameter*> hostParameters;
+    juce::Array<ProgramRecord> programs;
+    std::atomic<int> currentProgram { -1 };
+
+    juce::StringArray fileReports;
+    bool startingFreshBank = false;
+    std::function<juce::int64()> clock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramBank)
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "processor/ProgramBank.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+/** What the host sees of the programs: the instrument's state as the framework's XML
+    state wrapper around the host-state document, and the host program list. The
+    processor's state and program virtuals are one call each into here. */
+namespace ProgramHostState
+{
+    /** Fills the destination with the state blob: "VC2!", the text length, the state
+        document on one line, a zero byte. */
+    void save (ProgramBank& bank, juce::MemoryBlock& destination);
+
+    /** Restores the parameters from a state blob and posts "ProgramChanged" when the
+        document named a program. A short, foreign or damaged blob changes nothing and
+        gives false. */
+    bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes);
+
+    /** One program for a VST3 host (it keeps the instrument's state itself); the bank's
+        count for every other host. */
+    int getNumPrograms (const ProgramBank& bank, juce::AudioProcessor::WrapperType wrapperType);
+
+    /** Applies a program and, when it was applied, posts "ProgramChanged" and tells the
+        host that the current program changed. False when the call was ignored (just
+        after a state restore) or the index names no program. */
+    bool selectProgram (ProgramBank& bank, juce::AudioProcessor& processor, juce::ActionBroadcaster& messages, int index);
+
+    constexpr const char* programChangedMessage = "ProgramChanged";
+}

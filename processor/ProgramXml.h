@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Names and small helpers of the program XML shared by the bank file, single-program
+    documents and the host state. Element and attribute names are compared exactly. */
+namespace ProgramXml
+{
+    constexpr const char* programTag = "Program";
+    constexpr const char* parameterTag = "Parameter";
+
+    /** True when the element's tag is exactly this name (the framework's own tag test
+        ignores letter case). */
+    bool hasTag (const juce::XmlElement& element, const juce::String& tag);
+
+    /** The first child element with exactly this tag, or nullptr. */
+    juce::XmlElement* firstChildWithTag (const juce::XmlElement& parent, const juce::String& tag);
+
+    /** The text of the element in the bank text format: the framework's default format
+        (UTF-8 declaration, empty line, two-space indentation, attribute wrap at 60
+        characters, CR LF line ends). */
+    juce::String toBankText (const juce::XmlElement& element);
+
+    /** Text of one character per byte (ISO 8859-1), read up to the first zero byte and
+        never past maxBytes. */
+    juce::String textFromBytes (const void* bytes, size_t maxBytes);
+
+    /** A stored value as it may reach a parameter: false for values that are never
+        applied (negative or not finite); otherwise the value limited to 0..1. */
+    bool sanitiseValue (double stored, float& value);
+}

@@ -1,0 +1,60 @@
+#include "processor/SafeFile.h"
+
+namespace SafeFile
+{
+    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes)
+    {
+        juce::TemporaryFile temp (target);
+
+        {
+            juce::FileOutputStream out (temp.getFile());
+
+            if (! out.openedOk())
+                return false;
+
+            if (numBytes > 0 && ! out.write (data, numBytes))
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        // A short write (a full disk, a size limit) is not always reported by the
+        // stream: the file's length is the proof that every byte arrived.
+        if (temp.getFile().getSize() != (juce::int64) numBytes)
+            return false;
+
+        return temp.overwriteTargetFileWithTemporary();
+    }
+
+    bool copy (const juce::File& source, const juce::File& target)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! source.existsAsFile() || ! source.loadFileAsData (bytes))
+            return false;
+
+        return replaceWithData (target, bytes.getData(), bytes.getSize());
+    }
+
+    bool writeXml (const juce::XmlElement& root, const juce::File& target)
+    {
+        const auto text = root.toString();
+        return replaceWithData (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    juce::File moveAside (const juce::File& file, const juce::String& suffix)
+    {
+        if (! file.exists())
+            return {};
+
+        auto destination = file.getSiblingFile (file.getFileName() + "." + suffix);
+
+        if (destination.exists())
+            destination = destination.getNonexistentSibling (false);
+
+        return file.moveFileTo (destination) ? destination : juce::File();
+    }
+}

@@ -1,0 +1,262 @@
+#include "services/QvoNotificationSystem.h"
+
+#include "processor/ControlTable.h"
+#include "services/BellIcon.h"
+#include "services/XmlNesting.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* readIdsFileName = "notifications.bin";
+constexpr const char* noNotificationsText = "No new notifications.";
+
+bool isWebLink (const juce::String& link)
+{
+    return link.startsWithIgnoreCase ("http://") || link.startsWithIgnoreCase ("https://");
+}
+
+int textWidth (const juce::String& text)
+{
+    return (int) std::ceil (juce::Font (24.0f, juce::Font::plain).getStringWidthFloat (text));
+}
+}
+
+juce::String QvoNotificationSystem::endpointFor (const juce::String& serviceHost)
+{
+    auto host = serviceHost.trim();
+    if (host.isEmpty())
+        host = defaultServiceHost;
+    while (host.endsWithChar ('/'))
+        host = host.dropLastCharacters (1);
+    return host + "/check_notifications.asp";
+}
+
+QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder, const juce::String& serviceHost)
+{
+    url = endpointFor (serviceHost);
+    readIdsFile = juce::File (settingsFolder).getChildFile (readIdsFileName);
+
+    bellIcon = makeBellIcon();
+
+    openLink = [] (const juce::URL& link) { link.launchInDefaultBrowser(); };
+
+    popup = std::make_unique<juce::ComboBox>();
+    popup->setTextWhenNoChoicesAvailable (noNotificationsText);
+
+    request = std::make_unique<AsyncHttpStringGet> (url, [this] (const juce::String& reply)
+    {
+        handleResponse (reply, [this] (const juce::String& outcome)
+        {
+            // Failures stay silent: the bell simply does not appear.
+            if (outcome == "OK" && ! unread.isEmpty())
+            {
+                if (onUnread != nullptr)
+                    onUnread (unread.size());
+                refresh();
+            }
+        });
+    });
+}
+
+QvoNotificationSystem::~QvoNotificationSystem()
+{
+    unread.clear();
+    request.reset();
+    popup.reset();
+}
+
+//==============================================================================
+void QvoNotificationSystem::handleResponse (const juce::String& reply,
+                                            const std::function<void (const juce::String&)>& result)
+{
+    const auto report = [&result] (const juce::String& text)
+    {
+        if (result != nullptr)
+            result (text);
+    };
+
+    if (reply.startsWith ("Error"))
+    {
+        report (reply);
+        return;
+    }
+
+    if (reply.getNumBytesAsUTF8() > (size_t) maxReplyBytes || xmlNestingDepth (reply) > maxNestingDepth)
+    {
+        report ("KO");
+        return;
+    }
+
+    const auto root = juce::XmlDocument::parse (reply);
+    if (root == nullptr || ! root->hasTagName ("Notifications"))
+    {
+        report ("KO");
+        return;
+    }
+
+    readIds.clear();
+    if (readIdsFile.existsAsFile())
+    {
+        const auto text = readIdsFile.loadFileAsString();
+        if (text.isNotEmpty())
+            readIds = juce::StringArray::fromTokens (text, ",", {});
+    }
+
+    const auto alreadyRead = [this] (int id)
+    {
+        for (auto& r : readIds)
+            if (r.getIntValue() == id)
+                return true;
+        return false;
+    };
+
+    unread.clear();
+    int examined = 0;
+
+    for (auto* entry : root->getChildWithTagNameIterator ("Entry"))
+    {
+        if (++examined > maxEntries)
+            break;
+
+        const auto product = entry->getStringAttribute ("Product_Code");
+        if (product.isNotEmpty() && product != productCode)
+            continue;
+
+        const auto system = entry->getStringAttribute ("OS_Name");
+        if (system.isNotEmpty() && ! system.contains (operatingSystemName))
+            continue;
+
+        const int id = entry->getIntAttribute ("ID", 0);
+        if (alreadyRead (id))
+            continue;
+
+        unread.add ({ id,
+                      entry->getStringAttribute ("Date_Time_Created"),
+                      entry->getAllSubText(),
+                      entry->getStringAttribute ("Link") });
+    }
+
+    report ("OK");
+}
+
+void QvoNotificationSystem::refresh()
+{
+    popup->clear (juce::dontSendNotification);
+    popup->onChange = nullptr;
+
+    if (unread.isEmpty())
+    {
+        // The list shows the single line "No new notifications.", which chooses nothing.
+        popup->setTitle ("There aren't any new notifications");
+        listWidth = textWidth (noNotificationsText);
+        return;
+    }
+
+    popup->setTitle ("There are unread notifications");
+    listWidth = 0;
+
+    // The list's own item IDs are positions (it takes no ID 0); openItem turns the
+    // chosen position back into the notification's ID.
+    for (int i = 0; i < unread.size(); ++i)
+    {
+        listWidth = juce::jmax (listWidth, textWidth (unread.getReference (i).text));
+        popup->addItem (unread.getReference (i).text, i + 1);
+    }
+
+    popup->onChange = [this] { openItem(); };
+}
+
+void QvoNotificationSystem::openItem()
+{
+    const int position = popup->getSelectedItemIndex();
+    if (! juce::isPositiveAndBelow (position, unread.size()))
+        return;
+
+    const int id = unread.getReference (position).id;
+
+    int first = -1;
+    for (int i = 0; i < unread.size(); ++i)
+    {
+        if (unread.getReference (i).id == id)
+        {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0)
+        return;
+
+    const auto entry = unread[first];
+
+    // Links come from the network: only web addresses are handed to the browser, never a
+    // local file or a program.
+    if (isWebLink (entry.link) && openLink != nullptr)
+        openLink (juce::URL (entry.link));
+
+    markRead (id);
+
+    unread.remove (first);
+    refresh();
+    repaint();
+}
+
+void QvoNotificationSystem::markRead (int id)
+{
+    juce::String text;
+
+    if (readIdsFile.existsAsFile())
+    {
+        text = readIdsFile.loadFileAsString();
+        text = text.isNotEmpty() ? text + "," + juce::String (id) : juce::String (id);
+    }
+    else
+    {
+        if (! readIdsFile.getParentDirectory().createDirectory())
+            return;
+        text = juce::String (id);
+    }
+
+    // Written aside and then moved over the old file, so a failed write never leaves a
+    // damaged list behind.
+    juce::TemporaryFile temp (readIdsFile);
+    if (temp.getFile().replaceWithText (text, false, false, nullptr))
+        temp.overwriteTargetFileWithTemporary();
+}
+
+//==============================================================================
+void QvoNotificationSystem::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    g.setColour (juce::Colour (0xffa0a0a0));
+
+    const auto area = juce::Rectangle<float> (2.0f, 2.0f, (float) w - 4.0f, (float) h - 4.0f);
+    if (! area.isEmpty() && ! bellIcon.isEmpty())
+        bellIcon.applyTransform (bellIcon.getTransformToScaleToFit (area, true));
+
+    if (swingSpeed > 0.01f)
+    {
+        // The bell hangs from its top centre and swings there.
+        const auto swing = juce::AffineTransform::rotation (0.2f * std::sin (swingPhase), (float) w / 2.0f, 0.0f);
+        g.strokePath (bellIcon, juce::PathStrokeType (2.0f), swing);
+        swingPhase -= swingSpeed;
+        swingSpeed -= 0.01f;
+        repaint();
+        return;
+    }
+
+    g.strokePath (bellIcon, juce::PathStrokeType (2.0f));
+
+    if (! unread.isEmpty())
+    {
+        const auto badge = juce::Rectangle<int> (w / 2, 0, w / 2, h / 2);
+        g.setColour (juce::Colour (0xffff0000));
+        g.fillEllipse (badge.toFloat());
+
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font ((float) (h / 2 - 2), juce::Font::bold));
+        g.drawText (juce::String (unread.size()), badge, juce::Justification::centred, true);
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The deepest element nesting of an XML text, found by a scan that does not build the
+    tree, so that a text from an untrusted peer can be refused before a recursive parser
+    sees it. Comments, CDATA sections, declarations and quoted attribute values are
+    skipped; an unterminated construct ends the scan. */
+int xmlNestingDepth (const juce::String& text);

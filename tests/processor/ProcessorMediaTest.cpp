@@ -1,0 +1,129 @@
+#include "ProcessorSupport.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "services/QvoNotificationSystem.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+/** A short sine in a WAV file inside the test home. */
+juce::File writeTone (const juce::String& name, double seconds)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name);
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
+    juce::AudioBuffer<float> tone (2, (int) (44100 * seconds));
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.25f * std::sin (0.06f * (float) i)), tone.setSample (1, i, tone.getSample (0, i));
+    writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    return file;
+}
+
+void processIdle (PluginProjectAudioProcessor& p, int blocks, juce::MidiBuffer first = {})
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi = first;
+        p.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+TEST (ProcessorMedia, MachineControlPlaysTheLoadedFile)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    ActionMessageCollector collector;
+    p.addActionListener (&collector);
+
+    ASSERT_TRUE (p.audioPlayer->loadFile (juce::URL (writeTone ("tone.wav", 3.0))));
+    p.audioPlayer->setTransport (0);
+    EXPECT_FALSE (p.audioPlayer->transport.isPlaying());
+
+    juce::MidiBuffer play;
+    const juce::uint8 mmcPlay[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7 };
+    play.addEvent (mmcPlay, 6, 0);
+
+    // Blocks keep running while the worker starts the transport.
+    for (int i = 0; i < 200 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    {
+        processIdle (p, 1, i == 0 ? play : juce::MidiBuffer());
+        runMessageLoop (5);
+    }
+    EXPECT_TRUE (p.audioPlayer->transport.isPlaying());
+    runMessageLoop (50);
+    EXPECT_TRUE (collector.messages.contains ("UpdateAudioPlayer"));
+
+    // With machine control switched off the same message does nothing.
+    p.setGlobalSetting ("AudioPlayer_MMC", "0");
+    p.audioPlayer->setTransport (0);
+    processIdle (p, 20, play);
+    juce::Thread::sleep (50);
+    EXPECT_FALSE (p.audioPlayer->transport.isPlaying());
+    p.removeActionListener (&collector);
+}
+
+TEST (ProcessorMedia, PlaylistRoundTrip)
+{
+    CleanSettingsFolder clean;
+    const auto playlistFile = CleanSettingsFolder::folder().getChildFile ("lastPlaylist.xml");
+    const juce::File files[] = { writeTone ("a.wav", 20.0), writeTone ("b.wav", 20.0), writeTone ("c.wav", 20.0) };
+    {
+        PluginProjectAudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        for (auto& f : files)
+            p.audioPlayer->playlist.add (juce::URL (f));
+        p.audioPlayer->currentIndex = 1;
+        ASSERT_TRUE (p.audioPlayer->loadFile (juce::URL (files[1])));
+        p.audioPlayer->seekTo (12.5);
+        p.audioPlayer->setTransport (1);
+        for (int i = 0; i < 50 && ! p.audioPlayer->transport.isPlaying(); ++i)
+            processIdle (p, 1);
+        p.audioPlayer->seekTo (12.5);
+    } // saved at destruction
+
+    auto root = juce::parseXML (playlistFile);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), juce::String ("PLAYLIST"));
+    EXPECT_EQ (root->getIntAttribute ("LastIdx"), 1);
+    EXPECT_NEAR (root->getDoubleAttribute ("LastTime"), 12.5, 0.05);
+    EXPECT_EQ (root->getStringAttribute ("LastState"), juce::String ("1"));
+    EXPECT_EQ (root->getNumChildElements(), 3);
+
+    PluginProjectAudioProcessor restored;
+    restored.prepareToPlay (44100.0, 512);
+    restored.loadPlaylist();
+    EXPECT_EQ (restored.audioPlayer->playlist.size(), 3);
+    EXPECT_EQ (restored.audioPlayer->currentIndex, 1);
+    EXPECT_NEAR ((double) restored.audioPlayer->transport.getNextReadPosition() / 44100.0, 12.5, 0.1);
+
+    // An empty playlist writes nothing and leaves the older file in place.
+    const auto before = playlistFile.loadFileAsString();
+    {
+        PluginProjectAudioProcessor empty;
+    }
+    EXPECT_EQ (playlistFile.loadFileAsString(), before);
+}
+
+TEST (ProcessorMedia, NotificationsAskTheConfiguredHost)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    ASSERT_NE (p.notificationSystem, nullptr);
+    ActionMessageCollector collector;
+    p.addActionListener (&collector);
+    p.notificationSystem->onUnread (0);
+    p.notificationSystem->onUnread (2);
+    runMessageLoop();
+    int shown = 0;
+    for (auto& m : collector.messages)
+        shown += m == "ShowNotifications" ? 1 : 0;
+    EXPECT_EQ (shown, 1) << "only a count above 0 shows them";
+    p.removeActionListener (&collector);
+}

@@ -1,0 +1,65 @@
+#include "ProcessorSupport.h"
+#include "miditools/IPCReceiverClass.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+int freePort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+} // namespace
+
+TEST (ProcessorRemoteInput, SwitchingOnTwiceReplacesTheReceiverOnTheSamePort)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_FALSE (p.hasRemoteInput());
+
+    p.setGlobalSetting ("RemotePort", juce::String (freePort()));
+    EXPECT_TRUE (p.setRemoteInputEnabled (true));
+    EXPECT_TRUE (p.setRemoteInputEnabled (true)) << "the first server let go of the port";
+    EXPECT_NE (p.remoteInput, nullptr);
+    EXPECT_EQ (p.getGlobalSetting ("RemoteInput", "0"), juce::String ("1"));
+
+    // prepareToPlay applies the stored switch again.
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_TRUE (p.hasRemoteInput());
+
+    EXPECT_FALSE (p.setRemoteInputEnabled (false));
+    EXPECT_FALSE (p.hasRemoteInput());
+    EXPECT_EQ (p.remoteInput, nullptr);
+    EXPECT_EQ (p.getGlobalSetting ("RemoteInput", "0"), juce::String ("0"));
+}
+
+TEST (ProcessorRemoteInput, SwitchingWhileTheAudioThreadRunsIsSafe)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 128);
+    p.setGlobalSetting ("RemotePort", juce::String (freePort()));
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            midi.clear();
+            p.processBlock (buffer, midi);
+        }
+    });
+
+    for (int i = 0; i < 20; ++i)
+        p.setRemoteInputEnabled (i % 2 == 0);
+    stop = true;
+    audio.join();
+    EXPECT_FALSE (p.hasRemoteInput());
+}
