@@ -235,6 +235,16 @@ std::vector<std::vector<float>> referenceRenders()
         instrument.renderSeconds (0.003, keep);
         instrument.play (noteOns (w.keys));
         instrument.renderSeconds (0.5, keep);
+
+        // Settings that change what a held key sounds, while the keys stay down.
+        for (const Setting s : { Setting { "sld_db_up_b6", 0.75f }, Setting { "sld_db_lo_b1", 0.25f },
+                                 Setting { "btn_TabPercussion", 1.0f }, Setting { "btn_TabPercHarm", 1.0f },
+                                 Setting { "cmb_ResistorWires", 1.0f }, Setting { "btn_FoldbackOn16", 0.0f },
+                                 Setting { "sld_Trim3", 0.2f }, Setting { "btn_FoldbackOn16", 1.0f } })
+        {
+            instrument.set (s.id, s.value);
+            instrument.renderSeconds (0.1, keep);
+        }
         renders.push_back (std::move (samples));
     }
     return renders;

@@ -317,12 +317,14 @@ void OrganEngine::applyResistorWires (int table) noexcept
             const int v = wires[(std::size_t) k][(std::size_t) d];
             contactGain[(std::size_t) k][(std::size_t) d] = v > 0 ? 15.0f / (float) v : 0.0f;
         }
+    steadyWeightsStale = true;
 }
 
 void OrganEngine::applyFoldback16 (bool on) noexcept
 {
     for (int k = 0; k < 12; ++k)
         keyMap[(std::size_t) k][0] = on ? ToneWheelTables::folded16Wheel (k) : ToneWheelTables::unfolded16Wheel (k);
+    steadyWeightsStale = true;
 }
 
 void OrganEngine::updateMix() noexcept

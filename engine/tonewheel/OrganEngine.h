@@ -230,6 +230,7 @@ private:
     };
 
     void renderKeys() noexcept;
+    void rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t lowerKeys, int harmonic) noexcept;
     void renderUpperKey (int k, KeySums& sums) noexcept;
     void renderLowerKey (int k, KeySums& sums) noexcept;
     void renderPedals() noexcept;
@@ -310,6 +311,19 @@ private:
     /** Bit k set while key k of either manual is down or not yet back at rest: the
         render visits only these keys. */
     std::uint64_t movingKeys = 0;
+
+    /** Keys held fully down add the same contacts every sample, so they are summed per
+        wheel: each weight collects the contact gains (times the drawbar gains for the
+        manual mixes) of every such key that reads the wheel. Rebuilt on the audio thread
+        whenever the set of those keys, a drawbar gain, the percussion harmonic, the
+        wiring or a key's state changes. */
+    std::array<float, numWheelSlots> steadyUpperWeight {}, steadyLowerWeight {};
+    std::array<float, numWheelSlots> steadyPercussionWeight {}, steadyCrosstalkWeight {};
+    std::uint64_t steadyUpperKeys = 0, steadyLowerKeys = 0;
+    std::array<float, numDrawbars> steadyUpperGains {}, steadyLowerGains {};
+    int steadyHarmonic = -1;
+    bool steadyWeightsStale = true;
+    float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;
     static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};
     std::array<float, numKeys> pedalPosition {};

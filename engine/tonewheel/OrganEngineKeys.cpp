@@ -17,6 +17,8 @@ void OrganEngine::noteOn (int manual, int note) noexcept
     if (keyActive[(std::size_t) manual][key] != 0)
         return;
 
+    steadyWeightsStale = true;
+
     if (manual == manualUpper)
     {
         keysHeld = 1;
@@ -61,6 +63,8 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
     if (sustain[(std::size_t) manual] != 0)
         return;
 
+    steadyWeightsStale = true;
+
     const float releaseClickAmount = keyClick.releaseClickAmplitude (velocity);
 
     auto releaseKey = [&] (ManualKeys& keys, int manualNumber)
@@ -104,6 +108,7 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
 
     const auto m = (std::size_t) manual;
     sustain[m] = on ? 1 : 0;
+    steadyWeightsStale = true;
 
     if (on)
         return;

@@ -47,8 +47,8 @@ float OrganEngine::renderSample() noexcept
     if (pedalLevelSum > 0.0f)
         renderPedals();
 
-    float upperMix = upperBurst;
-    float lowerMix = lowerBurst;
+    float upperMix = upperBurst + steadyUpperMix;
+    float lowerMix = lowerBurst + steadyLowerMix;
     for (int d = 0; d < numDrawbars; ++d)
     {
         upperMix += upper.bus[(std::size_t) d] * upper.gain[(std::size_t) d];
@@ -126,60 +126,114 @@ void OrganEngine::renderWheels() noexcept
 
 void OrganEngine::renderKeys() noexcept
 {
-    // The sums live in locals for the whole pass, and a key held fully down (the common
-    // case) is added in line; keys in travel take the full path. Only the moving keys are
-    // visited, from the top key down, so every sum adds in the same order as a visit of
-    // all keys would. A key leaves the set once both manuals have settled it at rest
-    // (the render sets a finished key's travel to 0).
-    KeySums sums;
-    sums.percussion = percussionInput;
-    sums.crosstalk = keyCrosstalkSum;
-    const auto h = (std::size_t) percussionVoice.getHarmonicIndex();
+    // Only the moving keys are visited, from the top key down. Those held fully down are
+    // summed through the per-wheel weights; the others (in travel) take the full path. A
+    // key leaves the set once both manuals have settled it at rest (the render sets a
+    // finished key's travel to 0).
+    const int h = percussionVoice.getHarmonicIndex();
+    std::uint64_t upperHeld = 0, lowerHeld = 0;
 
     for (auto keys = movingKeys; keys != 0;)
     {
         const int k = 63 - std::countl_zero (keys);
         keys &= ~(std::uint64_t (1) << k);
         const auto key = (std::size_t) k;
+        if (upper.down[key] != 0 && upper.keyPosition[key] >= 1.0f)
+            upperHeld |= std::uint64_t (1) << k;
+        if (lower.down[key] != 0 && lower.keyPosition[key] >= 1.0f)
+            lowerHeld |= std::uint64_t (1) << k;
+    }
+
+    if (steadyWeightsStale || upperHeld != steadyUpperKeys || lowerHeld != steadyLowerKeys
+        || h != steadyHarmonic || upper.gain != steadyUpperGains || lower.gain != steadyLowerGains)
+        rebuildSteadyWeights (upperHeld, lowerHeld, h);
+
+    KeySums sums;
+    sums.percussion = percussionInput;
+    sums.crosstalk = keyCrosstalkSum;
+
+    for (auto keys = movingKeys & ~(upperHeld & lowerHeld); keys != 0;)
+    {
+        const int k = 63 - std::countl_zero (keys);
+        const auto bit = std::uint64_t (1) << k;
+        keys &= ~bit;
+
+        if ((upperHeld & bit) == 0)
+            renderUpperKey (k, sums);
+        if ((lowerHeld & bit) == 0)
+            renderLowerKey (k, sums);
+
+        const auto key = (std::size_t) k;
+        if (upper.down[key] == 0 && upper.keyPosition[key] == 0.0f
+            && lower.down[key] == 0 && lower.keyPosition[key] == 0.0f)
+            movingKeys &= ~bit;
+    }
+
+    // The held keys' contacts, summed per wheel in four lanes (so that the sums need not
+    // wait on one another and the compiler can use vector arithmetic), joined at the end.
+    static_assert (numWheelSlots % 4 == 0, "whole groups of four wheels");
+    float u4[4] {}, l4[4] {}, p4[4] {}, c4[4] {};
+    for (std::size_t w = 0; w < (std::size_t) numWheelSlots; w += 4)
+    {
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const float x = wheelOut[w + j];
+            u4[j] += x * steadyUpperWeight[w + j];
+            l4[j] += x * steadyLowerWeight[w + j];
+            p4[j] += x * steadyPercussionWeight[w + j];
+            c4[j] += x * steadyCrosstalkWeight[w + j];
+        }
+    }
+    const float u = (u4[0] + u4[1]) + (u4[2] + u4[3]);
+    const float l = (l4[0] + l4[1]) + (l4[2] + l4[3]);
+    const float p = (p4[0] + p4[1]) + (p4[2] + p4[3]);
+    const float c = (c4[0] + c4[1]) + (c4[2] + c4[3]);
+
+    upper.bus = sums.upperBus;
+    lower.bus = sums.lowerBus;
+    steadyUpperMix = u;
+    steadyLowerMix = l;
+    percussionInput = sums.percussion + p;
+    keyCrosstalkSum = sums.crosstalk + c;
+}
+
+void OrganEngine::rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t lowerKeys, int harmonic) noexcept
+{
+    steadyUpperWeight.fill (0.0f);
+    steadyLowerWeight.fill (0.0f);
+    steadyPercussionWeight.fill (0.0f);
+    steadyCrosstalkWeight.fill (0.0f);
+    const auto h = (std::size_t) harmonic;
+
+    for (int k = numKeys - 1; k >= 0; --k)
+    {
+        const auto key = (std::size_t) k;
         const auto& map = keyMap[key];
         const auto& gain = contactGain[key];
 
-        if (upper.down[key] != 0 && upper.keyPosition[key] >= 1.0f)
+        if ((upperKeys >> k) & 1u)
         {
             for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
-                sums.upperBus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
+                steadyUpperWeight[(std::size_t) map[d]] += gain[d] * upper.gain[d];
+            steadyPercussionWeight[(std::size_t) map[h]] += gain[h];
 
             if (k <= 35)
                 for (const auto& pair : ToneWheelTables::keyContactCrosstalk[key])
                     if (upper.down[(std::size_t) pair.partnerKey] != 0)
-                        sums.crosstalk += wheelOut[(std::size_t) pair.wheel];
-
-            sums.percussion += wheelOut[(std::size_t) map[h]] * gain[h];
-        }
-        else
-        {
-            renderUpperKey (k, sums);
+                        steadyCrosstalkWeight[(std::size_t) pair.wheel] += 1.0f;
         }
 
-        if (lower.down[key] != 0 && lower.keyPosition[key] >= 1.0f)
-        {
+        if ((lowerKeys >> k) & 1u)
             for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
-                sums.lowerBus[d] += wheelOut[(std::size_t) map[d]] * gain[d];
-        }
-        else
-        {
-            renderLowerKey (k, sums);
-        }
-
-        if (upper.down[key] == 0 && upper.keyPosition[key] == 0.0f
-            && lower.down[key] == 0 && lower.keyPosition[key] == 0.0f)
-            movingKeys &= ~(std::uint64_t (1) << k);
+                steadyLowerWeight[(std::size_t) map[d]] += gain[d] * lower.gain[d];
     }
 
-    upper.bus = sums.upperBus;
-    lower.bus = sums.lowerBus;
-    percussionInput = sums.percussion;
-    keyCrosstalkSum = sums.crosstalk;
+    steadyUpperKeys = upperKeys;
+    steadyLowerKeys = lowerKeys;
+    steadyHarmonic = harmonic;
+    steadyUpperGains = upper.gain;
+    steadyLowerGains = lower.gain;
+    steadyWeightsStale = false;
 }
 
 void OrganEngine::renderUpperKey (int k, KeySums& sums) noexcept
