@@ -252,8 +252,14 @@ void OrganSignalChain::runSwitch (const DeferredSwitch& s) noexcept
         case DeferredSwitch::rotary:        rotaryOn = on; break;
         case DeferredSwitch::limiter:       limiterOn = on; break;
         case DeferredSwitch::organVersion:
-            allNotesOff();
-            useLegacyEngine = on;
+            // Every program and every parameter push sends this switch; only a real
+            // change of engine lets the held notes go, so a registration change does
+            // not silence the chord under the player's hands.
+            if (useLegacyEngine.load() != on)
+            {
+                allNotesOff();
+                useLegacyEngine = on;
+            }
             break;
         case DeferredSwitch::ampSelection:
         {
@@ -397,30 +403,45 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::keyClickRelease: engine.setKeyClickRelease (x); break;
         case C::keyClickBounce: engine.setKeyClickBounce (x); break;
 
+        // A change of the keyboard routing lets every note go, so that no note-off can
+        // miss the key its note-on reached. Programs and parameter pushes resend these
+        // values all the time: an unchanged routing keeps the notes under the hands.
         case C::split:
-            allNotesOff();
+            if (splitOn.load() != on)
+                allNotesOff();
             splitOn = on;
             legacyEngine.splitOn = on ? 1 : 0;
             break;
         case C::splitNote:
         {
-            legacyEngine.allNotesOff();
-            releaseAllEngineNotes();
             const int note = juce::jlimit (48, 84, n);
+            if (splitNote.load() != note)
+            {
+                legacyEngine.allNotesOff();
+                releaseAllEngineNotes();
+            }
             splitNote = note;
             legacyEngine.splitNote = note;
             break;
         }
         case C::upperOctave:
-            allNotesOff();
-            upperTranspose = 12 * juce::jlimit (-1, 1, n);
-            legacyEngine.upperTranspose = upperTranspose.load();
+        {
+            const int transpose = 12 * juce::jlimit (-1, 1, n);
+            if (upperTranspose.load() != transpose)
+                allNotesOff();
+            upperTranspose = transpose;
+            legacyEngine.upperTranspose = transpose;
             break;
+        }
         case C::lowerOctave:
-            allNotesOff();
-            lowerTranspose = 12 * juce::jlimit (-1, 1, n);
-            legacyEngine.lowerTranspose = lowerTranspose.load();
+        {
+            const int transpose = 12 * juce::jlimit (-1, 1, n);
+            if (lowerTranspose.load() != transpose)
+                allNotesOff();
+            lowerTranspose = transpose;
+            legacyEngine.lowerTranspose = transpose;
             break;
+        }
 
         case C::drive:           overdrive.setDrive (x); break;
         case C::reverbLevel:     digitalReverb.setLevel (x * x); break;

@@ -209,6 +209,27 @@ TEST (SignalChain, OrganVersionSwitchReleasesNotesAndTakesEffectAtSilence)
     EXPECT_LT (renderPeak (*chain, 20000) , 0.02f) << "nothing is left sounding";
 }
 
+TEST (SignalChain, ResendingTheSameEngineKeepsHeldNotes)
+{
+    auto chain = makeChain();
+    renderPeak (*chain, 44100 / 5);   // the switches of the first push are done
+    chain->engine.noteOn (1, 60);
+    const float before = renderPeak (*chain, 4000);
+    // What a program change or a parameter push resends, unchanged.
+    for (const char* id : { "btn_OrganVersion1", "btn_Split", "cmb_SplitNote", "cmb_UpperOctave", "cmb_LowerOctave" })
+    {
+        const auto& row = controlInfoTable[(size_t) findControlIndex (id)];
+        set (*chain, id, (row.defaultValue - row.minValue) / (row.maxValue - row.minValue));
+    }
+    renderPeak (*chain, 44100 / 5);
+    EXPECT_GT (renderPeak (*chain, 4000), before * 0.5f) << "the chord sounds on after the fade";
+
+    // A real change of the routing lets the notes go.
+    set (*chain, "cmb_UpperOctave", 1.0f);
+    renderPeak (*chain, 44100);
+    EXPECT_LT (renderPeak (*chain, 4000), before * 0.1f);
+}
+
 TEST (SignalChain, AmpSelectionChoosesTheLegacyRotary)
 {
     auto chain = makeChain();

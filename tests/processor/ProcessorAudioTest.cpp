@@ -340,3 +340,18 @@ TEST (ProcessorAudio, MidiMonitorSeesTheBlockOnlyWhileShown)
     EXPECT_GE (p.midiMonitor->getLineCount(), 1);
     parent.removeChildComponent (p.midiMonitor.get());
 }
+
+TEST (ProcessorAudio, AHeldChordSoundsOnThroughPreparationAndAProgramChange)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, 512);
+    p.prepareToPlay (44100.0, 512);
+    auto chord = render (p, 4, 512, 40, notes ({ { 1, 60 }, { 1, 64 }, { 1, 67 } }));
+    const float held = peak (chord.audio, 2, 512 * 20);
+    ASSERT_GT (held, 0.001f);
+
+    p.setCurrentProgram (3);   // same engine, same keyboard routing
+    auto after = render (p, 4, 512, 40);
+    EXPECT_GT (peak (after.audio, 2, 512 * 20), held * 0.3f) << "the dry organ still carries the chord";
+}
