@@ -1,5 +1,6 @@
 // Stack blur on the three pixel formats, and the cover mask's picture and holes.
 
+#include "support/XErrors.h"
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/StackBlur.h"
 #include "widgets/StackBlurTables.h"
@@ -208,19 +209,6 @@ struct MaskedPanel : juce::Component
     CoverMaskComponent mask;
     int clicks = 0;
 };
-
-/** The test program is no standalone application, so the framework leaves X errors to
-    Xlib's default handler, which ends the process over the window-manager atoms that a
-    bare virtual display lacks. Those errors are harmless here. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
 
 void sendClick (juce::Component& top, juce::Point<int> p)
 {

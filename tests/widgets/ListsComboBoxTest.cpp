@@ -1,5 +1,6 @@
 // The custom combo box: popup direction and placement, marks, choosing, closing.
 
+#include "support/XErrors.h"
 #include "widgets/QvoCustomComboBox.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,6 @@ juce::MouseEvent releaseOn (juce::Component& c, juce::Point<int> pos = { 5, 5 })
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                              &c, &c, now, p, now, 1, false);
-}
-
-/** The test program is no standalone application, so the framework leaves X errors to
-    Xlib's default handler, which ends the process over the window-manager atoms that a
-    bare virtual display lacks. Those errors are harmless here. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
 }
 
 void pumpMessages (int ms)

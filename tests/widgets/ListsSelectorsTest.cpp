@@ -1,5 +1,6 @@
 // X/Y pad, image slide selector, roller box and the keyboard with overlays.
 
+#include "support/XErrors.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/QvoImageSlideSelector.h"
 #include "widgets/QvoPadXY.h"
@@ -19,19 +20,6 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> pos, juce::Modifi
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                              &c, &c, now, down, now, clicks, dragged);
-}
-
-/** The test program is no standalone application, so the framework leaves X errors to
-    Xlib's default handler, which ends the process over the window-manager atoms that a
-    bare virtual display lacks. Those errors are harmless here. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
 }
 
 void pumpMessages (int ms)

@@ -1,6 +1,7 @@
 // The table list: cell text, editing, sorting, selection modes, read-only and mobile modes,
 // right clicks and row dragging, driven by mouse events through a real window.
 
+#include "support/XErrors.h"
 #include "widgets/QvoTableList.h"
 
 #include "widgets/MobileStyleTextEditor.h"
@@ -13,19 +14,6 @@
 
 namespace
 {
-/** The test program is no standalone application, so the framework leaves X errors to
-    Xlib's default handler, which ends the process over the window-manager atoms that a
-    bare virtual display lacks. Those errors are harmless here. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-
 /** Mouse events fed to a window's peer, as the windowing system would deliver them. */
 struct PeerMouse
 {
