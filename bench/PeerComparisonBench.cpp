@@ -7,6 +7,7 @@
 //
 // When the peer is not installed the comparison is skipped and the program says so.
 
+#include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,32 +25,9 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr const char* peerUri = "http://gareus.org/oss/lv2/b_synth";
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
+using BenchRunSupport::threadCpuSeconds;
 
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        char pattern[] = "/tmp/zw6-bench-home-XXXXXX";
-        if (mkdtemp (pattern) != nullptr)
-        {
-            folder = pattern;
-            setenv ("HOME", pattern, 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-    }
-    ~TemporaryHome()
-    {
-        if (folder.isNotEmpty())
-            juce::File (folder).deleteRecursively();
-    }
-    juce::String folder;
-};
+using BenchRunSupport::TemporaryHome;
 
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& identifier, int blockSize)
 {

@@ -11,6 +11,7 @@
 // A reference render (a short render of every workload, as raw floats) is what speed
 // work is checked against: the output must stay the same to floating-point rounding.
 
+#include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
 #include "processor/ControlTable.h"
 #include "processor/PluginProcessor.h"
@@ -30,12 +31,7 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
+using BenchRunSupport::threadCpuSeconds;
 
 std::size_t residentBytes()
 {
@@ -57,27 +53,7 @@ std::size_t heapBytesInUse()
 
 double mebibytes (std::size_t bytes) { return (double) bytes / (1024.0 * 1024.0); }
 
-/** Points HOME at a fresh temporary folder for the run, so that the instrument's
-    settings files never touch the user's. */
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        char pattern[] = "/tmp/zw6-bench-home-XXXXXX";
-        if (mkdtemp (pattern) != nullptr)
-        {
-            folder = pattern;
-            setenv ("HOME", pattern, 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-    }
-    ~TemporaryHome()
-    {
-        if (folder.isNotEmpty())
-            juce::File (folder).deleteRecursively();
-    }
-    juce::String folder;
-};
+using BenchRunSupport::TemporaryHome;
 
 class Instrument
 {
