@@ -1,5 +1,6 @@
 #include "ProcessorSupport.h"
 #include "miditools/IPCReceiverClass.h"
+#include "tests/miditools/RemoteInputWire.h"
 
 #include <gtest/gtest.h>
 
@@ -62,4 +63,37 @@ TEST (ProcessorRemoteInput, SwitchingWhileTheAudioThreadRunsIsSafe)
     stop = true;
     audio.join();
     EXPECT_FALSE (p.hasRemoteInput());
+}
+
+TEST (ProcessorRemoteInput, AudioAndMidiFromASenderReachTheOrgan)
+{
+    using namespace RemoteInputWire;
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, 128);
+    p.prepareToPlay (44100.0, 128);
+    const int port = freePort();
+    p.setGlobalSetting ("RemotePort", juce::String (port));
+    ASSERT_TRUE (p.setRemoteInputEnabled (true));
+
+    Sender sender (port);
+    ASSERT_TRUE (sender.connected);
+    WireMessage message;
+    message.audio = { std::vector<float> (128, 0.25f), std::vector<float> (128, 0.25f) };
+    message.midi = { { 0, { 0x90, 60, 100 } } };
+    ASSERT_TRUE (sender.send (frame (message.encode())));
+
+    // Blocks run until the message has arrived and was taken.
+    bool arrived = false;
+    for (int i = 0; i < 400 && ! arrived; ++i)
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        arrived = p.remoteInputLevel.load() > 0.4f;
+        if (! arrived)
+            juce::Thread::sleep (5);
+    }
+    EXPECT_TRUE (arrived) << "the remote audio is mixed into the organ's input";
+    EXPECT_EQ (p.upperMidiActivity.load(), 3) << "the remote note reached the upper manual";
 }
