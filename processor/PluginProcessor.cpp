@@ -14,6 +14,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/ProgramHostState.h"
 #include "processor/QvoMidiMapManager.h"
+#include "processor/SafeFile.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "services/QvoNotificationSystem.h"
@@ -76,9 +77,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         auto xml = juce::parseXML (globals);
         if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         {
-            const auto aside = globals.getSiblingFile (globals.getFileName() + ".unreadable");
-            aside.deleteFile();
-            globals.moveFileTo (aside);
+            const auto aside = SafeFile::moveAside (globals, "unreadable");
             settingsProblem = "The settings file could not be read and was moved to " + aside.getFullPathName();
         }
     }

@@ -1,5 +1,6 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/ControlTable.h"
+#include "processor/SafeFile.h"
 #include "processor/XmlFiles.h"
 
 #include <array>
@@ -171,9 +172,7 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
     // Keep the unreadable file for the user instead of overwriting it at the next save.
     if (file == getMapFile())
     {
-        auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-        aside.deleteFile();
-        file.moveFileTo (aside);
+        const auto aside = SafeFile::moveAside (file, "unreadable");
         lastLoadProblem = "The MIDI map file could not be read and was moved to " + aside.getFullPathName();
     }
     else

@@ -1,4 +1,5 @@
 #include "processor/XmlFiles.h"
+#include "processor/SafeFile.h"
 
 namespace XmlFiles
 {
@@ -31,19 +32,7 @@ bool replaceFileText (const juce::File& file, const juce::String& text)
     if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (out.failedToOpen())
-            return false;
-
-        const auto converted = withCrLf (text);
-        if (! out.write (converted.toRawUTF8(), converted.getNumBytesAsUTF8()))
-            return false;
-        out.flush();
-        if (! out.getStatus().wasOk())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    const auto converted = withCrLf (text);
+    return SafeFile::replaceWithData (file, converted.toRawUTF8(), converted.getNumBytesAsUTF8());
 }
 } // namespace XmlFiles
