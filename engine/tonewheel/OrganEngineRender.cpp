@@ -2,8 +2,11 @@
 // pedals, leakage and hum, the wandering output delay and the swell stage.
 
 #include "engine/tonewheel/OrganEngine.h"
+#include "engine/tonewheel/CrosstalkPartners.h"
 
 #include <bit>
+#include <cstring>
+#include <utility>
 
 float OrganEngine::renderSample() noexcept
 {
@@ -76,47 +79,162 @@ float OrganEngine::renderSample() noexcept
     return a + (y - a) * swellGain + (y - b) * 0.07f;
 }
 
+namespace
+{
+    // Four wheels side by side. Element-wise arithmetic on these is the same IEEE
+    // arithmetic as on single floats, so each lane gives exactly the per-wheel result.
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Int4 = int __attribute__ ((vector_size (16)));
+
+    template <typename Vector, typename T>
+    Vector load4 (const T* p) noexcept
+    {
+        Vector v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    template <typename Vector, typename T>
+    void store4 (T* p, Vector v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
+
+    Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
+
+    using WheelPositions = std::array<int, WheelTableSet::numSlots>;
+
+    /** Steps wheel w one sample on (back to the start past its end) and reads it. */
+    float advanceWheel (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    {
+        const auto slot = (std::size_t) w;
+        auto pos = positions[slot] + 1;
+        if (pos >= tables.wheelLength[slot])
+            pos = 0;
+        positions[slot] = pos;
+        return tables.wheelTable[slot][(std::size_t) pos];
+    }
+
+    /** advanceWheel for wheels w..w+3 at once. */
+    Float4 advanceWheelGroup (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    {
+        const auto slot = (std::size_t) w;
+        Int4 pos = load4<Int4> (&positions[slot]) + 1;
+        pos &= ~(pos >= load4<Int4> (&tables.wheelLength[slot]));
+        store4 (&positions[slot], pos);
+
+        auto read = [&tables, slot, &pos] (std::size_t lane)
+        {
+            return tables.wheelTable[slot + lane][(std::size_t) pos[lane]];
+        };
+        return Float4 { read (0), read (1), read (2), read (3) };
+    }
+
+    using WheelOutputs = std::array<float, WheelTableSet::numSlots>;
+
+    /** Partner column i of a group: the four partners' outputs. The wiring makes most
+        columns either four neighbouring wheels (one load) or one wheel for all four. */
+    template <std::size_t G, std::size_t I>
+    Float4 partnerColumn (const WheelOutputs& out) noexcept
+    {
+        constexpr auto c = ToneWheelTables::crosstalkGroups[G][I];
+        if constexpr (c[1] == c[0] + 1 && c[2] == c[0] + 2 && c[3] == c[0] + 3)
+            return load4<Float4> (&out[(std::size_t) c[0]]);
+        else if constexpr (c[1] == c[0] && c[2] == c[0] && c[3] == c[0])
+            return splat (out[(std::size_t) c[0]]);
+        else
+            return Float4 { out[(std::size_t) c[0]], out[(std::size_t) c[1]],
+                            out[(std::size_t) c[2]], out[(std::size_t) c[3]] };
+    }
+
+    /** The crosstalk partners of group G, summed per wheel in the same tree as the
+        per-wheel path. */
+    template <std::size_t G>
+    Float4 sumPartners (const WheelOutputs& out) noexcept
+    {
+        return ((partnerColumn<G, 0> (out) + partnerColumn<G, 1> (out)) + (partnerColumn<G, 2> (out) + partnerColumn<G, 3> (out)))
+             + ((partnerColumn<G, 4> (out) + partnerColumn<G, 5> (out)) + (partnerColumn<G, 6> (out) + partnerColumn<G, 7> (out)));
+    }
+
+    /** The running sums of one sample of the wheels. */
+    struct WheelSums
+    {
+        float leakage = 0.0f;
+        float high = 0.0f;
+        float bus = 0.0f;  // crosstalk bus of the last sample
+        float gain = 0.0f; // crosstalk gain
+    };
+
+    /** Wheels 13 + 4 G .. 16 + 4 G. */
+    template <std::size_t G>
+    void renderWheelGroup (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out, WheelSums& sums) noexcept
+    {
+        constexpr int w = 13 + 4 * (int) G;
+        const Float4 result = advanceWheelGroup (tables, positions, w)
+                            + splat (sums.gain) * (sumPartners<G> (out) + splat (sums.bus));
+        store4 (&out[(std::size_t) w], result);
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto row = (std::size_t) (w + lane - 13);
+            sums.leakage += out[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+            if constexpr (w >= 61)
+                sums.high += result[lane];
+        }
+    }
+
+    template <std::size_t... G>
+    void renderWheelGroups (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out,
+                            WheelSums& sums, std::index_sequence<G...>) noexcept
+    {
+        (renderWheelGroup<G> (tables, positions, out, sums), ...);
+    }
+}
+
 void OrganEngine::renderWheels() noexcept
 {
     const auto& tables = exchange.live();
     float leakageSum = 0.0f;
     float highSum = 0.0f;
 
-    auto advance = [&] (int w) noexcept
-    {
-        const auto slot = (std::size_t) w;
-        auto pos = wheelPosition[slot] + 1;
-        if (pos >= tables.wheelLength[slot])
-            pos = 0;
-        wheelPosition[slot] = pos;
-        return tables.wheelTable[slot][(std::size_t) pos];
-    };
+    // Locals, so that the stores into wheelOut need not reload them.
+    const float bus = crosstalkBus;
+    const float gain = wheelCrosstalkGain;
 
     for (int w = 1; w <= 12; ++w)
     {
-        wheelOut[(std::size_t) w] = advance (w);
+        wheelOut[(std::size_t) w] = advanceWheel (tables, wheelPosition, w);
         leakageSum += wheelOut[(std::size_t) w];
     }
 
-    // Partners below w already carry this sample's value, those above the last one's.
-    for (int w = 13; w <= 91; ++w)
+    // Partners below a wheel already carry this sample's value, those above the last
+    // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
+    // groups of four with one vector per partner column: the wheels of a group cannot see
+    // each other, and every lane does the same additions in the same order as a single
+    // wheel would. The leakage and high sums stay in wheel order (their sources lie far
+    // outside each group), so not a sample changes.
+    WheelSums sums { leakageSum, highSum, bus, gain };
+    renderWheelGroups (tables, wheelPosition, wheelOut, sums,
+                       std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
+    leakageSum = sums.leakage;
+    highSum = sums.high;
+
+    static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
+    for (int w = 89; w <= 91; ++w)
     {
         const auto row = (std::size_t) (w - 13);
         const auto& p = ToneWheelTables::crosstalkPartners[row];
         auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
 
-        // Summed as a tree rather than a chain: the wheels run in sequence, and a chain
-        // of 700 dependent additions per sample dominates the render's cost.
+        // Summed as a tree rather than a chain, as the groups above do.
         const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
-                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + crosstalkBus;
+                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
 
-        const float out = advance (w) + wheelCrosstalkGain * partners;
+        const float out = advanceWheel (tables, wheelPosition, w) + gain * partners;
         wheelOut[(std::size_t) w] = out;
 
         leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
-
-        if (w >= 61)
-            highSum += out;
+        highSum += out;
     }
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
