@@ -2,7 +2,7 @@
 // pedals, leakage and hum, the wandering output delay and the swell stage.
 
 #include "engine/tonewheel/OrganEngine.h"
-#include "engine/tonewheel/CrosstalkPartners.h"
+#include "engine/tonewheel/WheelCouplingData.h"
 
 #include <bit>
 #include <cstring>
@@ -116,7 +116,7 @@ namespace
     }
 
     /** advanceWheel for wheels w..w+3 at once. */
-    Float4 advanceWheelGroup (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    [[gnu::always_inline]] inline Float4 advanceWheelGroup (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
     {
         const auto slot = (std::size_t) w;
         Int4 pos = load4<Int4> (&positions[slot]) + 1;
@@ -132,12 +132,11 @@ namespace
 
     using WheelOutputs = std::array<float, WheelTableSet::numSlots>;
 
-    /** Partner column i of a group: the four partners' outputs. The wiring makes most
+    /** The outputs of four wheels known at compile time. The wiring makes most such
         columns either four neighbouring wheels (one load) or one wheel for all four. */
-    template <std::size_t G, std::size_t I>
-    Float4 partnerColumn (const WheelOutputs& out) noexcept
+    template <ToneWheelTables::WheelColumn c>
+    Float4 readColumn (const WheelOutputs& out) noexcept
     {
-        constexpr auto c = ToneWheelTables::crosstalkGroups[G][I];
         if constexpr (c[1] == c[0] + 1 && c[2] == c[0] + 2 && c[3] == c[0] + 3)
             return load4<Float4> (&out[(std::size_t) c[0]]);
         else if constexpr (c[1] == c[0] && c[2] == c[0] && c[3] == c[0])
@@ -145,6 +144,12 @@ namespace
         else
             return Float4 { out[(std::size_t) c[0]], out[(std::size_t) c[1]],
                             out[(std::size_t) c[2]], out[(std::size_t) c[3]] };
+    }
+
+    template <std::size_t G, std::size_t I>
+    Float4 partnerColumn (const WheelOutputs& out) noexcept
+    {
+        return readColumn<ToneWheelTables::crosstalkGroups[G][I]> (out);
     }
 
     /** The crosstalk partners of group G, summed per wheel in the same tree as the
@@ -174,10 +179,13 @@ namespace
                             + splat (sums.gain) * (sumPartners<G> (out) + splat (sums.bus));
         store4 (&out[(std::size_t) w], result);
 
+        // The products lane by lane are those of the per-wheel path; the sums stay in
+        // wheel order.
+        constexpr auto g = ToneWheelTables::leakageGainGroups[G];
+        const Float4 leakage = readColumn<ToneWheelTables::leakageSourceGroups[G]> (out) * Float4 { g[0], g[1], g[2], g[3] };
         for (int lane = 0; lane < 4; ++lane)
         {
-            const auto row = (std::size_t) (w + lane - 13);
-            sums.leakage += out[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+            sums.leakage += leakage[lane];
             if constexpr (w >= 61)
                 sums.high += result[lane];
         }

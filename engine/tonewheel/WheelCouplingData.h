@@ -3,8 +3,9 @@
 #include <array>
 #include <cstddef>
 
-/** The eight wheels each wheel 13..91 picks up by crosstalk (0 = none), visible at
-    compile time so that the render can read them as fixed offsets.
+/** The wheel-to-wheel paths inside the generator: the eight wheels each wheel 13..91
+    picks up by crosstalk (0 = none), and the wheel whose leakage each carries with its
+    weight. Visible at compile time so that the render reads them as fixed offsets.
 */
 namespace ToneWheelTables
 {
@@ -14,6 +15,7 @@ namespace ToneWheelTables
     */
     inline constexpr int numCrosstalkGroups = 19;
     using CrosstalkGroup = std::array<std::array<int, 4>, 8>;
+    using WheelColumn = std::array<int, 4>;
 
 inline constexpr std::array<std::array<int, 8>, 79> crosstalkPartnerRows = {{
     {{ 49, 25,  0,  0,  0, 61, 61, 61 }}, // wheel 13
@@ -97,6 +99,26 @@ inline constexpr std::array<std::array<int, 8>, 79> crosstalkPartnerRows = {{
     {{ 31, 55, 62, 65, 69, 71, 30, 36 }}, // wheel 91
 }};
 
+inline constexpr std::array<int, 79> leakageSourceRows = {
+    61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
+    73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84,
+     1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12,
+     1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12,
+    13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+    25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+    42, 43, 44, 45, 46, 47, 48,
+};
+
+inline constexpr std::array<float, 79> leakageGainRows = {
+    2.0f, 2.0f, 3.0f, 3.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 2.0f,
+    2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 1.8f, 1.7f, 1.5f, 1.5f, 1.5f,
+    8.0f, 8.0f, 8.0f, 8.0f, 8.0f, 7.4f, 7.5f, 6.3f, 6.3f, 5.2f, 4.4f, 3.2f,
+    4.5f, 4.3f, 4.0f, 4.0f, 3.7f, 3.7f, 3.5f, 3.3f, 3.3f, 2.3f, 2.3f, 1.7f,
+    3.2f, 3.2f, 3.2f, 2.2f, 2.2f, 2.9f, 2.2f, 2.2f, 1.2f, 1.2f, 1.2f, 1.2f,
+    1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f, 1.1f,
+    2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f,
+};
+
 inline constexpr std::array<CrosstalkGroup, numCrosstalkGroups> makeCrosstalkGroups() noexcept
 {
     std::array<CrosstalkGroup, numCrosstalkGroups> groups {};
@@ -104,6 +126,25 @@ inline constexpr std::array<CrosstalkGroup, numCrosstalkGroups> makeCrosstalkGro
         for (std::size_t i = 0; i < 8; ++i)
             for (std::size_t lane = 0; lane < 4; ++lane)
                 groups[g][i][lane] = crosstalkPartnerRows[4 * g + lane][i];
+    return groups;
+}
+
+/** The leakage sources and weights of the groups, one lane per wheel. */
+inline constexpr std::array<WheelColumn, numCrosstalkGroups> makeLeakageSourceGroups() noexcept
+{
+    std::array<WheelColumn, numCrosstalkGroups> groups {};
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            groups[g][lane] = leakageSourceRows[4 * g + lane];
+    return groups;
+}
+
+inline constexpr std::array<std::array<float, 4>, numCrosstalkGroups> makeLeakageGainGroups() noexcept
+{
+    std::array<std::array<float, 4>, numCrosstalkGroups> groups {};
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            groups[g][lane] = leakageGainRows[4 * g + lane];
     return groups;
 }
 
@@ -117,10 +158,16 @@ inline constexpr bool partnersOutsideTheirGroup() noexcept
         for (const int p : crosstalkPartnerRows[(std::size_t) row])
             if (p >= first && p < first + 4)
                 return false;
+        // Leakage is read once the whole group is done: it must come from elsewhere too.
+        const int source = leakageSourceRows[(std::size_t) row];
+        if (source >= first && source < first + 4)
+            return false;
     }
     return true;
 }
 static_assert (partnersOutsideTheirGroup());
 
 inline constexpr std::array<CrosstalkGroup, numCrosstalkGroups> crosstalkGroups = makeCrosstalkGroups();
+inline constexpr std::array<WheelColumn, numCrosstalkGroups> leakageSourceGroups = makeLeakageSourceGroups();
+inline constexpr std::array<std::array<float, 4>, numCrosstalkGroups> leakageGainGroups = makeLeakageGainGroups();
 }
