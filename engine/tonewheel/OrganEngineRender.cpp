@@ -6,6 +6,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <utility>
 
 float OrganEngine::renderSample() noexcept
@@ -250,6 +253,35 @@ void OrganEngine::renderWheels() noexcept
                  + leakageSum * shapeB.load (std::memory_order_relaxed);
 }
 
+namespace
+{
+    /** Bit k set where key k is down and fully pressed. With many keys held, a per-key
+        scan of the moving keys costs more than the wheels, so four keys are tested at
+        once where the processor allows. */
+    std::uint64_t fullyDownKeys (const std::array<std::uint8_t, ToneWheelTables::numKeys>& down,
+                                 const std::array<float, ToneWheelTables::numKeys>& position) noexcept
+    {
+        std::uint64_t keys = 0;
+        std::size_t k = 0;
+       #if defined (__SSE2__)
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 4 <= down.size(); k += 4)
+        {
+            std::int32_t fourDown;
+            std::memcpy (&fourDown, &down[k], sizeof (fourDown));
+            const int downBits = ~_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_cvtsi32_si128 (fourDown), zero)) & 0xf;
+            const int pressedBits = _mm_movemask_ps (_mm_cmpge_ps (_mm_loadu_ps (&position[k]), one));
+            keys |= (std::uint64_t) (unsigned) (downBits & pressedBits) << k;
+        }
+       #endif
+        for (; k < down.size(); ++k)
+            if (down[k] != 0 && position[k] >= 1.0f)
+                keys |= std::uint64_t (1) << k;
+        return keys;
+    }
+}
+
 void OrganEngine::renderKeys() noexcept
 {
     // Only the moving keys are visited, from the top key down. Those held fully down are
@@ -257,18 +289,8 @@ void OrganEngine::renderKeys() noexcept
     // key leaves the set once both manuals have settled it at rest (the render sets a
     // finished key's travel to 0).
     const int h = percussionVoice.getHarmonicIndex();
-    std::uint64_t upperHeld = 0, lowerHeld = 0;
-
-    for (auto keys = movingKeys; keys != 0;)
-    {
-        const int k = 63 - std::countl_zero (keys);
-        keys &= ~(std::uint64_t (1) << k);
-        const auto key = (std::size_t) k;
-        if (upper.down[key] != 0 && upper.keyPosition[key] >= 1.0f)
-            upperHeld |= std::uint64_t (1) << k;
-        if (lower.down[key] != 0 && lower.keyPosition[key] >= 1.0f)
-            lowerHeld |= std::uint64_t (1) << k;
-    }
+    const std::uint64_t upperHeld = fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+    const std::uint64_t lowerHeld = fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
 
     if (steadyWeightsStale || upperHeld != steadyUpperKeys || lowerHeld != steadyLowerKeys
         || h != steadyHarmonic || upper.gain != steadyUpperGains || lower.gain != steadyLowerGains)
@@ -492,42 +514,80 @@ void OrganEngine::renderLowerKey (int k, KeySums& sums) noexcept
     }
 }
 
-void OrganEngine::renderPedals() noexcept
+namespace
 {
-    for (int k = 0; k < numPedalKeys; ++k)
-    {
-        const auto key = (std::size_t) k;
-        auto& pos = pedalPosition[key];
+    // Pedal keys in groups of four: each group's eight contacts read four neighbouring
+    // wheels (the 5 1/3' wiring changes at key 12, a group boundary), one load each. The
+    // last group has key 24 alone; its other lanes read real wheels and are ignored.
+    constexpr int numPedalGroups = (ToneWheelTables::numPedalKeys + 3) / 4;
 
-        if (pedalDown[key] != 0)
-        {
-            if (pos >= 1.0f)
-            {
-                pedalSum += renderPedalKey (k);
-            }
-            else
-            {
-                pos += pedalAttackRate;
-                pedalSum += renderPedalKey (k) * pos;
-            }
-        }
-        else if (pos > 0.0f)
-        {
-            pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
-            pedalSum += renderPedalKey (k) * pos;
-        }
-        else
-        {
-            pos = 0.0f;
-        }
+    constexpr bool pedalGroupsReadNeighbours() noexcept
+    {
+        const auto& map = ToneWheelTables::pedalWheelMap;
+        for (std::size_t k = 0; k < map.size(); ++k)
+            for (std::size_t i = 0; i < 8; ++i)
+                if (map[k][i] != map[k - k % 4][i] + (int) (k % 4) || map[k - k % 4][i] + 3 >= WheelTableSet::numSlots)
+                    return false;
+        return true;
+    }
+    static_assert (pedalGroupsReadNeighbours());
+
+    /** The sound of pedal keys 4 g .. 4 g + 3, each lane summed as for a single key. */
+    Float4 renderPedalGroup (const WheelOutputs& out, int g, float level8, float level16) noexcept
+    {
+        const auto& p = ToneWheelTables::pedalWheelMap[(std::size_t) (4 * g)];
+        auto w = [&out, &p] (std::size_t i) { return load4<Float4> (&out[(std::size_t) p[i]]); };
+        auto c = [] (float x) { return splat (x); };
+
+        return (c (0.65f) * w (2) + c (0.65f) * w (3) + c (0.55f) * w (4) + c (0.3f) * w (5) + c (0.25f) * w (6) + c (0.2f) * w (7)) * c (level8)
+             + (w (0) + c (0.8f) * w (1) + c (0.4f) * w (2) + c (0.4f) * w (3)) * c (level16);
     }
 }
 
-float OrganEngine::renderPedalKey (int k) const noexcept
+void OrganEngine::renderPedals() noexcept
 {
-    const auto& p = ToneWheelTables::pedalWheelMap[(std::size_t) k];
-    auto w = [this] (int wheel) { return wheelOut[(std::size_t) wheel]; };
+    for (int g = 0; g < numPedalGroups; ++g)
+    {
+        // A group is rendered only when one of its keys sounds.
+        Float4 group {};
+        bool rendered = false;
+        auto sound = [&] (int lane)
+        {
+            if (! rendered)
+            {
+                group = renderPedalGroup (wheelOut, g, pedal8Level, pedal16Level);
+                rendered = true;
+            }
+            return group[lane];
+        };
 
-    return (0.65f * w (p[2]) + 0.65f * w (p[3]) + 0.55f * w (p[4]) + 0.3f * w (p[5]) + 0.25f * w (p[6]) + 0.2f * w (p[7])) * pedal8Level
-         + (w (p[0]) + 0.8f * w (p[1]) + 0.4f * w (p[2]) + 0.4f * w (p[3])) * pedal16Level;
+        for (int lane = 0; lane < 4 && 4 * g + lane < numPedalKeys; ++lane)
+        {
+            const int k = 4 * g + lane;
+            const auto key = (std::size_t) k;
+            auto& pos = pedalPosition[key];
+
+            if (pedalDown[key] != 0)
+            {
+                if (pos >= 1.0f)
+                {
+                    pedalSum += sound (lane);
+                }
+                else
+                {
+                    pos += pedalAttackRate;
+                    pedalSum += sound (lane) * pos;
+                }
+            }
+            else if (pos > 0.0f)
+            {
+                pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
+                pedalSum += sound (lane) * pos;
+            }
+            else
+            {
+                pos = 0.0f;
+            }
+        }
+    }
 }
