@@ -9,14 +9,15 @@
 */
 namespace ToneWheelTables
 {
-    /** The partners of wheels 13..88 in groups of four wheels, one column per wheel:
-        group g, partner i, lane j is partner i of wheel 13 + 4 g + j. Wheels 89..91 are
-        left to the per-wheel path.
-    */
-    inline constexpr int numCrosstalkGroups = 19;
-    using CrosstalkGroup = std::array<std::array<int, 4>, 8>;
-    using WheelColumn = std::array<int, 4>;
+/** The partners of wheels 13..88 in groups of four wheels, one column per wheel:
+    group g, partner i, lane j is partner i of wheel 13 + 4 g + j. Wheels 89..91 are
+    left to the per-wheel path.
+*/
+inline constexpr int numCrosstalkGroups = 19;
+using CrosstalkGroup = std::array<std::array<int, 4>, 8>;
+using WheelColumn = std::array<int, 4>;
 
+/** For each wheel 13..91 (index w - 13), the eight wheels it picks up by crosstalk. */
 inline constexpr std::array<std::array<int, 8>, 79> crosstalkPartnerRows = {{
     {{ 49, 25,  0,  0,  0, 61, 61, 61 }}, // wheel 13
     {{ 50, 26,  0,  0,  0, 62, 62, 62 }}, // wheel 14
@@ -99,6 +100,8 @@ inline constexpr std::array<std::array<int, 8>, 79> crosstalkPartnerRows = {{
     {{ 31, 55, 62, 65, 69, 71, 30, 36 }}, // wheel 91
 }};
 
+/** For each wheel 13..91 (index w - 13), the wheel whose leakage it carries and the
+    weight of that leakage. */
 inline constexpr std::array<int, 79> leakageSourceRows = {
     61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
     73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84,
