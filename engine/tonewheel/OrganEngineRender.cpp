@@ -546,48 +546,44 @@ namespace
 
 void OrganEngine::renderPedals() noexcept
 {
-    for (int g = 0; g < numPedalGroups; ++g)
+    // A group is rendered once, when the first of its keys that sounds needs it.
+    Float4 group {};
+    int renderedGroup = -1;
+    auto sound = [&] (int k)
     {
-        // A group is rendered only when one of its keys sounds.
-        Float4 group {};
-        bool rendered = false;
-        auto sound = [&] (int lane)
+        if (k / 4 != renderedGroup)
         {
-            if (! rendered)
-            {
-                group = renderPedalGroup (wheelOut, g, pedal8Level, pedal16Level);
-                rendered = true;
-            }
-            return group[lane];
-        };
+            renderedGroup = k / 4;
+            group = renderPedalGroup (wheelOut, renderedGroup, pedal8Level, pedal16Level);
+        }
+        return group[k % 4];
+    };
 
-        for (int lane = 0; lane < 4 && 4 * g + lane < numPedalKeys; ++lane)
+    for (int k = 0; k < numPedalKeys; ++k)
+    {
+        const auto key = (std::size_t) k;
+        auto& pos = pedalPosition[key];
+
+        if (pedalDown[key] != 0)
         {
-            const int k = 4 * g + lane;
-            const auto key = (std::size_t) k;
-            auto& pos = pedalPosition[key];
-
-            if (pedalDown[key] != 0)
+            if (pos >= 1.0f)
             {
-                if (pos >= 1.0f)
-                {
-                    pedalSum += sound (lane);
-                }
-                else
-                {
-                    pos += pedalAttackRate;
-                    pedalSum += sound (lane) * pos;
-                }
-            }
-            else if (pos > 0.0f)
-            {
-                pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
-                pedalSum += sound (lane) * pos;
+                pedalSum += sound (k);
             }
             else
             {
-                pos = 0.0f;
+                pos += pedalAttackRate;
+                pedalSum += sound (k) * pos;
             }
+        }
+        else if (pos > 0.0f)
+        {
+            pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
+            pedalSum += sound (k) * pos;
+        }
+        else
+        {
+            pos = 0.0f;
         }
     }
 }
