@@ -284,13 +284,15 @@ float RotarySpeaker::hornTap (float fraction) const noexcept
     float position = static_cast<float> (newest) - delay;
     if (position < 0.0f) position += static_cast<float> (n);
 
-    int i = static_cast<int> (position);
+    // position is never negative here, so truncation is its floor (and cheaper).
+    const int whole = static_cast<int> (position);
+    int i = whole;
     if (i >= n) i -= n;
 
     int j = i + 1;
     if (j >= n) j -= n;
 
-    const float frac = position - std::floor (position);
+    const float frac = position - static_cast<float> (whole);
     return hornLine[(size_t) i] + (hornLine[(size_t) j] - hornLine[(size_t) i]) * frac;
 }
 

@@ -234,7 +234,6 @@ private:
     void renderUpperKey (int k, KeySums& sums) noexcept;
     void renderLowerKey (int k, KeySums& sums) noexcept;
     void renderPedals() noexcept;
-    float renderPedalKey (int k) const noexcept;
 
     int randomInt() noexcept { return random.next(); }
 

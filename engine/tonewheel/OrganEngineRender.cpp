@@ -2,8 +2,14 @@
 // pedals, leakage and hum, the wandering output delay and the swell stage.
 
 #include "engine/tonewheel/OrganEngine.h"
+#include "engine/tonewheel/WheelCouplingData.h"
 
 #include <bit>
+#include <cstring>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+#include <utility>
 
 float OrganEngine::renderSample() noexcept
 {
@@ -76,52 +82,204 @@ float OrganEngine::renderSample() noexcept
     return a + (y - a) * swellGain + (y - b) * 0.07f;
 }
 
+namespace
+{
+    // Four wheels side by side. Element-wise arithmetic on these is the same IEEE
+    // arithmetic as on single floats, so each lane gives exactly the per-wheel result.
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Int4 = int __attribute__ ((vector_size (16)));
+
+    template <typename Vector, typename T>
+    Vector load4 (const T* p) noexcept
+    {
+        Vector v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    template <typename Vector, typename T>
+    void store4 (T* p, Vector v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
+
+    Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
+
+    using WheelPositions = std::array<int, WheelTableSet::numSlots>;
+
+    /** Steps wheel w one sample on (back to the start past its end) and reads it. */
+    float advanceWheel (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    {
+        const auto slot = (std::size_t) w;
+        auto pos = positions[slot] + 1;
+        if (pos >= tables.wheelLength[slot])
+            pos = 0;
+        positions[slot] = pos;
+        return tables.wheelTable[slot][(std::size_t) pos];
+    }
+
+    /** advanceWheel for wheels w..w+3 at once. */
+    [[gnu::always_inline]] inline Float4 advanceWheelGroup (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    {
+        const auto slot = (std::size_t) w;
+        Int4 pos = load4<Int4> (&positions[slot]) + 1;
+        pos &= ~(pos >= load4<Int4> (&tables.wheelLength[slot]));
+        store4 (&positions[slot], pos);
+
+        auto read = [&tables, slot, &pos] (std::size_t lane)
+        {
+            return tables.wheelTable[slot + lane][(std::size_t) pos[lane]];
+        };
+        return Float4 { read (0), read (1), read (2), read (3) };
+    }
+
+    using WheelOutputs = std::array<float, WheelTableSet::numSlots>;
+
+    /** The outputs of four wheels known at compile time. The wiring makes most such
+        columns either four neighbouring wheels (one load) or one wheel for all four. */
+    template <ToneWheelTables::WheelColumn c>
+    Float4 readColumn (const WheelOutputs& out) noexcept
+    {
+        if constexpr (c[1] == c[0] + 1 && c[2] == c[0] + 2 && c[3] == c[0] + 3)
+            return load4<Float4> (&out[(std::size_t) c[0]]);
+        else if constexpr (c[1] == c[0] && c[2] == c[0] && c[3] == c[0])
+            return splat (out[(std::size_t) c[0]]);
+        else
+            return Float4 { out[(std::size_t) c[0]], out[(std::size_t) c[1]],
+                            out[(std::size_t) c[2]], out[(std::size_t) c[3]] };
+    }
+
+    template <std::size_t G, std::size_t I>
+    Float4 partnerColumn (const WheelOutputs& out) noexcept
+    {
+        return readColumn<ToneWheelTables::crosstalkGroups[G][I]> (out);
+    }
+
+    /** The crosstalk partners of group G, summed per wheel in the same tree as the
+        per-wheel path. */
+    template <std::size_t G>
+    Float4 sumPartners (const WheelOutputs& out) noexcept
+    {
+        return ((partnerColumn<G, 0> (out) + partnerColumn<G, 1> (out)) + (partnerColumn<G, 2> (out) + partnerColumn<G, 3> (out)))
+             + ((partnerColumn<G, 4> (out) + partnerColumn<G, 5> (out)) + (partnerColumn<G, 6> (out) + partnerColumn<G, 7> (out)));
+    }
+
+    /** The running sums of one sample of the wheels. */
+    struct WheelSums
+    {
+        float leakage = 0.0f;
+        float high = 0.0f;
+        float bus = 0.0f;  // crosstalk bus of the last sample
+        float gain = 0.0f; // crosstalk gain
+    };
+
+    /** Wheels 13 + 4 G .. 16 + 4 G. */
+    template <std::size_t G>
+    void renderWheelGroup (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out, WheelSums& sums) noexcept
+    {
+        constexpr int w = 13 + 4 * (int) G;
+        const Float4 result = advanceWheelGroup (tables, positions, w)
+                            + splat (sums.gain) * (sumPartners<G> (out) + splat (sums.bus));
+        store4 (&out[(std::size_t) w], result);
+
+        // The products lane by lane are those of the per-wheel path; the sums stay in
+        // wheel order.
+        constexpr auto g = ToneWheelTables::leakageGainGroups[G];
+        const Float4 leakage = readColumn<ToneWheelTables::leakageSourceGroups[G]> (out) * Float4 { g[0], g[1], g[2], g[3] };
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sums.leakage += leakage[lane];
+            if constexpr (w >= 61)
+                sums.high += result[lane];
+        }
+    }
+
+    template <std::size_t... G>
+    void renderWheelGroups (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out,
+                            WheelSums& sums, std::index_sequence<G...>) noexcept
+    {
+        (renderWheelGroup<G> (tables, positions, out, sums), ...);
+    }
+}
+
 void OrganEngine::renderWheels() noexcept
 {
     const auto& tables = exchange.live();
     float leakageSum = 0.0f;
     float highSum = 0.0f;
 
-    auto advance = [&] (int w) noexcept
-    {
-        const auto slot = (std::size_t) w;
-        auto pos = wheelPosition[slot] + 1;
-        if (pos >= tables.wheelLength[slot])
-            pos = 0;
-        wheelPosition[slot] = pos;
-        return tables.wheelTable[slot][(std::size_t) pos];
-    };
+    // Locals, so that the stores into wheelOut need not reload them.
+    const float bus = crosstalkBus;
+    const float gain = wheelCrosstalkGain;
 
     for (int w = 1; w <= 12; ++w)
     {
-        wheelOut[(std::size_t) w] = advance (w);
+        wheelOut[(std::size_t) w] = advanceWheel (tables, wheelPosition, w);
         leakageSum += wheelOut[(std::size_t) w];
     }
 
-    // Partners below w already carry this sample's value, those above the last one's.
-    for (int w = 13; w <= 91; ++w)
+    // Partners below a wheel already carry this sample's value, those above the last
+    // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
+    // groups of four with one vector per partner column: the wheels of a group cannot see
+    // each other, and every lane does the same additions in the same order as a single
+    // wheel would. The leakage and high sums stay in wheel order (their sources lie far
+    // outside each group), so not a sample changes.
+    WheelSums sums { leakageSum, highSum, bus, gain };
+    renderWheelGroups (tables, wheelPosition, wheelOut, sums,
+                       std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
+    leakageSum = sums.leakage;
+    highSum = sums.high;
+
+    static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
+    for (int w = 89; w <= 91; ++w)
     {
         const auto row = (std::size_t) (w - 13);
         const auto& p = ToneWheelTables::crosstalkPartners[row];
         auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
 
-        // Summed as a tree rather than a chain: the wheels run in sequence, and a chain
-        // of 700 dependent additions per sample dominates the render's cost.
+        // Summed as a tree rather than a chain, as the groups above do.
         const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
-                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + crosstalkBus;
+                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
 
-        const float out = advance (w) + wheelCrosstalkGain * partners;
+        const float out = advanceWheel (tables, wheelPosition, w) + gain * partners;
         wheelOut[(std::size_t) w] = out;
 
         leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
-
-        if (w >= 61)
-            highSum += out;
+        highSum += out;
     }
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
     crosstalkBus = (s6 + highSum) * shapeA.load (std::memory_order_relaxed)
                  + leakageSum * shapeB.load (std::memory_order_relaxed);
+}
+
+namespace
+{
+    /** Bit k set where key k is down and fully pressed. With many keys held, a per-key
+        scan of the moving keys costs more than the wheels, so four keys are tested at
+        once where the processor allows. */
+    std::uint64_t fullyDownKeys (const std::array<std::uint8_t, ToneWheelTables::numKeys>& down,
+                                 const std::array<float, ToneWheelTables::numKeys>& position) noexcept
+    {
+        std::uint64_t keys = 0;
+        std::size_t k = 0;
+       #if defined (__SSE2__)
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 4 <= down.size(); k += 4)
+        {
+            std::int32_t fourDown;
+            std::memcpy (&fourDown, &down[k], sizeof (fourDown));
+            const int downBits = ~_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_cvtsi32_si128 (fourDown), zero)) & 0xf;
+            const int pressedBits = _mm_movemask_ps (_mm_cmpge_ps (_mm_loadu_ps (&position[k]), one));
+            keys |= (std::uint64_t) (unsigned) (downBits & pressedBits) << k;
+        }
+       #endif
+        for (; k < down.size(); ++k)
+            if (down[k] != 0 && position[k] >= 1.0f)
+                keys |= std::uint64_t (1) << k;
+        return keys;
+    }
 }
 
 void OrganEngine::renderKeys() noexcept
@@ -131,18 +289,8 @@ void OrganEngine::renderKeys() noexcept
     // key leaves the set once both manuals have settled it at rest (the render sets a
     // finished key's travel to 0).
     const int h = percussionVoice.getHarmonicIndex();
-    std::uint64_t upperHeld = 0, lowerHeld = 0;
-
-    for (auto keys = movingKeys; keys != 0;)
-    {
-        const int k = 63 - std::countl_zero (keys);
-        keys &= ~(std::uint64_t (1) << k);
-        const auto key = (std::size_t) k;
-        if (upper.down[key] != 0 && upper.keyPosition[key] >= 1.0f)
-            upperHeld |= std::uint64_t (1) << k;
-        if (lower.down[key] != 0 && lower.keyPosition[key] >= 1.0f)
-            lowerHeld |= std::uint64_t (1) << k;
-    }
+    const std::uint64_t upperHeld = fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+    const std::uint64_t lowerHeld = fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
 
     if (steadyWeightsStale || upperHeld != steadyUpperKeys || lowerHeld != steadyLowerKeys
         || h != steadyHarmonic || upper.gain != steadyUpperGains || lower.gain != steadyLowerGains)
@@ -366,8 +514,51 @@ void OrganEngine::renderLowerKey (int k, KeySums& sums) noexcept
     }
 }
 
+namespace
+{
+    // Pedal keys in groups of four: each group's eight contacts read four neighbouring
+    // wheels (the 5 1/3' wiring changes at key 12, a group boundary), one load each. The
+    // last group has key 24 alone; its other lanes read real wheels and are ignored.
+    constexpr int numPedalGroups = (ToneWheelTables::numPedalKeys + 3) / 4;
+
+    constexpr bool pedalGroupsReadNeighbours() noexcept
+    {
+        const auto& map = ToneWheelTables::pedalWheelMap;
+        for (std::size_t k = 0; k < map.size(); ++k)
+            for (std::size_t i = 0; i < 8; ++i)
+                if (map[k][i] != map[k - k % 4][i] + (int) (k % 4) || map[k - k % 4][i] + 3 >= WheelTableSet::numSlots)
+                    return false;
+        return true;
+    }
+    static_assert (pedalGroupsReadNeighbours());
+
+    /** The sound of pedal keys 4 g .. 4 g + 3, each lane summed as for a single key. */
+    Float4 renderPedalGroup (const WheelOutputs& out, int g, float level8, float level16) noexcept
+    {
+        const auto& p = ToneWheelTables::pedalWheelMap[(std::size_t) (4 * g)];
+        auto w = [&out, &p] (std::size_t i) { return load4<Float4> (&out[(std::size_t) p[i]]); };
+        auto c = [] (float x) { return splat (x); };
+
+        return (c (0.65f) * w (2) + c (0.65f) * w (3) + c (0.55f) * w (4) + c (0.3f) * w (5) + c (0.25f) * w (6) + c (0.2f) * w (7)) * c (level8)
+             + (w (0) + c (0.8f) * w (1) + c (0.4f) * w (2) + c (0.4f) * w (3)) * c (level16);
+    }
+}
+
 void OrganEngine::renderPedals() noexcept
 {
+    // A group is rendered once, when the first of its keys that sounds needs it.
+    Float4 group {};
+    int renderedGroup = -1;
+    auto sound = [&] (int k)
+    {
+        if (k / 4 != renderedGroup)
+        {
+            renderedGroup = k / 4;
+            group = renderPedalGroup (wheelOut, renderedGroup, pedal8Level, pedal16Level);
+        }
+        return group[k % 4];
+    };
+
     for (int k = 0; k < numPedalKeys; ++k)
     {
         const auto key = (std::size_t) k;
@@ -377,31 +568,22 @@ void OrganEngine::renderPedals() noexcept
         {
             if (pos >= 1.0f)
             {
-                pedalSum += renderPedalKey (k);
+                pedalSum += sound (k);
             }
             else
             {
                 pos += pedalAttackRate;
-                pedalSum += renderPedalKey (k) * pos;
+                pedalSum += sound (k) * pos;
             }
         }
         else if (pos > 0.0f)
         {
             pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
-            pedalSum += renderPedalKey (k) * pos;
+            pedalSum += sound (k) * pos;
         }
         else
         {
             pos = 0.0f;
         }
     }
-}
-
-float OrganEngine::renderPedalKey (int k) const noexcept
-{
-    const auto& p = ToneWheelTables::pedalWheelMap[(std::size_t) k];
-    auto w = [this] (int wheel) { return wheelOut[(std::size_t) wheel]; };
-
-    return (0.65f * w (p[2]) + 0.65f * w (p[3]) + 0.55f * w (p[4]) + 0.3f * w (p[5]) + 0.25f * w (p[6]) + 0.2f * w (p[7])) * pedal8Level
-         + (w (p[0]) + 0.8f * w (p[1]) + 0.4f * w (p[2]) + 0.4f * w (p[3])) * pedal16Level;
 }

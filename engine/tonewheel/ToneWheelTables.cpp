@@ -23,16 +23,6 @@ namespace
         return map;
     }
 
-    constexpr std::array<std::array<int, 8>, numPedalKeys> makePedalWheelMap() noexcept
-    {
-        std::array<std::array<int, 8>, numPedalKeys> map {};
-
-        for (int k = 0; k < numPedalKeys; ++k)
-            map[(std::size_t) k] = { k + 1, k < 12 ? k + 13 : k + 20, k + 13, k + 25,
-                                     k + 32, k + 37, k + 41, k + 44 };
-        return map;
-    }
-
     constexpr std::array<std::array<ContactPair, 4>, 36> makeKeyContactCrosstalk() noexcept
     {
         constexpr int partnerOffsets[4] = { 36, 29, 24, 24 };
@@ -51,8 +41,6 @@ namespace
 }
 
 const std::array<KeyRow, numKeys> keyWheelMap = makeKeyWheelMap();
-
-const std::array<std::array<int, 8>, numPedalKeys> pedalWheelMap = makePedalWheelMap();
 
 const std::array<float, numDrawbars> drawbarBaseTrims = { 1.0f, 0.8f, 0.8f, 1.0f, 0.75f, 0.5f, 0.45f, 0.35f, 0.3f };
 

@@ -30,7 +30,14 @@ namespace ToneWheelTables
     constexpr int folded16Wheel (int key) noexcept { return key + 13; }
 
     /** The eight wheels read by pedal key k (MIDI note 36 + k). */
-    extern const std::array<std::array<int, 8>, numPedalKeys> pedalWheelMap;
+    inline constexpr std::array<std::array<int, 8>, numPedalKeys> pedalWheelMap = []
+    {
+        std::array<std::array<int, 8>, numPedalKeys> map {};
+        for (int k = 0; k < numPedalKeys; ++k)
+            map[(std::size_t) k] = { k + 1, k < 12 ? k + 13 : k + 20, k + 13, k + 25,
+                                     k + 32, k + 37, k + 41, k + 44 };
+        return map;
+    }();
 
     /** Trim of each drawbar footage at a trim knob in its centre. */
     extern const std::array<float, numDrawbars> drawbarBaseTrims;
