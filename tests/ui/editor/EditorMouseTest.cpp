@@ -81,6 +81,24 @@ TEST (EditorMouse, ChoicesAndValuesReachTheHostInTheirOwnUnits)
         EXPECT_NEAR (fresh.parameter (c.controlId).getValue(), c.normalised, 1.0e-6f) << c.controlId;
     }
 
+    // The volume's default controller (7) carries the change to the MIDI output.
+    {
+        const juce::SpinLock::ScopedLockType lock (fresh.processor->outgoingLock);
+        fresh.processor->outgoingMidiBuffer.clear();
+    }
+    editor.handleControlEvent ("ZW62", "sld_Volume", 0.5);
+    bool sent = false;
+    for (const auto event : fresh.processor->outgoingMidiBuffer)
+    {
+        const auto message = event.getMessage();
+        if (message.isControllerOfType (7))
+        {
+            sent = true;
+            EXPECT_EQ (message.getControllerValue(), 63);
+        }
+    }
+    EXPECT_TRUE (sent);
+
     // An ID that is no host parameter changes no parameter.
     juce::Array<float> values;
     for (auto* parameter : fresh.processor->getParameters())

@@ -8,6 +8,8 @@
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoLongPressSlider.h"
+#include "widgets/QvoDialogWindow.h"
+#include "services/QvoNotificationSystem.h"
 
 using namespace EditorTest;
 
@@ -162,4 +164,31 @@ TEST (EditorWindow, RemembersTheFoldersAtEveryCloseAndDropsLateMessages)
     p.getParameters()[0]->setValueNotifyingHost (0.7f);
     pump (100);
     EXPECT_NEAR (p.getParameters()[0]->getValue(), 0.7f, 1.0e-6f);
+}
+
+TEST (EditorWindow, TheSharedDialogAndTheBellSitWhereTheyBelong)
+{
+    FreshProcessor fresh;
+    fresh.processor->setGlobalSetting ("WindowSize", "1");
+    auto& editor = fresh.openEditor();
+
+    fresh.processor->notificationSystem->unread.add ({ 3, "2026-12-01", "News", "https://zw6.invalid/news" });
+    fresh.processor->notificationSystem->refresh();
+    fresh.processor->sendActionMessage ("ShowNotifications");
+    editor.getDialog().showDialog (QvoDialogWindow::confirmation, "ARE YOU SURE?", "Delete <Jazz 1> from the list?", nullptr);
+    pump (400);
+
+    // The dialog is drawn 1.25 times its size, in the middle of the surface.
+    const auto shown = editor.getDialog().getBoundsInParent();
+    EXPECT_NEAR (shown.getWidth(), editor.getDialog().getWidth() * 1.25, 1.0);
+    EXPECT_NEAR (shown.getCentreX(), 512, 2);
+    EXPECT_NEAR (shown.getCentreY(), 384, 2);
+
+    const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto file = outputFolder().getChildFile ("dialog-and-bell-smallest.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    editor.getDialog().hideDialog();
+    pump (300);
 }
