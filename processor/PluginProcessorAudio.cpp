@@ -312,6 +312,8 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
 void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, int manual)
 {
     auto& chain = *signalChain;
+    // A routing change asked for on another thread lets the old notes go first.
+    chain.applyPendingNotesOff();
     const int note = message.getNoteNumber();
     const bool noteOn = message.isNoteOn();
     // Release velocity: the third byte of a note-off, 0 for a note-on with velocity 0.

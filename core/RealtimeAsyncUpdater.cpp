@@ -1,5 +1,5 @@
-#include "processor/RealtimeAsyncUpdater.h"
-#include "processor/AudioThreadMarker.h"
+#include "core/RealtimeAsyncUpdater.h"
+#include "core/AudioThreadMarker.h"
 
 RealtimeAsyncUpdater::RealtimeAsyncUpdater()
 {
