@@ -13,10 +13,14 @@ RealtimeAsyncUpdater::~RealtimeAsyncUpdater()
 
 void RealtimeAsyncUpdater::triggerAsyncUpdate() noexcept
 {
-    if (AudioThreadMarker::isRendering())
-        raised.store (true, std::memory_order_release);
-    else
+    // Only the message thread posts. Any other thread may be a host's audio thread
+    // outside a block (a VST3 host applies automation there), where posting would lock
+    // the message queue and allocate: it raises the flag that the timer polls.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread() && ! AudioThreadMarker::isRendering())
         juce::AsyncUpdater::triggerAsyncUpdate();
+    else
+        raised.store (true, std::memory_order_release);
 }
 
 void RealtimeAsyncUpdater::cancelPendingUpdate() noexcept
