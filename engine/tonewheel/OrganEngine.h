@@ -146,6 +146,11 @@ public:
         (never the audio thread); for callers that need the new tables at once. */
     void finishRequestedRebuild();
 
+    /** Renders every key through its own contacts each sample, without summing the
+        keys held fully down per wheel: the plain render that the optimised one is held
+        against. Audio thread (or before rendering). */
+    void setReferenceKeyRender (bool on) noexcept { referenceKeyRender = on; }
+
     /** The engine's own defaults; called at the end of construction. */
     void applyDefaults();
 
@@ -339,6 +344,7 @@ private:
     std::array<float, numDrawbars> steadyUpperGains {}, steadyLowerGains {};
     int steadyHarmonic = -1;
     bool steadyWeightsStale = true;
+    bool referenceKeyRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;
     static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};
