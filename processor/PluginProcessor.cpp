@@ -37,7 +37,16 @@ int leadingInteger (const juce::String& text)
     anything is added to it, so no stored value can overflow into another tuning. */
 float tuningFromSetting (const juce::String& text)
 {
-    const auto step = juce::jlimit ((juce::int64) 1, (juce::int64) 21, text.trimStart().getLargeIntValue());
+    auto t = text.trimStart().getCharPointer();
+    const bool negative = *t == '-';
+    if (*t == '-' || *t == '+')
+        ++t;
+
+    int value = 0;   // saturates well above the range, so a long number cannot wrap
+    for (; t.isDigit(); ++t)
+        value = juce::jmin (1000, value * 10 + (int) (*t - '0'));
+
+    const int step = juce::jlimit (1, 21, negative ? -value : value);
     return (float) (429 + step);
 }
 
