@@ -3,6 +3,10 @@
 
 RealtimeAsyncUpdater::RealtimeAsyncUpdater()
 {
+    // The framework's own test for the message thread takes a mutex: the answer is
+    // kept here, once, while it may.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        messageThread = juce::Thread::getCurrentThreadId();
     startTimer (pollMilliseconds);
 }
 
@@ -16,8 +20,7 @@ void RealtimeAsyncUpdater::triggerAsyncUpdate() noexcept
     // Only the message thread posts. Any other thread may be a host's audio thread
     // outside a block (a VST3 host applies automation there), where posting would lock
     // the message queue and allocate: it raises the flag that the timer polls.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread() && ! AudioThreadMarker::isRendering())
+    if (messageThread != nullptr && juce::Thread::getCurrentThreadId() == messageThread && ! AudioThreadMarker::isRendering())
         juce::AsyncUpdater::triggerAsyncUpdate();
     else
         raised.store (true, std::memory_order_release);

@@ -33,4 +33,6 @@ private:
     void timerCallback() override;
 
     std::atomic<bool> raised { false };
+    /** The message thread, when this was made on it; otherwise every trigger raises the flag. */
+    juce::Thread::ThreadID messageThread = nullptr;
 };
