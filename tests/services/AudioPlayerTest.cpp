@@ -95,8 +95,13 @@ struct PlayerFixture : ::testing::Test
     {
         std::atomic<bool> done { false };
         std::thread t ([&] { command(); done = true; });
+        // At about the pace of a device (a block of 256 samples lasts 5.8 ms), so that a
+        // slow start of the command's thread does not play the whole file meanwhile.
         for (int i = 0; i < 100000 && ! done; ++i)
+        {
             runBlock();
+            juce::Thread::sleep (1);
+        }
         t.join();
     }
 
