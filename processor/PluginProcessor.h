@@ -289,7 +289,6 @@ private:
     juce::CriticalSection renderStateLock;
     bool prepareDeferred = false;
     double deferredPrepareRate = 0.0;
-    int deferredPrepareBlockSize = 0;
 
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
     std::unique_ptr<MachineControlWorker> machineControl;

@@ -50,7 +50,6 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         if (offlineRenderActive)
         {
             deferredPrepareRate = sampleRate;
-            deferredPrepareBlockSize = samplesPerBlock;
             prepareDeferred = true;
         }
         else
