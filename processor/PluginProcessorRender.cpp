@@ -84,8 +84,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         midiFilePlayer->setPosition (0.0f);
     midiFilePlayer->setPlaying (true);
 
-    const int blockSize = juce::jmax (16, getBlockSize());
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const int renderBlockSize = juce::jmax (16, getBlockSize());
+    juce::AudioBuffer<float> buffer (2, renderBlockSize);
     juce::MidiBuffer noMidi;
     noMidi.ensureSize (256);
 
@@ -114,7 +114,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < renderBlockSize; ++i)
         {
             midiFilePlayer->processSample();
             if (holdCount == 0)
@@ -130,13 +130,13 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
             right[i] = heldR;
         }
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, blockSize))
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, renderBlockSize))
             writeFailed = true;
 
         if (! midiFilePlayer->isPlaying())
         {
-            peak = buffer.getMagnitude (0, blockSize);
-            tailSamples += blockSize;
+            peak = buffer.getMagnitude (0, renderBlockSize);
+            tailSamples += renderBlockSize;
         }
     }
 
