@@ -153,13 +153,8 @@ namespace
         {
             const auto left = (float) set.firstX;
             const auto right = (float) (set.firstX + set.spacing * (set.count - 1) + w);
-            const auto chipWidth = staggered ? 40.0f : (float) set.spacing - 4.0f;
-
             // The set's panel: a slightly lighter recess with a thin brass edge.
-            const auto panelLeft = juce::jmin (left - 6.0f, left + (float) w * 0.5f - chipWidth * 0.5f - 4.0f);
-            const auto panelRight = juce::jmax (right + 6.0f, right - (float) w * 0.5f + chipWidth * 0.5f + 4.0f);
-            const juce::Rectangle<float> panel (panelLeft, titleY - 3.0f, panelRight - panelLeft,
-                                                (float) (top + h) - titleY + 9.0f);
+            const juce::Rectangle<float> panel (left - 6.0f, titleY - 3.0f, right - left + 12.0f, (float) (top + h) - titleY + 9.0f);
             g.setColour (juce::Colour (0xFF2A211C));
             g.fillRoundedRectangle (panel, 4.0f);
             g.setColour (juce::Colour (0xFF8C6A3C).withAlpha (0.7f));
@@ -175,11 +170,14 @@ namespace
                 const auto x = (float) (set.firstX + set.spacing * i);
                 const auto label = juce::String::fromUTF8 (set.pedal ? pedalFootages[i] : footages[i]);
                 const auto colour = set.pedal ? juce::String ("brown") : juce::String (setColours[i]);
-                const auto rowY = (staggered && i % 2 == 0 && ! set.pedal) ? upperRowY : lowerRowY;
+                const auto rowY = (staggered && i % 2 == 0) ? upperRowY : lowerRowY;
                 const auto centre = x + (float) w * 0.5f;
 
                 // Footage above the slot, on a chip of the cap's colour; a hairline leads
                 // from an upper-row chip down to its slot.
+                // Each chip as wide as its footage, so the outer ones stay inside the panel.
+                const auto chipWidth = staggered ? juce::jmax (24.0f, footFont.getStringWidthFloat (label) + 8.0f)
+                                                 : (float) set.spacing - 4.0f;
                 const juce::Rectangle<float> chip (centre - chipWidth * 0.5f, rowY, chipWidth, chipHeight);
                 const auto cap = capColoursFor (colour);
 

@@ -67,6 +67,7 @@ bool ShippedLayoutDocument::isHidden (const juce::XmlElement& parameter, const j
 }
 
 ShippedLayoutDocument::ShippedLayoutDocument (const juce::String& fileName, const juce::String& platformWords)
+    : platform (platformWords)
 {
     int size = 0;
     const auto* data = EmbeddedResources::lookup (resourceNameFor (fileName).toRawUTF8(), size);
@@ -193,4 +194,23 @@ int ShippedLayoutDocument::evaluateSize (int axis, const juce::String& expressio
     if (word.containsIgnoreCase ("width"))  base = surfaceWidth;
 
     return sign == "+" ? base + number : sign == "-" ? base - number : base;
+}
+
+bool ShippedLayoutDocument::isSkippedPanel (const juce::String& panelId) const
+{
+    for (auto* panel : panels())
+        if (panel->getStringAttribute ("ID") == panelId)
+            return panel->getStringAttribute ("SpecialFunction") == "AudioMidiSettings" && ! platform.contains ("Standalone");
+
+    return false;
+}
+
+size_t ShippedLayoutDocument::builtPanelCount() const
+{
+    size_t n = 0;
+
+    for (auto* panel : panels())
+        n += isSkippedPanel (panel->getStringAttribute ("ID")) ? 0 : 1;
+
+    return n;
 }

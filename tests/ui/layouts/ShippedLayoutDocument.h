@@ -36,6 +36,10 @@ public:
     const juce::String& rawText() const noexcept { return text; }
 
     std::vector<juce::XmlElement*> panels() const;
+
+    /** A page of the standalone program's device settings is left out of the plug-in. */
+    bool isSkippedPanel (const juce::String& panelId) const;
+    size_t builtPanelCount() const;
     const std::vector<Element>& elements() const noexcept { return all; }
 
     /** Every element with this ID (any panel, built or not). */
@@ -49,7 +53,7 @@ public:
     int evaluateSize (int axis, const juce::String& text) const;
 
 private:
-    juce::String text;
+    juce::String text, platform;
     std::unique_ptr<juce::XmlElement> root;
     std::vector<Element> all;
     int surfaceWidth = 640, surfaceHeight = 480;

@@ -664,8 +664,17 @@ TEST (ShippedLayouts, EverythingSitsOnTheSurfaceAndReadsAtTheSmallestSize)
                 if (hasCaption)
                     EXPECT_GE (e.xml->getDoubleAttribute ("LabelSize", 15.0) * smallestScale, smallestLegibleText) << name;
 
-                if (e.type() == "Label" || e.type() == "CustomComboBox")
+                if (e.type() == "Label")
                     EXPECT_GE (juce::jmax (8, e.bounds.getHeight() - 4) * smallestScale, smallestLegibleText) << name;
+
+                // A choice box writes its text 8 pixels less than its height; in menu mode it
+                // draws nothing (an icon under it shows where to click).
+                if (e.type() == "CustomComboBox" && childAttribute (e, "MenuMode") != "true")
+                    EXPECT_GE (juce::jmax (8, e.bounds.getHeight() - 8) * smallestScale, smallestLegibleText) << name;
+
+                // A rocker draws itself 80 pixels wide unless told to fill its bounds.
+                if (e.type() == "RockerSwitch" && childAttribute (e, "FullSize") != "true")
+                    EXPECT_GE (e.bounds.getWidth(), 80) << name << " cuts its switch off";
             }
         }
     }
@@ -754,17 +763,31 @@ TEST (ShippedLayouts, NoTextIsCutOff)
                 EXPECT_LE (textWidth (e.text(), height, style.containsIgnoreCase ("bold")), (float) e.bounds.getWidth() - 10.0f)
                     << name << " \"" << e.text() << "\"";
             }
-            else if (e.type() == "Group")
+            if (e.type() == "Group")
             {
                 EXPECT_LE (textWidth (label, 15.0f), (float) e.bounds.getWidth() - 24.0f) << name << " " << label;
             }
-            else if (e.type() == "SquareButton" || e.type() == "TextButton")
+            if (e.type() == "SquareButton" || e.type() == "TextButton")
             {
                 const auto height = e.type() == "SquareButton" ? juce::jmax (14.0f, (float) e.bounds.getHeight() * 0.6f)
                                                                : juce::jmin (15.0f, (float) e.bounds.getHeight() * 0.6f);
                 EXPECT_LE (textWidth (label, height), (float) e.bounds.getWidth() - 8.0f) << name << " " << label;
             }
-            else if (const auto attached = attachedLabelBounds (e); ! attached.isEmpty())
+            if (e.type() == "RockerSwitch" && child != nullptr)
+            {
+                // Each of the switch's words stands in one half of the drawn switch.
+                const auto half = (child->getStringAttribute ("FullSize") == "true" ? e.bounds.getWidth() : 80) / 2;
+                const auto height = juce::jmin ((float) e.bounds.getHeight() * 0.75f, 15.0f);
+
+                for (auto* word : { "OnLabel", "OffLabel" })
+                    EXPECT_LE (textWidth (child->getStringAttribute (word, word == juce::String ("OnLabel") ? "ON" : "OFF"), height),
+                               (float) half - 4.0f) << name << " " << word;
+            }
+
+            if (e.type() == "Label" || e.type() == "Group" || e.type() == "SquareButton" || e.type() == "TextButton")
+                continue;
+
+            if (const auto attached = attachedLabelBounds (e); ! attached.isEmpty())
             {
                 const auto size = (float) e.xml->getDoubleAttribute ("LabelSize", 15.0);
                 EXPECT_LE (textWidth (label, size), (float) attached.getWidth() - 10.0f) << name << " " << label;
