@@ -796,3 +796,58 @@ TEST (ShippedLayouts, NoTextIsCutOff)
         }
     }
 }
+
+TEST (ShippedLayouts, ControlsThatStayUsableUnderTheCoverMasksLieInTheirHoles)
+{
+    // The editor greys out the organ page while the first-generation engine plays and the
+    // effects page's rotary section while another amplifier is chosen, leaving these
+    // rectangles clear. The switch that lifts each cover must lie in a hole, or it could
+    // never be switched back; so must everything that still acts.
+    const std::vector<juce::Rectangle<int>> organHoles { { 0, 0, 1024, 48 }, { 764, 618, 234, 124 }, { 12, 636, 240, 68 } };
+    const std::vector<juce::Rectangle<int>> effectsHoles { { 0, 0, 1024, 162 }, { 12, 210, 122, 92 }, { 816, 194, 194, 300 },
+                                                           { 12, 302, 210, 104 }, { 318, 302, 210, 104 }, { 222, 406, 96, 96 },
+                                                           { 0, 512, 1024, 256 } };
+
+    ShippedLayoutDocument doc ("ZW6II.xml", standaloneWords);
+    ASSERT_TRUE (doc.isValid());
+
+    auto inAHole = [] (juce::Rectangle<int> r, const std::vector<juce::Rectangle<int>>& holes)
+    {
+        for (auto& h : holes)
+            if (h.contains (r))
+                return true;
+        return false;
+    };
+
+    struct Row { const char* panel; const char* id; };
+    const Row organ[] { { "panel_edit_organ", "btn_OrganVersion1" }, { "panel_edit_organ", "cmb_SplitNote" },
+                        { "panel_edit_organ", "cmb_PedalsToLower" }, { "panel_edit_organ", "btn_Edit_close" },
+                        { "panel_edit_organ", "btn_Edit_Effects" }, { "panel_edit_organ", "btn_Edit_Organ_Help" } };
+    const Row effects[] { { "panel_edit_effects", "sld_AmpSelection" }, { "panel_edit_effects", "btn_RotaryOnOff" },
+                          { "panel_edit_effects", "cmb_SubPreset_Rotary" }, { "panel_edit_effects", "btn_SubPreset_Add_Rotary" },
+                          { "panel_edit_effects", "btn_SubPreset_Del_Rotary" }, { "panel_edit_effects", "btn_Edit_close" },
+                          { "panel_edit_effects", "btn_Edit_Organ" } };
+
+    for (auto [rows, holes] : { std::pair { std::vector<Row> (std::begin (organ), std::end (organ)), organHoles },
+                                std::pair { std::vector<Row> (std::begin (effects), std::end (effects)), effectsHoles } })
+    {
+        for (auto& row : rows)
+        {
+            for (auto* e : doc.find (row.id))
+            {
+                if (e->panel != row.panel)
+                    continue;
+
+                EXPECT_TRUE (inAHole (e->bounds, holes)) << row.id << " " << e->bounds.toString() << " would be covered";
+
+                if (const auto label = attachedLabelBounds (*e); ! label.isEmpty())
+                    EXPECT_TRUE (inAHole (label, holes)) << row.id << "'s caption would be covered";
+            }
+        }
+    }
+
+    // Every effect outside the rotary section stays usable with any amplifier.
+    for (auto* e : doc.onPanel ("panel_edit_effects"))
+        if (e->built && e->id().isNotEmpty() && ! e->id().startsWith ("sld_Rotary") && ! e->id().startsWith ("btn_Rotary"))
+            EXPECT_TRUE (inAHole (e->bounds, effectsHoles)) << e->id() << " " << e->bounds.toString() << " would be covered";
+}
