@@ -1,4 +1,5 @@
 #include "standalone/ProgramRunner.h"
+#include "support/TestOutput.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -271,7 +272,7 @@ bool StandaloneRun::click (const juce::String& windowId, int x, int y)
 
 juce::File StandaloneRun::screenshot (const juce::String& windowId, const juce::String& name)
 {
-    auto file = testOutputFolder().getChildFile (name + ".png");
+    auto file = TestOutput::file ("standalone", name + ".png");
     run ({ "import", "-window", windowId.toStdString(), file.getFullPathName().toStdString() }, environment());
     return file;
 }
@@ -298,12 +299,5 @@ juce::String StandaloneRun::getOutput() const
 juce::File standaloneProgram()
 {
     return juce::File (ZW6_STANDALONE_PROGRAM);
-}
-
-juce::File testOutputFolder()
-{
-    auto folder = juce::File (ZW6_TEST_OUTPUT_DIR).getChildFile ("standalone");
-    folder.createDirectory();
-    return folder;
 }
 } // namespace ProgramRunner

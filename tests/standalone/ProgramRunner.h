@@ -102,7 +102,6 @@ private:
     pid_t pid = -1;
 };
 
-/** The program that the build made, and the folder where screenshots go. */
+/** The program that the build made. */
 juce::File standaloneProgram();
-juce::File testOutputFolder();
 } // namespace ProgramRunner
