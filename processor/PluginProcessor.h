@@ -171,6 +171,9 @@ public:
 
     /** Set by the editor while its on-screen keyboard window is open. */
     std::atomic<bool> keyboardWindowOpen { false };
+    /** Set by the editor while its keyboard window shows three octaves in place of both
+        manuals; kept for the next editor. */
+    std::atomic<bool> keyboardWindowSmall { false };
     /** Events played on the on-screen keyboard (written by the editor under keyboardLock). */
     juce::MidiBuffer keyboardMidiBuffer;
     /** Notes to light on the on-screen keyboard (written on the audio thread under keyboardLock). */
