@@ -33,17 +33,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using SurfaceFixture::find;
 
 namespace
 {
+    /** A settings page with a look-and-feel of its own, as the standalone shell gives. */
+    struct SettingsPage : juce::Component
+    {
+        SettingsPage() : juce::Component ("device settings") { setLookAndFeel (&look); }
+        ~SettingsPage() override { setLookAndFeel (nullptr); }
+        juce::LookAndFeel_V4 look;
+    };
+
     /** Runs the surface as the standalone program sees it while alive. */
     struct AsStandalone
     {
         AsStandalone()
         {
-            StandaloneServices::install ([] { return std::make_unique<juce::Component> ("device settings"); },
-                                         [] { return 0.0; });
+            StandaloneServices::install ([] { return std::make_unique<SettingsPage>(); }, [] { return 0.0; });
         }
 
         ~AsStandalone() { StandaloneServices::clear(); }
@@ -357,8 +366,14 @@ TEST (SurfaceBuild, TheStandaloneProgramGetsItsSettingsPage)
     EXPECT_EQ (settings->getName(), "device settings");
     EXPECT_EQ (settings->getBounds(), juce::Rectangle<int> (0, 0, 780, 690));
     EXPECT_EQ (settings->getLookAndFeel().findColour (juce::ComboBox::backgroundColourId).getARGB(), 0xFF333333u);
+    EXPECT_EQ (settings->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).getARGB(), 0xFF202020u);
+    EXPECT_NE (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ComboBox::backgroundColourId).getARGB(), 0xFF333333u);
 
     auto* page = ui->getPanel ("pnl_Settings");
+    auto* viewport = settings->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    EXPECT_EQ (viewport->getParentComponent(), page);
+    EXPECT_EQ (viewport->getBounds(), juce::Rectangle<int> (10, 10, 780, 580));
     auto* close = dynamic_cast<juce::TextButton*> (ui->findPanelChild ("btn_CloseAudioMidiSettingsPanel"));
     ASSERT_NE (close, nullptr);
     EXPECT_EQ (close->getParentComponent(), page);
@@ -452,4 +467,40 @@ TEST (SurfaceBuild, FindComponentWalksDownOneChildPerLevel)
 
     // Without a start the surface itself is searched: its tab container is its child.
     EXPECT_EQ (ui->findComponent (ui->getTabs().getComponentID()), &ui->getTabs());
+}
+
+TEST (SurfaceBuild, DegenerateNumbersDivideByNothing)
+{
+    auto ui = SurfaceFixture::build (R"XML(<Product Width="400" Height="300"><MainWindow><Panel ID="p">
+        <Parameter ID="kbd" Type="Keyboard" PosX="0" PosY="0" Width="300" Height="80"><Keyboard VisibleNotes="0" StartNote="90" EndNote="20"/></Parameter>
+        <Parameter ID="knb" Type="ImgKnob" Min="3" Max="3" Default="3" Width="50" Height="50"><ImgKnob KnobImage="knob.png" Frames="0"/></Parameter>
+        <Parameter ID="sel" Type="ImgSlideSelector" Min="1" Max="1"><ImgSlideSelector SlideImage="slide_amps.png" Frames="4"/></Parameter>
+        <Parameter ID="vu" Type="vuMeter3"><vuMeter3 dbMin="0" dbMax="0"/></Parameter>
+        <Parameter ID="anim" Type="ImgAnimation"><ImgAnimation AnimationImage="rot_anim.png" Frames="0"/></Parameter>
+    </Panel></MainWindow></Product>)XML");
+
+    auto* keyboard = ui->getKeyboard ("kbd");
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_FLOAT_EQ (keyboard->getKeyWidth(), 300.0f);
+    EXPECT_EQ (keyboard->getRangeStart(), 90);
+    EXPECT_EQ (keyboard->getRangeEnd(), 90);
+
+    // A knob whose range has no width keeps a usable range; its value stays finite.
+    auto* knob = find<ImgRotaryKnob> (*ui, "knb");
+    ASSERT_NE (knob, nullptr);
+    EXPECT_LT (knob->getMinimum(), knob->getMaximum());
+    ui->setControlValue ("knb", 3.0);
+    EXPECT_TRUE (std::isfinite (knob->valueToProportionOfLength (knob->getValue())));
+
+    auto* selector = find<QvoImageSlideSelector> (*ui, "sel");
+    ui->setControlValue ("sel", 1.0);
+    EXPECT_EQ (selector->getCurrentIndex(), 0);
+    selector->onSlideChanged (2);   // every slide of an empty range is its minimum
+
+    auto* meter = find<QvoVuMeter3> (*ui, "vu");
+    ui->setControlValue ("vu", 0.5);
+    EXPECT_TRUE (std::isfinite (meter->getLevel()));
+
+    ui->setControlValue ("anim", 0.7);
+    EXPECT_EQ (find<ImgAnimation> (*ui, "anim")->getCurrentFrame(), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "SurfaceFixture.h"
 
+#include "support/TestOutput.h"
 #include "support/XErrors.h"
 #include "widgets/ImgAnimation.h"
 #include "widgets/ImgRotaryKnob.h"
@@ -52,6 +53,14 @@ namespace
             {
                 events.push_back ({ code, id, value });
             };
+
+            // Let the display's focus reach the new window before anything is clicked: a
+            // late focus change would close an open list.
+            ui->toFront (true);
+
+            for (int i = 0; i < 20 && ! ui->getPeer()->isFocused(); ++i)
+                pump (25);
+
             pump (50);
         }
 
@@ -215,8 +224,14 @@ TEST (SurfaceEvents, ChoicesPadSelectorLabelAndIncludedSurface)
 
     // The custom choice box opens its list; a click on an item reports its ID.
     auto* custom = find<QvoCustomComboBox> (*s.ui, "cmb_Custom");
-    s.click (*custom);
-    pump (100);
+
+    // (A focus change that the display delivers late closes the list; click again then.)
+    for (int attempt = 0; attempt < 3 && ! custom->isPopupOpen(); ++attempt)
+    {
+        s.click (*custom);
+        pump (100);
+    }
+
     ASSERT_TRUE (custom->isPopupOpen());
     s.click (*custom->getItem (2));
     pump (100);
@@ -424,9 +439,6 @@ TEST (SurfacePicture, EveryPageOfTheFixture)
     ui->setVisible (true);
     ui->resized();
 
-    const auto folder = juce::File (ZW6_TEST_OUTPUT_DIR).getChildFile ("ui-layout");
-    folder.createDirectory();
-
     ui->setControlValue ("knb_Drive", 7.0);
     ui->setControlValue ("vu_Bar", 0.3);
     ui->setControlValue ("vu_Segments", 0.3);
@@ -440,11 +452,7 @@ TEST (SurfacePicture, EveryPageOfTheFixture)
         ui->showPanel (name);
         pump (30);
         const auto image = ui->createComponentSnapshot (ui->getLocalBounds(), true, 1.0f);
-        auto file = folder.getChildFile (juce::String ("fixture-") + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        EXPECT_TRUE (TestOutput::writePng (image, "ui-layout", juce::String ("fixture-") + name + ".png").existsAsFile());
 
         // The page shows its widgets, not only its background.
         const auto background = image.getPixelAt (798, 598);
