@@ -76,8 +76,8 @@ def meters(L, x, y, w=110):
     for i, ID in enumerate(('vuMasterL', 'vuMasterR')):
         L.p(ID, 'vuMeter3', x, y + i * 12, w, 8,
             child={'Orientation': 1, 'dbMin': -60, 'dbMax': 6, 'RedLevel': 0, 'YellowLevel': -12,
-                   'ColorBackground': '0xFF141414', 'ColorGreen': '0xFF3C8C3C', 'ColorYellow': '0xFFE0C040',
-                   'ColorRed': '0xFFE04030', 'DrawOutline': 'false'})
+                   'ColorBackground': '0xFF2A2522', 'ColorGreen': '0xFF3C8C3C', 'ColorYellow': '0xFFE0C040',
+                   'ColorRed': '0xFFE04030', 'DrawOutline': 'true'})
 
 def imgbtn(L, ID, image, x, y, w, h, latch, frames, reversed_=False, title=None):
     c = {'ButtonImage': image, 'Frames': frames}
