@@ -21,6 +21,10 @@ QvoJuceAudioPlayer::QvoJuceAudioPlayer()
 
     setBufferedToImage (true);
     setOpaque (true);
+
+    loudnessMap = std::make_unique<QvoLoudnessMapVewer> (8, juce::Colour (0xffffc0cb), juce::Colour (0xffffa500));
+    loudnessMap->onSeek = [this] (double seconds) { seekTo (seconds); };
+    addAndMakeVisible (*loudnessMap);
 }
 
 QvoJuceAudioPlayer::~QvoJuceAudioPlayer()
@@ -28,6 +32,7 @@ QvoJuceAudioPlayer::~QvoJuceAudioPlayer()
     endOfFileHandOver.cancelPendingUpdate();
     stopTimer();
     transport.setSource (nullptr);
+    loudnessMap.reset();
 }
 
 //==============================================================================
@@ -174,6 +179,14 @@ bool QvoJuceAudioPlayer::loadFile (const juce::URL& file)
     fileSampleRate.store (rate, std::memory_order_relaxed);
     fileLoaded.store (true, std::memory_order_relaxed);
 
+    // The map measures the file on its own thread; handing it over waits for nothing but
+    // the end of a previous analysis step, and never happens on the audio thread.
+    runOnMessageThread ([this, local = file.getLocalFile()]
+    {
+        if (loudnessMap != nullptr)
+            loudnessMap->loadFile (local);
+    });
+
     setTransport (autoPlay.load (std::memory_order_relaxed) ? 1 : 0);
 
     sendActionMessage (updateMessage);
@@ -277,6 +290,9 @@ void QvoJuceAudioPlayer::seekTo (double seconds)
         return;
 
     moveTo (juce::jmax (0.0, seconds));
+
+    if (loudnessMap != nullptr)
+        loudnessMap->busy = false;
 }
 
 //==============================================================================
@@ -340,6 +356,9 @@ void QvoJuceAudioPlayer::resized()
 
     ringWrapAt.store (juce::jmin ((int) traceLength, newLength - 1), std::memory_order_relaxed);
     ringLength.store (newLength, std::memory_order_relaxed);
+
+    if (loudnessMap != nullptr)
+        loudnessMap->setBounds (11, 400, juce::jmax (0, getWidth() - 22), 100);
 }
 
 void QvoJuceAudioPlayer::drawScopeFrame()
@@ -399,6 +418,14 @@ void QvoJuceAudioPlayer::drawScopeFrame()
 void QvoJuceAudioPlayer::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+
+    if (loudnessMap != nullptr)
+    {
+        const auto position = hasLoadedFile() ? transport.getCurrentPosition() : 0.0;
+        loudnessMap->positionSeconds = juce::jlimit (0.0, loudnessMap->getLengthSeconds(),
+                                                     std::isfinite (position) ? position : 0.0);
+        loudnessMap->repaint();
+    }
 
     if (scopeImage.isValid())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/QvoLoudnessMapVewer.h"
+
 #include "core/RealtimeAsyncUpdater.h"
 #include "services/PlayerPeakFollower.h"
 #include "services/PlayerTransport.h"
@@ -95,6 +97,8 @@ public:
     std::atomic<double> fileSampleRate { 0.0 };
 
     juce::AudioFormatManager formatManager;
+    /** The strip of the loaded file's loudness under the song list; a click on it seeks. */
+    std::unique_ptr<QvoLoudnessMapVewer> loudnessMap;
     /** Held for the whole of loadFile; the audio thread only try-locks it. */
     juce::CriticalSection fileLock;
 
