@@ -74,7 +74,6 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         juce::Thread::sleep (1);
 
     auto& chain = *signalChain;
-    const int renderHoldFactor = holdFactor;
     chain.allNotesOff();
     chain.digitalReverb.reset();
     chain.springReverb.reset();
@@ -84,8 +83,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         midiFilePlayer->setPosition (0.0f);
     midiFilePlayer->setPlaying (true);
 
-    const int renderBlockSize = juce::jmax (16, getBlockSize());
-    juce::AudioBuffer<float> buffer (2, renderBlockSize);
+    const int blockSize = juce::jmax (16, getBlockSize());
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer noMidi;
     noMidi.ensureSize (256);
 
@@ -114,7 +113,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < renderBlockSize; ++i)
+        for (int i = 0; i < blockSize; ++i)
         {
             midiFilePlayer->processSample();
             if (holdCount == 0)
@@ -124,19 +123,19 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
                 heldL = l;
                 heldR = r;
             }
-            holdCount = holdCount + 1 > renderHoldFactor ? 0 : holdCount + 1;
+            holdCount = holdCount + 1 > holdFactor ? 0 : holdCount + 1;
             // Held samples repeat the engine sample, as the live output does.
             left[i] = heldL;
             right[i] = heldR;
         }
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, renderBlockSize))
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, blockSize))
             writeFailed = true;
 
         if (! midiFilePlayer->isPlaying())
         {
-            peak = buffer.getMagnitude (0, renderBlockSize);
-            tailSamples += renderBlockSize;
+            peak = buffer.getMagnitude (0, blockSize);
+            tailSamples += blockSize;
         }
     }
 
