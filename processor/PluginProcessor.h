@@ -149,6 +149,20 @@ public:
     void logToHost (const char* line) noexcept;
     void logToHost (const juce::String& line);
 
+    //==============================================================================
+    // Recovery reports
+
+    /** Says that a user file had to be moved aside, restored or kept as a copy: the
+        line goes to the host log (and the process's log output), and waits for the
+        editor, which takes it with takeRecoveryReports and shows it in a dialog. Any
+        thread but the audio thread; the editor is told by the action message
+        "RecoveryReport". */
+    void addRecoveryReport (const juce::String& line);
+
+    /** The reports not yet shown, oldest first, and forgets them; the editor calls it
+        when it opens and on "RecoveryReport". */
+    juce::StringArray takeRecoveryReports();
+
     /** The standalone program's crash handler: writes "CrashLog.txt" into the settings
         folder. */
     static void writeCrashLog (void* platformCrashInfo);
@@ -237,6 +251,9 @@ public:
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     /** Why the settings file was moved aside at construction; empty when it was not. */
     juce::String settingsProblem;
+
+    juce::CriticalSection recoveryReportsLock;
+    juce::StringArray pendingRecoveryReports;
 
     bool sustainPedalDown = false;
     bool rotaryFastLatch = false, rotaryStopFastLatch = false;
