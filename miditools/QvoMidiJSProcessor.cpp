@@ -1,5 +1,6 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "miditools/JsMidiProcessor.h"
+#include "miditools/ScriptNesting.h"
 
 const char* const QvoMidiJSProcessor::usageText =
     "// ZW6 Javascript Midi Processor - Usage Examples:\n"
@@ -50,9 +51,28 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     if (! lock.isLocked() || activeTable == nullptr || activeTable->isEmpty())
         return;
 
-    activeTable->apply (midi, scratchBuffer);
-    midi.swapWith (scratchBuffer);
+    // The rewritten block is handed over by swapping storage, so the scratch buffer
+    // then holds the host's; that is grown once to the reserved room, after which
+    // both storages have it and nothing grows again. A block too busy to be rewritten
+    // within that room passes unchanged.
+    scratchBuffer.ensureSize (scratchBytes);
+
+    if (activeTable->apply (midi, scratchBuffer, (int) scratchBytes))
+        midi.swapWith (scratchBuffer);
+
     scratchBuffer.clear();
+}
+
+int QvoMidiJSProcessor::getDirectivesFanOut() const
+{
+    const juce::SpinLock::ScopedLockType lock (tableLock);
+    return activeTable != nullptr ? activeTable->largestFanOut() : 0;
+}
+
+uint64_t QvoMidiJSProcessor::getNumDroppedEvents() const
+{
+    const juce::SpinLock::ScopedLockType lock (tableLock);
+    return activeTable != nullptr ? activeTable->getNumDroppedEvents() : 0;
 }
 
 std::vector<MidiDirective> QvoMidiJSProcessor::getDirectives() const
@@ -80,8 +100,19 @@ bool QvoMidiJSProcessor::runScript()
     auto emptyTable = std::make_unique<DirectiveTable>();
     publish (emptyTable);
     buildingTable = std::make_unique<DirectiveTable>();
+    refusedDirectives = 0;
+    lastAppendRefused = false;
+
+    if (ScriptNesting::deepestNesting (code, maxNestingDepth) > maxNestingDepth)
+    {
+        clearConsole();
+        appendToConsole ("The script nests brackets more than " + juce::String (maxNestingDepth)
+                         + " levels deep and was not run.\n");
+        return false;
+    }
 
     juce::Result result = juce::Result::ok();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
 
     {
         juce::JavascriptEngine engine;
@@ -92,8 +123,30 @@ bool QvoMidiJSProcessor::runScript()
         result = engine.execute (code);
     }
 
+    const bool timedOut = result.failed()
+                       && (result.getErrorMessage().contains ("timed-out")
+                           || juce::Time::getMillisecondCounterHiRes() - started >= maximumRunSeconds * 1000.0);
+
     const auto count = (int) buildingTable->directives.size();
-    publish (buildingTable);
+
+    // A script stopped by the time limit is cut off at a point nobody chose: what it
+    // built so far does not act.
+    if (! timedOut)
+        publish (buildingTable);
+
+    if (refusedDirectives > 0)
+        appendToConsole ("The script creates more than " + juce::String ((int) DirectiveTable::maxDirectives)
+                         + " directives: " + juce::String (refusedDirectives) + " of them were left out.\n");
+
+    if (! timedOut)
+    {
+        const auto fanOut = getDirectivesFanOut();
+
+        if (fanOut > DirectiveTable::maxEventsPerIncomingEvent)
+            appendToConsole ("One incoming event would produce " + juce::String (fanOut) + " events: only the first "
+                             + juce::String (DirectiveTable::maxEventsPerIncomingEvent) + " are sent.\n");
+    }
+
     buildingTable = std::make_unique<DirectiveTable>();
 
     if (result.failed())

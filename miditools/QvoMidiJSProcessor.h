@@ -49,6 +49,13 @@ public:
     /** A copy of the current directive table (message thread). */
     std::vector<MidiDirective> getDirectives() const;
 
+    /** The most controllers one incoming event could produce by the current table. */
+    int getDirectivesFanOut() const;
+
+    /** Controllers the current table dropped for its limits (per incoming event, or
+        no room left in the block). */
+    uint64_t getNumDroppedEvents() const;
+
     //==============================================================================
     /** Adds a tab titled "New Script", makes it current, optionally with the usage text. */
     void newTab (bool withUsageText);
@@ -79,6 +86,10 @@ public:
     /** The maximum run time of one script. */
     static constexpr double maximumRunSeconds = 1.0;
 
+    /** The deepest bracket nesting a script may have; a deeper one is refused before
+        the engine parses it. */
+    static constexpr int maxNestingDepth = 100;
+
     //==============================================================================
     /** The script folder or file of the file choosers; "lastScriptPath". */
     juce::String currentPath;
@@ -98,6 +109,8 @@ private:
     std::unique_ptr<DirectiveTable> buildingTable;
     int pendingKind = 0;
     int pendingNumber = -1;
+    int refusedDirectives = 0;        // directives past the table's limit in this run
+    bool lastAppendRefused = false;   // the last toCC or add was past the limit
 
     // Read on the audio thread under a try-lock; swapped on the message thread.
     std::unique_ptr<DirectiveTable> activeTable;
