@@ -82,7 +82,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         }
     }
 
-    settingsFile = std::make_unique<juce::PropertiesFile> (options);
+    // A settings file kept elsewhere behind a symbolic link stays behind it: the file
+    // the link points to is the one saved.
+    settingsFile = std::make_unique<juce::PropertiesFile> (SafeFile::resolveLinks (options.getDefaultFile()), options);
     settingsFile->save();
 
     createHostParameters();

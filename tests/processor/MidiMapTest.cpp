@@ -321,15 +321,4 @@ TEST_F (MidiMapFixture, AFailedExportLeavesTheOldFileWhole)
     const auto files = folder.findChildFiles (juce::File::findFiles, false);
     EXPECT_EQ (files, juce::Array<juce::File> (exported)) << "no half-written file left behind";
 
-    // A map file that is a symbolic link stays one when the map is saved.
-    const auto real = folder.getChildFile ("elsewhere.midimap");
-    const auto mapFile = folder.getChildFile ("ZW6-II.midimap");
-    mapFile.deleteFile();
-    ASSERT_TRUE (exported.copyFileTo (real));
-    ASSERT_TRUE (real.createSymbolicLink (mapFile, true));
-    map->learnState.cc = 33;
-    map->learnState.channel = 1;
-    map->completeLearn (map->findEntryIndex ("sld_Bass"));
-    EXPECT_TRUE (mapFile.isSymbolicLink());
-    EXPECT_TRUE (real.loadFileAsString().contains ("CC=\"33\""));
 }

@@ -377,23 +377,6 @@ TEST_F (ProgramBankTest, NamesThatAreNotUtf8ReadAsLatin1)
     }
 }
 
-TEST_F (ProgramBankTest, ABankFileThatIsALinkStaysALink)
-{
-    const auto elsewhere = folder.getChildFile ("kept-elsewhere");
-    elsewhere.createDirectory();
-    const auto real = elsewhere.getChildFile ("my.programs");
-    ASSERT_TRUE (real.replaceWithText (bankText ({ { 0, "Mine", {} } })));
-    ASSERT_TRUE (real.createSymbolicLink (bankFile(), true));
-
-    auto& b = makeBank();
-    ASSERT_EQ (b.getProgramName (0), juce::String ("Mine"));
-    ASSERT_GE (b.storeProgram ("Stored through the link"), 0);
-
-    EXPECT_TRUE (bankFile().isSymbolicLink());
-    EXPECT_EQ (bankFile().getLinkedTarget(), real);
-    EXPECT_TRUE (real.loadFileAsString().contains ("Stored through the link"));
-    elsewhere.deleteRecursively();
-}
 
 TEST_F (ProgramBankTest, ValuesSurviveLoadAndSaveAsText)
 {

@@ -4,6 +4,7 @@
 
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
+#include "processor/SubPresets.h"
 #include "ProcessorSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +112,50 @@ TEST (SharedSettingsFolder, TwoInstancesKeepEachOthersLearnedControllers)
     EXPECT_EQ (entryOf (c, "sld_Treble").cc, 30);
     EXPECT_EQ (entryOf (c, "sld_Volume").cc, 22);
     EXPECT_EQ (entryOf (c, "sld_Volume").channel, 4);
+}
+
+TEST (SharedSettingsFolder, UserFilesThatAreLinksStayLinks)
+{
+    // A user who keeps the settings elsewhere (a synchronised folder) links them into
+    // the settings folder: every save replaces the file behind the link, never the link.
+    CleanSettingsFolder clean;
+    {
+        // Writes every file once (the map only when something in it changed).
+        PluginProjectAudioProcessor first;
+        learn (first, "sld_Mid", 21, 1);
+    }
+
+    const auto folder = CleanSettingsFolder::folder();
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("synced-settings");
+    elsewhere.deleteRecursively();
+    elsewhere.createDirectory();
+
+    const juce::StringArray names { "ZW6II.programs", "ZW6-II.midimap", "ZW6-II.globals", "ROT_Presets.xml" };
+    for (const auto& name : names)
+    {
+        const auto target = elsewhere.getChildFile (name);
+        ASSERT_TRUE (folder.getChildFile (name).moveFileTo (target)) << name;
+        ASSERT_TRUE (target.createSymbolicLink (folder.getChildFile (name), true)) << name;
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        ASSERT_GE (p.programManager->storeProgram ("Kept behind the link"), 0);
+        learn (p, "sld_Bass", 33, 1);
+        p.setGlobalSetting ("MidiChannelUpper", "5");
+        p.settingsFile->saveIfNeeded();
+        p.storeSubPreset (SubPresets::rotary, "Linked rotary");
+    }
+
+    const juce::StringArray expected { "Kept behind the link", "CC=\"33\"", "MidiChannelUpper", "Linked rotary" };
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        const auto link = folder.getChildFile (names[i]);
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (link.getLinkedTarget(), elsewhere.getChildFile (names[i]));
+        EXPECT_TRUE (elsewhere.getChildFile (names[i]).loadFileAsString().contains (expected[i]));
+    }
+
+    elsewhere.deleteRecursively();
 }
