@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   setbfree
   xvfb xauth x11-utils imagemagick
+  locales
 )
 
 missing=()
