@@ -20,6 +20,7 @@
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
+#include "processor/SharedSettingsFile.h"
 #include "processor/SubPresets.h"
 #include "processor/XmlFiles.h"
 #include "widgets/QvoHostLoggerWindow.h"
@@ -84,8 +85,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     // A settings file kept elsewhere behind a symbolic link stays behind it: the file
     // the link points to is the one saved.
-    settingsFile = std::make_unique<juce::PropertiesFile> (SafeFile::resolveLinks (options.getDefaultFile()), options);
-    settingsFile->save();
+    settingsFile = std::make_unique<SharedSettingsFile> (SafeFile::resolveLinks (options.getDefaultFile()), options);
+    settingsFile->saveShared();
 
     createHostParameters();
 
@@ -191,7 +192,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         setGlobalSetting ("lastScriptPath", scriptProcessor->currentPath);
 
     if (settingsFile != nullptr && settingsFile->needsToBeSaved())
-        settingsFile->save();
+        settingsFile->saveShared();
 
     if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
         savePlaylist();
@@ -341,7 +342,7 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     if (key.isEmpty() || settingsFile == nullptr)
         return;
 
-    settingsFile->setValue (key, value);
+    settingsFile->setSharedValue (key, value);
 
     if (key == "GlobalTuning")
     {
@@ -389,7 +390,7 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     if (settingsFile == nullptr)
         return;
 
-    settingsFile->reload();
+    settingsFile->reloadShared();
 
     upperMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelUpper", "1"));
     lowerMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelLower", "2"));

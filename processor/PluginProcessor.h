@@ -4,6 +4,7 @@
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
 #include "processor/RealtimeAsyncUpdater.h"
+#include "processor/SharedSettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -248,7 +249,7 @@ public:
     juce::String presetFolder;
     /** The settings folder, ending with the path separator. */
     juce::String settingsFolder;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<SharedSettingsFile> settingsFile;
     /** Why the settings file was moved aside at construction; empty when it was not. */
     juce::String settingsProblem;
 

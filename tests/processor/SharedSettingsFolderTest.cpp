@@ -143,7 +143,7 @@ TEST (SharedSettingsFolder, UserFilesThatAreLinksStayLinks)
         ASSERT_GE (p.programManager->storeProgram ("Kept behind the link"), 0);
         learn (p, "sld_Bass", 33, 1);
         p.setGlobalSetting ("MidiChannelUpper", "5");
-        p.settingsFile->saveIfNeeded();
+        p.settingsFile->saveShared();
         p.storeSubPreset (SubPresets::rotary, "Linked rotary");
     }
 
@@ -158,4 +158,28 @@ TEST (SharedSettingsFolder, UserFilesThatAreLinksStayLinks)
     }
 
     elsewhere.deleteRecursively();
+}
+
+TEST (SharedSettingsFolder, TwoInstancesKeepEachOthersGlobalSettings)
+{
+    CleanSettingsFolder clean;
+    auto a = std::make_unique<PluginProjectAudioProcessor>();
+    auto b = std::make_unique<PluginProjectAudioProcessor>();
+
+    // Each changes its own settings; A's are written first, then B's, then A closes
+    // holding its old copy of what B changed.
+    a->setGlobalSetting ("MidiChannelUpper", "4");
+    a->setGlobalSetting ("SendCCsnapshot", "1");
+    ASSERT_TRUE (a->settingsFile->saveShared());
+    b->setGlobalSetting ("MidiChannelLower", "6");
+    b->setGlobalSetting ("SendCCsnapshot", "0");   // the later change of one key wins
+    b.reset();
+    a->setGlobalSetting ("MidiChannelPedal", "9");
+    a.reset();
+
+    PluginProjectAudioProcessor c;
+    EXPECT_EQ (c.getGlobalSetting ("MidiChannelUpper", {}), juce::String ("4"));
+    EXPECT_EQ (c.getGlobalSetting ("MidiChannelLower", {}), juce::String ("6"));
+    EXPECT_EQ (c.getGlobalSetting ("MidiChannelPedal", {}), juce::String ("9"));
+    EXPECT_EQ (c.getGlobalSetting ("SendCCsnapshot", {}), juce::String ("0"));
 }
