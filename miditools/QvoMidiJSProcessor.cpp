@@ -2,6 +2,8 @@
 #include "miditools/JsMidiProcessor.h"
 #include "miditools/ScriptNesting.h"
 
+#include <algorithm>
+
 const char* const QvoMidiJSProcessor::usageText =
     "// ZW6 Javascript Midi Processor - Usage Examples:\n"
     "// ZW6.fromCC(7).toCC(11); // Transforms incoming CC 7 to CC 11 on the same channel\n"
@@ -24,7 +26,13 @@ QvoMidiJSProcessor::QvoMidiJSProcessor()
     : buildingTable (std::make_unique<DirectiveTable>()),
       activeTable (std::make_unique<DirectiveTable>())
 {
-    scratchBuffer.ensureSize (scratchBytes);
+    for (size_t i = 0; i < scratchBuffers.size(); ++i)
+    {
+        scratchBuffers[i].ensureSize (scratchBytes);
+        ownStorage[i] = scratchBuffers[i].data.begin();
+    }
+
+    inputCopy.ensureSize (scratchBytes);
     newTab (false);
 }
 
@@ -51,16 +59,38 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     if (! lock.isLocked() || activeTable == nullptr || activeTable->isEmpty())
         return;
 
-    // The rewritten block is handed over by swapping storage, so the scratch buffer
-    // then holds the host's; that is grown once to the reserved room, after which
-    // both storages have it and nothing grows again. A block too busy to be rewritten
-    // within that room passes unchanged.
-    scratchBuffer.ensureSize (scratchBytes);
+    // A buffer whose storage is one of ours has the reserved room; while the host
+    // reuses its buffer, it keeps at most one of them and another is at hand.
+    juce::MidiBuffer* scratch = nullptr;
 
-    if (activeTable->apply (midi, scratchBuffer, (int) scratchBytes))
-        midi.swapWith (scratchBuffer);
+    for (auto& candidate : scratchBuffers)
+        if (std::find (ownStorage.begin(), ownStorage.end(), candidate.data.begin()) != ownStorage.end())
+            scratch = &candidate;
 
-    scratchBuffer.clear();
+    const int sourceBytes = midi.data.size();
+
+    if (sourceBytes > (int) scratchBytes)
+    {
+        unrewrittenBlocks.fetch_add (1, std::memory_order_relaxed);   // too busy: passes unchanged
+        return;
+    }
+
+    if (scratch != nullptr)
+    {
+        if (activeTable->apply (midi, *scratch, (int) scratchBytes))
+            midi.swapWith (*scratch);
+
+        scratch->clear();
+        return;
+    }
+
+    // A host that hands over a new buffer every block has taken all three: the block
+    // is rewritten in place instead, within the room its own events took (which its
+    // storage surely has), so that one event in gives at most as many bytes out.
+    inputCopy.clear();
+    inputCopy.data.addArray (midi.data.begin(), sourceBytes);
+    midi.clear();
+    activeTable->apply (inputCopy, midi, sourceBytes);
 }
 
 int QvoMidiJSProcessor::getDirectivesFanOut() const

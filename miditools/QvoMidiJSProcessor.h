@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +57,10 @@ public:
     /** Controllers the current table dropped for its limits (per incoming event, or
         no room left in the block). */
     uint64_t getNumDroppedEvents() const;
+
+    /** Blocks that passed unchanged because they were too busy to be rewritten
+        within the reserved room (counted, never silent). */
+    uint64_t getNumUnrewrittenBlocks() const noexcept { return unrewrittenBlocks.load (std::memory_order_relaxed); }
 
     //==============================================================================
     /** Adds a tab titled "New Script", makes it current, optionally with the usage text. */
@@ -133,7 +139,14 @@ private:
     // Read on the audio thread under a try-lock; swapped on the message thread.
     std::unique_ptr<DirectiveTable> activeTable;
     juce::SpinLock tableLock;
-    juce::MidiBuffer scratchBuffer;
+    // The rewritten block is handed to the host by swapping storage with its buffer, so
+    // the storage that comes back may be the host's, of unknown size. Three buffers of
+    // known room are kept, recognised by their storage, and a block is only ever
+    // rewritten into one of them.
+    std::array<juce::MidiBuffer, 3> scratchBuffers;
+    std::array<const juce::uint8*, 3> ownStorage {};
+    juce::MidiBuffer inputCopy;   // never handed out: its room is always known
+    std::atomic<uint64_t> unrewrittenBlocks { 0 };
 
     juce::OwnedArray<ScriptTab> tabs;
     int currentTab = -1;
