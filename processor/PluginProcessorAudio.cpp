@@ -324,6 +324,11 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
             if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
                 ++keyboardDisplayDropped;
         }
+        else
+        {
+            // The display is emptying the buffer just now; the light is lost, and counted.
+            ++keyboardDisplayDropped;
+        }
     }
     if (chordDetector != nullptr)
     {
