@@ -13,7 +13,9 @@ packages=(
   lv2-dev lilv-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   setbfree
-  xvfb xauth x11-utils imagemagick
+  jackd2
+  xvfb xauth x11-utils xdotool imagemagick
+  locales
 )
 
 missing=()
@@ -28,6 +30,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
+  # jackd2 asks whether to allow real-time priority; the tests run it without.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

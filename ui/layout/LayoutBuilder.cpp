@@ -156,7 +156,20 @@ void LayoutBuilder::buildSettingsPage (const juce::XmlElement& panelXml, juce::C
     {
         auto& settings = *ui.settingsComponent;
         settings.setBounds (0, 0, ui.layoutWidth - 20, 690);
-        settings.getLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId, panelColour);
+
+        // The colours go to the settings page's own look-and-feel; one that has none
+        // would hand out the program-wide default, which is not ours to recolour, so it
+        // takes them as colours of its own instead.
+        const bool ownLook = &settings.getLookAndFeel() != &juce::LookAndFeel::getDefaultLookAndFeel();
+        const auto setColour = [&settings, ownLook] (int colourId, juce::Colour c)
+        {
+            if (ownLook)
+                settings.getLookAndFeel().setColour (colourId, c);
+            else
+                settings.setColour (colourId, c);
+        };
+
+        setColour (juce::ResizableWindow::backgroundColourId, panelColour);
 
         auto& viewport = ui.settingsViewport;
         viewport.setBounds (10, 10, ui.layoutWidth - 20, ui.layoutHeight - 20);
@@ -170,11 +183,10 @@ void LayoutBuilder::buildSettingsPage (const juce::XmlElement& panelXml, juce::C
         if (contentColour.isNotEmpty())
         {
             const auto c = LayoutValues::parseColour (contentColour);
-            auto& lf = settings.getLookAndFeel();
-            lf.setColour (juce::ComboBox::backgroundColourId, c);
-            lf.setColour (juce::ListBox::backgroundColourId, c);
-            lf.setColour (juce::PopupMenu::backgroundColourId, c);
-            lf.setColour (juce::TextButton::buttonColourId, c);
+            setColour (juce::ComboBox::backgroundColourId, c);
+            setColour (juce::ListBox::backgroundColourId, c);
+            setColour (juce::PopupMenu::backgroundColourId, c);
+            setColour (juce::TextButton::buttonColourId, c);
         }
     }
 

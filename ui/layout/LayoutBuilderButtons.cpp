@@ -66,8 +66,9 @@ void LayoutBuilder::buildSquareButton (Element& e)
     const auto textOn = a.getStringAttribute ("TextOn");
     const auto textOff = a.getStringAttribute ("TextOff");
 
+    // A button given only its on text still shows its caption while off.
     if (textOn.isNotEmpty() || textOff.isNotEmpty())
-        button.setTexts (textOff, textOn);
+        button.setTexts (textOff.isNotEmpty() ? textOff : e.label, textOn);
 
     if (latching)
         bindLatching (button, e);

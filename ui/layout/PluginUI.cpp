@@ -130,6 +130,14 @@ void PluginUI::resized()
         tabs->setBounds (0, 0, getWidth(), getHeight());
 }
 
+void PluginUI::visibilityChanged()
+{
+    // A surface sized while hidden (an included one keeps the size its own layout gave
+    // it) would otherwise show an empty tab container once it is shown.
+    if (isVisible())
+        resized();
+}
+
 //==============================================================================
 void PluginUI::sendControlEvent (const juce::String& controlId, double value)
 {

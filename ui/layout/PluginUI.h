@@ -180,6 +180,7 @@ public:
     // juce::Component
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     // Listeners: each turns a widget's report into one control event.
     void sliderValueChanged (juce::Slider*) override;
