@@ -10,6 +10,8 @@
 #include "widgets/QvoLongPressSlider.h"
 #include "widgets/QvoDialogWindow.h"
 #include "services/QvoNotificationSystem.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "miditools/QvoMidiJSProcessor.h"
 
 using namespace EditorTest;
 
@@ -191,4 +193,37 @@ TEST (EditorWindow, TheSharedDialogAndTheBellSitWhereTheyBelong)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
     editor.getDialog().hideDialog();
     pump (300);
+}
+
+TEST (EditorWindow, ThePlacedToolsFitTheirPagesAtTheSmallestAndLargestSize)
+{
+    FreshProcessor fresh;
+    for (const char* step : { "1", "5" })
+    {
+        fresh.processor->setGlobalSetting ("WindowSize", step);
+        auto& editor = fresh.openEditor();
+        auto* surface = editor.getSurface();
+
+        struct Page { const char* tabName; const char* panelId; juce::Component* tool; };
+        const Page pages[] {
+            { "AUDIO PLAYER", "panel_audioplayer", fresh.processor->audioPlayer.get() },
+            { "JAVASCRIPT MIDI PROCESSOR", "panel_midi_processor", (juce::Component*) fresh.processor->scriptProcessor.get() },
+        };
+        for (const auto& page : pages)
+        {
+            auto* panel = surface->getPanel (page.panelId);
+            ASSERT_NE (panel, nullptr) << page.panelId;
+            ASSERT_NE (page.tool, nullptr) << page.panelId;
+            EXPECT_EQ (page.tool->getParentComponent(), panel) << page.panelId;
+            EXPECT_TRUE (panel->getLocalBounds().contains (page.tool->getBounds())) << page.panelId << " at step " << step;
+
+            surface->showPanel (page.tabName);
+            pump (100);
+            const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            const auto file = outputFolder().getChildFile (juce::String (page.panelId) + "-size-" + step + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+        }
+    }
 }
