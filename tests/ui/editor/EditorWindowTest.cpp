@@ -159,8 +159,14 @@ TEST (EditorWindow, RemembersTheFoldersAtEveryCloseAndDropsLateMessages)
     auto& next = fresh.openEditor();
     EXPECT_EQ (EditorTestAccess::lastMidiFileDirectory (next), folder.getFullPathName());
 
-    // Messages posted after the editor closed reach nobody.
+    // The processor's components leave with the pages that held them.
+    ASSERT_NE (p.audioPlayer->getParentComponent(), nullptr);
+    ASSERT_NE (p.scriptProcessor->getParentComponent(), nullptr);
     fresh.editor.reset();
+    EXPECT_EQ (p.audioPlayer->getParentComponent(), nullptr);
+    EXPECT_EQ (p.scriptProcessor->getParentComponent(), nullptr);
+
+    // Messages posted after the editor closed reach nobody.
     p.sendActionMessage ("UpdateUI");
     p.sendActionMessage ("CloseDialog");
     p.getParameters()[0]->setValueNotifyingHost (0.7f);
