@@ -289,7 +289,7 @@ TEST (EditorMessages, PlayersShowTheirState)
     p.sendActionMessage ("PlayExternalMidifile");
     pump();
     EXPECT_TRUE (p.midiFilePlayer->isPlaying());
-    EXPECT_TRUE (p.voiceMonitor->isShowingSequence());
+    EXPECT_TRUE (voiceMonitorOf (p, editor)->isShowingSequence());
 
     p.sendActionMessage ("UpdateSequencer");
     pump();
@@ -336,7 +336,7 @@ TEST (EditorMessages, AuditionPlaysTheRecordingOnlyWhenTheRecorderIsOn)
     editor.sendActionMessage ("AuditionMidiFile");
     pump();
     EXPECT_TRUE (p.midiFilePlayer->isPlaying());
-    EXPECT_TRUE (p.voiceMonitor->isShowingSequence());
+    EXPECT_TRUE (voiceMonitorOf (p, editor)->isShowingSequence());
     EXPECT_FALSE (p.sessionRecorder->recording.load());
     EXPECT_EQ (surface->getTabs().getCurrentTabName(), juce::String ("AUDITION"));
     p.midiFilePlayer->setPlaying (false);

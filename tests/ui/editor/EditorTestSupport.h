@@ -69,6 +69,17 @@ Widget* find (PluginProjectAudioProcessorEditor& editor, const juce::String& id)
     return editor.getSurface() != nullptr ? dynamic_cast<Widget*> (findFirst (*editor.getSurface(), id)) : nullptr;
 }
 
+/** The voice monitor that shows the MIDI file player: the editor's own when it keeps one,
+    otherwise the processor's. */
+template <typename Processor, typename Editor>
+auto* voiceMonitorOf (Processor& processor, Editor& editor)
+{
+    if constexpr (requires { editor.getVoiceMonitor(); })
+        return editor.getVoiceMonitor();
+    else
+        return processor.voiceMonitor.get();
+}
+
 inline juce::File outputFolder()
 {
     auto folder = juce::File (ZW6_TEST_OUTPUT_DIR).getChildFile ("editor");
