@@ -56,11 +56,12 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     if (audioProcessor.chordDetector != nullptr)
         audioProcessor.chordDetector->addActionListener (this);
 
+    setSize (baseWidth, baseHeight);
+    setGuiScale (WindowSizes::stepFromSetting (audioProcessor.getGlobalSetting ("WindowSize", juce::String (WindowSizes::defaultStep))));
+
     // A host or the standalone window may give the editor any size; the surface scales to
     // fit it and black fills the rest.
     setResizable (true, false);
-    setSize (baseWidth, baseHeight);
-    setGuiScale (WindowSizes::stepFromSetting (audioProcessor.getGlobalSetting ("WindowSize", juce::String (WindowSizes::defaultStep))));
 
     buildUI();
 
