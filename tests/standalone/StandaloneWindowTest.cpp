@@ -5,6 +5,7 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StandalonePluginHolder.h"
+#include "support/TestOutput.h"
 #include "support/XErrors.h"
 #include "ui/StandaloneServices.h"
 
@@ -77,9 +78,28 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
         EXPECT_FALSE (texts.contains ("Mute audio input"));
         EXPECT_FALSE (texts.contains ("Show advanced settings..."));
         EXPECT_EQ (panel->findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
+        TestOutput::writePng (panel->createComponentSnapshot (panel->getLocalBounds()), "standalone", "settings-panel.png");
 
         // A panel may outlive a rebuild of the surface, but not the window.
         panel = nullptr;
+
+        // The strip's "Settings..." button opens the same panel in a dialog of its own.
+        window.getPluginHolder()->showAudioSettingsDialog();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        juce::DialogWindow* dialog = nullptr;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (d->getName() == "Audio/MIDI Settings")
+                    dialog = d;
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (dialog->getContentComponent()), nullptr);
+        // (A display without a window manager gives the native title bar's room to the content.)
+        EXPECT_GE (dialog->getContentComponent()->getWidth(), 500);
+        EXPECT_GE (dialog->getContentComponent()->getHeight(), 550);
+        EXPECT_FALSE (dialog->isResizable());
+        EXPECT_TRUE (dialog->isCurrentlyModal());
+        dialog->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
     EXPECT_FALSE (StandaloneServices::isStandalone());
     EXPECT_LT (StandaloneServices::getCpuLoad(), 0.0);
