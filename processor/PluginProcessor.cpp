@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
+#include "processor/CrashLogWriter.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
@@ -20,6 +21,7 @@
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
+#include "processor/SharedSettingsFile.h"
 #include "processor/SubPresets.h"
 #include "processor/XmlFiles.h"
 #include "widgets/QvoHostLoggerWindow.h"
@@ -30,6 +32,23 @@ namespace
 int leadingInteger (const juce::String& text)
 {
     return text.trimStart().getIntValue();
+}
+
+/** "GlobalTuning" 1..21 is A = 430..450 Hz; the number is held to that range before
+    anything is added to it, so no stored value can overflow into another tuning. */
+float tuningFromSetting (const juce::String& text)
+{
+    auto t = text.trimStart().getCharPointer();
+    const bool negative = *t == '-';
+    if (*t == '-' || *t == '+')
+        ++t;
+
+    int value = 0;   // saturates well above the range, so a long number cannot wrap
+    for (; t.isDigit(); ++t)
+        value = juce::jmin (1000, value * 10 + (int) (*t - '0'));
+
+    const int step = juce::jlimit (1, 21, negative ? -value : value);
+    return (float) (429 + step);
 }
 
 bool isTrue (const juce::String& text)
@@ -55,7 +74,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
       pendingMessages (*this)
 {
     if (wrapperType == wrapperType_Standalone)
-        juce::SystemStats::setApplicationCrashHandler (&PluginProjectAudioProcessor::writeCrashLog);
+        installCrashHandler();
 
     settingsFolder = SettingsLocation::settingsFolderPath();
 
@@ -82,8 +101,10 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         }
     }
 
-    settingsFile = std::make_unique<juce::PropertiesFile> (options);
-    settingsFile->save();
+    // A settings file kept elsewhere behind a symbolic link stays behind it: the file
+    // the link points to is the one saved.
+    settingsFile = std::make_unique<SharedSettingsFile> (SafeFile::resolveLinks (options.getDefaultFile()), options);
+    settingsFile->saveShared();
 
     createHostParameters();
 
@@ -104,7 +125,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
 
     programManager = std::make_unique<ProgramBank> (juce::File (settingsFolder), juce::String ("ZW6-II").replace (" ", "-"), getParameters());
-    programManager->onFileReport = [this] (const juce::String& report) { logToHost (report); };
+    // What the bank reported while it loaded is taken below, once the log exists.
+    const auto bankStartupReports = programManager->getFileReports();
+    programManager->onFileReport = [this] (const juce::String& report) { addRecoveryReport (report); };
     programManager->applyProgram (0);
     // Installed only now, so that program 0 is applied whole at construction.
     programManager->isLockedQuery = [this] (const juce::String& controlId)
@@ -166,9 +189,17 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     {
         hostLogger = std::make_unique<QvoHostLoggerWindow> ("ZW6-II", juce::Colour (0xFF000000));
         logToHost ("Constructor");
-        if (settingsProblem.isNotEmpty())
-            logToHost (settingsProblem);
     }
+
+    // Files moved aside at start-up are reported now that the log exists. The "log"
+    // key of a settings file that was moved aside was lost with it, so the editor's
+    // dialog is what makes sure a user sees these.
+    if (settingsProblem.isNotEmpty())
+        addRecoveryReport (settingsProblem);
+    for (const auto& line : bankStartupReports)
+        addRecoveryReport (line);
+    if (midiMapManager->lastLoadProblem.isNotEmpty())
+        addRecoveryReport (midiMapManager->lastLoadProblem);
 }
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
@@ -179,7 +210,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         setGlobalSetting ("lastScriptPath", scriptProcessor->currentPath);
 
     if (settingsFile != nullptr && settingsFile->needsToBeSaved())
-        settingsFile->save();
+        settingsFile->saveShared();
 
     if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
         savePlaylist();
@@ -229,8 +260,14 @@ const juce::String PluginProjectAudioProcessor::getName() const { return "ZW6-II
 void PluginProjectAudioProcessor::releaseResources()
 {
     logToHost ("releaseResources()");
-    if (signalChain != nullptr)
-        signalChain->allNotesOff();
+    {
+        // The notes belong to the audio thread (or to a render in progress, which keeps
+        // them): the release is handed to whoever renders next.
+        const juce::ScopedLock sl (renderStateLock);
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain != nullptr && ! offlineRenderActive)
+            signalChain->requestAllNotesOff();
+    }
     resetKeyboardDisplay();
 }
 
@@ -329,11 +366,12 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     if (key.isEmpty() || settingsFile == nullptr)
         return;
 
-    settingsFile->setValue (key, value);
+    settingsFile->setSharedValue (key, value);
 
     if (key == "GlobalTuning")
     {
-        tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (value) + 430 - 1);
+        tuningFrequency = tuningFromSetting (value);
+        const juce::SpinLock::ScopedLockType lock (chainLock);
         if (signalChain != nullptr)
             signalChain->setTuning (tuningFrequency);
     }
@@ -360,6 +398,7 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     else if (key == "SwellPedalCurve")
     {
         swellPedalCurve = leadingInteger (value);
+        const juce::SpinLock::ScopedLockType lock (chainLock);
         if (signalChain != nullptr)
             signalChain->setSwellCurve (swellPedalCurve);
     }
@@ -377,7 +416,7 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     if (settingsFile == nullptr)
         return;
 
-    settingsFile->reload();
+    settingsFile->reloadShared();
 
     upperMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelUpper", "1"));
     lowerMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelLower", "2"));
@@ -412,7 +451,7 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
         }
     }
 
-    tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (getGlobalSetting ("GlobalTuning", "11")) + 430 - 1);
+    tuningFrequency = tuningFromSetting (getGlobalSetting ("GlobalTuning", "11"));
 }
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()
@@ -505,10 +544,26 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
-    // A change that meets a replacement of the chain is pushed again by prepareToPlay.
+    // A change that meets a replacement of the chain is pushed again by prepareToPlay;
+    // one that meets another use of the lock is applied by the next block.
     const juce::SpinLock::ScopedTryLockType lock (chainLock);
-    if (lock.isLocked() && signalChain != nullptr)
+    if (! lock.isLocked())
+    {
+        missedParameters[(size_t) parameterIndex].store (true, std::memory_order_relaxed);
+        anyMissedParameter.store (true, std::memory_order_release);
+        return;
+    }
+    if (signalChain != nullptr)
         signalChain->setParameter (parameterIndex, value);
+}
+
+void PluginProjectAudioProcessor::applyMissedParameters() noexcept
+{
+    if (! anyMissedParameter.exchange (false, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < numControls; ++i)
+        if (missedParameters[(size_t) i].exchange (false, std::memory_order_relaxed))
+            signalChain->setParameter (i, getParameters()[i]->getValue());
 }
 
 void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, float value)
@@ -550,7 +605,10 @@ void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& 
     const auto fileName = SubPresets::fileNameFor (kind);
     if (presetName == SubPresets::resetName || fileName.isEmpty())
         return;
-    SubPresets::saveSubPreset (settingsFolder, fileName, presetName, SubPresets::collectValues (kind, getParameters()));
+    const auto report = SubPresets::saveSubPreset (settingsFolder, fileName, presetName,
+                                                   SubPresets::collectValues (kind, getParameters()));
+    if (report.isNotEmpty())
+        addRecoveryReport (report);
 }
 
 void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)
@@ -596,20 +654,39 @@ void PluginProjectAudioProcessor::logToHost (const juce::String& line)
         hostLogger->appendLine (line);
 }
 
-juce::String PluginProjectAudioProcessor::crashLogText()
+void PluginProjectAudioProcessor::addRecoveryReport (const juce::String& line)
 {
-    juce::String text;
-    text << "Stack trace recorded on " << juce::Time::getCurrentTime().toString (true, true, true, true) << "\n"
-         << "Operating system: " << juce::SystemStats::getOperatingSystemName() << "\n"
-         << "\n"
-         << juce::SystemStats::getStackBacktrace() << "\n";
-    return text;
+    logToHost (line);
+    juce::Logger::writeToLog ("ZW6-II: " + line);
+
+    {
+        const juce::ScopedLock sl (recoveryReportsLock);
+        pendingRecoveryReports.add (line);
+    }
+
+    sendActionMessage ("RecoveryReport");
+}
+
+juce::StringArray PluginProjectAudioProcessor::takeRecoveryReports()
+{
+    const juce::ScopedLock sl (recoveryReportsLock);
+    juce::StringArray taken;
+    taken.swapWith (pendingRecoveryReports);
+    return taken;
+}
+
+void PluginProjectAudioProcessor::installCrashHandler()
+{
+    const juce::File folder (SettingsLocation::settingsFolderPath());
+    folder.createDirectory();
+    CrashLogWriter::prepare (folder.getFullPathName().toRawUTF8(), juce::SystemStats::getOperatingSystemName().toRawUTF8());
+    juce::SystemStats::setApplicationCrashHandler (&PluginProjectAudioProcessor::writeCrashLog);
 }
 
 void PluginProjectAudioProcessor::writeCrashLog (void*)
 {
-    const auto folder = juce::File (SettingsLocation::settingsFolderPath());
-    XmlFiles::replaceFileText (folder.getChildFile ("CrashLog.txt"), crashLogText());
+    // Inside a signal handler: only what CrashLogWriter prepared beforehand.
+    CrashLogWriter::write();
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
 #include "processor/RealtimeAsyncUpdater.h"
+#include "processor/SharedSettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -91,6 +92,8 @@ public:
 
     /** Replaces the signal chain by a new one for the engine rate. */
     void createSignalChain (float sampleRate);
+    /** The engine's part of prepareToPlay: engine rate, chain, parameter push, sequence. */
+    void prepareEngine (double sampleRate);
     /** The block's MIDI: file player events, script, monitors, then notes, pedals,
         controllers and program changes to the engines. Audio or render thread. */
     void processMidiInput (juce::MidiBuffer& midi);
@@ -149,11 +152,26 @@ public:
     void logToHost (const char* line) noexcept;
     void logToHost (const juce::String& line);
 
+    //==============================================================================
+    // Recovery reports
+
+    /** Says that a user file had to be moved aside, restored or kept as a copy: the
+        line goes to the host log (and the process's log output), and waits for the
+        editor, which takes it with takeRecoveryReports and shows it in a dialog. Any
+        thread but the audio thread; the editor is told by the action message
+        "RecoveryReport". */
+    void addRecoveryReport (const juce::String& line);
+
+    /** The reports not yet shown, oldest first, and forgets them; the editor calls it
+        when it opens and on "RecoveryReport". */
+    juce::StringArray takeRecoveryReports();
+
+    /** Prepares the crash log for the settings folder and installs writeCrashLog as the
+        application's crash handler (the standalone program's constructor does). */
+    static void installCrashHandler();
     /** The standalone program's crash handler: writes "CrashLog.txt" into the settings
-        folder. */
+        folder with async-signal-safe calls only. */
     static void writeCrashLog (void* platformCrashInfo);
-    /** The text written into the crash log (CRLF line ends are added when writing). */
-    static juce::String crashLogText();
 
     //==============================================================================
     /** The buses of the instrument: output "ZW6-II" and output "Dry Organ", both stereo. */
@@ -168,6 +186,9 @@ public:
 
     /** Set by the editor while its on-screen keyboard window is open. */
     std::atomic<bool> keyboardWindowOpen { false };
+    /** Set by the editor while its keyboard window shows three octaves in place of both
+        manuals; kept for the next editor. */
+    std::atomic<bool> keyboardWindowSmall { false };
     /** Events played on the on-screen keyboard (written by the editor under keyboardLock). */
     juce::MidiBuffer keyboardMidiBuffer;
     /** Notes to light on the on-screen keyboard (written on the audio thread under keyboardLock). */
@@ -234,9 +255,12 @@ public:
     juce::String presetFolder;
     /** The settings folder, ending with the path separator. */
     juce::String settingsFolder;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<SharedSettingsFile> settingsFile;
     /** Why the settings file was moved aside at construction; empty when it was not. */
     juce::String settingsProblem;
+
+    juce::CriticalSection recoveryReportsLock;
+    juce::StringArray pendingRecoveryReports;
 
     bool sustainPedalDown = false;
     bool rotaryFastLatch = false, rotaryStopFastLatch = false;
@@ -274,6 +298,18 @@ private:
         std::atomic<int> pendingProgram { -1 };
     };
     ProgramChangeHandOver programChangeHandOver { *this };
+
+    /** Parameter changes that met the chain's lock taken by another thread, applied by
+        the next block (the audio thread may use the chain without the lock). */
+    void applyMissedParameters() noexcept;
+    std::array<std::atomic<bool>, numControls> missedParameters {};
+    std::atomic<bool> anyMissedParameter { false };
+
+    /** Held while a render starts or ends and while prepareToPlay decides whether the
+        engine may be prepared now or after the render. Never taken on the audio thread. */
+    juce::CriticalSection renderStateLock;
+    bool prepareDeferred = false;
+    double deferredPrepareRate = 0.0;
 
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
     std::unique_ptr<MachineControlWorker> machineControl;

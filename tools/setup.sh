@@ -8,13 +8,14 @@ packages=(
   juce-modules-source juce-tools
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   lv2-dev lilv-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   setbfree
   jackd2
   xvfb xauth x11-utils xdotool imagemagick
+  locales
 )
 
 missing=()

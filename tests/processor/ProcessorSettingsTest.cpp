@@ -1,3 +1,4 @@
+#include "engine/chain/OrganSignalChain.h"
 #include "ProcessorSupport.h"
 #include "widgets/QvoHostLoggerWindow.h"
 
@@ -35,12 +36,22 @@ TEST (ProcessorSettings, TuningLimits)
     EXPECT_EQ (p.tuningFrequency.load(), 440.0f);
 
     const std::pair<const char*, float> cases[] = { { "1", 430 }, { "21", 450 }, { "30", 450 }, { "0", 430 },
-                                                    { "11", 440 }, { "abc", 430 }, { "15Hz", 444 } };
+                                                    { "11", 440 }, { "abc", 430 }, { "15Hz", 444 },
+                                                    // Held to the range before any arithmetic: nothing overflows.
+                                                    { "2147483647", 450 }, { "2147483648", 450 }, { "-2147483648", 430 },
+                                                    { "99999999999999999999", 450 }, { "-7", 430 } };
     for (auto& [text, hz] : cases)
     {
         p.setGlobalSetting ("GlobalTuning", text);
         EXPECT_EQ (p.tuningFrequency.load(), hz) << text;
+        EXPECT_EQ (p.signalChain->engine.getTuning(), hz) << text;
     }
+
+    // The stored value read at the next start is held the same way.
+    p.setGlobalSetting ("GlobalTuning", "2147483647");
+    p.settingsFile->saveIfNeeded();
+    PluginProjectAudioProcessor next;
+    EXPECT_EQ (next.tuningFrequency.load(), 450.0f);
 }
 
 TEST (ProcessorSettings, MirrorsFollowStoredValues)
@@ -165,6 +176,11 @@ TEST (ProcessorSettings, AnUnreadableSettingsFileIsKeptAside)
         PluginProjectAudioProcessor p;
         EXPECT_TRUE (p.settingsProblem.isNotEmpty());
         EXPECT_EQ (p.upperMidiChannel.load(), 1) << "defaults";
+        // The "log" key went with the unreadable file: the editor's dialog is where the
+        // user learns of it, naming the kept file.
+        const auto reports = p.takeRecoveryReports();
+        ASSERT_EQ (reports.size(), 1);
+        EXPECT_TRUE (reports[0].contains (CleanSettingsFolder::folder().getChildFile ("ZW6-II.globals.unreadable").getFullPathName()));
         p.setGlobalSetting ("MidiChannelUpper", "4");
     }
     const auto aside = CleanSettingsFolder::folder().getChildFile ("ZW6-II.globals.unreadable");
@@ -173,6 +189,7 @@ TEST (ProcessorSettings, AnUnreadableSettingsFileIsKeptAside)
 
     PluginProjectAudioProcessor again;
     EXPECT_TRUE (again.settingsProblem.isEmpty());
+    EXPECT_TRUE (again.takeRecoveryReports().isEmpty());
     EXPECT_EQ (again.upperMidiChannel.load(), 4);
 }
 
@@ -185,4 +202,33 @@ TEST (ProcessorSettings, ChangesAreSavedAfterTheDelay)
     for (int i = 0; i < 100 && ! CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"); ++i)
         runMessageLoop (100);   // the file is written about three seconds after the change
     EXPECT_TRUE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"));
+}
+
+TEST (ProcessorSettings, ABankAndAMapMovedAsideAtStartUpAreReportedInTheLogAndToTheEditor)
+{
+    CleanSettingsFolder clean;
+    {
+        PluginProjectAudioProcessor p;
+        p.setGlobalSetting ("log", "1");
+    }
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.getChildFile ("ZW6II.programs").replaceWithText ("<ZW6II><Program ID="));
+    folder.getChildFile ("ZW6II.programs.bak").deleteFile();
+    ASSERT_TRUE (folder.getChildFile ("ZW6-II.midimap").replaceWithText ("<MIDIMAP><PARAM"));
+
+    PluginProjectAudioProcessor p;
+    ASSERT_NE (p.hostLogger, nullptr);
+    p.hostLogger->timerCallback();
+    const auto log = p.hostLogger->getText();
+    const auto reports = p.takeRecoveryReports().joinIntoString ("\n");
+
+    for (const auto* kept : { "ZW6II.programs.unreadable", "ZW6-II.midimap.unreadable" })
+    {
+        const auto file = folder.getChildFile (kept);
+        ASSERT_TRUE (file.existsAsFile()) << kept;
+        EXPECT_TRUE (log.contains (file.getFullPathName())) << kept;
+        EXPECT_TRUE (reports.contains (file.getFullPathName())) << kept;
+    }
+
+    EXPECT_TRUE (p.takeRecoveryReports().isEmpty()) << "each report is shown once";
 }

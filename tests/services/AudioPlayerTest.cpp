@@ -95,8 +95,13 @@ struct PlayerFixture : ::testing::Test
     {
         std::atomic<bool> done { false };
         std::thread t ([&] { command(); done = true; });
+        // At about the pace of a device (a block of 256 samples lasts 5.8 ms), so that a
+        // slow start of the command's thread does not play the whole file meanwhile.
         for (int i = 0; i < 100000 && ! done; ++i)
+        {
             runBlock();
+            juce::Thread::sleep (1);
+        }
         t.join();
     }
 
@@ -336,6 +341,51 @@ TEST_F (PlayerFixture, LongerBlockThanPreparedIsServedWhole)
         EXPECT_FLOAT_EQ (block.getSample (0, i), organ + 0.5f * fileLeft) << i;
 }
 
+TEST_F (PlayerFixture, ASeekWhileTheAudioThreadPlaysNeverReturnsToTheOldPlace)
+{
+    // A second and a half at one level, then another: seeking into the second part from
+    // another thread while blocks run must bring the new level and never again the
+    // old one (nothing read ahead for the old place is played after the seek).
+    auto file = files.folder.getChildFile ("step.wav");
+    {
+        juce::WavAudioFormat format;
+        auto out = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        juce::AudioBuffer<float> b (2, 132300);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, i < 66150 ? 0.25f : 0.75f);
+        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    player.volume = 1.0f;
+    ASSERT_TRUE (player.loadFile (juce::URL (file)));
+    EXPECT_NEAR (runBlock().getSample (0, 10) - organ, 0.25f, 1.0e-3f);
+
+    std::atomic<bool> sought { false };
+    std::thread control ([&] { player.seekTo (2.0); sought = true; });
+    bool heardNew = false, oldAfterNew = false;
+    for (int i = 0; i < 100; ++i)   // less than the 1.5 s that would reach the step by playing
+    {
+        const auto block = runBlock();
+        for (int n = 0; n < blockSize; ++n)
+        {
+            const float level = block.getSample (0, n) - organ;
+            if (std::abs (level - 0.75f) < 1.0e-3f)
+                heardNew = true;
+            else if (heardNew && std::abs (level - 0.25f) < 1.0e-3f)
+                oldAfterNew = true;
+        }
+        juce::Thread::sleep (1);
+    }
+    control.join();
+    EXPECT_TRUE (sought.load());
+    EXPECT_TRUE (heardNew) << "the new place plays";
+    EXPECT_FALSE (oldAfterNew) << "the old place never comes back";
+    EXPECT_GT (player.transport.getCurrentPosition(), 2.0);
+}
+
 TEST_F (PlayerFixture, FileAtAnotherRateIsResampled)
 {
     ASSERT_TRUE (player.loadFile (files.wav ("slow.wav", 22050, fileLeft, fileRight, 22050.0)));
@@ -562,4 +612,33 @@ TEST_F (PlayerFixture, ReadsTheFormatsOfItsFileDialog)
         EXPECT_NEAR (block.getSample (0, 100), organ + 0.5f * fileLeft, c.tolerance) << c.name;
         EXPECT_NEAR (block.getSample (1, 100), organ + 0.5f * fileRight, c.tolerance) << c.name;
     }
+}
+
+TEST_F (PlayerFixture, LoadedFilesAreMeasuredByTheMapWhoseClicksSeek)
+{
+    player.autoPlay = false;
+    player.setSize (600, 520);
+    auto& map = *player.loudnessMap;
+    EXPECT_EQ (map.getBounds(), juce::Rectangle<int> (11, 400, 578, 100));
+
+    const auto file = files.wav ("two-seconds.wav", (int) (2 * rate));
+    ASSERT_TRUE (player.loadFile (file));
+    pumpMessages();
+    ASSERT_TRUE (map.waitUntilIdle (20000));
+    EXPECT_NEAR (map.getLengthSeconds(), 2.0, 1.0e-9);
+    EXPECT_EQ (map.getCurrentEntry().points.size(), (size_t) (578 / 8));
+    EXPECT_NEAR (map.getCurrentEntry().points.front().first, fileLeft, 1.0e-3f);
+
+    // A click at three quarters of the strip seeks there and clears the busy flag.
+    const juce::Point<float> at (578.0f * 0.75f, 50.0f);
+    const auto now = juce::Time::getCurrentTime();
+    map.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                   juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                   &map, &map, now, at, now, 1, false));
+    EXPECT_FALSE (map.busy.load());
+    EXPECT_TRUE (playUntil ([&] { return std::abs (player.transport.getCurrentPosition() - 1.5) < 0.01; }, 50));
+
+    // The player's own paint gives the map the position.
+    player.createComponentSnapshot (player.getLocalBounds());
+    EXPECT_NEAR (map.positionSeconds.load(), player.transport.getCurrentPosition(), 0.05);
 }
