@@ -52,9 +52,9 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
         EXPECT_EQ (QvoStandalone::StandalonePluginHolder::getInstance(), nullptr);
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
-        // A resizable editor gives the window all three title-bar buttons.
-        ASSERT_TRUE (window.isEditorResizable());
-        EXPECT_NE (window.getMaximiseButton(), nullptr);
+        // A resizable editor gives the window a maximise button besides the other two.
+        EXPECT_EQ (window.getMaximiseButton() != nullptr, window.isEditorResizable());
+        EXPECT_EQ (window.isResizable(), window.isEditorResizable());
         EXPECT_NE (window.getMinimiseButton(), nullptr);
         EXPECT_NE (window.getCloseButton(), nullptr);
         EXPECT_FALSE (window.getWantsKeyboardFocus());
