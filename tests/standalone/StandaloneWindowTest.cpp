@@ -7,7 +7,9 @@
 #include "standalone/StandalonePluginHolder.h"
 #include "support/TestOutput.h"
 #include "support/XErrors.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/StandaloneServices.h"
+#include "ui/layout/PluginUI.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,17 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
 
         ASSERT_TRUE (StandaloneServices::isStandalone());
         EXPECT_GE (StandaloneServices::getCpuLoad(), 0.0);
+
+        // The surface built inside the window already asked for the panel: its settings
+        // page holds one made on this window's holder.
+        auto* editor = dynamic_cast<PluginProjectAudioProcessorEditor*> (window.getAudioProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (editor->getSurface(), nullptr);
+        auto* surfacePanel = editor->getSurface()->getSettingsComponent();
+        ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (surfacePanel), nullptr)
+            << "the surface has no audio and MIDI settings page";
+        TestOutput::writePng (surfacePanel->createComponentSnapshot (surfacePanel->getLocalBounds()),
+                              "standalone", "settings-page-panel.png");
 
         auto panel = StandaloneServices::createSettingsPanel();
         ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (panel.get()), nullptr);
