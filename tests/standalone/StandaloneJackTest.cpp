@@ -60,11 +60,13 @@ public:
         return juce::String (jack_get_client_name (client)) + ":" + port;
     }
 
-    void send (juce::uint8 status, juce::uint8 data1, juce::uint8 data2)
+    /** Hands one message to the next JACK period; false when no period took it in 5 s. */
+    bool send (juce::uint8 status, juce::uint8 data1, juce::uint8 data2)
     {
         pending.store ((juce::uint32) status | ((juce::uint32) data1 << 8) | ((juce::uint32) data2 << 16) | (1u << 24));
-        for (int i = 0; i < 200 && pending.load() != 0; ++i)
+        for (int i = 0; i < 1000 && pending.load() != 0; ++i)
             juce::Thread::sleep (5);
+        return pending.exchange (0) == 0;
     }
 
     float takePeak() { return peak.exchange (0.0f); }
@@ -154,11 +156,11 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     juce::Thread::sleep (500);
     const float idle = probe.takePeak();
 
-    probe.send (0x90, 60, 100);   // middle C on the upper manual's channel
+    ASSERT_TRUE (probe.send (0x90, 60, 100));   // middle C on the upper manual's channel
     juce::Thread::sleep (1000);
     const float playing = probe.takePeak();
 
-    probe.send (0x80, 60, 0);
+    ASSERT_TRUE (probe.send (0x80, 60, 0));
     juce::Thread::sleep (1000);
     probe.takePeak();
     juce::Thread::sleep (300);
