@@ -26,7 +26,8 @@ QvoAnimatedAboutScreen::~QvoAnimatedAboutScreen() = default;
 juce::String QvoAnimatedAboutScreen::buildDateText (const char* compilerDate)
 {
     // The compiler writes "Mmm dd yyyy" with the day padded by a blank.
-    const auto parts = juce::StringArray::fromTokens (juce::String (compilerDate), " ", {});
+    auto parts = juce::StringArray::fromTokens (juce::String (compilerDate), " ", {});
+    parts.removeEmptyStrings();
     if (parts.size() != 3)
         return juce::String (compilerDate);
     return juce::String (parts[1].getIntValue()) + " " + parts[0] + " " + parts[2];
