@@ -19,6 +19,8 @@
 #include "widgets/QvoDialogWindow.h"
 #include "widgets/QvoTableList.h"
 
+#include <optional>
+
 //==============================================================================
 // The table works on the map's live entries. The audio thread reads them (and writes
 // the learn capture) under the map's entry lock, so every read and write here is a

@@ -229,3 +229,27 @@ TEST (MidiMapTable, DoubleClickOnANameAssignsTheControllerReceivedLastOnce)
     EXPECT_EQ (MapEntries (map).fields, expected);
     EXPECT_EQ (list.getNumSelectedRows(), 0);
 }
+
+TEST (MidiMapTable, ACellTypedOnScreenChangesItsEntry)
+{
+    EditorOnScreen e;
+    e.showPanel ("panel_settings");
+    auto* table = e.surface().getTableList ("table_MidiMap");
+    ASSERT_NE (table, nullptr);
+    auto& list = table->getTableListBox();
+    const int row = e.map().findEntryIndex ("sld_Volume");
+
+    auto* cell = dynamic_cast<juce::Label*> (list.getCellComponent (MidiMapCells::controller, row));
+    ASSERT_NE (cell, nullptr);
+    e.doubleClick (e.centreOf (*cell));
+    auto* typing = cell->getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr) << "a double click opens the cell for typing";
+    typing->setText ("Off");
+    e.editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (20);
+
+    EXPECT_EQ (entryAt (e.map(), row).cc, -1);
+    auto* shown = dynamic_cast<juce::Label*> (list.getCellComponent (MidiMapCells::controller, row));
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getText(), "OFF");
+}
