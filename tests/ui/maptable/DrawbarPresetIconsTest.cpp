@@ -138,4 +138,11 @@ TEST (DrawbarPresetIcons, DrawnFromThePresetTableAndStoredAfterConfirmation)
         EXPECT_FLOAT_EQ (upper3->values[d], 0.9f * registration[d] + 0.1f) << "the icon shows the stored registration";
 
     TestOutput::writePng (e.editor->createComponentSnapshot ({ 60, 420, 900, 110 }, true, 2.0f), "maptable", "drawbar_preset_icons.png");
+
+    // The settings file holds the stored preset: the next instance plays it.
+    e.close();
+    PluginProjectAudioProcessor next;
+    next.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (next.getGlobalSetting ("UP3", "none"), "0.875,0.75,1,0,0,0,0,0,0.125");
+    EXPECT_EQ (presetOf (next, 0, 3), registration);
 }

@@ -40,7 +40,14 @@ struct EditorOnScreen
 
     ~EditorOnScreen()
     {
-        editor->removeFromDesktop();
+        close();
+    }
+
+    /** Closes the editor, then ends the processor (which saves what it keeps). */
+    void close()
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
         editor.reset();
         processor.reset();
     }
