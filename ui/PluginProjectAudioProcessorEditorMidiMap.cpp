@@ -17,3 +17,9 @@ void PluginProjectAudioProcessorEditor::refreshDrawbarPresetIcons()
 void PluginProjectAudioProcessorEditor::refreshSubPresetLists()
 {
 }
+
+// Storing a sub-preset under a typed name is not built yet; the prompt's answer is
+// dropped until then.
+void PluginProjectAudioProcessorEditor::storeNamedSubPreset (const juce::String&, const juce::String&)
+{
+}

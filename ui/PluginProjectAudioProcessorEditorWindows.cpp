@@ -8,3 +8,13 @@ void PluginProjectAudioProcessorEditor::showKeyboardWindow (bool show)
     if (! show)
         keyboardWindow.reset();
 }
+
+// Neither the about screen nor the remote-input window exists yet; their buttons do
+// nothing until then.
+void PluginProjectAudioProcessorEditor::showAboutScreen()
+{
+}
+
+void PluginProjectAudioProcessorEditor::showRemoteInputWindow()
+{
+}
