@@ -18,7 +18,7 @@ namespace ValuePrompts
         float exponent = 1.0f;
     };
 
-    /** The forty sliders with a prompt of their own, in the order they are installed. */
+    /** The sliders with a prompt of their own, in the order they are installed. */
     const std::vector<Row>& rows();
 
     /** The number shown for a slider position x (0..1), with one decimal. */
