@@ -8,6 +8,7 @@
 #include <memory>
 
 class PluginProjectAudioProcessor;
+class ComponentWithXMLContent;
 class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
@@ -134,7 +135,6 @@ public:
     /** Exports the manual: 0 one HTML file, 1 one PNG image. */
     void exportManual (int format);
     void showAboutScreen();
-    void showRemoteInputWindow();
     /** The file commands of the MIDI map, session recorder and audio player pages. */
     void exportMidiMapFile();
     void importMidiMapFile();
@@ -146,6 +146,28 @@ public:
     void openPresetExchange (const juce::String& controlId);
     /** The OK handler of the sub-preset name prompt. */
     void storeNamedSubPreset (const juce::String& name, const juce::String& controlId);
+
+    //==============================================================================
+    // The sub-windows over the surface: the on-screen keyboard and remote input.
+    /** Builds the keyboard window anew and fades it in, or fades it out; the processor
+        remembers the choice for the next editor. */
+    void setKeyboardWindowVisible (bool open);
+    /** Builds the remote-input window anew over the effects page and fades it in. */
+    void showRemoteInputWindow();
+    void handleRemoteInputControl (const juce::String& productCode, const juce::String& controlId, double value);
+    void handleKeyboardControl (const juce::String& productCode, const juce::String& controlId, double value);
+    /** A note played on the keyboard window, re-channelled to its manual and handed to
+        the processor's keyboard input. */
+    void sendKeyboardMidi (const juce::MidiMessage& message);
+    /** The answer of the port prompt: only ports 1 to 65535 are taken. */
+    void remotePortEntered (const juce::String& text);
+
+    ComponentWithXMLContent* getKeyboardWindow() const noexcept;
+    ComponentWithXMLContent* getRemoteInputWindow() const noexcept;
+
+    /** The refresh's clock in milliseconds: the high-resolution counter, unless a test
+        sets its own. */
+    std::function<double()> refreshClock;
 
     //==============================================================================
     PluginUI* getSurface() const noexcept { return surface.get(); }
