@@ -211,6 +211,8 @@ TEST (EditorControlEvents, SettingsAreWrittenAndShownAgainByTheNextEditor)
         else
             ADD_FAILURE() << c.id << " is neither a switch nor a choice";
     }
+    s.event ("btn_Settings", 1);
+    s.picture ("settings_stored_values");
     auto* view4 = dynamic_cast<juce::Button*> (s.surface().findPanelChild ("btn_DbView4"));
     ASSERT_NE (view4, nullptr);
     EXPECT_TRUE (view4->getToggleState());
@@ -337,6 +339,7 @@ TEST (EditorControlEvents, TheWritePromptStoresTheSoundUnderTheTypedName)
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Save Program as:");
     EXPECT_EQ (prompt->getBounds(), s.surface().getLocalBounds());
     EXPECT_EQ (prompt->getTextField().getText(), bank.getCurrentProgramName());
+    s.picture ("prompt_store_program");
 
     // An empty name stores nothing.
     ASSERT_TRUE (s.answerPrompt (""));

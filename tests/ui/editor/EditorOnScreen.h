@@ -8,6 +8,7 @@
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "support/TestOutput.h"
 #include "support/XErrors.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/layout/PluginUI.h"
@@ -135,6 +136,15 @@ namespace EditorTesting
             const auto p = centreOf (c);
             press (p);
             release (p);
+        }
+
+        /** A picture of the editor as it is now, kept in the test output. */
+        juce::Image picture (const juce::String& name)
+        {
+            pump (250);   // prompts fade in
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            TestOutput::writePng (image, "ui", name + ".png");
+            return image;
         }
 
         /** Types into the open prompt and confirms it with its OK button. */

@@ -100,6 +100,7 @@ TEST (ValuePrompts, ALongPressOpensTheEntryWhileTheButtonIsStillDown)
 
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Enter new value in ms between 0 and 8.");
     EXPECT_EQ (prompt->getTextField().getText(), "8.0");
+    s.picture ("value_entry_drawbar");
     EXPECT_EQ (prompt->getBounds(), s.surface().getLocalBounds());
 
     // The entry travels like a drag: slider, surface, host parameter.
