@@ -127,7 +127,17 @@ TEST (EditorControlEvents, PagesOpenAndCloseInOrder)
     s.event ("btn_AudioPlayer_close", 1);
     EXPECT_EQ (s.tab(), 0);
 
-    // A help search that finds nothing anywhere says so once asked to go on.
+    // A first search that finds nothing shows nothing; asked to go on, it says so.
+    s.event ("btn_Help", 1);
+    s.event ("btn_Help_search", 1);
+    auto* prompt = EditorTestAccess::prompt (*s.editor);
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->getPromptLabel().getText(), "Search: ");
+    ASSERT_TRUE (s.answerPrompt ("no such words anywhere"));
+    EXPECT_FALSE (s.editor->getDialog().isVisible());
+    EXPECT_EQ (s.tabName(), "HELP");
+    s.event ("btn_Help_home", 1);
+    EXPECT_EQ (s.tabName(), "HELP");
     s.event ("btn_Help_next", 1);
     EXPECT_TRUE (s.editor->getDialog().isVisible());
     EXPECT_EQ (s.editor->getDialog().getTitle(), "End of search");
