@@ -146,6 +146,8 @@ public:
     void openPresetExchange (const juce::String& controlId);
     /** The OK handler of the sub-preset name prompt. */
     void storeNamedSubPreset (const juce::String& name, const juce::String& controlId);
+    /** The control event tests look at the prompt and the selected rows. */
+    friend struct ControlEventsTestAccess;
 
     //==============================================================================
     // The sub-windows over the surface: the on-screen keyboard and remote input.

@@ -130,7 +130,7 @@ TEST (EditorControlEvents, PagesOpenAndCloseInOrder)
     // A first search that finds nothing shows nothing; asked to go on, it says so.
     s.event ("btn_Help", 1);
     s.event ("btn_Help_search", 1);
-    auto* prompt = EditorTestAccess::prompt (*s.editor);
+    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Search: ");
     ASSERT_TRUE (s.answerPrompt ("no such words anywhere"));
@@ -293,24 +293,24 @@ TEST (EditorControlEvents, ProgramButtonsStepStoreMoveAndDelete)
     // Without a selected row the row buttons do nothing and ask nothing.
     const auto names = [&] { juce::StringArray a; for (int i = 0; i < bank.getNumPrograms(); ++i) a.add (bank.getProgramName (i)); return a; };
     const auto before = names();
-    EditorTestAccess::selectedProgramRow (*s.editor) = -1;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = -1;
     for (auto* id : { "btn_Program_Delete", "btn_Program_MoveUp", "btn_Program_MoveDown" })
         s.event (id, 1);
     EXPECT_FALSE (s.editor->getDialog().isVisible());
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
 
     // The first row cannot move up, the last cannot move down.
-    EditorTestAccess::selectedProgramRow (*s.editor) = 0;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 0;
     s.event ("btn_Program_MoveUp", 1);
-    EditorTestAccess::selectedProgramRow (*s.editor) = count - 1;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = count - 1;
     s.event ("btn_Program_MoveDown", 1);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
 
-    EditorTestAccess::selectedProgramRow (*s.editor) = 1;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 1;
     s.event ("btn_Program_MoveUp", 1);
     EXPECT_EQ (bank.getProgramName (0), before[1]);
     EXPECT_EQ (bank.getProgramName (1), before[0]);
-    EditorTestAccess::selectedProgramRow (*s.editor) = 0;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 0;
     s.event ("btn_Program_MoveDown", 1);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
 
@@ -322,9 +322,9 @@ TEST (EditorControlEvents, ProgramButtonsStepStoreMoveAndDelete)
     s.click (dialog.getCancelButton());
     pump (50);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
-    EditorTestAccess::selectedProgramRow (*s.editor) = 1;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 1;
     s.event ("btn_Program_Delete", 1);
-    EditorTestAccess::selectedProgramRow (*s.editor) = 2;
+    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 2;
     s.click (s.editor->getDialog().getOkButton());
     pump (50);
     EXPECT_EQ (bank.getNumPrograms(), count - 1);
@@ -343,7 +343,7 @@ TEST (EditorControlEvents, TheWritePromptStoresTheSoundUnderTheTypedName)
     ASSERT_NE (selector, nullptr);
     selector->setText (bank.getCurrentProgramName());
     s.event ("btn_Write", 1);
-    auto* prompt = EditorTestAccess::prompt (*s.editor);
+    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
     ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (prompt->isVisible());
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Save Program as:");
@@ -365,11 +365,11 @@ TEST (EditorControlEvents, TheWritePromptStoresTheSoundUnderTheTypedName)
 
     // A second prompt replaces the first.
     s.event ("btn_Write", 1);
-    auto* first = EditorTestAccess::prompt (*s.editor);
+    auto* first = ControlEventsTestAccess::prompt (*s.editor);
     s.event ("btn_SubPreset_Add_Rotary", 1);
-    EXPECT_NE (EditorTestAccess::prompt (*s.editor), first);
-    EXPECT_EQ (EditorTestAccess::prompt (*s.editor)->getPromptLabel().getText(), "Save Preset as: ");
-    EXPECT_EQ (s.surface().getIndexOfChildComponent (EditorTestAccess::prompt (*s.editor)),
+    EXPECT_NE (ControlEventsTestAccess::prompt (*s.editor), first);
+    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor)->getPromptLabel().getText(), "Save Preset as: ");
+    EXPECT_EQ (s.surface().getIndexOfChildComponent (ControlEventsTestAccess::prompt (*s.editor)),
                s.surface().getNumChildComponents() - 1);
 }
 
@@ -458,7 +458,7 @@ TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
 
     box->setSelectedId (2);
     s.event ("cmb_SubPreset_Rotary", 2);
-    EXPECT_EQ (EditorTestAccess::lastSubPresetName (*s.editor), "Slow Leslie Hall");
+    EXPECT_EQ (ControlEventsTestAccess::lastSubPresetName (*s.editor), "Slow Leslie Hall");
 
     s.event ("btn_SubPreset_Del_Rotary", 1);
     EXPECT_EQ (dialog.getType(), QvoDialogWindow::confirmation);

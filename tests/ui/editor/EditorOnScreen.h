@@ -17,7 +17,7 @@
 #include <memory>
 
 /** The editor's private parts that tests look at. */
-struct EditorTestAccess
+struct ControlEventsTestAccess
 {
     static MobileStyleTextEditor* prompt (PluginProjectAudioProcessorEditor& e) { return e.textPrompt.get(); }
     static int& selectedProgramRow (PluginProjectAudioProcessorEditor& e) { return e.selectedProgramRow; }
@@ -150,7 +150,7 @@ namespace EditorTesting
         /** Types into the open prompt and confirms it with its OK button. */
         bool answerPrompt (const juce::String& text)
         {
-            auto* prompt = EditorTestAccess::prompt (*editor);
+            auto* prompt = ControlEventsTestAccess::prompt (*editor);
             if (prompt == nullptr || ! prompt->isVisible() || prompt->getOkButton() == nullptr)
                 return false;
             // Typed, not set: the field's length and character limits apply.
