@@ -7,6 +7,7 @@
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/ProgramBank.h"
+#include "processor/QvoMidiMapManager.h"
 #include "processor/SubPresets.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "widgets/ImgToggleButton.h"
@@ -494,4 +495,36 @@ TEST (EditorControlEvents, RandomizeByMouseMakesANewSoundAndSetsThePlayingState)
     EXPECT_EQ (s.parameter ("cmb_LowerOctave"), 0.5f);
     EXPECT_GE (s.parameter ("sld_Bass"), 0.35f);
     EXPECT_LE (s.parameter ("sld_Reverb"), 0.55f);
+}
+
+TEST (EditorControlEvents, MidiMapResetsTheSelectedRowOrAllAfterAsking)
+{
+    EditorOnScreen s;
+    auto& map = *s.processor->midiMapManager;
+    const auto ccOf = [&] (int row) { const juce::SpinLock::ScopedLockType lock (map.entriesLock); return map.entries[row]->cc; };
+    const auto setCc = [&] (int row, int cc) { const juce::SpinLock::ScopedLockType lock (map.entriesLock); map.entries[row]->cc = cc; };
+    const int defaultCc5 = ccOf (5), defaultCc7 = ccOf (7);
+    setCc (5, 99);
+    setCc (7, 98);
+
+    ControlEventsTestAccess::selectedMidiMapRow (*s.editor) = -1;
+    s.event ("btn_MidiMap_ResetSelected", 1);
+    EXPECT_EQ (ccOf (5), 99);
+    ControlEventsTestAccess::selectedMidiMapRow (*s.editor) = 5;
+    s.event ("btn_MidiMap_ResetSelected", 1);
+    EXPECT_EQ (ccOf (5), defaultCc5);
+    EXPECT_EQ (ccOf (7), 98);
+
+    auto& dialog = s.editor->getDialog();
+    s.event ("btn_MidiMap_ResetAll", 1);
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getTitle(), "RESET MAP?");
+    EXPECT_EQ (dialog.getText(), "Are you sure you want to reset the whole MIDI MAP to factory defaults?");
+    s.click (dialog.getCancelButton());
+    pump (50);
+    EXPECT_EQ (ccOf (7), 98);
+    s.event ("btn_MidiMap_ResetAll", 1);
+    s.click (dialog.getOkButton());
+    pump (50);
+    EXPECT_EQ (ccOf (7), defaultCc7);
 }

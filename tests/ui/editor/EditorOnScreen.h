@@ -21,8 +21,7 @@ struct ControlEventsTestAccess
 {
     static MobileStyleTextEditor* prompt (PluginProjectAudioProcessorEditor& e) { return e.textPrompt.get(); }
     static int& selectedProgramRow (PluginProjectAudioProcessorEditor& e) { return e.selectedProgramRow; }
-    static int helpReturnTab (PluginProjectAudioProcessorEditor& e) { return e.helpReturnTab; }
-    static int editSection (PluginProjectAudioProcessorEditor& e) { return e.editSection; }
+    static int& selectedMidiMapRow (PluginProjectAudioProcessorEditor& e) { return e.selectedMidiMapRow; }
     static juce::String lastSubPresetName (PluginProjectAudioProcessorEditor& e) { return e.lastSubPresetName; }
 };
 
