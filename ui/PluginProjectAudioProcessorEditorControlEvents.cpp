@@ -47,9 +47,12 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
         case Action::showDeviceSettings:
         case Action::showPrograms:
         case Action::closeScriptPage:
+            surface->showPanel (decision.target);
+            break;
+
         case Action::showHelp:
-            if (decision.action == Action::showHelp)
-                helpReturnTab = 0;
+            // Help opened from its own button closes back to the main page.
+            helpReturnTab = 0;
             surface->showPanel (decision.target);
             break;
 
@@ -64,12 +67,10 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::showEditPage:
+            surface->showPanelById (decision.target);
+            break;
+
         case Action::reopenEditPage:
-            if (decision.action == Action::showEditPage)
-            {
-                surface->showPanelById (decision.target);
-                break;
-            }
             if (decision.number >= 0)
                 editSection = decision.number;
             surface->showPanelById (editSection == 1 ? "panel_edit_effects" : "panel_edit_organ");
