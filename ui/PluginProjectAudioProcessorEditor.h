@@ -134,7 +134,6 @@ public:
     juce::String currentHelpPage() const;
     /** Exports the manual: 0 one HTML file, 1 one PNG image. */
     void exportManual (int format);
-    void showAboutScreen();
     /** The file commands of the MIDI map, session recorder and audio player pages. */
     void exportMidiMapFile();
     void importMidiMapFile();
@@ -144,10 +143,21 @@ public:
     void loadAudioFilesCommand();
     /** A preset-exchange button: opens the exchange overlay for its kind and direction. */
     void openPresetExchange (const juce::String& controlId);
-    /** The OK handler of the sub-preset name prompt. */
-    void storeNamedSubPreset (const juce::String& name, const juce::String& controlId);
     /** The control event tests look at the prompt and the selected rows. */
     friend struct ControlEventsTestAccess;
+
+    //==============================================================================
+    // Sub-presets and the about screen, as the control events ask for them.
+
+    /** The OK handler of the sub-preset name prompt: stores the current settings of the
+        add button's effect under the typed name and refills the lists; "Reset" is
+        refused with a message and an empty name does nothing. */
+    void storeNamedSubPreset (const juce::String& name, const juce::String& controlId);
+    /** Lays the animated about card over a blurred picture of the surface. */
+    void showAboutScreen();
+    /** Copies a manual's B-set registration into its preset 1..9, saves the preset keys
+        and rebuilds the preset icons; what an icon's confirmed store does. */
+    void storeDrawbarPreset (bool lowerManual, int preset);
 
     //==============================================================================
     // The sub-windows over the surface: the on-screen keyboard and remote input.

@@ -234,8 +234,3 @@ void PluginProjectAudioProcessorEditor::remotePortEntered (const juce::String& t
         content->setControlValue ("btn_Network_Enable", 0.0);
     }
 }
-
-// The about screen is not built yet; the logo does nothing until then.
-void PluginProjectAudioProcessorEditor::showAboutScreen()
-{
-}
