@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
 #include <memory>
 
 class PluginProjectAudioProcessor;
@@ -111,6 +112,41 @@ public:
     void showKeyboardWindow (bool show);
 
     //==============================================================================
+    // Controls: the drawbar views, randomize, and the commands the control events start.
+
+    /** Lays the main page's drawbars out in view mode 1..4 and lights its view button;
+        any other mode moves no drawbar and lights none. */
+    void setDrawbarView (int mode);
+    /** Applies the mode named by a view button's ID ("btn_DbView3") and returns it. */
+    int selectDrawbarView (const juce::String& controlId);
+    /** Replaces the sound by a random registration through the host parameters. */
+    void randomizeSound();
+    /** Opens a help page from another page; closing help returns to that page. */
+    void openHelpPage (const juce::String& pageName);
+    /** Shows a help page in the help view and adds it to the help history. */
+    void showHelpPage (const juce::String& pageName);
+    /** The help view goes back one page in its history. */
+    void helpGoBack();
+    /** Looks for a text in the help pages after a start page (all pages for an empty
+        one) and shows the first page that holds it; false when none does. */
+    bool findInHelp (const juce::String& text, const juce::String& startPage);
+    /** The name of the help page now shown; empty before the first. */
+    juce::String currentHelpPage() const;
+    /** Exports the manual: 0 one HTML file, 1 one PNG image. */
+    void exportManual (int format);
+    /** The file commands of the MIDI map, session recorder and audio player pages. */
+    void exportMidiMapFile();
+    void importMidiMapFile();
+    void loadMidiFileCommand();
+    void saveMidiFileCommand();
+    void renderWavFileCommand();
+    void loadAudioFilesCommand();
+    /** A preset-exchange button: opens the exchange overlay for its kind and direction. */
+    void openPresetExchange (const juce::String& controlId);
+    /** The control event tests look at the prompt and the selected rows. */
+    friend struct ControlEventsTestAccess;
+
+    //==============================================================================
     // Sub-presets and the about screen, as the control events ask for them.
 
     /** The OK handler of the sub-preset name prompt: stores the current settings of the
@@ -182,6 +218,20 @@ private:
     void createCoverMasks();
     void fillGeneratorChoices();
     void fillSplitNoteChoices();
+
+    // Control events.
+    void showTextPrompt (juce::Colour background, const juce::String& label, const juce::String& initialText,
+                         int fieldWidth, int maximumLength, const juce::String& note,
+                         std::function<void (const juce::String&)> onOk);
+    void storeProgramNamed (const juce::String& name);
+    void searchHelp (const juce::String& text);
+    void searchHelpAgain();
+    void writeSettingFromControl (const juce::String& controlId, double value);
+    void switchScriptProcessor (double value);
+    void deleteSubPreset (const juce::String& controlId);
+    void chooseSubPreset (const juce::String& controlId);
+    void selectTabIndex (int index);
+    QvoHtmlTextEdit* findHelpView() const;
 
     void lightGroup (const juce::StringArray& buttons, int litIndex);
     juce::Component* mainPage() const;
