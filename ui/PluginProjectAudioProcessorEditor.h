@@ -4,9 +4,14 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "ui/editor/FileChooserRequest.h"
+#include "ui/editor/RenderWatcher.h"
+
+#include <functional>
 #include <memory>
 
 class PluginProjectAudioProcessor;
+struct CommandOutcome;
 class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
@@ -110,6 +115,23 @@ public:
     void showKeyboardWindow (bool show);
 
     //==============================================================================
+    // File commands of the MIDI map, session recorder and audio player pages. Each opens
+    // a file dialog and acts on the chosen file when it closes (the program menu's own
+    // commands run through handleProgramMenu). Saving and rendering need a sequence in
+    // the MIDI file player.
+    void exportMidiMap();
+    void importMidiMap();
+    void loadMidiFile();
+    void saveMidiFile();
+    void renderWav();
+    void loadAudioFiles();
+
+    /** The request of the file dialog that is open, or nullptr. */
+    const FileChooserRequest* getOpenFileChooser() const noexcept { return fileChooserOpen ? &openChooserRequest : nullptr; }
+    /** The row last selected in the program table, -1 none. */
+    int getSelectedProgramRow() const noexcept { return selectedProgramRow; }
+
+    //==============================================================================
     PluginUI* getSurface() const noexcept { return surface.get(); }
     QvoDialogWindow& getDialog() noexcept { return *dialogWindow; }
     juce::BubbleMessageComponent* getValueBubble() const noexcept { return valueBubble.get(); }
@@ -186,6 +208,18 @@ private:
     std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
 
     float surfaceScale = 1.0f;
+
+    // The program table and the file commands.
+    void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,
+                            const juce::String& settingsKey, std::function<void (const juce::Array<juce::File>&)> act);
+    void showOutcome (const CommandOutcome& outcome);
+    void confirmThen (const juce::String& title, const juce::String& text, std::function<void()> onOk);
+    void onProgramCellEdited (int columnId, int row, const juce::String& text);
+    void onProgramMoved (int fromRow, int toRow);
+    void showRenderResult();
+    FileChooserRequest openChooserRequest;
+    bool fileChooserOpen = false;
+    RenderWatcher renderWatcher { [this] { showRenderResult(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };
