@@ -8,6 +8,7 @@
 #include "ui/editor/ProgramTableCells.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
+#include "widgets/QvoSlideMenu.h"
 
 using namespace ProgramsFixture;
 
@@ -249,4 +250,96 @@ TEST (ProgramTable, DraggingARowWithTheMouseMovesTheProgram)
     // The page as it stands now, for a person to look at.
     auto picture = s.editor->createComponentSnapshot (s.editor->getLocalBounds());
     TestOutput::writePng (picture, "programs", "program-page.png");
+}
+
+namespace
+{
+    void clickAt (EditorOnScreen& s, juce::Point<int> screenPoint, int clicks = 1)
+    {
+        auto& screen = XScreen::get();
+        screen.moveTo (screenPoint);
+        s.pump (60);
+        for (int i = 0; i < clicks; ++i)
+        {
+            screen.button (1, true);
+            s.pump (30);
+            screen.button (1, false);
+            s.pump (30);
+        }
+        s.pump (150);
+    }
+
+    juce::Label* findLabelWithText (juce::Component& root, const juce::String& text)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&root))
+            if (label->getText() == text && label->isShowing())
+                return label;
+        for (auto* child : root.getChildren())
+            if (auto* found = findLabelWithText (*child, text))
+                return found;
+        return nullptr;
+    }
+}
+
+TEST (ProgramTable, RenamingByDoubleClickInTheNameCell)
+{
+    EditorOnScreen s;
+    ASSERT_TRUE (XScreen::get().isAvailable());
+    s.editor->getSurface()->showPanel ("PROGRAMS");
+    s.pump (100);
+
+    auto& list = s.table().getTableListBox();
+    auto* cell = list.getCellComponent (2, 4);
+    ASSERT_NE (cell, nullptr);
+    clickAt (s, cell->getScreenBounds().getCentre(), 2);
+
+    auto* inlineEditor = findChild<juce::TextEditor> (*cell);
+    ASSERT_NE (inlineEditor, nullptr) << "a double click opens the name for editing";
+    EXPECT_EQ (inlineEditor->getText(), s.bank().getPrograms()[4].name);
+    inlineEditor->setText ("A name typed in the table that runs on too long", true);
+    inlineEditor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    s.pump (100);
+
+    EXPECT_EQ (s.bank().getPrograms()[4].name, "A name typed in the table that r");
+    EXPECT_EQ (s.table().getCellText (2, 4), "A name typed in the table that r");
+}
+
+TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)
+{
+    EditorOnScreen s;
+    ASSERT_TRUE (XScreen::get().isAvailable());
+    s.editor->getSurface()->showPanel ("PROGRAMS");
+    s.pump (100);
+
+    auto* menu = dynamic_cast<QvoSlideMenu*> (s.editor->getSurface()->findComponent (
+        "menu_ProgramMenu", s.editor->getSurface()->getPanelByTabName ("PROGRAMS"), 0));
+    ASSERT_NE (menu, nullptr);
+    menu->showMenu();
+    s.pump (500);
+    TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "program-menu.png");
+
+    auto* item = findLabelWithText (*menu, "Export V1 Bank");
+    ASSERT_NE (item, nullptr);
+    clickAt (s, item->getScreenBounds().getCentre());
+    s.pump (500);
+
+    auto* request = s.editor->getOpenFileChooser();
+    ASSERT_NE (request, nullptr) << "the click reached the command";
+    EXPECT_EQ (request->title, "Export V1 Bank");
+    EXPECT_EQ (request->pattern, "*.ZW6Bank");
+    EXPECT_TRUE (request->saving);
+    EXPECT_TRUE (s.closeFileDialog());
+
+    // The smallest and largest windows, each with a dialog of the page up.
+    for (int step : { 1, 5 })
+    {
+        s.editor->setGuiScale (step);
+        s.pump (100);
+        s.table().getTableListBox().deselectAllRows();
+        s.editor->handleProgramMenu (2);
+        s.pump (300);
+        TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs",
+                              "program-page-size" + juce::String (step) + ".png");
+        s.answerDialog (true);
+    }
 }
