@@ -12,6 +12,7 @@
 
 class PluginProjectAudioProcessor;
 struct CommandOutcome;
+class ComponentWithXMLContent;
 class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
@@ -130,6 +131,28 @@ public:
     const FileChooserRequest* getOpenFileChooser() const noexcept { return fileChooserOpen ? &openChooserRequest : nullptr; }
     /** The row last selected in the program table, -1 none. */
     int getSelectedProgramRow() const noexcept { return selectedProgramRow; }
+
+    //==============================================================================
+    // The sub-windows over the surface: the on-screen keyboard and remote input.
+    /** Builds the keyboard window anew and fades it in, or fades it out; the processor
+        remembers the choice for the next editor. */
+    void setKeyboardWindowVisible (bool open);
+    /** Builds the remote-input window anew over the effects page and fades it in. */
+    void showRemoteInputWindow();
+    void handleRemoteInputControl (const juce::String& productCode, const juce::String& controlId, double value);
+    void handleKeyboardControl (const juce::String& productCode, const juce::String& controlId, double value);
+    /** A note played on the keyboard window, re-channelled to its manual and handed to
+        the processor's keyboard input. */
+    void sendKeyboardMidi (const juce::MidiMessage& message);
+    /** The answer of the port prompt: only ports 1 to 65535 are taken. */
+    void remotePortEntered (const juce::String& text);
+
+    ComponentWithXMLContent* getKeyboardWindow() const noexcept;
+    ComponentWithXMLContent* getRemoteInputWindow() const noexcept;
+
+    /** The refresh's clock in milliseconds: the high-resolution counter, unless a test
+        sets its own. */
+    std::function<double()> refreshClock;
 
     //==============================================================================
     PluginUI* getSurface() const noexcept { return surface.get(); }
