@@ -12,6 +12,12 @@ using namespace ProgramsFixture;
 
 namespace
 {
+    struct MessageLog : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    };
+
     juce::Array<juce::File> temporaryBanks()
     {
         return juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -212,13 +218,18 @@ TEST (ProgramMenu, ImportBankAsksFirstAndSelectsProgramZero)
     s.answerDialog (false);
     EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr);
 
-    // Cancelled in the file dialog: nothing changes, not even the folder.
+    // Cancelled in the file dialog: nothing changes, not even the folder; the editor
+    // still posts its focus message when the dialog closes.
+    MessageLog log;
+    s.editor->addActionListener (&log);
     s.editor->handleProgramMenu (5);
     s.answerDialog (true);
     ASSERT_NE (s.editor->getOpenFileChooser(), nullptr);
     EXPECT_EQ (s.editor->getOpenFileChooser()->title, "Import Bank");
     EXPECT_TRUE (s.closeFileDialog());
     EXPECT_EQ (s.processor.getGlobalSetting ("lastUserDirectory", "none"), folderBefore);
+    EXPECT_TRUE (log.messages.contains ("grabKeyboardFocus"));
+    s.editor->removeActionListener (&log);
 
     s.processor.setCurrentProgram (4);
     s.pump (50);

@@ -4,7 +4,6 @@
 #include "ProgramsEditorFixture.h"
 
 #include "support/TestOutput.h"
-#include "support/XScreen.h"
 #include "ui/editor/ProgramTableCells.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -113,6 +112,12 @@ TEST (ProgramTable, EditsGoThroughTheBankFileAndTheTableShowsThem)
     EXPECT_EQ (s.bank().getBankFile().getLastModificationTime(), modified);
     EXPECT_EQ (table.getCellText (2, 1), "Renamed in the table");
 
+    // The bank keeps its own order: a click on a sortable title leaves no sort mark.
+    s.table().getTableListBox().getHeader().setSortColumnId (2, true);
+    s.pump (100);
+    EXPECT_EQ (s.table().getTableListBox().getHeader().getSortColumnId(), 0);
+    EXPECT_EQ (table.getCellText (2, 1), "Renamed in the table");
+
     // The selector lists the new name as well.
     auto* selector = dynamic_cast<QvoCustomComboBox*> (
         s.editor->getSurface()->findComponent ("cmb_SelectProgram", s.editor->getSurface()->getPanelByTabName ("MAIN"), 0));
@@ -152,16 +157,8 @@ TEST (ProgramTable, TheStarWritesFavoriteAndColoursTheSelectorItem)
     EXPECT_EQ (star->getComponentID(), juce::String (row));
     EXPECT_EQ (star->getToggleState(), wasFavourite);
 
-    // A real click on the star, through the window.
-    const auto centre = star->getScreenBounds().getCentre();
-    auto& screen = XScreen::get();
-    ASSERT_TRUE (screen.isAvailable());
-    screen.moveTo (centre);
-    s.pump (50);
-    screen.button (1, true);
-    s.pump (50);
-    screen.button (1, false);
-    s.pump (150);
+    // A click on the star, through the window.
+    s.click (s.centreOf (*star));
 
     EXPECT_EQ (s.bank().getPrograms()[row].favorite, ! wasFavourite);
     EXPECT_TRUE (s.bank().getBankFile().loadFileAsString().contains ("Favorite=\"" + juce::String (wasFavourite ? "0" : "1") + "\""));
@@ -212,34 +209,18 @@ TEST (ProgramTable, DraggingARowWithTheMouseMovesTheProgram)
     EditorOnScreen s;
     s.editor->getSurface()->showPanel ("PROGRAMS");
     s.pump (100);
-    auto& screen = XScreen::get();
-    ASSERT_TRUE (screen.isAvailable());
-
     juce::StringArray names;
     for (const auto& p : s.bank().getPrograms())
         names.add (p.name);
 
     auto& list = s.table().getTableListBox();
-    const auto rowCentre = [&list] (int row)
+    const auto rowCentre = [&] (int row)
     {
-        const auto inList = list.getCellPosition (2, row, true).getCentre();
-        return list.localPointToGlobal (inList);
+        return s.pointIn (list, list.getCellPosition (2, row, true).getCentre());
     };
 
     // Hold row 5 past the drag delay, carry it to row 2, let go.
-    screen.moveTo (rowCentre (5));
-    s.pump (50);
-    screen.button (1, true);
-    s.pump (1300);
-    const auto from = rowCentre (5), to = rowCentre (2);
-    for (int i = 1; i <= 10; ++i)
-    {
-        screen.moveTo (from + (to - from) * i / 10);
-        s.pump (30);
-    }
-    s.pump (100);
-    screen.button (1, false);
-    s.pump (300);
+    s.holdAndDrag (rowCentre (5), rowCentre (2), 700);
 
     const auto order = namedOrder (s.bank(), names);
     EXPECT_EQ (order[2], 5);
@@ -254,21 +235,6 @@ TEST (ProgramTable, DraggingARowWithTheMouseMovesTheProgram)
 
 namespace
 {
-    void clickAt (EditorOnScreen& s, juce::Point<int> screenPoint, int clicks = 1)
-    {
-        auto& screen = XScreen::get();
-        screen.moveTo (screenPoint);
-        s.pump (60);
-        for (int i = 0; i < clicks; ++i)
-        {
-            screen.button (1, true);
-            s.pump (30);
-            screen.button (1, false);
-            s.pump (30);
-        }
-        s.pump (150);
-    }
-
     juce::Label* findLabelWithText (juce::Component& root, const juce::String& text)
     {
         if (auto* label = dynamic_cast<juce::Label*> (&root))
@@ -284,14 +250,14 @@ namespace
 TEST (ProgramTable, RenamingByDoubleClickInTheNameCell)
 {
     EditorOnScreen s;
-    ASSERT_TRUE (XScreen::get().isAvailable());
     s.editor->getSurface()->showPanel ("PROGRAMS");
     s.pump (100);
 
     auto& list = s.table().getTableListBox();
     auto* cell = list.getCellComponent (2, 4);
     ASSERT_NE (cell, nullptr);
-    clickAt (s, cell->getScreenBounds().getCentre(), 2);
+    // Typed at once: a text being edited closes when the window loses the focus.
+    s.click (s.centreOf (*cell), 2, 0);
 
     auto* inlineEditor = findChild<juce::TextEditor> (*cell);
     ASSERT_NE (inlineEditor, nullptr) << "a double click opens the name for editing";
@@ -307,7 +273,6 @@ TEST (ProgramTable, RenamingByDoubleClickInTheNameCell)
 TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)
 {
     EditorOnScreen s;
-    ASSERT_TRUE (XScreen::get().isAvailable());
     s.editor->getSurface()->showPanel ("PROGRAMS");
     s.pump (100);
 
@@ -320,7 +285,7 @@ TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)
 
     auto* item = findLabelWithText (*menu, "Export V1 Bank");
     ASSERT_NE (item, nullptr);
-    clickAt (s, item->getScreenBounds().getCentre());
+    s.click (s.centreOf (*item));
     s.pump (500);
 
     auto* request = s.editor->getOpenFileChooser();

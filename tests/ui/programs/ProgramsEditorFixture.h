@@ -8,6 +8,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/SettingsLocation.h"
 #include "support/XErrors.h"
+#include "support/XScreen.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoDialogWindow.h"
@@ -53,6 +54,12 @@ namespace ProgramsFixture
         EditorOnScreen()
         {
             ignoreXErrors();
+
+            // The display's pointer goes to a corner no window of these tests covers:
+            // windows of tests running beside this one, opening and closing under it,
+            // would otherwise send this window crossing events that end a held press.
+            XScreen::get().moveTo ({ 1279, 1023 });
+
             editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor.createEditor()));
             editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
             editor->setTopLeftPosition (0, 0);
@@ -72,6 +79,59 @@ namespace ProgramsFixture
         }
 
         static void pump (int ms) { ProgramsFixture::pump (ms); }
+
+        // Mouse actions go in through the window's peer, so that the framework finds the
+        // component under the pointer as it does for a user, without the display's one
+        // pointer (which tests running beside this one share).
+
+        juce::Point<float> pointIn (juce::Component& c, juce::Point<int> local) const
+        {
+            return editor->getLocalPoint (&c, local).toFloat();
+        }
+
+        juce::Point<float> centreOf (juce::Component& c) const
+        {
+            return pointIn (c, c.getLocalBounds().getCentre());
+        }
+
+        void send (juce::Point<float> p, juce::ModifierKeys mods, int stepMs = 30)
+        {
+            time += stepMs;
+            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                                 mods.isAnyMouseButtonDown() ? 1.0f : 0.0f, 0.0f, time);
+        }
+
+        void click (juce::Point<float> p, int clicks = 1, int settleMs = 150)
+        {
+            time += 1000;   // far from the last click: this one starts a new count
+            send (p, {});
+            for (int i = 0; i < clicks; ++i)
+            {
+                send (p, juce::ModifierKeys::leftButtonModifier);
+                send (p, {});
+            }
+            pump (settleMs);
+        }
+
+        /** Presses at one point, holds still for a while, moves to another in steps and
+            lets go there. */
+        void holdAndDrag (juce::Point<float> from, juce::Point<float> to, int holdMs)
+        {
+            time += 1000;
+            send (from, {});
+            send (from, juce::ModifierKeys::leftButtonModifier);
+            pump (holdMs);
+            time += holdMs;
+            for (int i = 1; i <= 12; ++i)
+            {
+                send (from + (to - from) * ((float) i / 12.0f), juce::ModifierKeys::leftButtonModifier);
+                pump (20);
+            }
+            send (to, {});
+            pump (200);
+        }
+
+        juce::int64 time = 1000;
         ProgramBank& bank() { return *processor.programManager; }
         QvoDialogWindow& dialog() { return editor->getDialog(); }
         QvoTableList& table() { return *editor->getSurface()->getTableList ("table_Programs"); }
