@@ -7,6 +7,7 @@
 #include "miditools/MidiSessionRecorder.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "support/TestOutput.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/MediaFileCommands.h"
 
@@ -220,6 +221,8 @@ TEST (WavRender, AFailureIsShownWithItsReasonAndASecondRenderIsRefused)
     EXPECT_TRUE (s.dialog().getText().startsWith ("There was an error while exporting the file.\n"));
     EXPECT_TRUE (s.dialog().getText().contains (s.processor.getLastRenderError()));
     EXPECT_TRUE (s.processor.getLastRenderError().isNotEmpty());
+    s.pump (200);
+    TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "render-error.png");
     s.answerDialog (true);
 
     // While another render runs, the editor's render is refused with a message.
