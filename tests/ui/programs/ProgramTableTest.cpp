@@ -166,6 +166,20 @@ TEST (ProgramTable, TheStarWritesFavoriteAndColoursTheSelectorItem)
     auto* again = dynamic_cast<ImgToggleButton*> (list.getCellComponent (4, row));
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->getToggleState(), ! wasFavourite);
+
+    // A favourite is listed in the selector's own text colour, any other program in
+    // plain white.
+    auto* selector = dynamic_cast<QvoCustomComboBox*> (
+        s.editor->getSurface()->findComponent ("cmb_SelectProgram", s.editor->getSurface()->getPanelByTabName ("MAIN"), 0));
+    ASSERT_NE (selector, nullptr);
+    const auto ownColour = selector->findColour (juce::ComboBox::textColourId);
+    ASSERT_NE (ownColour, juce::Colour (0xFFF0F0F0));
+    for (int i : { row, row + 1 })
+    {
+        const bool favourite = s.bank().getPrograms()[i].favorite;
+        EXPECT_EQ (selector->getItem (i)->findColour (juce::Label::textColourId),
+                   favourite ? ownColour : juce::Colour (0xFFF0F0F0)) << i;
+    }
 }
 
 TEST (ProgramTable, MovesRotateTheIdsAndDropsOutsideChangeNothing)
