@@ -120,12 +120,12 @@ public:
     // a file dialog and acts on the chosen file when it closes (the program menu's own
     // commands run through handleProgramMenu). Saving and rendering need a sequence in
     // the MIDI file player.
-    void exportMidiMap();
-    void importMidiMap();
-    void loadMidiFile();
-    void saveMidiFile();
-    void renderWav();
-    void loadAudioFiles();
+    void exportMidiMapFile();
+    void importMidiMapFile();
+    void loadMidiFileCommand();
+    void saveMidiFileCommand();
+    void renderWavFileCommand();
+    void loadAudioFilesCommand();
 
     /** The request of the file dialog that is open, or nullptr. */
     const FileChooserRequest* getOpenFileChooser() const noexcept { return fileChooserOpen ? &openChooserRequest : nullptr; }

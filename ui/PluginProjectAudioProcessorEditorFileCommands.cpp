@@ -32,7 +32,7 @@ juce::File folderFrom (const juce::String& remembered)
 }
 }
 
-void PluginProjectAudioProcessorEditor::exportMidiMap()
+void PluginProjectAudioProcessorEditor::exportMidiMapFile()
 {
     if (audioProcessor.midiMapManager == nullptr)
         return;
@@ -47,7 +47,7 @@ void PluginProjectAudioProcessorEditor::exportMidiMap()
                        });
 }
 
-void PluginProjectAudioProcessorEditor::importMidiMap()
+void PluginProjectAudioProcessorEditor::importMidiMapFile()
 {
     if (audioProcessor.midiMapManager == nullptr)
         return;
@@ -64,7 +64,7 @@ void PluginProjectAudioProcessorEditor::importMidiMap()
                        });
 }
 
-void PluginProjectAudioProcessorEditor::loadMidiFile()
+void PluginProjectAudioProcessorEditor::loadMidiFileCommand()
 {
     if (audioProcessor.midiFilePlayer == nullptr)
         return;
@@ -81,7 +81,7 @@ void PluginProjectAudioProcessorEditor::loadMidiFile()
                        });
 }
 
-void PluginProjectAudioProcessorEditor::saveMidiFile()
+void PluginProjectAudioProcessorEditor::saveMidiFileCommand()
 {
     if (audioProcessor.midiFilePlayer == nullptr || ! audioProcessor.midiFilePlayer->isLoaded()
         || audioProcessor.sessionRecorder == nullptr)
@@ -95,7 +95,7 @@ void PluginProjectAudioProcessorEditor::saveMidiFile()
                        });
 }
 
-void PluginProjectAudioProcessorEditor::renderWav()
+void PluginProjectAudioProcessorEditor::renderWavFileCommand()
 {
     if (audioProcessor.midiFilePlayer == nullptr || ! audioProcessor.midiFilePlayer->isLoaded())
         return;
@@ -127,7 +127,7 @@ void PluginProjectAudioProcessorEditor::showRenderResult()
         showOutcome (MediaFileCommands::renderError (reason));
 }
 
-void PluginProjectAudioProcessorEditor::loadAudioFiles()
+void PluginProjectAudioProcessorEditor::loadAudioFilesCommand()
 {
     auto* player = audioProcessor.audioPlayer.get();
     if (player == nullptr)

@@ -67,6 +67,17 @@ TEST (MediaFileCommands, MapExportSuggestsALegalProgramNameAndImportChecksTheFil
         EXPECT_EQ (start, expected.isEmpty() ? s.files : s.files.getChildFile (expected)) << c.programName;
     }
 
+    // The editor's dialog suggests the current program's name.
+    s.bank().setProgramAttribute (s.processor.getCurrentProgram(), "Name", "Gospel: Full/Loud");
+    s.editor->exportMidiMapFile();
+    auto* request = s.editor->getOpenFileChooser();
+    ASSERT_NE (request, nullptr);
+    EXPECT_EQ (request->title, "Export Map File");
+    EXPECT_EQ (request->pattern, "*.xml");
+    EXPECT_TRUE (request->saving);
+    EXPECT_EQ (request->startLocation.getFileName(), "Gospel FullLoud");
+    EXPECT_TRUE (s.closeFileDialog());
+
     const auto exported = s.files.getChildFile ("map.xml");
     EXPECT_FALSE (MediaFileCommands::exportMidiMap (map, exported).showsDialog());
     EXPECT_EQ (CommandFiles::readText (exported), map.createXml());
@@ -162,7 +173,7 @@ TEST (MediaFileCommands, AudioFilesBecomeThePlaylistAndTheNextDialogStartsThere)
 
     // Through the editor's dialog: several files allowed, the player's file as start.
     MediaFileCommands::loadAudioFiles (player, chosen);
-    s.editor->loadAudioFiles();
+    s.editor->loadAudioFilesCommand();
     auto* request = s.editor->getOpenFileChooser();
     ASSERT_NE (request, nullptr);
     EXPECT_EQ (request->title, "Select file to play");
@@ -183,7 +194,7 @@ TEST (WavRender, BusyDialogClosesAndTheFileIsReplaced)
     const auto target = s.files.getChildFile ("render.wav");
     target.replaceWithText (juce::String::repeatedString ("old", 300000));
 
-    s.editor->renderWav();
+    s.editor->renderWavFileCommand();
     ASSERT_NE (s.editor->getOpenFileChooser(), nullptr);
     EXPECT_EQ (s.editor->getOpenFileChooser()->title, "Save WAV File");
     ASSERT_TRUE (s.chooseFile (target));
@@ -211,7 +222,7 @@ TEST (WavRender, AFailureIsShownWithItsReasonAndASecondRenderIsRefused)
     MediaFileCommands::loadMidiFile (*s.processor.midiFilePlayer, song);
 
     // The render cannot write into a folder that does not exist.
-    s.editor->renderWav();
+    s.editor->renderWavFileCommand();
     ASSERT_TRUE (s.chooseFile (s.files.getChildFile ("missing").getChildFile ("x.wav")));
     for (int i = 0; i < 100 && s.dialog().getType() == QvoDialogWindow::busy; ++i)
         s.pump (50);
@@ -227,7 +238,7 @@ TEST (WavRender, AFailureIsShownWithItsReasonAndASecondRenderIsRefused)
 
     // While another render runs, the editor's render is refused with a message.
     ASSERT_TRUE (s.processor.startSessionRender (juce::URL (s.files.getChildFile ("first.wav"))));
-    s.editor->renderWav();
+    s.editor->renderWavFileCommand();
     ASSERT_TRUE (s.chooseFile (s.files.getChildFile ("second.wav")));
     EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::error);
     EXPECT_EQ (s.dialog().getText(), "A WAV file is being rendered already. Please wait until it has finished.");
@@ -240,11 +251,11 @@ TEST (WavRender, SaveAndRenderNeedASequence)
 {
     EditorOnScreen s;
     s.processor.midiFilePlayer->unload();
-    s.editor->renderWav();
+    s.editor->renderWavFileCommand();
     EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr);
-    s.editor->saveMidiFile();
+    s.editor->saveMidiFileCommand();
     EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr);
-    s.editor->loadMidiFile();
+    s.editor->loadMidiFileCommand();
     ASSERT_NE (s.editor->getOpenFileChooser(), nullptr);
     EXPECT_EQ (s.editor->getOpenFileChooser()->title, "Load Midi File");
     EXPECT_EQ (s.editor->getOpenFileChooser()->pattern, "*.mid");
