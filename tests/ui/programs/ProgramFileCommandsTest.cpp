@@ -164,6 +164,19 @@ TEST (ProgramMenu, ExportsNeedASelectedRowAndOpenNoDialogWithout)
         s.answerDialog (true);
     }
 
+    // The exchange items go through the surface's control callback, as its buttons do.
+    auto* surface = s.editor->getSurface();
+    auto handler = surface->onControlEvent;
+    juce::StringArray events;
+    surface->onControlEvent = [&events] (const juce::String& code, const juce::String& id, double value)
+    {
+        events.add (code + "|" + id + "|" + juce::String (value, 1));
+    };
+    s.editor->handleProgramMenu (20);
+    s.editor->handleProgramMenu (21);
+    surface->onControlEvent = handler;
+    EXPECT_EQ (events, juce::StringArray ({ "|btn_Cloud_Program_Download|1.0", "|btn_Cloud_Program_Upload|1.0" }));
+
     // Unused items do nothing at all.
     for (int item : { 8, 9, 14, 19, 22, 0, -1 })
     {
