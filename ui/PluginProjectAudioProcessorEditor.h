@@ -4,10 +4,14 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "ui/editor/FileChooserRequest.h"
+#include "ui/editor/RenderWatcher.h"
+
 #include <functional>
 #include <memory>
 
 class PluginProjectAudioProcessor;
+struct CommandOutcome;
 class ComponentWithXMLContent;
 class PluginUI;
 class QvoDialogWindow;
@@ -134,7 +138,10 @@ public:
     juce::String currentHelpPage() const;
     /** Exports the manual: 0 one HTML file, 1 one PNG image. */
     void exportManual (int format);
-    /** The file commands of the MIDI map, session recorder and audio player pages. */
+    // File commands of the MIDI map, session recorder and audio player pages. Each opens
+    // a file dialog and acts on the chosen file when it closes (the program menu's own
+    // commands run through handleProgramMenu). Saving and rendering need a sequence in
+    // the MIDI file player.
     void exportMidiMapFile();
     void importMidiMapFile();
     void loadMidiFileCommand();
@@ -145,6 +152,11 @@ public:
     void openPresetExchange (const juce::String& controlId);
     /** The control event tests look at the prompt and the selected rows. */
     friend struct ControlEventsTestAccess;
+
+    /** The request of the file dialog that is open, or nullptr. */
+    const FileChooserRequest* getOpenFileChooser() const noexcept { return fileChooserOpen ? &openChooserRequest : nullptr; }
+    /** The row last selected in the program table, -1 none. */
+    int getSelectedProgramRow() const noexcept { return selectedProgramRow; }
 
     //==============================================================================
     // Sub-presets and the about screen, as the control events ask for them.
@@ -272,6 +284,18 @@ private:
     std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
 
     float surfaceScale = 1.0f;
+
+    // The program table and the file commands.
+    void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,
+                            const juce::String& settingsKey, std::function<void (const juce::Array<juce::File>&)> act);
+    void showOutcome (const CommandOutcome& outcome);
+    void confirmThen (const juce::String& title, const juce::String& text, std::function<void()> onOk);
+    void onProgramCellEdited (int columnId, int row, const juce::String& text);
+    void onProgramMoved (int fromRow, int toRow);
+    void showRenderResult();
+    FileChooserRequest openChooserRequest;
+    bool fileChooserOpen = false;
+    RenderWatcher renderWatcher { [this] { showRenderResult(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };
