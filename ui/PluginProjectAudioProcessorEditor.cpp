@@ -141,6 +141,7 @@ void PluginProjectAudioProcessorEditor::resized()
 //==============================================================================
 void PluginProjectAudioProcessorEditor::buildUI()
 {
+    helpHistory.view = nullptr;   // the old surface takes its help view with it
     surface.reset();
     surface = std::make_unique<PluginUI>();
     addAndMakeVisible (*surface);

@@ -5,6 +5,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "ui/editor/FileChooserRequest.h"
+#include "ui/editor/HelpHistory.h"
 #include "ui/editor/RenderWatcher.h"
 
 #include <functional>
@@ -274,6 +275,7 @@ private:
     std::unique_ptr<juce::Component> remoteInputWindow;
     int helpReturnTab = 0;
     juce::StringArray helpPages;
+    HelpHistory helpHistory;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::String lastUserDirectory, lastMidiFileDirectory, lastAudioFileDirectory;
     juce::Component* audioPlayerButton = nullptr;

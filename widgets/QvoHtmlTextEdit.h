@@ -47,6 +47,9 @@ public:
     void setScrollable (bool scrollable);
 
     StyledTextView& getTextEditor() noexcept { return *editor; }
+    /** The scrolling area of mobile style (the text editor scrolls itself otherwise). */
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    bool isMobileStyle() const noexcept { return mobileStyle; }
     const juce::String& lastSearchText() const noexcept { return searchText; }
     const std::vector<Link>& getLinks() const noexcept { return links; }
     const juce::StringArray& getImageSources() const noexcept { return imageSources; }

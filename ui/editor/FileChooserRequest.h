@@ -12,13 +12,15 @@ struct FileChooserRequest
         is opened. */
     bool saving = false;
     bool severalFiles = false;
+    /** Saving only: whether an existing file is replaced only after a question. */
+    bool confirmOverwrite = true;
     juce::File startLocation;
 
     int flags() const noexcept
     {
         if (saving)
             return juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                 | juce::FileBrowserComponent::warnAboutOverwriting;
+                 | (confirmOverwrite ? juce::FileBrowserComponent::warnAboutOverwriting : 0);
 
         return juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
              | (severalFiles ? juce::FileBrowserComponent::canSelectMultipleItems : 0);
