@@ -68,6 +68,18 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
     else if (message == "UpdateAudioPlayer")      showAudioPlayer();
     else if (message == "ShowNotifications")      showNotificationBell();
     else if (message.startsWith (chordPrefix))    showChord (message.substring ((int) std::strlen (chordPrefix)));
+    else if (message == "RecoveryReport")         showRecoveryReports();
+}
+
+void PluginProjectAudioProcessorEditor::showRecoveryReports()
+{
+    const auto lines = audioProcessor.takeRecoveryReports();
+
+    if (lines.isEmpty() || dialogWindow == nullptr)
+        return;
+
+    dialogWindow->showDialog (QvoDialogWindow::message, "DAMAGED FILES KEPT ASIDE",
+                              lines.joinIntoString ("\n"), nullptr);
 }
 
 //==============================================================================
