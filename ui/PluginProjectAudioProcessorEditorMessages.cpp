@@ -73,13 +73,22 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
 
 void PluginProjectAudioProcessorEditor::showRecoveryReports()
 {
-    const auto lines = audioProcessor.takeRecoveryReports();
-
-    if (lines.isEmpty() || dialogWindow == nullptr)
+    if (dialogWindow == nullptr)
         return;
 
-    dialogWindow->showDialog (QvoDialogWindow::message, "DAMAGED FILES KEPT ASIDE",
-                              lines.joinIntoString ("\n"), nullptr);
+    // One dialog at a time: a report that comes while another message is shown (the bank
+    // import's own, say) waits until that one is closed.
+    if (dialogWindow->isVisible())
+    {
+        juce::Component::SafePointer<PluginProjectAudioProcessorEditor> safe (this);
+        juce::Timer::callAfterDelay (500, [safe] { if (safe != nullptr) safe->showRecoveryReports(); });
+        return;
+    }
+
+    const auto lines = audioProcessor.takeRecoveryReports();
+
+    if (! lines.isEmpty())
+        dialogWindow->showDialog (QvoDialogWindow::message, "FILES KEPT ASIDE", lines.joinIntoString ("\n"), nullptr);
 }
 
 //==============================================================================
