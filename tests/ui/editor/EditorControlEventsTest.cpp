@@ -130,14 +130,14 @@ TEST (EditorControlEvents, PagesOpenAndCloseInOrder)
 
     // A first search that finds nothing shows nothing; asked to go on, it says so.
     s.event ("btn_Help", 1);
+    s.event ("btn_Help_home", 1);
+    EXPECT_EQ (s.tabName(), "HELP");
     s.event ("btn_Help_search", 1);
     auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Search: ");
     ASSERT_TRUE (s.answerPrompt ("no such words anywhere"));
     EXPECT_FALSE (s.editor->getDialog().isVisible());
-    EXPECT_EQ (s.tabName(), "HELP");
-    s.event ("btn_Help_home", 1);
     EXPECT_EQ (s.tabName(), "HELP");
     s.event ("btn_Help_next", 1);
     EXPECT_TRUE (s.editor->getDialog().isVisible());
