@@ -101,9 +101,14 @@ TEST (HelpBrowser, LinksHistoryAndScrollPositions)
     editor.handleControlEvent ("ZW62", "btn_Help_back", 1.0);
     EXPECT_EQ (editor.currentHelpPage(), "help_cloud.htm");
 
-    const auto shot = s.view->getTextEditor().renderText ({ 0, 0, s.view->getWidth(), 700 });
-    TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds()), "help", "help_page_cloud.png");
-    EXPECT_TRUE (shot.isValid());
+    // Pages with pictures of the surface, for a person to look at.
+    for (const char* page : { "help_main_screen.htm", "help_remote_input.htm" })
+    {
+        editor.showHelpPage (page);
+        s.pump (50);
+        EXPECT_GT (s.view->getNumImages(), 0) << page;
+        TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds()), "help", juce::String (page) + ".png");
+    }
 }
 
 TEST (HelpBrowser, SearchLooksAtTheTextOfThePagesInOrder)
