@@ -122,6 +122,13 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     };
     midiFilePlayer->onAllNotesOff = [this]
     {
+        // While a block runs the player ahead of its render, the silence waits for the
+        // render to reach the sample where the sequence ended.
+        if (filePlayerRunningAhead.load())
+        {
+            filePlayerNotesOffDue = true;
+            return;
+        }
         if (signalChain != nullptr)
             signalChain->allNotesOff();
         resetKeyboardDisplay();

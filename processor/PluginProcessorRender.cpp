@@ -84,8 +84,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     const float silence = std::pow (10.0f, -4.8f);
     float peak = 1.0f;
     int tailSamples = 0;
-    int holdCount = 0;
-    float heldL = 0.0f, heldR = 0.0f;
+    HoldGroup hold;
+    auto scratch = std::make_unique<EngineScratch>();
     bool writeFailed = false;
     bool aborted = false;
 
@@ -99,25 +99,14 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
         buffer.clear();
         noMidi.clear();
-        processMidiInput (noMidi);
+        prepareBlockMidi (noMidi);
 
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            midiFilePlayer->processSample();
-            if (holdCount == 0)
-            {
-                float l = 0.0f, r = 0.0f;
-                chain.renderSample (l, r);
-                heldL = l;
-                heldR = r;
-            }
-            holdCount = holdCount + 1 > holdFactor ? 0 : holdCount + 1;
-            // Held samples repeat the engine sample, as the live output does.
-            left[i] = heldL;
-            right[i] = heldR;
-        }
+        // The player's events take effect at their own samples, as in live playing;
+        // held samples repeat the engine sample, as the live output does.
+        BlockChannels out;
+        out.left = buffer.getWritePointer (0);
+        out.right = buffer.getWritePointer (1);
+        renderBlockInSegments (out, blockSize, noMidi, hold, *scratch, false);
 
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, blockSize))
             writeFailed = true;
@@ -131,6 +120,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
     writer.reset();   // completes the WAV header
     offlineRenderActive = false;
+    filePlayerNotesOffDue = false;   // the render silences the organ itself
     chain.allNotesOff();
 
     if (aborted)

@@ -100,6 +100,15 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     right = clip (right);
 }
 
+void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        renderSample (left[i], right[i]);
+        dry[i] = dryOrgan;
+    }
+}
+
 //==============================================================================
 float OrganSignalChain::applySwellCurve (float x) const noexcept
 {

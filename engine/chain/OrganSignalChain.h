@@ -36,6 +36,10 @@ public:
         Afterwards dryOrgan holds the organ sample before any effect. */
     void renderSample (float& left, float& right) noexcept;
 
+    /** n stereo samples, each as renderSample: left and right hold the pairs to mix in
+        and receive the output; dry receives each sample's dryOrgan. */
+    void renderBlock (float* left, float* right, float* dry, int n) noexcept;
+
     /** One control-table row set to a normalised value 0..1 (clamped; non-finite values
         are dropped). */
     void setParameter (int index, float value) noexcept;
