@@ -73,8 +73,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         midiFilePlayer->setPosition (0.0f);
     midiFilePlayer->setPlaying (true);
 
-    const int blockSize = juce::jmax (16, getBlockSize());
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const int renderBlockSize = juce::jmax (16, getBlockSize());
+    juce::AudioBuffer<float> buffer (2, renderBlockSize);
     juce::MidiBuffer noMidi;
     noMidi.ensureSize (256);
 
@@ -106,15 +106,15 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         BlockChannels out;
         out.left = buffer.getWritePointer (0);
         out.right = buffer.getWritePointer (1);
-        renderBlockInSegments (out, blockSize, noMidi, hold, *scratch, false);
+        renderBlockInSegments (out, renderBlockSize, noMidi, hold, *scratch, false);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, blockSize))
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, renderBlockSize))
             writeFailed = true;
 
         if (! midiFilePlayer->isPlaying())
         {
-            peak = buffer.getMagnitude (0, blockSize);
-            tailSamples += blockSize;
+            peak = buffer.getMagnitude (0, renderBlockSize);
+            tailSamples += renderBlockSize;
         }
     }
 

@@ -319,8 +319,16 @@ private:
     std::array<float, numWheelSlots> steadyUpperWeight {}, steadyLowerWeight {};
     std::array<float, numWheelSlots> steadyPercussionWeight {}, steadyCrosstalkWeight {};
     std::uint64_t steadyUpperKeys = 0, steadyLowerKeys = 0;
-    std::array<float, numDrawbars> steadyUpperGains {}, steadyLowerGains {};
     int steadyHarmonic = -1;
+    /** Which weight sets hold anything but zeros. */
+    struct { bool upper = false, lower = false, percussion = false, crosstalk = false; } steadyWeightsUsed;
+    /** Per manual, the keys held fully down and those at rest: neither needs a visit of
+        its own. Recomputed only after a key changed state (keyStatesChanged): a note,
+        the sustain, or a travelling key that arrived. */
+    std::uint64_t upperHeldKeys = 0, lowerHeldKeys = 0, upperRestingKeys = 0, lowerRestingKeys = 0;
+    bool keyStatesChanged = true;
+    /** Pedal keys down or still sounding, lowest first: the only ones the render visits. */
+    std::uint32_t soundingPedals = 0;
     bool steadyWeightsStale = true;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;
     static_assert (numKeys <= 64, "one bit per key");
