@@ -231,6 +231,21 @@ private:
 
     float keyLevels[legacyNumKeys][legacyNumDrawbars] {};
 
+    /** Keys held steady (fully closed contacts) sound the same sum of wheels every
+        sample, so they are folded into weights per wheel, rebuilt when the set of such
+        keys, a drawbar, the percussion switch or its harmonic changes. */
+    struct SteadyKeys
+    {
+        std::uint64_t keys[2] {};
+        float drawbars[2][legacyNumDrawbars] {};
+        int percussionOn = -1, harmonic = -1;
+        float weight[2][legacyNumWheels] {};
+        float percussionWeight[legacyNumWheels] {};
+        float leakGain[2] {};
+    };
+    SteadyKeys foldedKeys;
+    void rebuildSteadyWeights (const std::uint64_t keys[2], const float* upperD, const float* lowerD, bool percOn, int harmonic) noexcept;
+
     // Pedal.
     float pedalEnvelope[numPedalKeys] {};
     const float pedalAttackStep = 0.01f, pedalReleaseStep = 0.005f;

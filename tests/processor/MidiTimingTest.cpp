@@ -114,9 +114,10 @@ TEST (MidiTiming, NoteOffsPedalsAndControllersKeepTheirPositions)
         const auto reference = play (rate, 32, length, events, 4);
         for (int blockSize : blockSizes)
         {
-            if (blockSize != 32)
-                EXPECT_LE (largestDifference (play (rate, blockSize, length, events, 4), reference), 1.0e-6f)
-                    << rate << " Hz, blocks of " << blockSize;
+            if (blockSize == 32)
+                continue;
+            EXPECT_LE (largestDifference (play (rate, blockSize, length, events, 4), reference), 1.0e-6f)
+                << rate << " Hz, blocks of " << blockSize;
         }
     }
 
@@ -124,7 +125,7 @@ TEST (MidiTiming, NoteOffsPedalsAndControllersKeepTheirPositions)
     // samples changes the output. (The pedal's press and the key released under it are
     // heard only through the pedal's release.)
     const auto reference = play (44100.0, 512, length, events, 4);
-    for (size_t moved : { 0, 1, 4, 5, 6, 7, 8, 9 })
+    for (size_t moved : { 0u, 1u, 4u, 5u, 6u, 7u, 8u, 9u })
     {
         auto shifted = events;
         shifted[moved].position += 3;
