@@ -10,6 +10,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/AudioThreadMarker.h"
 #include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
 #include "processor/ProgramHostState.h"
@@ -512,10 +513,32 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
+    if (value > 0.0f && id == "btn_OrganVersion1")
+    {
+        if (AudioThreadMarker::isRendering())
+            legacyEngineHandOver.triggerAsyncUpdate();
+        else
+            prepareLegacyEngine();
+    }
+
     // A change that meets a replacement of the chain is pushed again by prepareToPlay.
     const juce::SpinLock::ScopedTryLockType lock (chainLock);
     if (lock.isLocked() && signalChain != nullptr)
         signalChain->setParameter (parameterIndex, value);
+}
+
+void PluginProjectAudioProcessor::prepareLegacyEngine()
+{
+    OrganSignalChain* chain = nullptr;
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        chain = signalChain.get();
+        if (chain == nullptr || chain->legacyEngine.hasWheelTables())
+            return;
+        ++legacyBuildsInProgress;
+    }
+    chain->prepareLegacyEngine();
+    --legacyBuildsInProgress;
 }
 
 void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, float value)

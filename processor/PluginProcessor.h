@@ -320,6 +320,20 @@ private:
     };
     ProgramChangeHandOver programChangeHandOver { *this };
 
+    /** Builds the legacy engine's tables on a thread that may take the time, as soon as
+        the legacy engine is chosen; a choice made on the audio thread is handed to the
+        message thread. createSignalChain waits for a build in progress before it frees
+        the chain the build works on. */
+    void prepareLegacyEngine();
+    struct LegacyEngineHandOver : RealtimeAsyncUpdater
+    {
+        explicit LegacyEngineHandOver (PluginProjectAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.prepareLegacyEngine(); }
+        PluginProjectAudioProcessor& owner;
+    };
+    LegacyEngineHandOver legacyEngineHandOver { *this };
+    std::atomic<int> legacyBuildsInProgress { 0 };
+
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
     std::unique_ptr<MachineControlWorker> machineControl;
     juce::String lastRenderError;

@@ -28,7 +28,13 @@ void PluginProjectAudioProcessor::createSignalChain (float sampleRate)
         std::swap (signalChain, chain);
         liveHold = {};
     }
-    chain.reset();   // the old chain, outside the lock
+    // The old chain, outside the lock, once no table build works on it.
+    while (legacyBuildsInProgress.load() != 0)
+        juce::Thread::yield();
+    chain.reset();
+
+    // A chain made for a new rate starts without the legacy tables; the parameter push
+    // that follows builds them when the legacy engine is chosen.
 
     loadDrawbarPresetKeys();
 }

@@ -14,7 +14,7 @@ float clamp01 (float x) noexcept
 } // namespace
 
 OrganSignalChain::OrganSignalChain (float rate)
-    : legacyEngine (rate, 440.0f),
+    : legacyEngine (rate, 440.0f, false),   // its tables wait until it is first chosen
       engine (rate, 440.0f),
       preampTone (rate),
       ringModulator (rate),

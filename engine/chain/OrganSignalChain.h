@@ -49,6 +49,10 @@ public:
     /** Applies the swell curve in force to a normalised pedal position. */
     float applySwellCurve (float x) const noexcept;
 
+    /** Builds the legacy engine's wheel tables when they were never built: called, off
+        the audio thread, once the legacy engine is chosen. Until then it is silent. */
+    void prepareLegacyEngine() { legacyEngine.ensureWheelTables(); }
+
     void allNotesOff() noexcept;
     void setSustain (int manual, bool on) noexcept;
     void setUpperDrawbar (int drawbar, float value) noexcept;

@@ -18,6 +18,7 @@
 #include "engine/legacy/LegacyWheelTables.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 
@@ -62,7 +63,9 @@ public:
     static constexpr int upperChannelDefault = 1, lowerChannelDefault = 2, pedalChannelDefault = 3;
     static constexpr int numPedalKeys = 25;
 
-    LegacyOrganEngine (float sampleRate, float tuning);
+    /** With buildTables false the wheel tables (several megabytes) wait for the first
+        ensureWheelTables, and the engine renders silence until then. */
+    LegacyOrganEngine (float sampleRate, float tuning, bool buildTables = true);
     ~LegacyOrganEngine();
 
     LegacyOrganEngine (const LegacyOrganEngine&) = delete;
@@ -92,6 +95,11 @@ public:
         another thread while the audio thread renders: rendering outputs silence until
         the new tables are complete. */
     void buildWheelTables();
+
+    /** Builds the wheel tables unless they were built or asked for already. Not on the
+        audio thread; safe while it renders (see buildWheelTables). */
+    void ensureWheelTables();
+    bool hasWheelTables() const noexcept { return tablesWanted.load(); }
 
     /** A new tuning, when it differs from params[72]: params[72], all notes off, the
         wheel tables rebuilt (see buildWheelTables for the threads). */
@@ -171,6 +179,10 @@ public:
 
     /** Set while the wheel tables are complete; cleared for a rebuild. */
     std::atomic<bool> wheelTablesReady { false };
+    /** True once the tables were built or asked for; a retuning before that only stores
+        the tuning. */
+    std::atomic<bool> tablesWanted { true };
+    std::mutex tableBuildLock;
     bool initialised = false;
 
     // Key state (index k = MIDI note - 36).
