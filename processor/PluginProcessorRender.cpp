@@ -38,7 +38,13 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         return finish (false, "The render target is not a local file.");
 
     const auto file = target.getLocalFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    if (file.isDirectory())
+        return finish (false, "Cannot write " + file.getFullPathName() + ".");
+
+    // Written aside and put in the target's place only when complete: an existing file
+    // is never appended to, and a failed or stopped render leaves it as it was.
+    juce::TemporaryFile aside (file);
+    auto stream = std::make_unique<juce::FileOutputStream> (aside.getFile(), 16384);
     if (stream->failedToOpen())
         return finish (false, "Cannot write " + file.getFullPathName() + ".");
 
@@ -49,14 +55,18 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         return finish (false, "Cannot create a WAV writer for " + file.getFullPathName() + ".");
     stream.release();   // the writer owns it now
 
-    if (signalChain == nullptr || midiFilePlayer == nullptr)
-        return finish (false, "The organ is not ready.");
+    {
+        // From here the render owns the chain and the sequence: a prepareToPlay that
+        // comes meanwhile leaves them alone and is carried out when the render ends.
+        const juce::ScopedLock sl (renderStateLock);
+        if (signalChain == nullptr || midiFilePlayer == nullptr)
+            return finish (false, "The organ is not ready.");
+        offlineRenderActive = true;
+    }
 
-    // Stopped while live blocks still run, since the transport waits for one to stop.
+    // Stopped while live blocks still run.
     if (audioPlayer != nullptr)
         audioPlayer->setTransport (0);
-
-    offlineRenderActive = true;
 
     // The audio thread may still be inside one block that started before the flag was
     // set: wait for it to leave before this thread drives the chain.
@@ -102,7 +112,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         prepareBlockMidi (noMidi);
 
         // The player's events take effect at their own samples, as in live playing;
-        // held samples repeat the engine sample, as the live output does.
+        // held samples repeat the engine sample, as the live output does. (The hold
+        // factor cannot change meanwhile: a preparation waits for the render's end.)
         BlockChannels out;
         out.left = buffer.getWritePointer (0);
         out.right = buffer.getWritePointer (1);
@@ -119,13 +130,24 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     }
 
     writer.reset();   // completes the WAV header
-    offlineRenderActive = false;
     filePlayerNotesOffDue = false;   // the render silences the organ itself
     chain.allNotesOff();
 
+    {
+        // A preparation that came during the render is carried out now, while no block
+        // touches the chain, before the live output takes it back.
+        const juce::ScopedLock sl (renderStateLock);
+        if (prepareDeferred)
+        {
+            prepareDeferred = false;
+            prepareEngine (deferredPrepareRate);
+        }
+        offlineRenderActive = false;
+    }
+
     if (aborted)
         return finish (false, "The render was stopped.");
-    if (writeFailed)
+    if (writeFailed || ! aside.overwriteTargetFileWithTemporary())
         return finish (false, "Writing " + file.getFullPathName() + " failed.");
     return finish (true, {});
 }

@@ -1,51 +1,54 @@
 #include "services/XmlNesting.h"
 
-namespace
-{
-int skipPast (const juce::String& text, int from, const char* terminator)
-{
-    const int found = text.indexOf (from, terminator);
-    return found < 0 ? text.length() : found + (int) std::strlen (terminator);
-}
-}
+#include <string_view>
 
 int xmlNestingDepth (const juce::String& text)
 {
-    const int length = text.length();
+    // Every marker is ASCII, so the UTF-8 bytes are scanned directly: one pass, whatever
+    // the length (indexing a string by characters would start from its beginning each time).
+    const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto length = s.size();
+
+    const auto skipPast = [&s, length] (size_t from, std::string_view terminator)
+    {
+        const auto found = s.find (terminator, from);
+        return found == std::string_view::npos ? length : found + terminator.size();
+    };
+
     int depth = 0, deepest = 0;
-    int i = 0;
+    size_t i = 0;
 
     while (i < length)
     {
-        i = text.indexOfChar (i, '<');
-        if (i < 0)
+        i = s.find ('<', i);
+        if (i == std::string_view::npos)
             break;
 
-        if (text.substring (i, i + 4) == "<!--")
+        if (s.compare (i, 4, "<!--") == 0)
         {
-            i = skipPast (text, i + 4, "-->");
+            i = skipPast (i + 4, "-->");
             continue;
         }
-        if (text.substring (i, i + 9) == "<![CDATA[")
+        if (s.compare (i, 9, "<![CDATA[") == 0)
         {
-            i = skipPast (text, i + 9, "]]>");
+            i = skipPast (i + 9, "]]>");
             continue;
         }
 
-        const auto kind = i + 1 < length ? text[i + 1] : (juce::juce_wchar) 0;
+        const char kind = i + 1 < length ? s[i + 1] : '\0';
 
         if (kind == '?')
         {
-            i = skipPast (text, i + 2, "?>");
+            i = skipPast (i + 2, "?>");
             continue;
         }
 
         // The rest of the tag, with quoted values skipped.
-        juce::juce_wchar quote = 0, previous = 0;
-        int j = i + 1;
+        char quote = 0, previous = 0;
+        size_t j = i + 1;
         for (; j < length; ++j)
         {
-            const auto c = text[j];
+            const char c = s[j];
             if (quote != 0)
             {
                 if (c == quote)

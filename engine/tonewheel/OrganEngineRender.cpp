@@ -302,8 +302,8 @@ void OrganEngine::renderKeys() noexcept
     if (keyStatesChanged)
     {
         keyStatesChanged = false;
-        upperHeldKeys = fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
-        lowerHeldKeys = fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
+        upperHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+        lowerHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
         upperRestingKeys = restingKeys (upper.down, upper.keyPosition);
         lowerRestingKeys = restingKeys (lower.down, lower.keyPosition);
     }
