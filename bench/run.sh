@@ -19,7 +19,7 @@ if ! command -v valgrind >/dev/null; then
   exit 0
 fi
 
-seconds=0.5
+seconds=2.5   # long enough for a chord change of the probe-like workload
 dumps=$(mktemp -d)
 trap 'rm -rf "$dumps"' EXIT
 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$dumps/run" \

@@ -349,7 +349,8 @@ void OrganEngine::renderKeys() noexcept
     };
     const float u = steadyWeightsUsed.upper ? weighted (steadyUpperWeight) : 0.0f;
     const float l = steadyWeightsUsed.lower ? weighted (steadyLowerWeight) : 0.0f;
-    const float p = steadyWeightsUsed.percussion ? weighted (steadyPercussionWeight) : 0.0f;
+    // The percussion's input is only heard while the percussion is on.
+    const float p = steadyWeightsUsed.percussion && percussionVoice.isOn() ? weighted (steadyPercussionWeight) : 0.0f;
     const float c = steadyWeightsUsed.crosstalk ? weighted (steadyCrosstalkWeight) : 0.0f;
 
     upper.bus = sums.upperBus;
