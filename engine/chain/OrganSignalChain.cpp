@@ -169,19 +169,16 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
 
     for (int i = 0; i < n; ++i)
         stereoDelay.process (left[i], right[i]);
-    for (int i = 0; i < n; ++i)
-        springReverb.process (left[i], right[i]);
+    springReverb.processBlock (left, right, n);
 
     if (rotaryOn.load (std::memory_order_relaxed))
-        for (int i = 0; i < n; ++i)
-            rotarySpeaker.process (left[i], right[i]);
+        rotarySpeaker.processBlock (left, right, n);
 
     if (limiterOn.load (std::memory_order_relaxed))
         for (int i = 0; i < n; ++i)
             limiter.process (left[i], right[i]);
 
-    for (int i = 0; i < n; ++i)
-        digitalReverb.process (left[i], right[i]);
+    digitalReverb.processBlock (left, right, n);
     for (int i = 0; i < n; ++i)
         equalizer.process (left[i], right[i]);
     for (int i = 0; i < n; ++i)
