@@ -2,8 +2,22 @@
 
 namespace SafeFile
 {
-    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes)
+    juce::File resolveLinks (const juce::File& file)
     {
+        // A bounded walk: a loop of links ends where it started.
+        auto resolved = file;
+
+        for (int hops = 0; hops < 32 && resolved.isSymbolicLink(); ++hops)
+            resolved = resolved.getLinkedTarget();
+
+        return resolved.isSymbolicLink() ? file : resolved;
+    }
+
+    bool replaceWithData (const juce::File& requestedTarget, const void* data, size_t numBytes)
+    {
+        // A user who keeps a file elsewhere behind a symbolic link keeps the link: the
+        // file it points to is the one replaced.
+        const auto target = resolveLinks (requestedTarget);
         juce::TemporaryFile temp (target);
 
         {

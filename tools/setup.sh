@@ -15,6 +15,7 @@ packages=(
   setbfree valgrind
   jackd2
   xvfb xauth x11-utils xdotool imagemagick
+  locales
 )
 
 missing=()
