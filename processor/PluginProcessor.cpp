@@ -552,12 +552,15 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
+    // The legacy tables take a while to build: only the message thread builds them at
+    // once; any other thread (a host may automate from its audio thread before the block
+    // is marked) hands the build over to it.
     if (value > 0.0f && id == "btn_OrganVersion1")
     {
-        if (AudioThreadMarker::isRendering())
-            legacyEngineHandOver.triggerAsyncUpdate();
-        else
+        if (! AudioThreadMarker::isRendering() && juce::MessageManager::existsAndIsCurrentThread())
             prepareLegacyEngine();
+        else
+            legacyEngineHandOver.triggerAsyncUpdate();
     }
 
     // A change that meets a replacement of the chain is pushed again by prepareToPlay;

@@ -344,10 +344,9 @@ private:
     };
     ProgramChangeHandOver programChangeHandOver { *this };
 
-    /** Builds the legacy engine's tables on a thread that may take the time, as soon as
-        the legacy engine is chosen; a choice made on the audio thread is handed to the
-        message thread. createSignalChain waits for a build in progress before it frees
-        the chain the build works on. */
+    /** Builds the legacy engine's tables as soon as the legacy engine is chosen: at once
+        on the message thread, handed over to it from any other thread. createSignalChain
+        waits for a build in progress before it frees the chain the build works on. */
     void prepareLegacyEngine();
     struct LegacyEngineHandOver : RealtimeAsyncUpdater
     {

@@ -256,6 +256,16 @@ private:
         float leakGain[2] {};
     };
     SteadyKeys foldedKeys;
+
+    /** The same for pedals held at full level. */
+    struct FullPedals
+    {
+        std::uint32_t pedals = 0;
+        float level8 = -1.0f, level16 = -1.0f;
+        float weight[legacyNumWheels] {};
+    };
+    FullPedals foldedPedals;
+    void rebuildPedalWeights (std::uint32_t pedals, float level8, float level16) noexcept;
     void rebuildSteadyWeights (const std::uint64_t keys[2], const float* upperD, const float* lowerD, bool percOn, int harmonic) noexcept;
 
     // Pedal.

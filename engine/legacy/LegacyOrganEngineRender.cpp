@@ -251,6 +251,25 @@ float LegacyOrganEngine::renderTables() noexcept
         }
     }
 
+    // The wheels' samples, read once for everything summed through weights per wheel.
+    float wheelNow[legacyNumWheels];
+    bool wheelsRead = false;
+    auto weighted = [&] (const float* weight)
+    {
+        if (! wheelsRead)
+        {
+            for (int w = 0; w < legacyNumWheels; ++w)
+                wheelNow[w] = wheels.wheel (w);
+            wheelsRead = true;
+        }
+        float sum[4] {};
+        for (int w = 0; w + 4 <= legacyNumWheels; w += 4)
+            for (int j = 0; j < 4; ++j)
+                sum[j] += wheelNow[w + j] * weight[w + j];
+        return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    };
+    static_assert (legacyNumWheels % 4 == 0);
+
     // The steady keys, through their weights per wheel.
     if (steadyNow[0] != 0 || steadyNow[1] != 0)
     {
@@ -258,20 +277,6 @@ float LegacyOrganEngine::renderTables() noexcept
             || harmonic != foldedKeys.harmonic || ! std::equal (upperD, upperD + legacyNumDrawbars, foldedKeys.drawbars[0])
             || ! std::equal (lowerD, lowerD + legacyNumDrawbars, foldedKeys.drawbars[1]))
             rebuildSteadyWeights (steadyNow, upperD, lowerD, percOn, harmonic);
-
-        float wheelNow[legacyNumWheels];
-        for (int w = 0; w < legacyNumWheels; ++w)
-            wheelNow[w] = wheels.wheel (w);
-
-        auto weighted = [&wheelNow] (const float* weight)
-        {
-            float sum[4] {};
-            for (int w = 0; w + 4 <= legacyNumWheels; w += 4)
-                for (int j = 0; j < 4; ++j)
-                    sum[j] += wheelNow[w + j] * weight[w + j];
-            return (sum[0] + sum[1]) + (sum[2] + sum[3]);
-        };
-        static_assert (legacyNumWheels % 4 == 0);
 
         if (steadyNow[0] != 0)
         {
@@ -282,8 +287,10 @@ float LegacyOrganEngine::renderTables() noexcept
             lowerSum += weighted (foldedKeys.weight[1]) + lowerLoadNow * leakage * foldedKeys.leakGain[1];
     }
 
-    // 6. Pedal board.
+    // 6. Pedal board. Pedals held at full level sound the same sum every sample: they
+    // too are summed through weights per wheel.
     bool anyPedalDown = false;
+    std::uint32_t fullPedals = 0;
     for (int p = numPedalKeys - 1; p >= 0; --p)
     {
         float& envelope = pedalEnvelope[p];
@@ -292,8 +299,14 @@ float LegacyOrganEngine::renderTables() noexcept
         {
             anyPedalDown = true;
             if (envelope < 1.0f)
+            {
                 envelope += pedalAttackStep;
-            pedal += pedalTone (p) * envelope;
+                pedal += pedalTone (p) * envelope;
+            }
+            else
+            {
+                fullPedals |= std::uint32_t (1) << p;
+            }
 
             if (bassDecay)
             {
@@ -310,6 +323,14 @@ float LegacyOrganEngine::renderTables() noexcept
         {
             envelope = 0.0f;
         }
+    }
+
+    if (fullPedals != 0)
+    {
+        const float p8 = pedal8Level, p16 = pedal16Level;
+        if (fullPedals != foldedPedals.pedals || p8 != foldedPedals.level8 || p16 != foldedPedals.level16)
+            rebuildPedalWeights (fullPedals, p8, p16);
+        pedal += weighted (foldedPedals.weight);
     }
 
     // 7. String bass decay: a released pedal rings on, squared, in place of the rest.
@@ -408,4 +429,33 @@ void LegacyOrganEngine::rebuildSteadyWeights (const std::uint64_t keys[2], const
     }
     foldedKeys.percussionOn = percOn ? 1 : 0;
     foldedKeys.harmonic = harmonic;
+}
+
+void LegacyOrganEngine::rebuildPedalWeights (std::uint32_t pedals, float level8, float level16) noexcept
+{
+    foldedPedals = {};
+    foldedPedals.pedals = pedals;
+    foldedPedals.level8 = level8;
+    foldedPedals.level16 = level16;
+
+    // The contacts of pedalTone, each times the pedal's level (constant while it is full).
+    for (int p = 0; p < numPedalKeys; ++p)
+    {
+        if (((pedals >> p) & 1u) == 0)
+            continue;
+
+        const auto& W = ToneWheelTables::pedalWheelMap[(size_t) p];
+        const float e = pedalEnvelope[p];
+        auto add = [this, &W] (size_t contact, float gain) { foldedPedals.weight[(size_t) W[contact]] += gain; };
+        add (4, 0.55f * level8 * e);
+        add (3, 0.65f * level8 * e);
+        add (2, 0.65f * level8 * e);
+        add (5, 0.3f * level8 * e);
+        add (6, 0.06f * level8 * e);
+        add (7, 0.04f * level8 * e);
+        add (1, 0.7f * level16 * e);
+        add (0, level16 * e);
+        add (2, 0.6f * level16 * e);
+        add (3, 0.3f * level16 * e);
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace ProgramTests;
 
 TEST_F (ProgramBankTest, ABankAlreadyInPlaceIsReadButNotWrittenAgain)
@@ -75,4 +77,21 @@ TEST (ProcessorStartup, TheLegacyEngineGetsItsTablesWhenFirstChosen)
         p.prepareToPlay (rate == 44100.0 ? 48000.0 : 44100.0, 256);
         EXPECT_TRUE (p.signalChain->legacyEngine.hasWheelTables());
     }
+}
+
+TEST (ProcessorStartup, AChoiceOffTheMessageThreadIsBuiltThere)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+
+    // A host thread (or a host's audio thread) chooses the legacy engine: the build is
+    // left to the message thread rather than done in its place.
+    std::thread host ([&p] { parameterOf (p, "btn_OrganVersion1").setValueNotifyingHost (1.0f); });
+    host.join();
+    EXPECT_FALSE (p.signalChain->legacyEngine.hasWheelTables());
+
+    for (int i = 0; i < 50 && ! p.signalChain->legacyEngine.hasWheelTables(); ++i)
+        runMessageLoop (20);
+    EXPECT_TRUE (p.signalChain->legacyEngine.hasWheelTables());
 }
