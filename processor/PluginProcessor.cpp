@@ -557,7 +557,7 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
     // is marked) hands the build over to it.
     if (value > 0.0f && id == "btn_OrganVersion1")
     {
-        if (! AudioThreadMarker::isRendering() && juce::MessageManager::existsAndIsCurrentThread())
+        if (! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
             prepareLegacyEngine();
         else
             legacyEngineHandOver.triggerAsyncUpdate();

@@ -356,6 +356,14 @@ private:
     };
     LegacyEngineHandOver legacyEngineHandOver { *this };
     std::atomic<int> legacyBuildsInProgress { 0 };
+    /** The message thread, when the processor was made on it (the framework's own test
+        for it takes a mutex, which the audio thread must not). */
+    const juce::Thread::ThreadID legacyBuildThread = currentThreadIfMessageThread();
+    static juce::Thread::ThreadID currentThreadIfMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread() ? juce::Thread::getCurrentThreadId() : nullptr;
+    }
 
     /** Parameter changes that met the chain's lock taken by another thread, applied by
         the next block (the audio thread may use the chain without the lock). */
