@@ -434,9 +434,9 @@ TEST (EditorControlEvents, SessionRecorderAndAudioPlayerButtons)
 TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
 {
     EditorOnScreen s;
-    s.processor->storeSubPreset (SubPresets::rotary, "Slow Leslie Hall");
+    s.processor->storeSubPreset (SubPresets::rotary, "Slow Rotor Hall");
     const auto names = [&] { return SubPresets::getSubPresetNames (s.processor->presetFolder, SubPresets::rotaryFileName); };
-    ASSERT_TRUE (names().contains ("Slow Leslie Hall"));
+    ASSERT_TRUE (names().contains ("Slow Rotor Hall"));
 
     QvoCustomComboBox* box = nullptr;
     if (auto* effects = s.surface().getPanel ("panel_edit_effects"))
@@ -444,7 +444,7 @@ TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
     ASSERT_NE (box, nullptr);
     box->clear();
     box->addItem ("Reset", 1);
-    box->addItem ("Slow Leslie Hall", 2);
+    box->addItem ("Slow Rotor Hall", 2);
     auto& dialog = s.editor->getDialog();
 
     box->setSelectedId (0);
@@ -459,19 +459,19 @@ TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
 
     box->setSelectedId (2);
     s.event ("cmb_SubPreset_Rotary", 2);
-    EXPECT_EQ (ControlEventsTestAccess::lastSubPresetName (*s.editor), "Slow Leslie Hall");
+    EXPECT_EQ (ControlEventsTestAccess::lastSubPresetName (*s.editor), "Slow Rotor Hall");
 
     s.event ("btn_SubPreset_Del_Rotary", 1);
     EXPECT_EQ (dialog.getType(), QvoDialogWindow::confirmation);
-    EXPECT_EQ (dialog.getText(), "Delete <Slow Leslie Hall> from the list?");
+    EXPECT_EQ (dialog.getText(), "Delete <Slow Rotor Hall> from the list?");
     s.click (dialog.getCancelButton());
     pump (50);
-    EXPECT_TRUE (names().contains ("Slow Leslie Hall"));
+    EXPECT_TRUE (names().contains ("Slow Rotor Hall"));
 
     s.event ("btn_SubPreset_Del_Rotary", 1);
     s.click (dialog.getOkButton());
     pump (50);
-    EXPECT_FALSE (names().contains ("Slow Leslie Hall"));
+    EXPECT_FALSE (names().contains ("Slow Rotor Hall"));
 }
 
 TEST (EditorControlEvents, RandomizeByMouseMakesANewSoundAndSetsThePlayingState)
