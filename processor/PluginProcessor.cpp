@@ -3,7 +3,6 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
 #include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
@@ -16,6 +15,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SafeFile.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "services/SafeXml.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
@@ -71,14 +71,19 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     // A settings file that cannot be read is kept aside rather than overwritten by the
     // first save.
+    // The check refuses what the framework's reader would choke on: a link to a device,
+    // a huge file, a document nested deeply enough to overflow the stack.
     const auto globals = options.getDefaultFile();
-    if (globals.existsAsFile())
+    if (globals.exists() || globals.isSymbolicLink())
     {
-        auto xml = juce::parseXML (globals);
+        juce::String why;
+        auto xml = SafeXml::parseFile (globals, &why);
+        if (xml != nullptr && ! xml->hasTagName ("PROPERTIES"))
+            why = "is not a settings document";
         if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         {
             const auto aside = SafeFile::moveAside (globals, "unreadable");
-            settingsProblem = "The settings file could not be read and was moved to " + aside.getFullPathName();
+            settingsProblem = "The settings file could not be read (it " + why + ") and was moved to " + aside.getFullPathName();
         }
     }
 
@@ -99,7 +104,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     loadGlobalSettings();
     createSignalChain (44100.0f);
-    midiMonitor = std::make_unique<MidiMonitor>();
 
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
 
@@ -129,25 +133,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
-
-    voiceMonitor = std::make_unique<VoiceMonitor>();
-    voiceMonitor->backgroundColour = juce::Colour (0xFF2C2A2A);
-    voiceMonitor->secondaryColour = juce::Colour (0xFF404040);
-    voiceMonitor->positionLineColour = juce::Colour (0xFFBAF4FF);
-    voiceMonitor->imageBackgroundColour = juce::Colour (0xFF2C2A2A);
-    voiceMonitor->noteColour = juce::Colour (0xFFB6D4D0);
-    voiceMonitor->positionCallback = [this]
-    {
-        const int length = midiFilePlayer->getLength();
-        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
-    };
-    voiceMonitor->seekCallback = [this] (float fraction) { midiFilePlayer->setPosition (fraction); };
-    voiceMonitor->fileCallback = [this] (const juce::String& path)
-    {
-        midiFilePlayer->loadFile (path);
-        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
-        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
-    };
 
     notificationSystem = std::make_unique<QvoNotificationSystem> (settingsFolder, getGlobalSetting ("ServiceHost", defaultServiceHost));
     notificationSystem->onUnread = [this] (int count)
@@ -190,6 +175,15 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     programChangeHandOver.cancelPendingUpdate();
     remoteInputLive = nullptr;
 
+    // The file player's callbacks reach into the chain and the keyboard display: they go
+    // before anything they touch.
+    if (midiFilePlayer != nullptr)
+    {
+        midiFilePlayer->onMidiEvent = nullptr;
+        midiFilePlayer->onAllNotesOff = nullptr;
+        midiFilePlayer->onStateChanged = nullptr;
+    }
+
     // Then the owned objects, in the reverse of their declaration.
     hostLogger.reset();
     settingsFile.reset();
@@ -198,19 +192,43 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     chordDetector.reset();
     scriptProcessor.reset();
     audioPlayer.reset();
-    midiMonitor.reset();
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();
     }
-    voiceMonitor->positionCallback = nullptr;
-    voiceMonitor->seekCallback = nullptr;
-    voiceMonitor->fileCallback = nullptr;
     midiFilePlayer.reset();
     sessionRecorder.reset();
-    voiceMonitor.reset();
     midiMapManager.reset();
     programManager.reset();
+}
+
+void PluginProjectAudioProcessor::attachVoiceMonitor (VoiceMonitor& monitor)
+{
+    monitor.backgroundColour = juce::Colour (0xFF2C2A2A);
+    monitor.secondaryColour = juce::Colour (0xFF404040);
+    monitor.positionLineColour = juce::Colour (0xFFBAF4FF);
+    monitor.imageBackgroundColour = juce::Colour (0xFF2C2A2A);
+    monitor.noteColour = juce::Colour (0xFFB6D4D0);
+
+    // The player's position and length are atomics, and it guards its own sequence, so
+    // these are safe from the message thread while the audio thread plays.
+    monitor.positionCallback = [this]
+    {
+        const int length = midiFilePlayer != nullptr ? midiFilePlayer->getLength() : 0;
+        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
+    };
+    monitor.seekCallback = [this] (float fraction)
+    {
+        if (midiFilePlayer != nullptr)
+            midiFilePlayer->setPosition (fraction);
+    };
+    monitor.fileCallback = [this] (const juce::String& path)
+    {
+        if (midiFilePlayer != nullptr)
+            midiFilePlayer->loadFile (path);
+        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
+        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
+    };
 }
 
 void PluginProjectAudioProcessor::createHostParameters()
@@ -638,7 +656,7 @@ void PluginProjectAudioProcessor::loadPlaylist()
     if (audioPlayer == nullptr)
         return;
 
-    auto root = juce::parseXML (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
+    auto root = SafeXml::parseFile (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
     if (root == nullptr || root->getTagName() != "PLAYLIST")
         return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "miditools/MidiMonitorFeed.h"
 #include "processor/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
@@ -19,7 +20,6 @@ class MidiFilePlayer;
 class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
-class MidiMonitor;
 class IPCReceiverClass;
 class QvoJuceAudioPlayer;
 class QvoNotificationSystem;
@@ -85,6 +85,11 @@ public:
     bool setRemoteInputEnabled (bool on);
     /** True while a remote-input receiver exists. */
     bool hasRemoteInput() const noexcept { return remoteInputLive.load() != nullptr; }
+
+    /** Sets the colours of a voice monitor that the editor created, and connects its
+        position, seek and file-drop callbacks to the MIDI file player. The monitor is
+        the editor's (message thread) and must not outlive the processor. */
+    void attachVoiceMonitor (VoiceMonitor& monitor);
 
     //==============================================================================
     // Block processing and MIDI
@@ -180,7 +185,6 @@ public:
         (it never grows the buffer itself). */
     std::atomic<int> keyboardDisplayDropped { 0 };
 
-    std::unique_ptr<VoiceMonitor> voiceMonitor;
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
     std::atomic<bool> sessionRecorderOn { false };
@@ -203,7 +207,9 @@ public:
     std::unique_ptr<OrganSignalChain> signalChain;
     juce::SpinLock chainLock;
 
-    std::unique_ptr<MidiMonitor> midiMonitor;
+    /** What the MIDI monitor shows: filled on the audio thread while a monitor is
+        showing. The editor creates the component: `MidiMonitor (midiMonitorFeed)`. */
+    MidiMonitorFeed midiMonitorFeed;
     std::unique_ptr<QvoJuceAudioPlayer> audioPlayer;
 
     PeakFollower leftPeakFollower, rightPeakFollower;

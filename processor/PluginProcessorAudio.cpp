@@ -4,7 +4,6 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
@@ -220,8 +219,7 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 
     for (const auto metadata : midi)
     {
-        if (midiMonitor != nullptr)
-            midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+        midiMonitorFeed.push (metadata.data, metadata.numBytes);
 
         if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
         {

@@ -3,6 +3,7 @@
 #include "processor/ProgramXml.h"
 #include "processor/SafeFile.h"
 #include "resources/EmbeddedResources.h"
+#include "services/SafeXml.h"
 
 #include <algorithm>
 #include <set>
@@ -53,7 +54,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile() const
     if (! bankFile.existsAsFile())
         return {};
 
-    auto root = juce::parseXML (bankFile);
+    auto root = SafeXml::parseFile (bankFile);
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return {};
@@ -69,7 +70,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering()
     // The bank is missing or unreadable: its last good copy takes its place when there
     // is one, and the unreadable file is kept aside for the user.
     const auto backup = getBackupFile();
-    auto backupRoot = juce::parseXML (backup);
+    auto backupRoot = SafeXml::parseFile (backup);
 
     if (backupRoot == nullptr || ! ProgramXml::hasTag (*backupRoot, fileStem)
         || ProgramXml::firstChildWithTag (*backupRoot, ProgramXml::programTag) == nullptr)
@@ -235,7 +236,7 @@ bool ProgramBank::importBankFile (const juce::String& path)
 
     // The candidate is checked before the bank is touched, so a file that is not a bank
     // leaves the bank and its backup exactly as they were.
-    auto candidate = juce::parseXML (source);
+    auto candidate = SafeXml::parseFile (source);
 
     if (candidate == nullptr || ! ProgramXml::hasTag (*candidate, fileStem))
         return false;

@@ -2,6 +2,7 @@
 #include "processor/ControlTable.h"
 #include "processor/SafeFile.h"
 #include "processor/XmlFiles.h"
+#include "services/SafeXml.h"
 
 #include <array>
 
@@ -110,7 +111,7 @@ void QvoMidiMapManager::clampEntry (ControlInfo& e)
 
 bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
 {
-    auto xml = juce::parseXML (text);
+    auto xml = SafeXml::parseText (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMAP"))
         return false;
 
@@ -166,7 +167,8 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    if (loadFromXmlText (file.loadFileAsString()))
+    juce::String text;
+    if (SafeXml::readDocumentText (file, text) && loadFromXmlText (text))
         return true;
 
     // Keep the unreadable file for the user instead of overwriting it at the next save.

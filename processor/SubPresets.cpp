@@ -2,6 +2,7 @@
 #include "processor/ControlTable.h"
 #include "processor/XmlFiles.h"
 #include "resources/EmbeddedResources.h"
+#include "services/SafeXml.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
-    return juce::parseXML (file);
+    return SafeXml::parseFile (file);
 }
 
 juce::XmlElement* findByName (juce::XmlElement& parent, const juce::String& name)

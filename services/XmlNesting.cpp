@@ -1,51 +1,65 @@
 #include "services/XmlNesting.h"
 
+#include <cstring>
+
 namespace
 {
-int skipPast (const juce::String& text, int from, const char* terminator)
+bool startsWith (const char* p, const char* end, const char* prefix)
 {
-    const int found = text.indexOf (from, terminator);
-    return found < 0 ? text.length() : found + (int) std::strlen (terminator);
-}
+    const auto n = std::strlen (prefix);
+    return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
 }
 
-int xmlNestingDepth (const juce::String& text)
+const char* skipPast (const char* p, const char* end, const char* terminator)
 {
-    const int length = text.length();
+    const auto n = std::strlen (terminator);
+    for (; (size_t) (end - p) >= n; ++p)
+        if (std::memcmp (p, terminator, n) == 0)
+            return p + n;
+    return end;
+}
+} // namespace
+
+int xmlNestingDepth (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr)
+        return 0;
+
+    const char* p = utf8;
+    const char* const end = utf8 + numBytes;
     int depth = 0, deepest = 0;
-    int i = 0;
 
-    while (i < length)
+    while (p < end)
     {
-        i = text.indexOfChar (i, '<');
-        if (i < 0)
+        p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+        if (p == nullptr)
             break;
 
-        if (text.substring (i, i + 4) == "<!--")
+        if (startsWith (p, end, "<!--"))
         {
-            i = skipPast (text, i + 4, "-->");
+            p = skipPast (p + 4, end, "-->");
             continue;
         }
-        if (text.substring (i, i + 9) == "<![CDATA[")
+        if (startsWith (p, end, "<![CDATA["))
         {
-            i = skipPast (text, i + 9, "]]>");
+            p = skipPast (p + 9, end, "]]>");
             continue;
         }
 
-        const auto kind = i + 1 < length ? text[i + 1] : (juce::juce_wchar) 0;
+        const char kind = p + 1 < end ? p[1] : 0;
 
         if (kind == '?')
         {
-            i = skipPast (text, i + 2, "?>");
+            p = skipPast (p + 2, end, "?>");
             continue;
         }
 
         // The rest of the tag, with quoted values skipped.
-        juce::juce_wchar quote = 0, previous = 0;
-        int j = i + 1;
-        for (; j < length; ++j)
+        char quote = 0, previous = 0;
+        const char* q = p + 1;
+        for (; q < end; ++q)
         {
-            const auto c = text[j];
+            const char c = *q;
             if (quote != 0)
             {
                 if (c == quote)
@@ -62,7 +76,7 @@ int xmlNestingDepth (const juce::String& text)
             previous = c;
         }
 
-        if (j >= length)
+        if (q >= end)
             break;
 
         if (kind == '/')
@@ -70,8 +84,14 @@ int xmlNestingDepth (const juce::String& text)
         else if (kind != '!' && previous != '/')
             deepest = juce::jmax (deepest, ++depth);
 
-        i = j + 1;
+        p = q + 1;
     }
 
     return deepest;
+}
+
+int xmlNestingDepth (const juce::String& text)
+{
+    const auto utf8 = text.toRawUTF8();
+    return xmlNestingDepth (utf8, std::strlen (utf8));
 }
