@@ -1,7 +1,19 @@
 #include "widgets/ImageStrip.h"
 
+#include <cmath>
+
 namespace ImageStrip
 {
+    double clampProportion (double proportion)
+    {
+        return std::isfinite (proportion) ? juce::jlimit (0.0, 1.0, proportion) : 0.0;
+    }
+
+    int frameForProportion (double proportion, int numFrames)
+    {
+        return (int) (clampProportion (proportion) * (double) (usableFrameCount (numFrames) - 1));
+    }
+
     int usableFrameCount (int numFrames)
     {
         return juce::jmax (1, numFrames);

@@ -11,6 +11,14 @@ namespace ImageStrip
     /** The frame count actually used: at least 1. */
     int usableFrameCount (int numFrames);
 
+    /** The frame that shows a proportion of the travel: int (p x (N - 1)) with p clamped to
+        0..1 before the conversion (a huge value shows the last frame, never an overflowed
+        integer); a non-finite proportion shows frame 0. */
+    int frameForProportion (double proportion, int numFrames);
+
+    /** Clamps a proportion to 0..1; non-finite gives 0. */
+    double clampProportion (double proportion);
+
     /** Height of one frame; 0 for an invalid image. */
     int frameHeight (const juce::Image& strip, int numFrames);
 

@@ -20,8 +20,7 @@ void ImgAnimation::setPosition (float newPosition)
         return;
 
     position = newPosition;
-    const auto frame = (int) (((double) numFrames - 1.0) * (double) position);
-    currentFrame = juce::jlimit (0, numFrames - 1, frame);
+    currentFrame = ImageStrip::frameForProportion ((double) position, numFrames);
 
     if (numFrames >= 2)
         repaint();

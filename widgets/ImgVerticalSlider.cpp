@@ -1,4 +1,5 @@
 #include "widgets/ImgVerticalSlider.h"
+#include "widgets/ImageStrip.h"
 
 ImgVerticalSlider::ImgVerticalSlider (bool conflictMode)
     : QvoLongPressSlider (juce::Slider::LinearVertical, conflictMode)
@@ -44,7 +45,7 @@ void ImgVerticalSlider::setThumbShadow (const juce::DropShadow& shadow)
 
 int ImgVerticalSlider::thumbYForValue (double value) const
 {
-    return (int) ((double) travel - (double) travel * value);
+    return (int) ((double) travel - (double) travel * ImageStrip::clampProportion (value));
 }
 
 void ImgVerticalSlider::paint (juce::Graphics& g)
@@ -57,7 +58,9 @@ void ImgVerticalSlider::paint (juce::Graphics& g)
 
     const auto y = thumbYForValue (getValue());
 
-    if (hasShadow)
+    // The framework's blur reads three pixels at a time: a thumb of 2 pixels or less in
+    // either direction would be blurred outside its own bitmap, so it casts no shadow.
+    if (hasShadow && thumbShadow.radius > 0 && thumbImage.getWidth() > 2 && thumbImage.getHeight() > 2)
     {
         auto shadow = thumbShadow;
         shadow.offset.y = y + shadowBaseY;

@@ -104,9 +104,29 @@ void MobileStyleTextEditor::showEditor (bool show, const juce::String& prompt, c
     setVisible (true);
 }
 
+namespace
+{
+    /** The sans-serif family's slanted face. Families name it "Italic" or "Oblique"; asking
+        for a style the family lacks silently gives the upright face. */
+    juce::Font italicSansSerif (float height)
+    {
+        const juce::Font plain (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain);
+        const auto family = plain.getTypefacePtr() != nullptr ? plain.getTypefacePtr()->getName()
+                                                              : plain.getTypefaceName();
+
+        for (auto& style : juce::Font::findAllTypefaceStyles (family))
+            if (! style.containsIgnoreCase ("Bold")
+                && (style.containsWholeWordIgnoreCase ("Italic") || style.containsWholeWordIgnoreCase ("Oblique"))
+                && ! style.containsIgnoreCase ("Condensed"))
+                return juce::Font (family, style, height);
+
+        return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Italic", height);
+    }
+}
+
 void MobileStyleTextEditor::setNote (const juce::String& note)
 {
-    const juce::Font font (juce::Font::getDefaultSansSerifFontName(), "Italic", 15.0f);
+    const auto font = italicSansSerif (15.0f);
 
     addAndMakeVisible (noteLabel);
     noteLabel.setFont (font);

@@ -19,7 +19,11 @@ void NeedleVuMeter::setLevel (float level)
     if (! std::isfinite (level))
         return;
 
-    setFrame ((int) ((float) (numFrames - 1) * level));
+    // Levels beyond the scale pick a frame beyond the strip, which shows no needle; the
+    // product is limited in floating point first, so a huge level cannot overflow into a
+    // valid frame.
+    const auto frame = juce::jlimit (-1.0e6, 1.0e6, (double) (numFrames - 1) * (double) level);
+    setFrame ((int) frame);
 }
 
 void NeedleVuMeter::setFrame (int frame)

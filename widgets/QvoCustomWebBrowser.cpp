@@ -1,9 +1,10 @@
 #include "widgets/QvoCustomWebBrowser.h"
+#include "widgets/RegularFileReader.h"
 #include "resources/EmbeddedResources.h"
 
 #include <map>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,6 +19,90 @@ bool hasImageExtension (const std::string& source)
             return true;
 
     return false;
+}
+
+bool isLineBreak (char c)   { return c == '\n' || c == '\r'; }
+bool isBlank (char c)       { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSourceChar (char c)  { return c != '"' && c != '>' && c != ' '; }
+
+struct ImageSourceMatch
+{
+    size_t sourceStart = 0, sourceEnd = 0, matchEnd = 0;
+};
+
+/** Reads the tail of an image tag after a "src" ending at 'from': blanks, "=", blanks, any
+    double quotes, then the source (characters other than a double quote, ">" and a space,
+    as many as there are) and any double quotes after it. */
+bool readSourceAfter (const std::string& text, size_t from, ImageSourceMatch& match)
+{
+    auto i = from;
+    const auto n = text.size();
+
+    while (i < n && isBlank (text[i])) ++i;
+    if (i >= n || text[i] != '=') return false;
+    ++i;
+    while (i < n && isBlank (text[i])) ++i;
+    while (i < n && text[i] == '"') ++i;
+
+    const auto start = i;
+    while (i < n && isSourceChar (text[i])) ++i;
+
+    if (i == start)
+        return false;
+
+    match.sourceStart = start;
+    match.sourceEnd = i;
+
+    while (i < n && text[i] == '"') ++i;
+    match.matchEnd = i;
+    return true;
+}
+
+/** Finds every image source the way the pages are written: one image per line, and when a
+    line has several, the source after the last usable "src" of that line. A plain scan, so
+    a very long line costs time in proportion to its length and no stack. */
+std::vector<std::string> findImageSources (const std::string& text)
+{
+    std::vector<std::string> sources;
+    size_t pos = 0;
+
+    for (;;)
+    {
+        const auto img = text.find ("<img", pos);
+
+        if (img == std::string::npos)
+            break;
+
+        auto lineEnd = img;
+        while (lineEnd < text.size() && ! isLineBreak (text[lineEnd])) ++lineEnd;
+
+        // At least one character lies between "<img" and "src", and "src" lies on the line.
+        const auto earliest = img + 5;
+        bool found = false;
+
+        if (lineEnd >= earliest + 3)
+        {
+            for (auto s = text.rfind ("src", lineEnd - 3); s != std::string::npos && s >= earliest;
+                 s = s == 0 ? std::string::npos : text.rfind ("src", s - 1))
+            {
+                ImageSourceMatch match;
+
+                if (readSourceAfter (text, s + 3, match))
+                {
+                    sources.push_back (text.substr (match.sourceStart, match.sourceEnd - match.sourceStart));
+                    pos = match.matchEnd;
+                    found = true;
+                    break;
+                }
+            }
+        }
+
+        // No later "<img" of this line can find a source the earlier one could not.
+        if (! found)
+            pos = lineEnd;
+    }
+
+    return sources;
 }
 }
 
@@ -51,36 +136,33 @@ juce::MemoryBlock QvoCustomWebBrowser::loadLocalFile (const juce::String& path)
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("../../Source/Resources/" + path);
     juce::MemoryBlock block;
-
-    if (file.existsAsFile())
-        file.loadFileAsData (block);
-
+    RegularFileReader::read (file, block);
     return block;
 }
 
 juce::String QvoCustomWebBrowser::inlineLocalImages (const juce::String& html)
 {
-    std::string text = html.toStdString();
+    const std::string text = html.toStdString();
 
-    // Greedy: on a line with several images the last "src" wins.
-    static const std::regex imageSource ("<img.+src\\s*=\\s*\"*([^\"> ]+)\"*", std::regex::ECMAScript);
-
+    // Each source is replaced at its first occurrence in the whole text only.
     std::map<size_t, std::string> sourcesByPosition;
 
-    for (auto it = std::sregex_iterator (text.begin(), text.end(), imageSource); it != std::sregex_iterator(); ++it)
+    for (auto& source : findImageSources (text))
     {
-        const auto source = (*it)[1].str();
         const auto position = text.find (source);
 
         if (position != std::string::npos)
             sourcesByPosition.emplace (position, source);
     }
 
-    size_t growth = 0;
+    std::string result;
+    result.reserve (text.size());
+    size_t copied = 0;
 
     for (auto& [position, source] : sourcesByPosition)
     {
-        if (! hasImageExtension (source))
+        // A source overlapping one already replaced stays as it is.
+        if (position < copied || ! hasImageExtension (source))
             continue;
 
         const auto data = loadLocalFile (juce::String::fromUTF8 (source.c_str()));
@@ -89,14 +171,15 @@ juce::String QvoCustomWebBrowser::inlineLocalImages (const juce::String& html)
             continue;
 
         const auto extension = source.substr (source.rfind ('.') + 1);
-        const auto uri = "data:image/" + extension + ";base64,"
-                       + juce::Base64::toBase64 (data.getData(), data.getSize()).toStdString();
 
-        text.replace (position + growth, source.size(), uri);
-        growth += uri.size() - source.size();
+        result.append (text, copied, position - copied);
+        result += "data:image/" + extension + ";base64,"
+                + juce::Base64::toBase64 (data.getData(), data.getSize()).toStdString();
+        copied = position + source.size();
     }
 
-    return juce::String::fromUTF8 (text.c_str(), (int) text.size());
+    result.append (text, copied, std::string::npos);
+    return juce::String::fromUTF8 (result.c_str(), (int) result.size());
 }
 
 void QvoCustomWebBrowser::loadPage (const juce::String& source)

@@ -1,5 +1,6 @@
 #include "widgets/QvoHtmlTextEdit.h"
 #include "widgets/ColourShading.h"
+#include "widgets/RegularFileReader.h"
 #include "resources/EmbeddedResources.h"
 
 namespace
@@ -515,10 +516,7 @@ void QvoHtmlTextEdit::handleImage (const juce::String& tag)
     }
     else if (src.isNotEmpty())
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (src);
-
-        if (file.existsAsFile())
-            file.loadFileAsData (data);
+        RegularFileReader::read (juce::File::getCurrentWorkingDirectory().getChildFile (src), data);
     }
 
     if (data.isEmpty())

@@ -1,5 +1,7 @@
 #include "widgets/QvoPadXY.h"
 
+#include <cmath>
+
 QvoPadXY::QvoPadXY (juce::Image backgroundImage, juce::Image knobImage, int mx, int my)
     : background (std::move (backgroundImage)), knob (std::move (knobImage)), marginX (mx), marginY (my)
 {
@@ -19,8 +21,17 @@ void QvoPadXY::setValues (float newX, float newY)
     const auto travelX = (float) (getWidth() - 2 * marginX - knobWidth / 2 - knobOffsetX - marginX);
     const auto travelY = (float) (getHeight() - 2 * marginY - knobHeight / 2 - knobOffsetY - marginY);
 
-    knobX = (int) (travelX * (xValue - minimum) / range + (float) marginX);
-    knobY = (int) (travelY * (yValue - minimum) / range + (float) marginY);
+    // The owner may place the knob beyond the drag limit; the position is limited in
+    // floating point before it becomes a pixel, so a huge or non-finite value cannot
+    // overflow an integer.
+    const auto pixel = [&] (float travel, float v, int margin)
+    {
+        const auto p = range != 0.0f ? (double) travel * (double) ((v - minimum) / range) + (double) margin : (double) margin;
+        return std::isfinite (p) ? (int) juce::jlimit (-1.0e6, 1.0e6, p) : margin;
+    };
+
+    knobX = pixel (travelX, xValue, marginX);
+    knobY = pixel (travelY, yValue, marginY);
     repaint();
 }
 

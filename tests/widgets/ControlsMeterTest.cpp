@@ -241,6 +241,27 @@ namespace
         }
     }
 
+    TEST (ControlsMeterScale, HugeValuesAreLimitedBeforeTheyBecomeFrames)
+    {
+        // Converted to an integer first, these used to overflow and show frame 0.
+        ImgAnimation animation (ControlsTest::numberedStrip (10, 10, 73), 73);
+        animation.setSize (10, 10);
+        NeedleVuMeter meter ({}, ControlsTest::numberedStrip (10, 10, 5), 5);
+        meter.setSize (10, 10);
+
+        struct { float value; int animationFrame, needleFrame; } cases[] = {
+            { 1.0e9f, 72, -1 }, { 3.0e38f, 72, -1 }, { -1.0e9f, 0, -1 }, { -3.0e38f, 0, -1 },
+        };
+
+        for (const auto& c : cases)
+        {
+            animation.setPosition (c.value);
+            EXPECT_EQ (animation.getCurrentFrame(), c.animationFrame) << c.value;
+            meter.setLevel (c.value);
+            EXPECT_EQ (ControlsTest::frameShownAt (meter), c.needleFrame) << c.value;
+        }
+    }
+
     TEST (ControlsAnimation, WithoutAnImageItIsBlack)
     {
         ImgAnimation animation ({}, 0);

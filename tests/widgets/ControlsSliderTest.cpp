@@ -169,6 +169,52 @@ namespace
         EXPECT_EQ (slider.getTravel(), 98);
     }
 
+    TEST (ControlsVerticalSlider, ThumbOfTwoPixelsOrLessCastsNoShadow)
+    {
+        // The blur reads three pixels at a time: a thinner thumb would be blurred outside
+        // its own bitmap and paint whatever lay there.
+        for (auto size : { juce::Point<int> (2, 20), juce::Point<int> (20, 2), juce::Point<int> (1, 1) })
+        {
+            ImgVerticalSlider slider (false);
+            slider.setBounds (0, 0, 40, 120);
+            juce::Image thumb (juce::Image::ARGB, size.x, size.y, true);
+            thumb.clear (thumb.getBounds(), juce::Colours::white);
+            slider.setThumbImage (thumb);
+            slider.setThumbShadow (juce::DropShadow (juce::Colours::red, 4, { 6, 6 }));
+            slider.setValue (0.5, juce::dontSendNotification);
+
+            juce::Image canvas (juce::Image::ARGB, 40, 120, true);
+            {
+                juce::Graphics g (canvas);
+                slider.paintEntireComponent (g, false);
+            }
+
+            int shadowPixels = 0;
+
+            for (int y = 0; y < canvas.getHeight(); ++y)
+                for (int x = 0; x < canvas.getWidth(); ++x)
+                    if (auto p = canvas.getPixelAt (x, y); p.getAlpha() > 0 && p.getRed() > 0 && p.getGreen() == 0)
+                        ++shadowPixels;
+
+            EXPECT_EQ (shadowPixels, 0) << size.toString();
+        }
+
+        // A thumb of three pixels or more keeps its shadow.
+        ImgVerticalSlider slider (false);
+        slider.setBounds (0, 0, 40, 120);
+        juce::Image thumb (juce::Image::ARGB, 20, 10, true);
+        thumb.clear (thumb.getBounds(), juce::Colours::white);
+        slider.setThumbImage (thumb);
+        slider.setThumbShadow (juce::DropShadow (juce::Colours::red, 4, { 6, 6 }));
+        slider.setValue (0.5, juce::dontSendNotification);
+        juce::Image canvas (juce::Image::ARGB, 40, 120, true);
+        {
+            juce::Graphics g (canvas);
+            slider.paintEntireComponent (g, false);
+        }
+        EXPECT_GT (canvas.getPixelAt (24, 68).getAlpha(), 0) << "shadow below and right of the thumb";
+    }
+
     TEST (ControlsVerticalSlider, DoubleClickReturnsToTheDefaultWhenAsked)
     {
         ImgVerticalSlider slider (false);

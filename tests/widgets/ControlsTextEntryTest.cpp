@@ -112,6 +112,11 @@ namespace
         EXPECT_TRUE (overlay.getNoteLabel().isVisible());
         EXPECT_EQ (overlay.getNoteLabel().getHeight(), 160);
         EXPECT_TRUE (overlay.getNoteLabel().getFont().isItalic());
+        // The face drawn must really be slanted: the family names it "Italic" or "Oblique".
+        const auto noteTypeface = overlay.getNoteLabel().getFont().getTypefacePtr();
+        ASSERT_NE (noteTypeface, nullptr);
+        EXPECT_TRUE (noteTypeface->getStyle().containsIgnoreCase ("Italic")
+                     || noteTypeface->getStyle().containsIgnoreCase ("Oblique")) << noteTypeface->getStyle();
         EXPECT_EQ (overlay.getNoteLabel().getBounds().getCentre().y, 192);
     }
 

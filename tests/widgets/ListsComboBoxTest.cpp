@@ -3,6 +3,8 @@
 #include "support/XErrors.h"
 #include "widgets/QvoCustomComboBox.h"
 
+#include "support/TestOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -243,6 +245,6 @@ TEST (ListsComboBox, LooksLikeAList)
     f.open();
 
     auto image = f.parent.createComponentSnapshot (f.parent.getLocalBounds());
-    juce::PNGImageFormat().writeImageToStream (image, *juce::File ("/tmp/zw6-lists-combo.png").createOutputStream());
+    TestOutput::writePng (image, "widgets", "zw6-lists-combo.png");
     EXPECT_EQ (image.getPixelAt (120, 21), juce::Colour (0xFF303030));
 }

@@ -2,7 +2,11 @@
 
 #include "widgets/QvoHtmlTextEdit.h"
 
+#include "support/TestOutput.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -253,6 +257,11 @@ TEST (ListsHtmlView, ImagesComeFromTheWorkingFolderAndReserveLines)
     EXPECT_EQ (v.convert ("<img src=\"dir.png\">"), "[NOT FOUND: dir.png]\n");
     EXPECT_EQ (v.view.getNumImages(), 0);
     EXPECT_TRUE (v.view.getImageSources().isEmpty());
+
+    // Nor is a device: it would be read without end.
+    ASSERT_EQ (symlink ("/dev/zero", folder.folder.getChildFile ("zero.png").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (v.convert ("<img src=\"zero.png\">"), "[NOT FOUND: zero.png]\n");
+    EXPECT_EQ (v.view.getNumImages(), 0);
 }
 
 TEST (ListsHtmlView, FindTextWalksThroughMatchesAndWraps)
@@ -320,7 +329,7 @@ TEST (ListsHtmlView, ExportWritesAPngAndReplacesTheOldFile)
     EXPECT_EQ (image.getHeight(), v.view.getTextHeight());
     image.createCopy().convertedToFormat (juce::Image::ARGB); // decodable
 
-    target.copyFileTo (juce::File ("/tmp/zw6-lists-html-export.png"));
+    target.copyFileTo (TestOutput::file ("widgets", "zw6-lists-html-export.png"));
 
     EXPECT_FALSE (v.view.exportToPng (juce::URL ("https://zw6.invalid/manual.png")));
     EXPECT_EQ (folder.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1)
@@ -381,7 +390,7 @@ TEST (ListsHtmlView, RendersAHelpPage)
                "<pre>upper: 88 8000 000</pre>\n<p><font color=\"#FF8080\">red</font> &amp; plain</p>");
 
     auto image = v.view.createComponentSnapshot (v.view.getLocalBounds());
-    juce::PNGImageFormat().writeImageToStream (image, *juce::File ("/tmp/zw6-lists-html-page.png").createOutputStream());
+    TestOutput::writePng (image, "widgets", "zw6-lists-html-page.png");
 
     // The image lies where its lines were reserved.
     ASSERT_EQ (v.view.getNumImages(), 1);

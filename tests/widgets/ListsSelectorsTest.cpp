@@ -6,6 +6,8 @@
 #include "widgets/QvoPadXY.h"
 #include "widgets/QvoRollerBox.h"
 
+#include "support/TestOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -37,7 +39,7 @@ juce::Image solid (int w, int h, juce::Colour c)
 void save (juce::Component& c, const char* name)
 {
     auto image = c.createComponentSnapshot (c.getLocalBounds());
-    juce::PNGImageFormat().writeImageToStream (image, *juce::File (juce::String ("/tmp/") + name).createOutputStream());
+    TestOutput::writePng (image, "widgets", name);
 }
 }
 
@@ -84,6 +86,11 @@ TEST (ListsPadXY, PointerClampsTheKnobAndReportsValues)
     pad.setValues (2.0f, 2.0f);
     EXPECT_EQ (pad.getKnobPosition(), juce::Point<int> (330, 330));
     EXPECT_TRUE (reported.empty());
+
+    // Huge values stay far off, never overflow back into the pad.
+    pad.setValues (3.0e38f, -3.0e38f);
+    EXPECT_GT (pad.getKnobPosition().x, 200);
+    EXPECT_LT (pad.getKnobPosition().y, 0);
 
     pad.setValues (0.3f, 0.7f);
     save (pad, "zw6-lists-pad.png");
@@ -305,7 +312,7 @@ TEST (ListsKeyboard, RightButtonPlaysAndReleasesNothing)
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xA0FF8000));
     pumpMessages (100);
     auto image = keyboard.createComponentSnapshot (keyboard.getLocalBounds());
-    juce::PNGImageFormat().writeImageToStream (image, *juce::File ("/tmp/zw6-lists-keyboard.png").createOutputStream());
+    TestOutput::writePng (image, "widgets", "zw6-lists-keyboard.png");
 
     // The white key's border stays the plain white-note colour; inside, the gradient darkens its top.
     const auto white = keyboard.findColour (juce::MidiKeyboardComponent::whiteNoteColourId);

@@ -2,6 +2,8 @@
 
 #include "widgets/QvoSlideMenu.h"
 
+#include "support/TestOutput.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -169,6 +171,6 @@ TEST (ListsSlideMenu, CoverDimsOrShowsABlurredDarkenedPicture)
         EXPECT_EQ (s.menu.getItem (2)->findColour (juce::Label::backgroundColourId), juce::Colour (0x00FFFFFF));
 
         auto image = s.createComponentSnapshot (s.getLocalBounds());
-        juce::PNGImageFormat().writeImageToStream (image, *juce::File ("/tmp/zw6-lists-slidemenu.png").createOutputStream());
+        TestOutput::writePng (image, "widgets", "zw6-lists-slidemenu.png");
     }
 }

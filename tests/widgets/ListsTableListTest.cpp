@@ -6,6 +6,8 @@
 
 #include "widgets/MobileStyleTextEditor.h"
 
+#include "support/TestOutput.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -132,7 +134,7 @@ TEST (ListsTableList, DefaultCellTextIsRowByColumn)
     EXPECT_FALSE (table.getTableListBox().getHeader().getColumnName (1).isEmpty());
 
     auto snapshot = table.createComponentSnapshot (table.getLocalBounds());
-    juce::PNGImageFormat().writeImageToStream (snapshot, *juce::File ("/tmp/zw6-lists-table-default.png").createOutputStream());
+    TestOutput::writePng (snapshot, "widgets", "zw6-lists-table-default.png");
 }
 
 TEST (ListsTableList, RowHeightSetsTheCellFont)

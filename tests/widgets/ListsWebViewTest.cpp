@@ -2,10 +2,12 @@
 
 #include "resources/EmbeddedResources.h"
 #include "widgets/QvoCustomWebBrowser.h"
+#include "widgets/RegularFileReader.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -174,4 +176,40 @@ TEST (ListsWebView, AContentsFolderThatIsALinkIsRefused)
     }
 
     base.deleteRecursively();
+}
+
+TEST (ListsWebView, InlinerScansLongLinesAndItsOwnOutputWithoutRecursion)
+{
+    DevelopmentTree tree;
+    const auto dial = tree.addFile ("images/zw6-test-dial.png", 40000);
+
+    // An image tag followed by a very long line, with and without a source at its end.
+    const auto filler = juce::String::repeatedString ("x", 200000);
+    const juce::String noSource = "<img " + filler;
+    EXPECT_EQ (QvoCustomWebBrowser::inlineLocalImages (noSource), noSource);
+
+    const juce::String lateSource = "<img alt=\"" + filler + "\" src=\"images/zw6-test-dial.png\">";
+    const auto once = QvoCustomWebBrowser::inlineLocalImages (lateSource);
+    EXPECT_EQ (once, "<img alt=\"" + filler + "\" src=\"" + dataUri ("png", dial) + "\">");
+
+    // Its own output holds a data URI tens of thousands of characters long on the tag's line.
+    EXPECT_EQ (QvoCustomWebBrowser::inlineLocalImages (once), once);
+}
+
+TEST (ListsWebView, OnlyRegularFilesWithinTheCapAreRead)
+{
+    DevelopmentTree tree;
+    const auto link = tree.resources.getChildFile ("images/zw6-test-zero.png");
+    ASSERT_EQ (symlink ("/dev/zero", link.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_TRUE (QvoCustomWebBrowser::loadLocalFile ("images/zw6-test-zero.png").isEmpty()) << "a device is no page";
+    EXPECT_EQ (QvoCustomWebBrowser::inlineLocalImages ("<img src=\"images/zw6-test-zero.png\">"),
+               "<img src=\"images/zw6-test-zero.png\">");
+
+    const auto data = tree.addFile ("images/zw6-test-small.png", 100);
+    juce::MemoryBlock read;
+    EXPECT_TRUE (RegularFileReader::read (tree.resources.getChildFile ("images/zw6-test-small.png"), read, 100));
+    EXPECT_EQ (read, data);
+    EXPECT_FALSE (RegularFileReader::read (tree.resources.getChildFile ("images/zw6-test-small.png"), read, 99));
+    EXPECT_TRUE (read.isEmpty());
 }
