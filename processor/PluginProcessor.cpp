@@ -41,6 +41,27 @@ juce::String desktopPath()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName();
 }
+
+/** A settings document that is there but cannot be read safely (a link to a device, a
+    huge file, a document nested deeply enough to overflow the stack, not well-formed or
+    of another kind) is moved aside before anything reads or overwrites it; returns the
+    report, empty when the file is missing or fine. */
+juce::String moveAsideWhenUnreadable (const juce::File& file, const juce::String& expectedTag, const juce::String& what)
+{
+    if (! file.exists() && ! file.isSymbolicLink())
+        return {};
+
+    juce::String why;
+    auto xml = SafeXml::parseFile (file, &why);
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (expectedTag))
+        return {};
+    if (xml != nullptr)
+        why = "is not a " + what + " document";
+
+    const auto aside = SafeFile::moveAside (file, "unreadable");
+    return "The " + what + " file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
+         + aside.getFullPathName();
+}
 } // namespace
 
 PluginProjectAudioProcessor::BusesProperties PluginProjectAudioProcessor::makeBusesProperties()
@@ -71,21 +92,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     // A settings file that cannot be read is kept aside rather than overwritten by the
     // first save.
-    // The check refuses what the framework's reader would choke on: a link to a device,
-    // a huge file, a document nested deeply enough to overflow the stack.
-    const auto globals = options.getDefaultFile();
-    if (globals.exists() || globals.isSymbolicLink())
-    {
-        juce::String why;
-        auto xml = SafeXml::parseFile (globals, &why);
-        if (xml != nullptr && ! xml->hasTagName ("PROPERTIES"))
-            why = "is not a settings document";
-        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-        {
-            const auto aside = SafeFile::moveAside (globals, "unreadable");
-            settingsProblem = "The settings file could not be read (it " + why + ") and was moved to " + aside.getFullPathName();
-        }
-    }
+    // The framework's reader would choke on some files: they are checked first.
+    settingsProblem = moveAsideWhenUnreadable (options.getDefaultFile(), "PROPERTIES", "settings");
 
     settingsFile = std::make_unique<juce::PropertiesFile> (options);
     settingsFile->save();
@@ -144,6 +152,12 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     machineControl = std::make_unique<MachineControlWorker> ([this] (int command) { handleMmcCommand (command); });
 
     presetFolder = settingsFolder;
+    for (const auto* name : { SubPresets::rotaryFileName, SubPresets::reverbFileName })
+    {
+        const auto problem = moveAsideWhenUnreadable (juce::File (presetFolder).getChildFile (name), name, "sub-preset");
+        if (problem.isNotEmpty())
+            settingsProblem << (settingsProblem.isEmpty() ? "" : "\n") << problem;
+    }
     installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
     installDefaultPresetFile (presetFolder, SubPresets::reverbFileName);
 
@@ -151,8 +165,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     {
         hostLogger = std::make_unique<QvoHostLoggerWindow> ("ZW6-II", juce::Colour (0xFF000000));
         logToHost ("Constructor");
-        if (settingsProblem.isNotEmpty())
-            logToHost (settingsProblem);
+        for (const auto& line : juce::StringArray::fromLines (settingsProblem))
+            logToHost (line);
     }
 }
 

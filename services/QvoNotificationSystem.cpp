@@ -2,6 +2,7 @@
 
 #include "processor/ControlTable.h"
 #include "services/BellIcon.h"
+#include "services/RegularFile.h"
 #include "services/XmlNesting.h"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 namespace
 {
 constexpr const char* readIdsFileName = "notifications.bin";
+/** Far more read IDs than a user ever collects; a larger file (or a device) is not read. */
+constexpr juce::int64 maxReadIdsBytes = 1024 * 1024;
 constexpr const char* noNotificationsText = "No new notifications.";
 
 bool isWebLink (const juce::String& link)
@@ -98,7 +101,8 @@ void QvoNotificationSystem::handleResponse (const juce::String& reply,
     readIds.clear();
     if (readIdsFile.existsAsFile())
     {
-        const auto text = readIdsFile.loadFileAsString();
+        juce::String text;
+        RegularFile::readText (readIdsFile, text, maxReadIdsBytes);
         if (text.isNotEmpty())
             readIds = juce::StringArray::fromTokens (text, ",", {});
     }
@@ -207,7 +211,7 @@ void QvoNotificationSystem::markRead (int id)
 
     if (readIdsFile.existsAsFile())
     {
-        text = readIdsFile.loadFileAsString();
+        RegularFile::readText (readIdsFile, text, maxReadIdsBytes);
         text = text.isNotEmpty() ? text + "," + juce::String (id) : juce::String (id);
     }
     else
