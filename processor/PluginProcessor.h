@@ -233,6 +233,8 @@ public:
     std::atomic<IPCReceiverClass*> remoteInputLive { nullptr };
     std::atomic<bool> remoteInputInUse { false };
     std::atomic<float> remoteInputLevel { 0.0f };
+    /** Received samples are limited to this magnitude (a few times full scale). */
+    static constexpr float maxRemoteInputSample = 4.0f;
 
     std::unique_ptr<QvoNotificationSystem> notificationSystem;
 

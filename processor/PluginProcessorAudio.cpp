@@ -125,7 +125,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         auto& received = receiver->popBlock (numSamples);
         const int n = juce::jmin (numSamples, received.getNumSamples());
         for (int ch = 0; ch < juce::jmin (2, numChannels, received.getNumChannels()); ++ch)
-            buffer.copyFrom (ch, 0, received, ch, 0, n);
+        {
+            // A peer may send any float: far beyond full scale the sum with the organ
+            // overflows to infinity, and the effects' memories turn it into NaN for good.
+            const auto* in = received.getReadPointer (ch);
+            auto* out = buffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                out[i] = std::isfinite (in[i]) ? juce::jlimit (-maxRemoteInputSample, maxRemoteInputSample, in[i]) : 0.0f;
+        }
         for (const auto metadata : receiver->midiBuffer)
             midi.addEvent (metadata.data, metadata.numBytes, 0);
         receiver->midiBuffer.clear();
