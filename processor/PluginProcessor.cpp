@@ -695,6 +695,15 @@ void PluginProjectAudioProcessor::loadPlaylist()
     audioPlayer->setTransport (root->getBoolAttribute ("LastState", false) && audioPlayer->autoPlay ? 1 : 2);
 }
 
+bool PluginProjectAudioProcessor::restoreSavedPlaylistIfEmpty()
+{
+    if (audioPlayer == nullptr || ! audioPlayer->playlist.isEmpty())
+        return false;
+
+    loadPlaylist();
+    return ! audioPlayer->playlist.isEmpty();
+}
+
 void PluginProjectAudioProcessor::handleMmcCommand (int command)
 {
     if (audioPlayer != nullptr)

@@ -116,6 +116,11 @@ public:
     void savePlaylist();
     /** Restores the audio player from "lastPlaylist.xml". */
     void loadPlaylist();
+    /** What opening the audio player does first: while the player's playlist is empty,
+        the playlist of the last session comes back (loadPlaylist). The editor calls this
+        when its audio player button opens the player's page. True when a playlist was
+        restored. Message thread. */
+    bool restoreSavedPlaylistIfEmpty();
     /** One machine control command (the fifth byte of the message): play, stop, rewind
         or fast forward of the audio player; posts "UpdateAudioPlayer". */
     void handleMmcCommand (int command);
