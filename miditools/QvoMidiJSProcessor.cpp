@@ -262,3 +262,75 @@ void QvoMidiJSProcessor::setPathLine (const juce::String& text)
     if (onPathLineChanged)
         onPathLineChanged();
 }
+
+//==============================================================================
+bool QvoMidiJSProcessor::currentTabHasFile() const
+{
+    auto* tab = getCurrentTab();
+    return tab != nullptr && tab->file.isLocalFile() && tab->file.getLocalFile().existsAsFile();
+}
+
+bool QvoMidiJSProcessor::saveCurrentTab()
+{
+    if (! currentTabHasFile())
+        return false;
+
+    auto* tab = getCurrentTab();
+    return writeScriptFile (tab->file, tab->document.getAllContent());
+}
+
+bool QvoMidiJSProcessor::saveCurrentTabAs (const juce::URL& file)
+{
+    auto* tab = getCurrentTab();
+
+    if (tab == nullptr || ! file.isLocalFile())
+        return false;
+
+    const auto chosen = file.getLocalFile();
+    currentPath = chosen.getParentDirectory().getFullPathName();
+
+    tab->file = file;
+    tab->editorName = currentPath;
+    setPathLine (currentPath);
+
+    const auto name = chosen.getFileNameWithoutExtension();
+
+    if (name != tab->title)
+    {
+        tab->title = name;
+
+        if (onTabsChanged)
+            onTabsChanged();
+    }
+
+    return writeScriptFile (file, tab->document.getAllContent());
+}
+
+bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::String& text)
+{
+    if (! file.isLocalFile())
+        return false;
+
+    const auto target = file.getLocalFile();
+
+    // A link keeps pointing at the user's file: its target is what gets replaced.
+    const auto destination = target.isSymbolicLink() ? target.getLinkedTarget() : target;
+
+    juce::TemporaryFile temp (destination, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+
+        if (! out.openedOk())
+            return false;
+
+        // The stream string format: the text's UTF-8 bytes and a terminating zero.
+        out.writeString (text);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}

@@ -64,6 +64,24 @@ public:
     ScriptTab* getTab (int index) const noexcept { return tabs[index]; }
 
     //==============================================================================
+    /** "Save": writes the current tab to its file. False when there is no tab, or the tab
+        has no existing file (the caller then asks for one, as "Save as"), or the write
+        failed. Title and path line stay as they are. */
+    bool saveCurrentTab();
+
+    /** "Save as" once a file is chosen: the file's folder becomes currentPath and shows in
+        the path line, the tab takes the file and is retitled with its name, and the text
+        is written. False when there is no tab or the write failed. */
+    bool saveCurrentTabAs (const juce::URL& file);
+
+    /** Whether "Save" can write without asking for a file. */
+    bool currentTabHasFile() const;
+
+    /** Writes a script text to a local file: its UTF-8 bytes and one zero byte, written
+        aside and then moved over the old file, so a failed write leaves the old script. */
+    static bool writeScriptFile (const juce::URL& file, const juce::String& text);
+
+    //==============================================================================
     const juce::String& getConsoleText() const noexcept { return consoleText; }
     const juce::String& getPathLineText() const noexcept { return pathLineText; }
 

@@ -7,8 +7,10 @@ juce::String fetchUrlAsString (const juce::String& url)
 {
     constexpr int connectionTimeoutMs = 1000;
 
+    // Sent exactly as given: parsing the query would turn the "+" of a Base64 parameter
+    // into a blank and escape it again, so the service would see another value.
     int status = 0;
-    auto stream = juce::URL (url).createInputStream (
+    auto stream = juce::URL::createWithoutParsing (url).createInputStream (
         juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
             .withConnectionTimeoutMs (connectionTimeoutMs)
             .withStatusCode (&status));

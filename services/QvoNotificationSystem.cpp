@@ -3,6 +3,7 @@
 #include "processor/ControlTable.h"
 #include "services/BellIcon.h"
 #include "services/RegularFile.h"
+#include "services/WebLink.h"
 #include "services/XmlNesting.h"
 
 #include <cmath>
@@ -13,11 +14,6 @@ constexpr const char* readIdsFileName = "notifications.bin";
 /** Far more read IDs than a user ever collects; a larger file (or a device) is not read. */
 constexpr juce::int64 maxReadIdsBytes = 1024 * 1024;
 constexpr const char* noNotificationsText = "No new notifications.";
-
-bool isWebLink (const juce::String& link)
-{
-    return link.startsWithIgnoreCase ("http://") || link.startsWithIgnoreCase ("https://");
-}
 
 int textWidth (const juce::String& text)
 {
@@ -42,10 +38,10 @@ QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder
 
     bellIcon = makeBellIcon();
 
-    openLink = [] (const juce::URL& link) { link.launchInDefaultBrowser(); };
+    // The framework's own browser launch goes through a shell on this platform.
+    openLink = [] (const juce::String& link) { WebLink::openInBrowser (link); };
 
-    popup = std::make_unique<juce::ComboBox>();
-    popup->setTextWhenNoChoicesAvailable (noNotificationsText);
+    popup = std::make_unique<QvoCustomComboBox> (100, false, true);
 
     request = std::make_unique<AsyncHttpStringGet> (url, [this] (const juce::String& reply)
     {
@@ -146,12 +142,13 @@ void QvoNotificationSystem::handleResponse (const juce::String& reply,
 
 void QvoNotificationSystem::refresh()
 {
-    popup->clear (juce::dontSendNotification);
+    popup->clear();
     popup->onChange = nullptr;
 
     if (unread.isEmpty())
     {
-        // The list shows the single line "No new notifications.", which chooses nothing.
+        // The single line "No new notifications." chooses nothing.
+        popup->addItem (noNotificationsText, 0);
         popup->setTitle ("There aren't any new notifications");
         listWidth = textWidth (noNotificationsText);
         return;
@@ -160,12 +157,10 @@ void QvoNotificationSystem::refresh()
     popup->setTitle ("There are unread notifications");
     listWidth = 0;
 
-    // The list's own item IDs are positions (it takes no ID 0); openItem turns the
-    // chosen position back into the notification's ID.
-    for (int i = 0; i < unread.size(); ++i)
+    for (auto& entry : unread)
     {
-        listWidth = juce::jmax (listWidth, textWidth (unread.getReference (i).text));
-        popup->addItem (unread.getReference (i).text, i + 1);
+        listWidth = juce::jmax (listWidth, textWidth (entry.text));
+        popup->addItem (entry.text, entry.id);
     }
 
     popup->onChange = [this] { openItem(); };
@@ -173,11 +168,7 @@ void QvoNotificationSystem::refresh()
 
 void QvoNotificationSystem::openItem()
 {
-    const int position = popup->getSelectedItemIndex();
-    if (! juce::isPositiveAndBelow (position, unread.size()))
-        return;
-
-    const int id = unread.getReference (position).id;
+    const int id = popup->getSelectedId();
 
     int first = -1;
     for (int i = 0; i < unread.size(); ++i)
@@ -194,9 +185,9 @@ void QvoNotificationSystem::openItem()
     const auto entry = unread[first];
 
     // Links come from the network: only web addresses are handed to the browser, never a
-    // local file or a program.
-    if (isWebLink (entry.link) && openLink != nullptr)
-        openLink (juce::URL (entry.link));
+    // local file, a program or an option.
+    if (WebLink::isWebLink (entry.link) && openLink != nullptr)
+        openLink (entry.link);
 
     markRead (id);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/AsyncHttpStringGet.h"
+#include "widgets/QvoCustomComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,17 +70,19 @@ public:
     juce::File readIdsFile;
     juce::StringArray readIds;
     juce::Path bellIcon;
-    /** The pop-up list of the unread texts; a click on it opens that notification. */
-    std::unique_ptr<juce::ComboBox> popup;
+    /** The pop-up list of the unread texts (item IDs are the notifications' IDs; the
+        single item "No new notifications." has ID 0); a click on it opens that
+        notification. */
+    std::unique_ptr<QvoCustomComboBox> popup;
     std::unique_ptr<AsyncHttpStringGet> request;
     juce::Array<NotificationEntry> unread;
     float swingPhase = 0.0f;
     float swingSpeed = 0.0f;
     int listWidth = 0;
 
-    /** Opens a notification's link; by default in the system's web browser. Only http
-        and https links reach it. */
-    std::function<void (const juce::URL&)> openLink;
+    /** Opens a notification's link; by default in the system's web browser, through
+        xdg-open without a shell. Only web links reach it. */
+    std::function<void (const juce::String&)> openLink;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvoNotificationSystem)

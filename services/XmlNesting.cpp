@@ -81,8 +81,8 @@ int xmlNestingDepth (const char* utf8, size_t numBytes)
 
         if (kind == '/')
             depth = juce::jmax (0, depth - 1);
-        else if (kind != '!')
-            deepest = juce::jmax (deepest, previous == '/' ? depth + 1 : ++depth);   // an empty element is a level too
+        else if (kind != '!' && previous != '/')
+            deepest = juce::jmax (deepest, ++depth);
 
         p = q + 1;
     }

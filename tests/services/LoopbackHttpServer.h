@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 
 /** A tiny HTTP server on 127.0.0.1 for the tests of the web requests: it answers every
@@ -24,6 +25,10 @@ public:
     explicit LoopbackHttpServer (Reply replyToSend)
         : juce::Thread ("LoopbackHttpServer"), reply (std::move (replyToSend))
     {
+        // A client that gives up mid-reply closes its end; writing on must fail, not end
+        // the test program.
+        std::signal (SIGPIPE, SIG_IGN);
+
         if (listener.createListener (0, "127.0.0.1"))
             port = listener.getBoundPort();
         startThread();
@@ -44,6 +49,20 @@ public:
     {
         const juce::ScopedLock sl (lock);
         return requestLine;
+    }
+
+    /** The whole last request: request line, headers, blank line and body. */
+    juce::String lastRequest() const
+    {
+        const juce::ScopedLock sl (lock);
+        return request;
+    }
+
+    /** The body of the last request (as its Content-Length gives it). */
+    juce::String lastRequestBody() const
+    {
+        const juce::ScopedLock sl (lock);
+        return request.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
     }
 
     /** A loopback port that nothing listens on: bound, then closed at once. */
@@ -91,21 +110,37 @@ private:
         juce::MemoryOutputStream received;
         char buffer[1024];
 
-        for (int reads = 0; reads < 64 && ! threadShouldExit(); ++reads)
+        // Headers first, then as many body bytes as the request announces (bounded).
+        for (int reads = 0; reads < 4096 && ! threadShouldExit(); ++reads)
         {
+            const auto text = received.toString();
+            const auto headerEnd = text.indexOf ("\r\n\r\n");
+
+            if (headerEnd >= 0)
+            {
+                const auto headers = text.substring (0, headerEnd);
+                int length = 0;
+
+                for (auto& line : juce::StringArray::fromLines (headers))
+                    if (line.startsWithIgnoreCase ("Content-Length:"))
+                        length = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+
+                if ((int) received.getDataSize() >= (int) text.substring (0, headerEnd + 4).getNumBytesAsUTF8() + length)
+                    break;
+            }
+
             if (client.waitUntilReady (true, 1000) != 1)
                 break;
             const int n = client.read (buffer, (int) sizeof (buffer), false);
             if (n <= 0)
                 break;
             received.write (buffer, (size_t) n);
-            if (received.toString().contains ("\r\n\r\n"))
-                break;
         }
 
         {
             const juce::ScopedLock sl (lock);
-            requestLine = received.toString().upToFirstOccurrenceOf ("\r\n", false, false);
+            request = received.toString();
+            requestLine = request.upToFirstOccurrenceOf ("\r\n", false, false);
         }
         ++requests;
 
@@ -137,5 +172,5 @@ private:
     int port = 0;
     std::atomic<int> requests { 0 };
     juce::CriticalSection lock;
-    juce::String requestLine;
+    juce::String requestLine, request;
 };

@@ -145,7 +145,7 @@ TEST (Notifications, OpeningItemsLaunchesWebLinksMarksReadAndShrinksList)
     auto s = makeSystem (f);
 
     juce::StringArray opened;
-    s->openLink = [&] (const juce::URL& u) { opened.add (u.toString (false)); };
+    s->openLink = [&] (const juce::String& link) { opened.add (link); };
 
     ASSERT_EQ (handle (*s, reply (entry (5, "", "", "first five", "https://zw6.invalid/a")
                                   + entry (5, "", "", "second five", "https://zw6.invalid/b")
@@ -153,33 +153,46 @@ TEST (Notifications, OpeningItemsLaunchesWebLinksMarksReadAndShrinksList)
     s->refresh();
 
     auto& popup = *s->popup;
+    const auto click = [&popup] (int position)
+    {
+        auto* item = popup.getItem (position);
+        ASSERT_NE (item, nullptr);
+        ASSERT_TRUE (item->onItemClicked != nullptr);
+        item->onItemClicked (item->itemId);
+    };
+
     EXPECT_EQ (popup.getNumItems(), 3);
     EXPECT_EQ (popup.getTitle(), "There are unread notifications");
     EXPECT_EQ (popup.getItemText (1), "second five");
+    EXPECT_EQ (popup.getItem (1)->itemId, 5) << "items carry the notifications' IDs";
+    EXPECT_EQ (popup.getItem (2)->itemId, 8);
     EXPECT_EQ (s->listWidth, (int) std::ceil (juce::Font (24.0f).getStringWidthFloat ("second five")));
 
     // Choosing the second entry of a twice-listed ID opens the first one of that ID.
-    popup.setSelectedItemIndex (1, juce::sendNotificationSync);
+    click (1);
     EXPECT_EQ (opened, juce::StringArray ("https://zw6.invalid/a"));
     EXPECT_EQ (f.readIds().loadFileAsString(), "5");
     EXPECT_EQ (unreadIds (*s), (std::vector<int> { 5, 8 }));
     EXPECT_EQ (popup.getItemText (0), "second five");
 
     // A link to a local file is not handed to the browser; the entry is read all the same.
-    popup.setSelectedItemIndex (1, juce::sendNotificationSync);
+    click (1);
     EXPECT_EQ (opened.size(), 1);
     EXPECT_EQ (f.readIds().loadFileAsString(), "5,8");
 
-    popup.setSelectedItemIndex (0, juce::sendNotificationSync);
+    click (0);
     EXPECT_EQ (opened.size(), 2);
     EXPECT_EQ (f.readIds().loadFileAsString(), "5,8,5");
     EXPECT_TRUE (s->unread.isEmpty());
 
-    // The last one gone: only the line that chooses nothing is left.
-    EXPECT_EQ (popup.getNumItems(), 0);
-    EXPECT_EQ (popup.getTextWhenNoChoicesAvailable(), "No new notifications.");
+    // The last one gone: only the line that chooses nothing is left, with ID 0.
+    ASSERT_EQ (popup.getNumItems(), 1);
+    EXPECT_EQ (popup.getItemText (0), "No new notifications.");
+    EXPECT_EQ (popup.getItem (0)->itemId, 0);
     EXPECT_EQ (popup.getTitle(), "There aren't any new notifications");
     EXPECT_EQ (s->listWidth, (int) std::ceil (juce::Font (24.0f).getStringWidthFloat ("No new notifications.")));
+    click (0);
+    EXPECT_EQ (opened.size(), 2);
 
     s->openItem();
     EXPECT_EQ (f.readIds().loadFileAsString(), "5,8,5");
@@ -200,7 +213,7 @@ TEST (Notifications, ReplyFromServerReportsUnreadCount)
 
     ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return ! counts.isEmpty(); }));
     EXPECT_EQ (counts, juce::Array<int> (2));
-    EXPECT_EQ (itemsWhenCalled, 0);
+    EXPECT_EQ (itemsWhenCalled, 0) << "the list is filled after the count is told";
     EXPECT_EQ (s.popup->getNumItems(), 2);
     EXPECT_TRUE (server.lastRequestLine().startsWith ("GET /check_notifications.asp ")) << server.lastRequestLine();
 

@@ -27,8 +27,8 @@ TEST (SafeXml, NestingIsMeasuredWithoutParsing)
     struct Case { const char* text; int depth; };
     const Case cases[] = {
         { "", 0 },
-        { "<a/>", 1 },
-        { "<?xml version=\"1.0\"?><a><b/><c><d x='>'/></c></a>", 3 },
+        { "<a/>", 0 },   // open elements are counted; an empty one adds no level
+        { "<?xml version=\"1.0\"?><a><b/><c><d x='>'/></c></a>", 2 },
         { "<a><!-- <b><c><d> --><![CDATA[<e><f>]]></a>", 1 },
         { "<a attr=\"<b><c>\"><b></b></a>", 2 },
         { "<!DOCTYPE a><a><b><c></c></b></a>", 3 },

@@ -1,0 +1,237 @@
+#include "miditools/ScriptEditorComponent.h"
+
+namespace
+{
+const char* const commandNames[] = { "New", "Open", "Save", "Save as", "Close", "Close All" };
+
+void setUpTextField (juce::TextEditor& field)
+{
+    field.setMultiLine (true, true);
+    field.setReadOnly (true);
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF101010));
+    field.setColour (juce::TextEditor::textColourId, juce::Colour (0xFFD8D8D8));
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF2A2A2E));
+}
+}
+
+//==============================================================================
+ScriptEditorComponent::JSEditorTabbedComponent::JSEditorTabbedComponent()
+    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+{
+}
+
+void ScriptEditorComponent::JSEditorTabbedComponent::currentTabChanged (int newCurrentTabIndex,
+                                                                         const juce::String& newCurrentTabName)
+{
+    if (onCurrentTabChanged)
+        onCurrentTabChanged (newCurrentTabIndex, newCurrentTabName);
+}
+
+//==============================================================================
+ScriptEditorComponent::ScriptEditorComponent (QvoMidiJSProcessor& scripts)
+    : model (scripts)
+{
+    for (auto* name : commandNames)
+    {
+        auto* b = buttons.add (std::make_unique<SquareButton> (name, 1));
+        const juce::String command (name);
+        b->onClick = [this, command] { handleCommand (command); };
+        addAndMakeVisible (b);
+    }
+
+    addAndMakeVisible (tabs);
+    tabs.setTabBarDepth (28);
+    tabs.setOutline (0);
+    tabs.onCurrentTabChanged = [this] (int index, const juce::String&)
+    {
+        if (! syncing)
+            model.setCurrentTab (index);
+    };
+
+    setUpTextField (console);
+    setUpTextField (pathLine);
+    addAndMakeVisible (console);
+    addAndMakeVisible (pathLine);
+
+    console.setText (model.getConsoleText(), false);
+    pathLine.setText (model.getPathLineText(), false);
+
+    model.onConsoleChanged = [this]
+    {
+        console.setText (model.getConsoleText(), false);
+        console.moveCaretToEnd();
+    };
+    model.onPathLineChanged = [this] { pathLine.setText (model.getPathLineText(), true); };
+    model.onTabsChanged = [this] { syncTabs(); };
+
+    syncTabs();
+}
+
+ScriptEditorComponent::~ScriptEditorComponent()
+{
+    model.onConsoleChanged = nullptr;
+    model.onPathLineChanged = nullptr;
+    model.onTabsChanged = nullptr;
+
+    chooser.reset();
+    tabs.clearTabs();
+    editors.clear();
+}
+
+juce::CodeEditorComponent* ScriptEditorComponent::getCodeEditor (int tabIndex) const
+{
+    if (auto* tab = model.getTab (tabIndex))
+        if (auto found = editors.find (tab); found != editors.end())
+            return found->second.editor.get();
+
+    return nullptr;
+}
+
+void ScriptEditorComponent::syncTabs()
+{
+    const juce::ScopedValueSetter<bool> guard (syncing, true);
+
+    tabs.clearTabs();
+
+    // Editors of scripts that were closed go; every open script gets one.
+    for (auto it = editors.begin(); it != editors.end();)
+    {
+        bool open = false;
+
+        for (int i = 0; i < model.getNumTabs(); ++i)
+            open = open || model.getTab (i) == it->first;
+
+        it = open ? std::next (it) : editors.erase (it);
+    }
+
+    for (int i = 0; i < model.getNumTabs(); ++i)
+    {
+        auto* tab = model.getTab (i);
+        auto& entry = editors[tab];
+
+        if (entry.editor == nullptr)
+        {
+            entry.tokeniser = std::make_unique<JavascriptTokeniser>();
+            entry.editor = std::make_unique<juce::CodeEditorComponent> (tab->document, entry.tokeniser.get());
+            entry.editor->setColour (juce::CodeEditorComponent::backgroundColourId, juce::Colour (0xFF303034));
+            entry.editor->setColour (juce::CodeEditorComponent::lineNumberBackgroundId, juce::Colour (0xFF26262A));
+            entry.editor->setColour (juce::CodeEditorComponent::defaultTextColourId, juce::Colours::white);
+            entry.editor->setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+            entry.editor->setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
+            entry.editor->setTabSize (4, true);
+            entry.editor->setScrollbarThickness (8);
+            entry.editor->setColourScheme (entry.tokeniser->getDefaultColourScheme());
+        }
+
+        entry.editor->setName (tab->editorName);
+        tabs.addTab (tab->title, juce::Colour (0xFF000000), entry.editor.get(), false);
+    }
+
+    if (juce::isPositiveAndBelow (model.getCurrentTabIndex(), tabs.getNumTabs()))
+        tabs.setCurrentTabIndex (model.getCurrentTabIndex(), false);
+}
+
+void ScriptEditorComponent::handleCommand (const juce::String& command)
+{
+    if (command == "New")
+    {
+        model.newTab (true);
+    }
+    else if (command == "Open")
+    {
+        showChooser (false);
+    }
+    else if (command == "Save")
+    {
+        if (model.getNumTabs() == 0)
+            return;
+
+        if (! model.currentTabHasFile())
+            showChooser (true);
+        else
+            model.saveCurrentTab();
+    }
+    else if (command == "Save as")
+    {
+        if (model.getNumTabs() > 0)
+            showChooser (true);
+    }
+    else if (command == "Close")
+    {
+        model.closeTab (model.getCurrentTabIndex());
+    }
+    else if (command == "Close All")
+    {
+        while (model.getNumTabs() > 0)
+            model.closeTab (0);
+    }
+    else if (command == "Run")
+    {
+        model.runScript();
+    }
+}
+
+juce::File ScriptEditorComponent::chooserStart() const
+{
+    return model.currentPath.isNotEmpty() ? juce::File (model.currentPath) : juce::File();
+}
+
+void ScriptEditorComponent::showChooser (bool save)
+{
+    const juce::String title = save ? "Save Script" : "Load Script";
+
+    if (onChooserRequested)
+    {
+        onChooserRequested (title, save);
+        return;
+    }
+
+    chooser = std::make_unique<juce::FileChooser> (title, chooserStart(), "*.js");
+
+    const auto chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting
+                            : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    juce::Component::SafePointer<ScriptEditorComponent> safeThis (this);
+
+    chooser->launchAsync (chooserFlags, [safeThis, save] (const juce::FileChooser& fc)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        const auto result = fc.getURLResult();
+
+        if (result.isEmpty())
+            return;
+
+        if (save)
+            safeThis->saveToChosenFile (result);
+        else
+            safeThis->openChosenFile (result);
+    });
+}
+
+void ScriptEditorComponent::openChosenFile (const juce::URL& file)
+{
+    model.loadScriptFile (file, false);
+}
+
+void ScriptEditorComponent::saveToChosenFile (const juce::URL& file)
+{
+    model.saveCurrentTabAs (file);
+
+    if (auto* editor = getCodeEditor (model.getCurrentTabIndex()))
+        editor->setName (model.currentPath);
+}
+
+void ScriptEditorComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds (130 * i, 5, 120, 32);
+
+    tabs.setBounds (0, 40, w, juce::jmax (0, h - 200));
+    console.setBounds (0, h - 160, w, 140);
+    pathLine.setBounds (0, h - 20, w, 20);
+}
