@@ -43,20 +43,29 @@ juce::String desktopPath()
 }
 
 /** A settings document that is there but cannot be read safely (a link to a device, a
-    huge file, a document nested deeply enough to overflow the stack, not well-formed or
-    of another kind) is moved aside before anything reads or overwrites it; returns the
-    report, empty when the file is missing or fine. */
+    huge file, a document nested deeply enough to overflow the stack) is moved aside
+    before anything reads it; with `expectedTag` given, so is one that is not well-formed
+    or of another kind. Returns the report, empty when the file is missing or fine. */
 juce::String moveAsideWhenUnreadable (const juce::File& file, const juce::String& expectedTag, const juce::String& what)
 {
     if (! file.exists() && ! file.isSymbolicLink())
         return {};
 
     juce::String why;
-    auto xml = SafeXml::parseFile (file, &why);
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (expectedTag))
-        return {};
-    if (xml != nullptr)
-        why = "is not a " + what + " document";
+    if (expectedTag.isEmpty())
+    {
+        juce::String text;
+        if (SafeXml::readDocumentText (file, text, &why))
+            return {};
+    }
+    else
+    {
+        auto xml = SafeXml::parseFile (file, &why);
+        if (xml != nullptr && xml->getTagName().equalsIgnoreCase (expectedTag))
+            return {};
+        if (xml != nullptr)
+            why = "is not a " + what + " document";
+    }
 
     const auto aside = SafeFile::moveAside (file, "unreadable");
     return "The " + what + " file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
@@ -154,7 +163,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     presetFolder = settingsFolder;
     for (const auto* name : { SubPresets::rotaryFileName, SubPresets::reverbFileName })
     {
-        const auto problem = moveAsideWhenUnreadable (juce::File (presetFolder).getChildFile (name), name, "sub-preset");
+        // Only what cannot be read safely: other damage is left for the user to see.
+        const auto problem = moveAsideWhenUnreadable (juce::File (presetFolder).getChildFile (name), {}, "sub-preset");
         if (problem.isNotEmpty())
             settingsProblem << (settingsProblem.isEmpty() ? "" : "\n") << problem;
     }

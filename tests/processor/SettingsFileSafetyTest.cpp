@@ -166,3 +166,22 @@ TEST (SettingsFileSafety, AStateOfAHundredThousandRowsIsAppliedRowByRow)
     EXPECT_NEAR (parameterOf (p, "sld_Volume").getValue(), 0.999f, 1.0e-6f);
     EXPECT_NEAR (parameterOf (p, "sld_Drive").getValue(), 0.997f, 1.0e-6f);
 }
+
+TEST (SettingsFileSafety, AScriptPathThatLeadsToADeviceIsNotReadAtStart)
+{
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto link = folder.getChildFile ("endless.js");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
+    {
+        PluginProjectAudioProcessor first;
+        first.setGlobalSetting ("MidiProcessor_Enable", "1");
+        first.setGlobalSetting ("MidiProcessor_Script", juce::URL (link).toString (false));
+    }
+
+    PluginProjectAudioProcessor p;   // would read /dev/zero until memory runs out
+    EXPECT_FALSE (p.scriptProcessorEnabled.load());
+    EXPECT_EQ (p.getGlobalSetting ("MidiProcessor_Enable", "0"), juce::String ("0"));
+    EXPECT_TRUE (plays (p));
+}
