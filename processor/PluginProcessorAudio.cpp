@@ -9,6 +9,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/AudioThreadMarker.h"
 #include "processor/ControlTable.h"
+#include "processor/EngineRate.h"
 #include "processor/MachineControlWorker.h"
 #include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
@@ -42,9 +43,11 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
     }
 
-    const bool fortyEight = sampleRate == 48000.0 || sampleRate == 96000.0 || sampleRate == 192000.0 || sampleRate == 384000.0;
-    const float engineRate = fortyEight ? 48000.0f : 44100.0f;
-    holdFactor = (int) ((float) sampleRate / engineRate) - 1;
+    // Every host rate plays in tune and in time: the engine runs at the host rate, or
+    // at an exact fraction of it, each engine sample held for whole host samples.
+    const auto rates = EngineRate::forHostRate (sampleRate);
+    const float engineRate = rates.engineRate;
+    holdFactor = rates.holdFactor;
 
     if (engineRate != engineSampleRate || signalChain == nullptr)
     {

@@ -56,7 +56,10 @@ TEST (ProcessorAudio, EngineRateAndHoldFactor)
     CleanSettingsFolder clean;
     struct Case { double rate; float engine; int hold; };
     const Case cases[] = { { 44100, 44100, 0 }, { 48000, 48000, 0 }, { 88200, 44100, 1 }, { 96000, 48000, 1 },
-                           { 176400, 44100, 3 }, { 192000, 48000, 3 }, { 384000, 48000, 7 }, { 22050, 44100, -1 } };
+                           { 176400, 44100, 3 }, { 192000, 48000, 3 }, { 352800, 44100, 7 }, { 384000, 48000, 7 },
+                           // Other rates: the engine runs at the host rate or an exact fraction of it.
+                           { 22050, 22050, 0 }, { 32000, 32000, 0 }, { 64000, 32000, 1 }, { 144000, 48000, 2 },
+                           { 50000, 25000, 1 } };
     PluginProjectAudioProcessor p;
     for (auto& c : cases)
     {
