@@ -38,7 +38,9 @@ set(ZW6_JUCE_DEFINITIONS
     JUCE_ALSA=1
     JUCE_JACK=1
     JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The standalone program is our own shell (standalone/), not the framework's stock one.
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 target_compile_definitions(ZW6II PUBLIC ${ZW6_JUCE_DEFINITIONS})
 

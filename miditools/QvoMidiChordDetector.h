@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/RealtimeAsyncUpdater.h"
+#include "core/RealtimeAsyncUpdater.h"
 
 #include <juce_events/juce_events.h>
 

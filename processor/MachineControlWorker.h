@@ -7,7 +7,8 @@
 
 /** Carries MIDI machine control commands from the audio thread to one worker thread, in
     order, so that the audio thread neither starts threads nor waits: it drops the command
-    byte into a fixed FIFO and wakes the worker. A full FIFO is counted. */
+    byte into a fixed FIFO and wakes the worker through an atomic's own wake-up (a futex
+    on Linux), which takes no lock. A full FIFO is counted. */
 class MachineControlWorker : private juce::Thread
 {
 public:
@@ -25,6 +26,6 @@ private:
     std::function<void (int)> handleCommand;
     juce::AbstractFifo fifo { 64 };
     std::array<int, 64> commands {};
-    juce::WaitableEvent wakeUp;
+    std::atomic<int> wakeUp { 0 };
     std::atomic<int> dropped { 0 };
 };

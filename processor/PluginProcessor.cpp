@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlTable.h"
+#include "processor/CrashLogWriter.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
@@ -30,6 +31,23 @@ namespace
 int leadingInteger (const juce::String& text)
 {
     return text.trimStart().getIntValue();
+}
+
+/** "GlobalTuning" 1..21 is A = 430..450 Hz; the number is held to that range before
+    anything is added to it, so no stored value can overflow into another tuning. */
+float tuningFromSetting (const juce::String& text)
+{
+    auto t = text.trimStart().getCharPointer();
+    const bool negative = *t == '-';
+    if (*t == '-' || *t == '+')
+        ++t;
+
+    int value = 0;   // saturates well above the range, so a long number cannot wrap
+    for (; t.isDigit(); ++t)
+        value = juce::jmin (1000, value * 10 + (int) (*t - '0'));
+
+    const int step = juce::jlimit (1, 21, negative ? -value : value);
+    return (float) (429 + step);
 }
 
 bool isTrue (const juce::String& text)
@@ -85,7 +103,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
       pendingMessages (*this)
 {
     if (wrapperType == wrapperType_Standalone)
-        juce::SystemStats::setApplicationCrashHandler (&PluginProjectAudioProcessor::writeCrashLog);
+        installCrashHandler();
 
     settingsFolder = SettingsLocation::settingsFolderPath();
 
@@ -271,8 +289,14 @@ const juce::String PluginProjectAudioProcessor::getName() const { return "ZW6-II
 void PluginProjectAudioProcessor::releaseResources()
 {
     logToHost ("releaseResources()");
-    if (signalChain != nullptr)
-        signalChain->allNotesOff();
+    {
+        // The notes belong to the audio thread (or to a render in progress, which keeps
+        // them): the release is handed to whoever renders next.
+        const juce::ScopedLock sl (renderStateLock);
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain != nullptr && ! offlineRenderActive)
+            signalChain->requestAllNotesOff();
+    }
     resetKeyboardDisplay();
 }
 
@@ -375,7 +399,8 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
 
     if (key == "GlobalTuning")
     {
-        tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (value) + 430 - 1);
+        tuningFrequency = tuningFromSetting (value);
+        const juce::SpinLock::ScopedLockType lock (chainLock);
         if (signalChain != nullptr)
             signalChain->setTuning (tuningFrequency);
     }
@@ -402,6 +427,7 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     else if (key == "SwellPedalCurve")
     {
         swellPedalCurve = leadingInteger (value);
+        const juce::SpinLock::ScopedLockType lock (chainLock);
         if (signalChain != nullptr)
             signalChain->setSwellCurve (swellPedalCurve);
     }
@@ -454,7 +480,7 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
         }
     }
 
-    tuningFrequency = (float) juce::jlimit (430, 450, leadingInteger (getGlobalSetting ("GlobalTuning", "11")) + 430 - 1);
+    tuningFrequency = tuningFromSetting (getGlobalSetting ("GlobalTuning", "11"));
 }
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()
@@ -547,10 +573,26 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
-    // A change that meets a replacement of the chain is pushed again by prepareToPlay.
+    // A change that meets a replacement of the chain is pushed again by prepareToPlay;
+    // one that meets another use of the lock is applied by the next block.
     const juce::SpinLock::ScopedTryLockType lock (chainLock);
-    if (lock.isLocked() && signalChain != nullptr)
+    if (! lock.isLocked())
+    {
+        missedParameters[(size_t) parameterIndex].store (true, std::memory_order_relaxed);
+        anyMissedParameter.store (true, std::memory_order_release);
+        return;
+    }
+    if (signalChain != nullptr)
         signalChain->setParameter (parameterIndex, value);
+}
+
+void PluginProjectAudioProcessor::applyMissedParameters() noexcept
+{
+    if (! anyMissedParameter.exchange (false, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < numControls; ++i)
+        if (missedParameters[(size_t) i].exchange (false, std::memory_order_relaxed))
+            signalChain->setParameter (i, getParameters()[i]->getValue());
 }
 
 void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, float value)
@@ -638,20 +680,18 @@ void PluginProjectAudioProcessor::logToHost (const juce::String& line)
         hostLogger->appendLine (line);
 }
 
-juce::String PluginProjectAudioProcessor::crashLogText()
+void PluginProjectAudioProcessor::installCrashHandler()
 {
-    juce::String text;
-    text << "Stack trace recorded on " << juce::Time::getCurrentTime().toString (true, true, true, true) << "\n"
-         << "Operating system: " << juce::SystemStats::getOperatingSystemName() << "\n"
-         << "\n"
-         << juce::SystemStats::getStackBacktrace() << "\n";
-    return text;
+    const juce::File folder (SettingsLocation::settingsFolderPath());
+    folder.createDirectory();
+    CrashLogWriter::prepare (folder.getFullPathName().toRawUTF8(), juce::SystemStats::getOperatingSystemName().toRawUTF8());
+    juce::SystemStats::setApplicationCrashHandler (&PluginProjectAudioProcessor::writeCrashLog);
 }
 
 void PluginProjectAudioProcessor::writeCrashLog (void*)
 {
-    const auto folder = juce::File (SettingsLocation::settingsFolderPath());
-    XmlFiles::replaceFileText (folder.getChildFile ("CrashLog.txt"), crashLogText());
+    // Inside a signal handler: only what CrashLogWriter prepared beforehand.
+    CrashLogWriter::write();
 }
 
 //==============================================================================

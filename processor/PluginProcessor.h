@@ -96,6 +96,8 @@ public:
 
     /** Replaces the signal chain by a new one for the engine rate. */
     void createSignalChain (float sampleRate);
+    /** The engine's part of prepareToPlay: engine rate, chain, parameter push, sequence. */
+    void prepareEngine (double sampleRate);
     /** The block's MIDI: file player events, script, monitors, then notes, pedals,
         controllers and program changes to the engines. Audio or render thread. */
     void processMidiInput (juce::MidiBuffer& midi);
@@ -159,11 +161,12 @@ public:
     void logToHost (const char* line) noexcept;
     void logToHost (const juce::String& line);
 
+    /** Prepares the crash log for the settings folder and installs writeCrashLog as the
+        application's crash handler (the standalone program's constructor does). */
+    static void installCrashHandler();
     /** The standalone program's crash handler: writes "CrashLog.txt" into the settings
-        folder. */
+        folder with async-signal-safe calls only. */
     static void writeCrashLog (void* platformCrashInfo);
-    /** The text written into the crash log (CRLF line ends are added when writing). */
-    static juce::String crashLogText();
 
     //==============================================================================
     /** The buses of the instrument: output "ZW6-II" and output "Dry Organ", both stereo. */
@@ -178,6 +181,9 @@ public:
 
     /** Set by the editor while its on-screen keyboard window is open. */
     std::atomic<bool> keyboardWindowOpen { false };
+    /** Set by the editor while its keyboard window shows three octaves in place of both
+        manuals; kept for the next editor. */
+    std::atomic<bool> keyboardWindowSmall { false };
     /** Events played on the on-screen keyboard (written by the editor under keyboardLock). */
     juce::MidiBuffer keyboardMidiBuffer;
     /** Notes to light on the on-screen keyboard (written on the audio thread under keyboardLock). */
@@ -287,6 +293,19 @@ private:
         std::atomic<int> pendingProgram { -1 };
     };
     ProgramChangeHandOver programChangeHandOver { *this };
+
+    /** Parameter changes that met the chain's lock taken by another thread, applied by
+        the next block (the audio thread may use the chain without the lock). */
+    void applyMissedParameters() noexcept;
+    std::array<std::atomic<bool>, numControls> missedParameters {};
+    std::atomic<bool> anyMissedParameter { false };
+
+    /** Held while a render starts or ends and while prepareToPlay decides whether the
+        engine may be prepared now or after the render. Never taken on the audio thread. */
+    juce::CriticalSection renderStateLock;
+    bool prepareDeferred = false;
+    double deferredPrepareRate = 0.0;
+    int deferredPrepareBlockSize = 0;
 
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
     std::unique_ptr<MachineControlWorker> machineControl;

@@ -43,6 +43,46 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
     }
 
+    {
+        // An offline render owns the chain and the sequence until it ends: the engine's
+        // part of this preparation waits for it (the render carries it out last).
+        const juce::ScopedLock sl (renderStateLock);
+        if (offlineRenderActive)
+        {
+            deferredPrepareRate = sampleRate;
+            deferredPrepareBlockSize = samplesPerBlock;
+            prepareDeferred = true;
+        }
+        else
+        {
+            prepareEngine (sampleRate);
+        }
+    }
+
+    if (sendControllerSnapshot)
+        for (int i = 0; i < getParameters().size(); ++i)
+            sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
+
+    if (sessionRecorder != nullptr)
+        sessionRecorder->prepare (sampleRate, samplesPerBlock);
+
+    if (sessionRecorderOn && sessionRecorder != nullptr)
+    {
+        sessionRecorder->reset();
+        sessionRecorder->recording = true;
+    }
+
+    if (audioPlayer != nullptr)
+        audioPlayer->prepareToPlay (sampleRate, samplesPerBlock);
+
+    leftPeakFollower.prepare ((float) sampleRate);
+    rightPeakFollower.prepare ((float) sampleRate);
+
+    setRemoteInputEnabled (getGlobalSetting ("RemoteInput", "0") == "1");
+}
+
+void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
+{
     // Every host rate plays in tune and in time: the engine runs at the host rate, or
     // at an exact fraction of it, each engine sample held for whole host samples.
     const auto rates = EngineRate::forHostRate (sampleRate);
@@ -58,28 +98,8 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     for (int i = 0; i < getParameters().size(); ++i)
         applyParameterToEngine (i, getParameters()[i]->getValue());
 
-    if (sendControllerSnapshot)
-        for (int i = 0; i < getParameters().size(); ++i)
-            sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
-
-    if (sessionRecorder != nullptr)
-        sessionRecorder->prepare (sampleRate, samplesPerBlock);
     if (midiFilePlayer != nullptr)
         midiFilePlayer->prepare (sampleRate);
-
-    if (sessionRecorderOn && sessionRecorder != nullptr)
-    {
-        sessionRecorder->reset();
-        sessionRecorder->recording = true;
-    }
-
-    if (audioPlayer != nullptr)
-        audioPlayer->prepareToPlay (sampleRate, samplesPerBlock);
-
-    leftPeakFollower.prepare ((float) sampleRate);
-    rightPeakFollower.prepare ((float) sampleRate);
-
-    setRemoteInputEnabled (getGlobalSetting ("RemoteInput", "0") == "1");
 }
 
 bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
@@ -121,6 +141,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
     if (offlineRenderActive)   // a render started just now: leave the chain to it
         return;
+
+    applyMissedParameters();
 
     remoteInputInUse = true;
     if (auto* receiver = remoteInputLive.load())
@@ -320,6 +342,8 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
 void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, int manual)
 {
     auto& chain = *signalChain;
+    // A routing change asked for on another thread lets the old notes go first.
+    chain.applyPendingNotesOff();
     const int note = message.getNoteNumber();
     const bool noteOn = message.isNoteOn();
     // Release velocity: the third byte of a note-off, 0 for a note-on with velocity 0.
@@ -433,8 +457,18 @@ void PluginProjectAudioProcessor::handleController (const juce::MidiMessage& mes
 //==============================================================================
 void PluginProjectAudioProcessor::saveDrawbarPresetKeys()
 {
-    if (signalChain == nullptr)
-        return;
+    // The values are copied under the chain's lock (a host may replace the chain on its
+    // own thread) and stored after it is let go.
+    float values[2][10][9] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain == nullptr)
+            return;
+        for (int manual = 0; manual < 2; ++manual)
+            for (int slot = 1; slot <= 9; ++slot)
+                for (int d = 0; d < 9; ++d)
+                    values[manual][slot][d] = signalChain->getDrawbarPreset (manual, slot, d);
+    }
 
     for (int manual = 0; manual < 2; ++manual)
     {
@@ -444,7 +478,7 @@ void PluginProjectAudioProcessor::saveDrawbarPresetKeys()
             for (int d = 0; d < 9; ++d)
             {
                 char text[32];
-                std::snprintf (text, sizeof (text), "%g", (double) signalChain->getDrawbarPreset (manual, slot, d));
+                std::snprintf (text, sizeof (text), "%g", (double) values[manual][slot][d]);
                 parts.add (text);
             }
             setGlobalSetting ((manual == 0 ? "UP" : "LO") + juce::String (slot), parts.joinIntoString (","));
@@ -455,9 +489,9 @@ void PluginProjectAudioProcessor::saveDrawbarPresetKeys()
 
 void PluginProjectAudioProcessor::loadDrawbarPresetKeys()
 {
-    if (signalChain == nullptr)
-        return;
-
+    // Read first, then applied under the chain's lock.
+    float values[2][10][9] {};
+    bool present[2][10] {};
     for (int manual = 0; manual < 2; ++manual)
     {
         for (int slot = 1; slot <= 9; ++slot)
@@ -470,9 +504,21 @@ void PluginProjectAudioProcessor::loadDrawbarPresetKeys()
             if (parts.size() != 9)
                 continue;
 
+            present[manual][slot] = true;
             for (int d = 0; d < 9; ++d)
-                signalChain->setDrawbarPreset (manual, slot, d, parts[d].getFloatValue());   // clamped there
+                values[manual][slot][d] = parts[d].getFloatValue();
         }
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain == nullptr)
+            return;
+        for (int manual = 0; manual < 2; ++manual)
+            for (int slot = 1; slot <= 9; ++slot)
+                if (present[manual][slot])
+                    for (int d = 0; d < 9; ++d)
+                        signalChain->setDrawbarPreset (manual, slot, d, values[manual][slot][d]);   // clamped there
     }
     pendingMessages.post (PendingActionMessages::Message::refreshDbPresetIcons);
 }

@@ -38,7 +38,13 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         return finish (false, "The render target is not a local file.");
 
     const auto file = target.getLocalFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
+    if (file.isDirectory())
+        return finish (false, "Cannot write " + file.getFullPathName() + ".");
+
+    // Written aside and put in the target's place only when complete: an existing file
+    // is never appended to, and a failed or stopped render leaves it as it was.
+    juce::TemporaryFile aside (file);
+    auto stream = std::make_unique<juce::FileOutputStream> (aside.getFile(), 16384);
     if (stream->failedToOpen())
         return finish (false, "Cannot write " + file.getFullPathName() + ".");
 
@@ -49,14 +55,18 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         return finish (false, "Cannot create a WAV writer for " + file.getFullPathName() + ".");
     stream.release();   // the writer owns it now
 
-    if (signalChain == nullptr || midiFilePlayer == nullptr)
-        return finish (false, "The organ is not ready.");
+    {
+        // From here the render owns the chain and the sequence: a prepareToPlay that
+        // comes meanwhile leaves them alone and is carried out when the render ends.
+        const juce::ScopedLock sl (renderStateLock);
+        if (signalChain == nullptr || midiFilePlayer == nullptr)
+            return finish (false, "The organ is not ready.");
+        offlineRenderActive = true;
+    }
 
-    // Stopped while live blocks still run, since the transport waits for one to stop.
+    // Stopped while live blocks still run.
     if (audioPlayer != nullptr)
         audioPlayer->setTransport (0);
-
-    offlineRenderActive = true;
 
     // The audio thread may still be inside one block that started before the flag was
     // set: wait for it to leave before this thread drives the chain.
@@ -64,6 +74,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         juce::Thread::sleep (1);
 
     auto& chain = *signalChain;
+    const int renderHoldFactor = holdFactor;
     chain.allNotesOff();
     chain.digitalReverb.reset();
     chain.springReverb.reset();
@@ -113,7 +124,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
                 heldL = l;
                 heldR = r;
             }
-            holdCount = holdCount + 1 > holdFactor ? 0 : holdCount + 1;
+            holdCount = holdCount + 1 > renderHoldFactor ? 0 : holdCount + 1;
             // Held samples repeat the engine sample, as the live output does.
             left[i] = heldL;
             right[i] = heldR;
@@ -130,12 +141,23 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     }
 
     writer.reset();   // completes the WAV header
-    offlineRenderActive = false;
     chain.allNotesOff();
+
+    {
+        // A preparation that came during the render is carried out now, while no block
+        // touches the chain, before the live output takes it back.
+        const juce::ScopedLock sl (renderStateLock);
+        if (prepareDeferred)
+        {
+            prepareDeferred = false;
+            prepareEngine (deferredPrepareRate);
+        }
+        offlineRenderActive = false;
+    }
 
     if (aborted)
         return finish (false, "The render was stopped.");
-    if (writeFailed)
+    if (writeFailed || ! aside.overwriteTargetFileWithTemporary())
         return finish (false, "Writing " + file.getFullPathName() + " failed.");
     return finish (true, {});
 }

@@ -1,34 +1,4 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
-
-#include <atomic>
-
-/** An AsyncUpdater that the audio thread may trigger.
-
-    Posting a message takes the message queue's lock and may grow the queue, which the
-    audio thread must not do. Triggered on a thread marked by AudioThreadMarker, this only
-    raises a flag, which a timer on the message thread turns into handleAsyncUpdate within
-    a few milliseconds; on any other thread it posts as juce::AsyncUpdater does.
-    handleAsyncUpdate may therefore run once more than asked: handlers drain what is
-    pending and tolerate finding nothing.
-*/
-class RealtimeAsyncUpdater : public juce::AsyncUpdater,
-                             private juce::Timer
-{
-public:
-    RealtimeAsyncUpdater();
-    ~RealtimeAsyncUpdater() override;
-
-    void triggerAsyncUpdate() noexcept;
-    void cancelPendingUpdate() noexcept;
-    void handleUpdateNowIfNeeded();
-    bool isUpdatePending() const noexcept;
-
-    static constexpr int pollMilliseconds = 10;
-
-private:
-    void timerCallback() override;
-
-    std::atomic<bool> raised { false };
-};
+// Moved below the subsystems that share it; this forwarding header keeps older includes working.
+#include "core/RealtimeAsyncUpdater.h"

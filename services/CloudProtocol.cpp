@@ -1,6 +1,6 @@
 #include "services/CloudProtocol.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/DateText.h"
 #include "services/XmlNesting.h"
 

@@ -1,6 +1,6 @@
 #include "services/CloudRequests.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/DeviceIdentifier.h"
 #include "services/FetchUrlAsString.h"
 

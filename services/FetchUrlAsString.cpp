@@ -1,6 +1,6 @@
 #include "services/FetchUrlAsString.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/HttpBody.h"
 
 juce::String fetchUrlAsString (const juce::String& url)

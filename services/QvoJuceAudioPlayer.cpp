@@ -18,23 +18,21 @@ QvoJuceAudioPlayer::QvoJuceAudioPlayer()
         v.store (0.0f, std::memory_order_relaxed);
 
     self = this;
-    readAheadThread.startThread();
 
     setBufferedToImage (true);
     setOpaque (true);
+
+    loudnessMap = std::make_unique<QvoLoudnessMapVewer> (8, juce::Colour (0xffffc0cb), juce::Colour (0xffffa500));
+    loudnessMap->onSeek = [this] (double seconds) { seekTo (seconds); };
+    addAndMakeVisible (*loudnessMap);
 }
 
 QvoJuceAudioPlayer::~QvoJuceAudioPlayer()
 {
-    cancelPendingUpdate();
+    endOfFileHandOver.cancelPendingUpdate();
     stopTimer();
-
     transport.setSource (nullptr);
-    transport.releaseResources();
-
-    bufferedSource.reset();
-    readerSource.reset();
-    readAheadThread.stopThread (2000);
+    loudnessMap.reset();
 }
 
 //==============================================================================
@@ -43,7 +41,7 @@ void QvoJuceAudioPlayer::prepareToPlay (double sampleRate, int blockSize)
     const juce::ScopedLock sl (fileLock);
 
     blockSize = juce::jmax (1, blockSize);
-    transport.prepareToPlay (blockSize, sampleRate);
+    transport.prepareToPlay (sampleRate);
 
     workBuffer.setSize (2, blockSize);
     workBuffer.clear();
@@ -58,7 +56,7 @@ void QvoJuceAudioPlayer::addToBuffer (juce::AudioBuffer<float>& block)
     // A load in progress holds the lock: this block goes out without the file rather
     // than waiting for the disc.
     const juce::ScopedTryLock tl (fileLock);
-    if (! tl.isLocked() || bufferedSource == nullptr)
+    if (! tl.isLocked() || ! hasLoadedFile())
         return;
 
     const int capacity = workBuffer.getNumSamples();
@@ -71,21 +69,19 @@ void QvoJuceAudioPlayer::addToBuffer (juce::AudioBuffer<float>& block)
     for (int start = 0; start < total; start += capacity)
         mixBlock (block, start, juce::jmin (capacity, total - start));
 
-    if (bufferedSource->getNextReadPosition() > bufferedSource->getTotalLength() + 1
-        && ! bufferedSource->isLooping())
+    if (transport.takeEndOfStream())
     {
         if (! endOfFilePending.exchange (true))
-            triggerAsyncUpdate();
+            endOfFileHandOver.triggerAsyncUpdate();
     }
 }
 
 void QvoJuceAudioPlayer::mixBlock (juce::AudioBuffer<float>& block, int startSample, int numSamples)
 {
-    const juce::AudioSourceChannelInfo info (&workBuffer, 0, numSamples);
-    transport.getNextAudioBlock (info);
-
     auto* left = workBuffer.getWritePointer (0);
     auto* right = workBuffer.getWritePointer (1);
+    const bool wasPlaying = transport.isPlaying();
+    transport.getNextAudioBlock (left, right, numSamples);
 
     const bool soloL = soloLeft.load (std::memory_order_relaxed);
     const bool soloR = soloRight.load (std::memory_order_relaxed);
@@ -104,7 +100,7 @@ void QvoJuceAudioPlayer::mixBlock (juce::AudioBuffer<float>& block, int startSam
         juce::FloatVectorOperations::copy (left, right, numSamples);
     }
 
-    if (transport.isPlaying())
+    if (wasPlaying)
     {
         const float gain = juce::jlimit (0.0f, 1.0f, volume.load (std::memory_order_relaxed));
         const int channels = juce::jmin (2, block.getNumChannels());
@@ -175,22 +171,21 @@ bool QvoJuceAudioPlayer::loadFile (const juce::URL& file)
     if (! (rate > 0.0) || ! std::isfinite (rate) || reader->lengthInSamples < 0)
         return false;
 
-    auto newReaderSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
-    auto newBufferedSource = std::make_unique<juce::BufferingAudioSource> (newReaderSource.get(), readAheadThread,
-                                                                          false, readAheadSamples, 2, true);
-
-    // The transport locks around the exchange; the previous sources are freed only after
-    // it has let go of them.
-    transport.setSource (newBufferedSource.get(), 0, nullptr, rate, 2);
-    newBufferedSource->setNextReadPosition (0);
+    // The transport takes the reader over; the audio thread never touches a reader.
+    transport.setSource (std::move (reader));
     endOfFilePending.store (false);
-
-    bufferedSource = std::move (newBufferedSource);
-    readerSource = std::move (newReaderSource);
 
     currentUrl = file;
     fileSampleRate.store (rate, std::memory_order_relaxed);
     fileLoaded.store (true, std::memory_order_relaxed);
+
+    // The map measures the file on its own thread; handing it over waits for nothing but
+    // the end of a previous analysis step, and never happens on the audio thread.
+    runOnMessageThread ([this, local = file.getLocalFile()]
+    {
+        if (loudnessMap != nullptr)
+            loudnessMap->loadFile (local);
+    });
 
     setTransport (autoPlay.load (std::memory_order_relaxed) ? 1 : 0);
 
@@ -256,16 +251,7 @@ void QvoJuceAudioPlayer::nextItem()
 //==============================================================================
 void QvoJuceAudioPlayer::moveTo (double seconds)
 {
-    if (outputSampleRate.load (std::memory_order_relaxed) > 0.0)
-    {
-        transport.setPosition (seconds);
-        return;
-    }
-
-    // Not prepared yet: the position is kept in the file's own samples.
-    const juce::ScopedLock sl (fileLock);
-    if (bufferedSource != nullptr)
-        bufferedSource->setNextReadPosition ((juce::int64) (seconds * fileSampleRate.load (std::memory_order_relaxed)));
+    transport.setPosition (seconds);
 }
 
 void QvoJuceAudioPlayer::setTransport (int command)
@@ -304,6 +290,9 @@ void QvoJuceAudioPlayer::seekTo (double seconds)
         return;
 
     moveTo (juce::jmax (0.0, seconds));
+
+    if (loudnessMap != nullptr)
+        loudnessMap->busy = false;
 }
 
 //==============================================================================
@@ -367,6 +356,9 @@ void QvoJuceAudioPlayer::resized()
 
     ringWrapAt.store (juce::jmin ((int) traceLength, newLength - 1), std::memory_order_relaxed);
     ringLength.store (newLength, std::memory_order_relaxed);
+
+    if (loudnessMap != nullptr)
+        loudnessMap->setBounds (11, 400, juce::jmax (0, getWidth() - 22), 100);
 }
 
 void QvoJuceAudioPlayer::drawScopeFrame()
@@ -426,6 +418,14 @@ void QvoJuceAudioPlayer::drawScopeFrame()
 void QvoJuceAudioPlayer::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+
+    if (loudnessMap != nullptr)
+    {
+        const auto position = hasLoadedFile() ? transport.getCurrentPosition() : 0.0;
+        loudnessMap->positionSeconds = juce::jlimit (0.0, loudnessMap->getLengthSeconds(),
+                                                     std::isfinite (position) ? position : 0.0);
+        loudnessMap->repaint();
+    }
 
     if (scopeImage.isValid())
     {

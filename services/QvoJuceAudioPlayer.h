@@ -1,6 +1,10 @@
 #pragma once
 
+#include "services/QvoLoudnessMapVewer.h"
+
+#include "core/RealtimeAsyncUpdater.h"
 #include "services/PlayerPeakFollower.h"
+#include "services/PlayerTransport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -22,16 +26,15 @@
 
     Threads: addToBuffer runs on the audio thread and only try-locks fileLock, so a load in
     progress costs the audio thread one block without the file, never a wait. The file is
-    read ahead on a thread of the player, so the audio thread never reads the disc. The
-    end of a file is noticed on the audio thread and handled on the message thread
-    (rewind, message, next item, in that order); playlist navigation called from another
-    thread is carried over to the message thread too, so the playlist and currentIndex
-    are only ever touched there.
+    read ahead on a thread of the transport, so the audio thread never reads the disc and
+    takes no lock to play it. The end of a file is noticed on the audio thread, raised as
+    a flag and handled on the message thread (rewind, message, next item, in that order);
+    playlist navigation called from another thread is carried over to the message thread
+    too, so the playlist and currentIndex are only ever touched there.
 */
 class QvoJuceAudioPlayer : public juce::Component,
                            public juce::Timer,
-                           public juce::ActionBroadcaster,
-                           private juce::AsyncUpdater
+                           public juce::ActionBroadcaster
 {
 public:
     QvoJuceAudioPlayer();
@@ -79,8 +82,9 @@ public:
     std::atomic<float> volume { 0.5f };
     /** Start playing whenever a file is loaded (global setting "AudioPlayer_AutoPlay"). */
     std::atomic<bool> autoPlay { true };
-    /** Play state, read position and resampling of the file to the output rate. */
-    juce::AudioTransportSource transport;
+    /** Play state, read position, read-ahead and resampling of the file to the output
+        rate. */
+    PlayerTransport transport;
     /** (levelLeft + levelRight) / 2, for the display refresh. */
     std::atomic<float> averageLevel { 0.0f };
     /** Channel solo switches; never stored, so every start begins with both off. */
@@ -93,8 +97,8 @@ public:
     std::atomic<double> fileSampleRate { 0.0 };
 
     juce::AudioFormatManager formatManager;
-    /** Source of the loaded file, owning its reader; null while nothing is loaded. */
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    /** The strip of the loaded file's loudness under the song list; a click on it seeks. */
+    std::unique_ptr<QvoLoudnessMapVewer> loudnessMap;
     /** Held for the whole of loadFile; the audio thread only try-locks it. */
     juce::CriticalSection fileLock;
 
@@ -119,19 +123,24 @@ public:
     static constexpr int ringCapacity = 4097;
 
     /** Samples the player reads ahead of the audio thread. */
-    static constexpr int readAheadSamples = 32768;
+    static constexpr int readAheadSamples = PlayerTransport::chunkFrames * PlayerTransport::numChunks;
 
 private:
-    void handleAsyncUpdate() override;
+    void handleAsyncUpdate();
     void handleEndOfFile();
     void mixBlock (juce::AudioBuffer<float>& block, int startSample, int numSamples);
     void drawScopeFrame();
     void runOnMessageThread (std::function<void()> call);
     void moveTo (double seconds);
 
-    juce::TimeSliceThread readAheadThread { "AudioPlayerReadAhead" };
-    /** What the transport plays: the reader source, read ahead on readAheadThread. */
-    std::unique_ptr<juce::BufferingAudioSource> bufferedSource;
+    /** Carries the end of a file from the audio thread to the message thread. */
+    struct EndOfFileHandOver : RealtimeAsyncUpdater
+    {
+        explicit EndOfFileHandOver (QvoJuceAudioPlayer& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.handleAsyncUpdate(); }
+        QvoJuceAudioPlayer& owner;
+    };
+    EndOfFileHandOver endOfFileHandOver { *this };
 
     juce::AudioBuffer<float> workBuffer;
     PlayerPeakFollower peakLeft, peakRight;

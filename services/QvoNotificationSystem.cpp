@@ -1,6 +1,6 @@
 #include "services/QvoNotificationSystem.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/BellIcon.h"
 #include "services/RegularFile.h"
 #include "services/WebLink.h"

@@ -1,6 +1,6 @@
 #include "services/ThreadedHttp.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/HttpBody.h"
 
 ThreadedHttp::ThreadedHttp (const juce::String& endpointUrl, std::function<void (const juce::String&)> completion,

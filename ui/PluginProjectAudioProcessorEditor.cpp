@@ -1,39 +1,492 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
+
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiMonitor.h"
+#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/VoiceMonitor.h"
+#include "miditools/QvoMidiJSProcessor.h"
+#include "processor/ControlTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/QvoMidiMapManager.h"
+#include "resources/EmbeddedResources.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "ui/editor/ButtonGroups.h"
+#include "ui/editor/ChoiceItems.h"
+#include "ui/editor/CoverMaskHoles.h"
+#include "ui/editor/ParameterDisplay.h"
+#include "ui/editor/ValueBubbleText.h"
+#include "ui/editor/WindowSizes.h"
+#include "ui/layout/PluginUI.h"
+#include "widgets/CoverMaskComponent.h"
+#include "widgets/ImgToggleButton.h"
+#include "widgets/MobileStyleTextEditor.h"
+#include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
+#include "widgets/QvoHtmlTextEdit.h"
+#include "widgets/QvoLongPressSlider.h"
+#include "widgets/QvoSlideMenu.h"
 
-PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), owner (p)
+#include <cmath>
+
+namespace
 {
-    parameterView = std::make_unique<juce::GenericAudioProcessorEditor> (p);
-    addAndMakeVisible (*parameterView);
+/** The settings keys of the folders the file dialogs open in, and where they start. */
+juce::String defaultFolder (juce::File::SpecialLocationType where)
+{
+    return juce::File::getSpecialLocation (where).getFullPathName();
+}
+}
 
-    dialog = std::make_unique<QvoDialogWindow>();
-    dialog->setTransform (juce::AffineTransform::scale (1.25f));
-    dialog->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
-    addChildComponent (*dialog);
+//==============================================================================
+PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      displayRefresh (this, [this] { refreshDisplays(); })
+{
+    fillHelpPages();
+    refreshPeriodMs = 1000.0 / refreshRate - 1.0;
 
-    setResizable (true, true);
-    setSize (1024, 768);
+    lastUserDirectory = audioProcessor.getGlobalSetting ("lastUserDirectory", defaultFolder (juce::File::userDesktopDirectory));
+    lastMidiFileDirectory = audioProcessor.getGlobalSetting ("lastMidiFileDirectory", defaultFolder (juce::File::userDesktopDirectory));
+    lastAudioFileDirectory = audioProcessor.getGlobalSetting ("lastAudioFileDirectory", defaultFolder (juce::File::userMusicDirectory));
+
+    // The processor's own broadcaster is joined by createEditor, the audio player's by
+    // the build step.
+    addActionListener (this);
+    if (audioProcessor.midiMapManager != nullptr)
+        audioProcessor.midiMapManager->addActionListener (this);
+    if (audioProcessor.chordDetector != nullptr)
+        audioProcessor.chordDetector->addActionListener (this);
+
+    // The monitors are the editor's: made here on the message thread, fed by the processor.
+    midiMonitor = std::make_unique<MidiMonitor> (audioProcessor.midiMonitorFeed);
+    voiceMonitor = std::make_unique<VoiceMonitor>();
+    audioProcessor.attachVoiceMonitor (*voiceMonitor);
+
+    setSize (baseWidth, baseHeight);
+    setGuiScale (WindowSizes::stepFromSetting (audioProcessor.getGlobalSetting ("WindowSize", juce::String (WindowSizes::defaultStep))));
+
+    buildUI();
+
+    // The remote-input meter falls to 1 % in one second of refreshes.
+    remoteInLevel = 0.0f;
+    meterDecay = std::exp (std::log (0.01f) / (float) refreshRate);
 }
 
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 {
-    owner.removeActionListener (this);
+    // Nothing may reach this editor once it starts to go.
+    audioProcessor.removeActionListener (this);
+    if (audioProcessor.midiMapManager != nullptr)
+        audioProcessor.midiMapManager->removeActionListener (this);
+    if (audioProcessor.chordDetector != nullptr)
+        audioProcessor.chordDetector->removeActionListener (this);
+    if (audioProcessor.audioPlayer != nullptr)
+        audioProcessor.audioPlayer->removeActionListener (this);
+    removeActionListener (this);
+
+    audioProcessor.setGlobalSetting ("lastUserDirectory", lastUserDirectory);
+    audioProcessor.setGlobalSetting ("lastMidiFileDirectory", lastMidiFileDirectory);
+    audioProcessor.setGlobalSetting ("lastAudioFileDirectory", lastAudioFileDirectory);
+
+    organCoverMask.reset();
+    effectsCoverMask.reset();
+    cloudManager.reset();
+    upperPresetIcons.clear();
+    lowerPresetIcons.clear();
+    fileChooser.reset();
+    helpPages.clear();
+    keyboardWindow.reset();
+    remoteInputWindow.reset();
+    valueBubble.reset();
+    aboutScreen.reset();
+    dialogWindow.reset();
+    textPrompt.reset();
+
+    // The components of processor-owned objects (the audio player, the notification
+    // bell) sit in the surface's pages; deleting the surface only takes them out.
+    programSelector = nullptr;
+    programMenu = nullptr;
+    audioPlayerButton = nullptr;
+    midiMapTable = nullptr;
+    surface.reset();
+
+    displayRefresh = juce::VBlankAttachment();
 }
 
-void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String& message)
+//==============================================================================
+void PluginProjectAudioProcessorEditor::setGuiScale (int step)
 {
-    recentMessages.add (message);
-    if (recentMessages.size() > 64)
-        recentMessages.removeRange (0, recentMessages.size() - 64);
+    const auto size = WindowSizes::sizeOf (step);
+    if (size.isEmpty())
+        return;
+    setSize (size.getWidth(), size.getHeight());
+}
 
-    if (message == "CloseDialog")
-        dialog->hideDialog();
+void PluginProjectAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFF000000));
 }
 
 void PluginProjectAudioProcessorEditor::resized()
 {
-    parameterView->setBounds (getLocalBounds());
-    dialog->setBounds (getLocalBounds().withSizeKeepingCentre (480, 240).translated (-96, -48));
+    if (surface == nullptr)
+        return;
+
+    // The surface keeps its size in surface units; the transform scales it uniformly and
+    // puts it in the middle, with whole-pixel offsets so that its edges stay sharp.
+    surfaceScale = WindowSizes::fitScale (getWidth(), getHeight());
+    const float offsetX = std::round (((float) getWidth() - (float) surface->getWidth() * surfaceScale) * 0.5f);
+    const float offsetY = std::round (((float) getHeight() - (float) surface->getHeight() * surfaceScale) * 0.5f);
+    surface->setTransform (juce::AffineTransform::scale (surfaceScale).translated (offsetX, offsetY));
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::buildUI()
+{
+    surface.reset();
+    surface = std::make_unique<PluginUI>();
+    addAndMakeVisible (*surface);
+    // Pages are switched by the program only; no tab bar is shown.
+    surface->getTabs().setTabBarDepth (0);
+
+    int layoutSize = 0;
+    const char* layoutData = EmbeddedResources::lookup ("ZW6II_xml", layoutSize);
+    surface->loadLayout (layoutData != nullptr ? juce::String::fromUTF8 (layoutData, layoutSize) : juce::String());
+    if (surface->getWidth() <= 0 || surface->getHeight() <= 0)
+        surface->setSize (baseWidth, baseHeight);
+
+    surface->addMouseListener (this, true);
+
+    dialogWindow = std::make_unique<QvoDialogWindow>();
+    dialogWindow->setTransform (juce::AffineTransform::scale (1.25f));
+    dialogWindow->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
+    surface->addChildComponent (*dialogWindow);
+
+    installLongPressPrompts();
+    installQuickMidiLearn();
+
+    valueBubble = std::make_unique<juce::BubbleMessageComponent> (150);
+    valueBubble->setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xFF000000));
+    valueBubble->setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xFFFFFFFF));
+    valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
+    surface->addChildComponent (*valueBubble);
+
+    programSelector = dynamic_cast<QvoCustomComboBox*> (findOnPage (mainPage(), "cmb_SelectProgram", 0));
+
+    if (auto* version = surface->getLabel ("lbl_VersionInfo"))
+        version->setText (juce::String ("v.") + versionText, juce::dontSendNotification);
+
+    if (auto* programsPage = surface->getPanelByTabName ("PROGRAMS"))
+    {
+        programMenu = dynamic_cast<QvoSlideMenu*> (findOnPage (programsPage, "menu_ProgramMenu", 0));
+        if (programMenu != nullptr)
+            programMenu->onItemSelected = [this] (int itemId) { handleProgramMenu (itemId); };
+    }
+
+    if (auto* helpPage = surface->getPanelByTabName ("HELP"))
+        if (auto* helpView = dynamic_cast<QvoHtmlTextEdit*> (findOnPage (helpPage, "text_Help", 0)))
+            setupHelpView (*helpView);
+
+    placeAudioPlayer();
+    audioPlayerButton = surface->findPanelChild ("btn_AudioPlayer");
+    createCoverMasks();
+
+    // The script editor fills its page below the title row, in the page's own units, so
+    // that it fits at every window size.
+    if (auto* scriptPanel = surface->getPanel ("panel_midi_processor"))
+        if (auto* scriptEditor = audioProcessor.scriptProcessor.get())
+        {
+            scriptEditor->setBounds (5, 50, scriptPanel->getWidth() - 10, scriptPanel->getHeight() - 55);
+            scriptPanel->addAndMakeVisible (scriptEditor);
+        }
+
+    surface->onControlEvent = [this] (const juce::String& productCode, const juce::String& controlId, double value)
+    {
+        handleControlEvent (productCode, controlId, value);
+    };
+
+    fillGeneratorChoices();
+    fillSplitNoteChoices();
+
+    refreshProgramTable();
+    loadSettingsControls();
+    refreshMidiMapTable();
+    refreshDrawbarPresetIcons();
+    setupValuePrompts();
+    refreshSubPresetLists();
+
+    actionListenerCallback ("UpdateUI");
+
+    sendActionMessage ("ShowNotifications");
+    sendActionMessage ("UpdateAudioPlayer");
+
+    // A keyboard window left open when the previous editor closed comes back.
+    showKeyboardWindow (audioProcessor.keyboardWindowOpen.load());
+
+    resized();
+}
+
+void PluginProjectAudioProcessorEditor::installLongPressPrompts()
+{
+    for (auto* panel : surface->getPanels())
+        for (auto* child : panel->getChildren())
+            if (auto* slider = dynamic_cast<QvoLongPressSlider*> (child))
+            {
+                juce::Component::SafePointer<QvoLongPressSlider> target (slider);
+                slider->onLongPress = [this, target]
+                {
+                    if (target != nullptr)
+                        showValueEntry (*target);
+                };
+            }
+}
+
+void PluginProjectAudioProcessorEditor::installQuickMidiLearn()
+{
+    // The organ's playing controls come first in the control table, up to the split
+    // switch; each of them on the main page learns its controller by a right click.
+    const int splitRow = findControlIndex ("btn_Split");
+    if (splitRow < 0)
+        return;
+
+    juce::Component* page = mainPage();
+    if (page == nullptr)
+        page = surface.get();
+
+    for (int row = 0; row < splitRow; ++row)
+    {
+        const juce::String controlId = controlInfoTable[(size_t) row].id;
+        juce::Component* widget = nullptr;
+        for (auto* child : page->getChildren())
+            if (child->getComponentID() == controlId)
+            {
+                widget = child;
+                break;
+            }
+        if (widget == nullptr && page->getNumChildComponents() > 0)
+            widget = surface->findComponent (controlId, page->getChildComponent (0), 1);
+
+        auto learn = [this, controlId] { startQuickMidiLearn (controlId); };
+        if (auto* slider = dynamic_cast<QvoLongPressSlider*> (widget))
+            slider->onRightClick = learn;
+        else if (auto* button = dynamic_cast<ImgToggleButton*> (widget))
+            button->onRightClick = learn;
+    }
+}
+
+void PluginProjectAudioProcessorEditor::placeAudioPlayer()
+{
+    auto* player = audioProcessor.audioPlayer.get();
+    if (player == nullptr)
+        return;
+
+    if (auto* panel = surface->getPanel ("panel_audioplayer"))
+    {
+        panel->addAndMakeVisible (player);
+        player->setBounds (panel->getLocalBounds());
+        // The page's own buttons stay above the player's picture.
+        player->toBack();
+    }
+    player->addActionListener (this);
+}
+
+void PluginProjectAudioProcessorEditor::createCoverMasks()
+{
+    auto makeMask = [this] (const juce::String& panelId, const auto& holes) -> std::unique_ptr<CoverMaskComponent>
+    {
+        auto* panel = surface->getPanel (panelId);
+        if (panel == nullptr)
+            return {};
+
+        auto mask = std::make_unique<CoverMaskComponent> (surface->getTabs());
+        for (const auto& hole : holes)
+            mask->holes.add (hole);
+        mask->setBounds (panel->getBounds());
+        panel->addChildComponent (*mask);
+        return mask;
+    };
+
+    organCoverMask = makeMask ("panel_edit_organ", CoverMaskHoles::organPage);
+    effectsCoverMask = makeMask ("panel_edit_effects", CoverMaskHoles::effectsPage);
+}
+
+void PluginProjectAudioProcessorEditor::fillGeneratorChoices()
+{
+    auto* box = findChoiceBox ("panel_edit_organ", "cmb_Generator");
+    if (box == nullptr)
+        return;
+
+    juce::StringArray names;
+    {
+        const juce::SpinLock::ScopedLockType lock (audioProcessor.chainLock);
+        if (auto* chain = audioProcessor.signalChain.get())
+            for (int model = 0; model < chain->getModelCount(); ++model)
+                names.add (juce::String::fromUTF8 (chain->getModelName (model)));
+    }
+
+    box->clear();
+    for (int model = 0; model < names.size(); ++model)
+        box->addItem (names[model], model + 1);
+}
+
+void PluginProjectAudioProcessorEditor::fillSplitNoteChoices()
+{
+    auto* box = findChoiceBox ("panel_edit_organ", "cmb_SplitNote");
+    if (box == nullptr)
+        return;
+
+    for (const auto& item : ChoiceItems::splitNotes())
+        box->addItem (item.text, item.id);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.eventComponent;
+    if (pressed == nullptr || pressed == this)
+        return;
+
+    // getBoundsInParent includes the component's own transform.
+    lastClickedBounds = pressed->getBoundsInParent();
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
+        showValueBubble (slider->getComponentID(), slider->getValue());
+
+    if (remoteInputWindow != nullptr && remoteInputWindow->isVisible()
+        && findControlIndex (pressed->getComponentID()) >= 0)
+        remoteInputWindow->setVisible (false);
+}
+
+void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& controlId, double value)
+{
+    if (valueBubble == nullptr)
+        return;
+
+    const auto text = ValueBubbleText::forControl (controlId, value, readMiddleFrequency());
+    if (text.isEmpty())
+        return;
+
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::left);
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.append (text, juce::Font(), juce::Colour (0xFFFFFFFF));
+
+    valueBubble->showAt (lastClickedBounds, attributed, 1000, true, false);
+    valueBubble->toFront (false);
+}
+
+float PluginProjectAudioProcessorEditor::readMiddleFrequency() const
+{
+    const juce::SpinLock::ScopedLockType lock (audioProcessor.chainLock);
+    if (auto* chain = audioProcessor.signalChain.get())
+        return chain->getMiddleFrequency();
+    return 0.0f;
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::lightGroup (const juce::StringArray& buttons, int litIndex)
+{
+    if (surface == nullptr)
+        return;
+    for (int i = 0; i < buttons.size(); ++i)
+        surface->setControlValue (buttons[i], i == litIndex ? 1.0 : 0.0);
+}
+
+void PluginProjectAudioProcessorEditor::showUpperOctave (int octave)
+{
+    lightGroup (ButtonGroups::octaveButtons (ButtonGroups::Manual::upper), octave + 1);
+}
+
+void PluginProjectAudioProcessorEditor::showLowerOctave (int octave)
+{
+    lightGroup (ButtonGroups::octaveButtons (ButtonGroups::Manual::lower), octave + 1);
+}
+
+int PluginProjectAudioProcessorEditor::pressUpperOctaveButton (const juce::String& controlId)
+{
+    const int octave = ButtonGroups::octaveOfButton (controlId);
+    showUpperOctave (octave);
+    return octave;
+}
+
+int PluginProjectAudioProcessorEditor::pressLowerOctaveButton (const juce::String& controlId)
+{
+    const int octave = ButtonGroups::octaveOfButton (controlId);
+    showLowerOctave (octave);
+    return octave;
+}
+
+void PluginProjectAudioProcessorEditor::showUpperDrawbarPreset (int preset)
+{
+    lightGroup (ButtonGroups::drawbarPresetButtons (ButtonGroups::Manual::upper), preset);
+}
+
+void PluginProjectAudioProcessorEditor::showLowerDrawbarPreset (int preset)
+{
+    lightGroup (ButtonGroups::drawbarPresetButtons (ButtonGroups::Manual::lower), preset);
+}
+
+int PluginProjectAudioProcessorEditor::pressUpperDrawbarPresetButton (const juce::String& controlId)
+{
+    const int preset = ButtonGroups::drawbarPresetOfButton (controlId);
+    showUpperDrawbarPreset (preset);
+    return preset;
+}
+
+int PluginProjectAudioProcessorEditor::pressLowerDrawbarPresetButton (const juce::String& controlId)
+{
+    const int preset = ButtonGroups::drawbarPresetOfButton (controlId);
+    showLowerDrawbarPreset (preset);
+    return preset;
+}
+
+//==============================================================================
+void PluginProjectAudioProcessorEditor::setHostParameterFromWidget (const juce::String& controlId, double value)
+{
+    const int index = findControlIndex (controlId);
+    auto* parameter = audioProcessor.getParameters()[index];
+    if (index < 0 || parameter == nullptr)
+        return;
+
+    const auto& row = controlInfoTable[(size_t) index];
+    const float normalised = ParameterDisplay::normalisedFromWidget (row, value);
+    parameter->setValueNotifyingHost (normalised);
+
+    // The bubble speaks in the control's own units: a choice box's item ID counts from 1.
+    showValueBubble (controlId, controlId.startsWith ("cmb") ? value - 1.0 : value);
+    audioProcessor.sendParameterAsCC (row, normalised);
+}
+
+void PluginProjectAudioProcessorEditor::setHostParameterFromControlValue (const juce::String& controlId, float value)
+{
+    const int index = findControlIndex (controlId);
+    auto* parameter = audioProcessor.getParameters()[index];
+    if (index < 0 || parameter == nullptr)
+        return;
+
+    const auto& row = controlInfoTable[(size_t) index];
+    if (row.maxValue <= row.minValue || ! std::isfinite (value))
+        return;
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (value - row.minValue) / (row.maxValue - row.minValue)));
+}
+
+//==============================================================================
+juce::Component* PluginProjectAudioProcessorEditor::mainPage() const
+{
+    return surface != nullptr ? surface->getPanelByTabName ("MAIN") : nullptr;
+}
+
+juce::Component* PluginProjectAudioProcessorEditor::findOnPage (juce::Component* page, const juce::String& id, int startIndex) const
+{
+    if (surface == nullptr || page == nullptr)
+        return nullptr;
+    return surface->findComponent (id, page, startIndex);
+}
+
+QvoCustomComboBox* PluginProjectAudioProcessorEditor::findChoiceBox (const juce::String& panelId, const juce::String& id) const
+{
+    if (surface == nullptr)
+        return nullptr;
+    return dynamic_cast<QvoCustomComboBox*> (findOnPage (surface->getPanel (panelId), id, 0));
 }

@@ -2,36 +2,204 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
 
 class PluginProjectAudioProcessor;
+class PluginUI;
 class QvoDialogWindow;
+class MobileStyleTextEditor;
+class CoverMaskComponent;
+class QvoCustomComboBox;
+class QvoSlideMenu;
+class QvoLongPressSlider;
+class QvoTableList;
+class QvoHtmlTextEdit;
+class MidiMonitor;
+class VoiceMonitor;
+struct EditorTestAccess;
 
-/** The processor's editor: the only listener of the processor's action messages.
+/** The window content of both deliverables: the control surface built from the embedded
+    main layout, scaled to one of five window sizes and centred on black, the windows and
+    dialogs it opens, and the one listener of every action message of the system.
 
-    Until the control surface built from the embedded layout joins it, it shows every
-    host parameter through the framework's generic controls, and the shared dialog
-    window that the processor's messages close ("CloseDialog").
+    The processor creates it (createEditor) and the host or the standalone window deletes
+    it; it never outlives the processor. What must survive from one editor to the next
+    lives in the processor or in the global settings, never here.
+
+    Everything here runs on the message thread. Messages from other threads arrive through
+    the action broadcasters, on the message thread, in posting order.
 */
 class PluginProjectAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                          public juce::ActionListener
+                                          public juce::ActionListener,
+                                          public juce::ActionBroadcaster
 {
 public:
     explicit PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& processor);
     ~PluginProjectAudioProcessorEditor() override;
 
-    void actionListenerCallback (const juce::String& message) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
     void resized() override;
 
-    QvoDialogWindow& getDialog() noexcept { return *dialog; }
+    /** Shows what a message reports: a parameter, the whole surface, a program, the
+        players, the notifications, a chord, or closes the dialog. Unknown texts are
+        ignored. */
+    void actionListenerCallback (const juce::String& message) override;
 
-    /** The action messages received so far, newest last (kept short). */
-    const juce::StringArray& getRecentMessages() const noexcept { return recentMessages; }
+    //==============================================================================
+    /** Creates the surface from the main layout and wires it; called once. */
+    void buildUI();
+
+    /** Sets the editor to a window size step 1..5 (70 % to 130 % of 1024 x 768); any other
+        step changes nothing. */
+    void setGuiScale (int step);
+
+    //==============================================================================
+    // The octave and drawbar-preset button groups of the main page: exactly one button
+    // of a group is lit. The show operations follow the host parameter; the press
+    // operations turn a pressed button into its number, light it and return the number.
+
+    void showUpperOctave (int octave);
+    void showLowerOctave (int octave);
+    int pressUpperOctaveButton (const juce::String& controlId);
+    int pressLowerOctaveButton (const juce::String& controlId);
+    void showUpperDrawbarPreset (int preset);
+    void showLowerDrawbarPreset (int preset);
+    int pressUpperDrawbarPresetButton (const juce::String& controlId);
+    int pressLowerDrawbarPresetButton (const juce::String& controlId);
+
+    //==============================================================================
+    /** Shows the value of a control in its unit in the bubble, pointing at the widget
+        pressed last; controls without a unit text show nothing. */
+    void showValueBubble (const juce::String& controlId, double value);
+
+    /** Sets the host parameter of a control from a widget's value (a choice box's item
+        ID, a slider's value, a button's 0 or 1), shows the value in the bubble and sends
+        it as a controller when the MIDI map assigns one. Nothing for an ID that is no
+        host parameter. */
+    void setHostParameterFromWidget (const juce::String& controlId, double value);
+
+    /** Sets the host parameter of a control to a value in its own units (an octave
+        -1..1, a drawbar preset 0..11). */
+    void setHostParameterFromControlValue (const juce::String& controlId, float value);
+
+    //==============================================================================
+    // The parts of the editor that the rest of the surface builds on. Each is called at
+    // its place in the build step or by the message handler.
+
+    /** Every control event of the surface. */
+    void handleControlEvent (const juce::String& productCode, const juce::String& controlId, double value);
+    /** The display refresh, on every vertical blank. */
+    void refreshDisplays();
+    /** The exact value entry that a long press on a slider opens. */
+    void showValueEntry (QvoLongPressSlider& slider);
+    /** A right click on one of the organ's main controls: learn its MIDI controller. */
+    void startQuickMidiLearn (const juce::String& controlId);
+    /** An item of the program-files menu. */
+    void handleProgramMenu (int itemId);
+    /** The help pages and the help view. */
+    void fillHelpPages();
+    void setupHelpView (QvoHtmlTextEdit& helpView);
+    void refreshProgramTable();
+    void loadSettingsControls();
+    void refreshMidiMapTable();
+    void refreshDrawbarPresetIcons();
+    void setupValuePrompts();
+    void refreshSubPresetLists();
+    /** Opens or closes the on-screen keyboard window. */
+    void showKeyboardWindow (bool show);
+
+    //==============================================================================
+    PluginUI* getSurface() const noexcept { return surface.get(); }
+    QvoDialogWindow& getDialog() noexcept { return *dialogWindow; }
+    juce::BubbleMessageComponent* getValueBubble() const noexcept { return valueBubble.get(); }
+
+    /** The surface's uniform scale, set by resized. */
+    float getSurfaceScale() const noexcept { return surfaceScale; }
+
+    static constexpr int baseWidth = 1024;
+    static constexpr int baseHeight = 768;
+    static constexpr int refreshRate = 30;
+
+    /** The version shown on the help page. */
+    static constexpr const char* versionText = "2.3.0";
 
 private:
-    PluginProjectAudioProcessor& owner;
-    std::unique_ptr<juce::GenericAudioProcessorEditor> parameterView;
-    std::unique_ptr<QvoDialogWindow> dialog;
-    juce::StringArray recentMessages;
+    friend struct EditorTestAccess;
+
+    // Message handlers.
+    void showParameter (int index);
+    void showAllParameters();
+    void refreshCoverMasks();
+    void showCurrentProgram();
+    void auditionRecording();
+    void playLoadedMidiFile();
+    void showMidiFilePlayer();
+    void showAudioPlayer();
+    void showNotificationBell();
+    void showChord (const juce::String& chordName);
+
+    // Build steps.
+    void installLongPressPrompts();
+    void installQuickMidiLearn();
+    void placeAudioPlayer();
+    void createCoverMasks();
+    void fillGeneratorChoices();
+    void fillSplitNoteChoices();
+
+    void lightGroup (const juce::StringArray& buttons, int litIndex);
+    juce::Component* mainPage() const;
+    juce::Component* findOnPage (juce::Component* page, const juce::String& id, int startIndex) const;
+    QvoCustomComboBox* findChoiceBox (const juce::String& panelId, const juce::String& id) const;
+    float readMiddleFrequency() const;
+
+    //==============================================================================
+    PluginProjectAudioProcessor& audioProcessor;
+
+    juce::VBlankAttachment displayRefresh;
+    double refreshPeriodMs = 0.0, lastRefreshTime = 0.0;
+    int refreshCount = 0;
+
+    std::unique_ptr<PluginUI> surface;
+    QvoCustomComboBox* programSelector = nullptr;
+    std::unique_ptr<MobileStyleTextEditor> textPrompt;
+    std::unique_ptr<QvoDialogWindow> dialogWindow;
+    std::unique_ptr<juce::Component> aboutScreen;
+    std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
+    juce::Rectangle<int> lastClickedBounds;
+    int selectedProgramRow = -1;
+    QvoSlideMenu* programMenu = nullptr;
+    int editSection = 0;
+    juce::String lastSubPresetName;
+    float remoteInLevel = 0.0f, meterDecay = 0.0f;
+    std::unique_ptr<juce::Component> keyboardWindow;
+    std::unique_ptr<juce::Component> remoteInputWindow;
+    int helpReturnTab = 0;
+    juce::StringArray helpPages;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::String lastUserDirectory, lastMidiFileDirectory, lastAudioFileDirectory;
+    juce::Component* audioPlayerButton = nullptr;
+    QvoTableList* midiMapTable = nullptr;
+    int selectedMidiMapRow = -1;
+    juce::OwnedArray<juce::Component> upperPresetIcons, lowerPresetIcons;
+    std::unique_ptr<juce::Component> cloudManager;
+    std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
+
+    float surfaceScale = 1.0f;
+
+public:
+    /** The MIDI monitor (over the processor's feed) and the voice monitor (connected to
+        the processor's MIDI file player): the editor's own components, made and
+        destroyed with it on the message thread, for its panels to show. */
+    MidiMonitor* getMidiMonitor() const noexcept { return midiMonitor.get(); }
+    VoiceMonitor* getVoiceMonitor() const noexcept { return voiceMonitor.get(); }
+
+private:
+    // Last in the list, so they go first: nothing of the processor outlives its use here.
+    std::unique_ptr<MidiMonitor> midiMonitor;
+    std::unique_ptr<VoiceMonitor> voiceMonitor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };

@@ -639,6 +639,12 @@ void QvoHtmlTextEdit::setBackgroundColour (juce::Colour colour)
     editor->setColour (juce::TextEditor::backgroundColourId, colour);
 }
 
+void QvoHtmlTextEdit::setTextColour (juce::Colour colour)
+{
+    textColour = savedTextColour = colour;
+    editor->setColour (juce::TextEditor::textColourId, colour);
+}
+
 void QvoHtmlTextEdit::setShowLinkTooltips (bool show)
 {
     showLinkTooltips = show;

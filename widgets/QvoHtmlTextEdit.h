@@ -38,6 +38,8 @@ public:
     bool exportToPng (const juce::URL& target);
 
     void setBackgroundColour (juce::Colour colour);
+    /** The colour of text that its markup does not colour; kept by clear (false). */
+    void setTextColour (juce::Colour colour);
     void setShowLinkTooltips (bool show);
     void setMobileStyle (bool mobile);
     void setScrollable (bool scrollable);

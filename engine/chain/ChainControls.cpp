@@ -1,26 +1,39 @@
 #include "engine/chain/ChainControls.h"
-#include "processor/ControlTable.h"
+#include "core/ControlRowData.h"
+
+#include <string_view>
 
 namespace
 {
-ChainControlRow controlFor (const juce::String& id)
+ChainControlRow controlFor (std::string_view id)
 {
     using C = ChainControl;
 
-    if (id.startsWith ("sld_db"))
+    const auto starts = [id] (std::string_view prefix) { return id.substr (0, prefix.size()) == prefix; };
+    const auto has = [id] (std::string_view part) { return id.find (part) != std::string_view::npos; };
+    // The number at the end of the ID ("sld_db_up_a3", "sld_Trim9").
+    const auto trailingNumber = [id]
     {
-        const int k = id.substring (11).getIntValue();   // the digit after "sld_db_up_a"
-        if (id.contains ("up_a")) return { C::upperDrawbarA, k - 1 };
-        if (id.contains ("up_b")) return { C::upperDrawbarB, k - 1 };
-        if (id.contains ("lo_a")) return { C::lowerDrawbarA, k - 1 };
-        if (id.contains ("lo_b")) return { C::lowerDrawbarB, k - 1 };
-        if (id.contains ("pd_1")) return { C::pedalDrawbar16, 0 };
-        if (id.contains ("pd_2")) return { C::pedalDrawbar8, 0 };
+        int value = 0, scale = 1;
+        for (auto i = id.size(); i > 0 && id[i - 1] >= '0' && id[i - 1] <= '9'; --i, scale *= 10)
+            value += (id[i - 1] - '0') * scale;
+        return value;
+    };
+
+    if (starts ("sld_db"))
+    {
+        const int k = trailingNumber();
+        if (has ("up_a")) return { C::upperDrawbarA, k - 1 };
+        if (has ("up_b")) return { C::upperDrawbarB, k - 1 };
+        if (has ("lo_a")) return { C::lowerDrawbarA, k - 1 };
+        if (has ("lo_b")) return { C::lowerDrawbarB, k - 1 };
+        if (has ("pd_1")) return { C::pedalDrawbar16, 0 };
+        if (has ("pd_2")) return { C::pedalDrawbar8, 0 };
         return {};
     }
 
-    if (id.startsWith ("sld_Trim"))
-        return { C::drawbarTrim, id.getTrailingIntValue() - 1 };
+    if (starts ("sld_Trim"))
+        return { C::drawbarTrim, trailingNumber() - 1 };
 
     static const std::pair<const char*, C> byId[] = {
         { "cmb_UpperPreset", C::upperPreset }, { "cmb_LowerPreset", C::lowerPreset },
@@ -84,7 +97,7 @@ const std::array<ChainControlRow, 147>& chainControlTable()
     {
         std::array<ChainControlRow, 147> rows;
         for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = controlFor (controlInfoTable[i].id);
+            rows[i] = controlFor (controlRows[i].id);
         return rows;
     }();
     return table;

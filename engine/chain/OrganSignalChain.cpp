@@ -1,15 +1,33 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "engine/chain/ChainControls.h"
 #include "engine/chain/DrawbarPresetData.h"
-#include "processor/ControlTable.h"
+#include "core/ControlRowData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 float clamp01 (float x) noexcept
 {
-    return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : 0.0f;
+    return std::isfinite (x) ? std::clamp (x, 0.0f, 1.0f) : 0.0f;
+}
+
+template <typename T>
+T limit (T lowest, T highest, T value) noexcept
+{
+    return std::clamp (value, lowest, highest);
+}
+
+bool isIndex (int value, int count) noexcept
+{
+    return value >= 0 && value < count;
+}
+
+/** Nearest whole number, halves to even. */
+int roundToInt (float value) noexcept
+{
+    return (int) std::lrint (value);
 }
 } // namespace
 
@@ -46,7 +64,7 @@ OrganSignalChain::OrganSignalChain (float rate)
         lowerDrawbars[(size_t) d] = 0.0f;
     }
     for (size_t i = 0; i < lastValues.size(); ++i)
-        lastValues[i] = (int) controlInfoTable[i].defaultValue;
+        lastValues[i] = (int) controlRows[i].defaultValue;
 
     chainControlTable();   // built here, never on the audio thread
     outputFader.onSwitch = [this] (const DeferredSwitch& s) { runSwitch (s); };
@@ -61,12 +79,14 @@ namespace
     reverb memories would otherwise keep an infinity or a NaN for good. */
 inline float boundedInput (float x) noexcept
 {
-    return std::isfinite (x) ? juce::jlimit (-OrganSignalChain::maxStageInput, OrganSignalChain::maxStageInput, x) : 0.0f;
+    return std::isfinite (x) ? limit (-OrganSignalChain::maxStageInput, OrganSignalChain::maxStageInput, x) : 0.0f;
 }
 } // namespace
 
 void OrganSignalChain::renderSample (float& left, float& right) noexcept
 {
+    applyPendingNotesOff();
+
     left = boundedInput (left);
     right = boundedInput (right);
 
@@ -106,7 +126,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     // Soft clip: nothing leaves -1..1, and a NaN leaves as silence.
     auto clip = [] (float s)
     {
-        const float u = s == s ? juce::jlimit (-1.0f, 1.0f, 0.5f * s) : 0.0f;
+        const float u = s == s ? limit (-1.0f, 1.0f, 0.5f * s) : 0.0f;
         return 1.5f * u - 0.5f * u * u * u;
     };
     left = clip (left);
@@ -157,6 +177,17 @@ void OrganSignalChain::allNotesOff() noexcept
     releaseAllEngineNotes();
 }
 
+void OrganSignalChain::requestAllNotesOff() noexcept
+{
+    notesOffRequested.store (true, std::memory_order_release);
+}
+
+void OrganSignalChain::applyPendingNotesOff() noexcept
+{
+    if (notesOffRequested.load (std::memory_order_relaxed) && notesOffRequested.exchange (false, std::memory_order_acquire))
+        allNotesOff();
+}
+
 void OrganSignalChain::setSustain (int manual, bool on) noexcept
 {
     if (useLegacyEngine.load (std::memory_order_relaxed))
@@ -169,12 +200,12 @@ void OrganSignalChain::setSustain (int manual, bool on) noexcept
 
 void OrganSignalChain::sendLegacyController (int controller, int value) noexcept
 {
-    legacyEngine.handleMidiMessage (0xB0, (std::uint8_t) (controller & 0x7f), (std::uint8_t) juce::jlimit (0, 127, value));
+    legacyEngine.handleMidiMessage (0xB0, (std::uint8_t) (controller & 0x7f), (std::uint8_t) limit (0, 127, value));
 }
 
 void OrganSignalChain::setUpperDrawbar (int drawbar, float value) noexcept
 {
-    if (! juce::isPositiveAndBelow (drawbar, numDrawbars))
+    if (! isIndex (drawbar, numDrawbars))
         return;
     value = clamp01 (value);
     upperDrawbars[(size_t) drawbar] = value;
@@ -184,7 +215,7 @@ void OrganSignalChain::setUpperDrawbar (int drawbar, float value) noexcept
 
 void OrganSignalChain::setLowerDrawbar (int drawbar, float value) noexcept
 {
-    if (! juce::isPositiveAndBelow (drawbar, numDrawbars))
+    if (! isIndex (drawbar, numDrawbars))
         return;
     value = clamp01 (value);
     lowerDrawbars[(size_t) drawbar] = value;
@@ -194,7 +225,7 @@ void OrganSignalChain::setLowerDrawbar (int drawbar, float value) noexcept
 
 void OrganSignalChain::setDrawbarTrim (int drawbar, float value) noexcept
 {
-    if (! juce::isPositiveAndBelow (drawbar, numDrawbars))
+    if (! isIndex (drawbar, numDrawbars))
         return;
     engine.setDrawbarTrim (drawbar, clamp01 (value) + 0.5f);
     for (int i = 0; i < numDrawbars; ++i)
@@ -206,16 +237,16 @@ void OrganSignalChain::setDrawbarTrim (int drawbar, float value) noexcept
 
 float OrganSignalChain::getDrawbarPreset (int manual, int slot, int drawbar) const noexcept
 {
-    if (! juce::isPositiveAndBelow (manual, numManuals) || ! juce::isPositiveAndBelow (slot, numSlots)
-        || ! juce::isPositiveAndBelow (drawbar, numDrawbars))
+    if (! isIndex (manual, numManuals) || ! isIndex (slot, numSlots)
+        || ! isIndex (drawbar, numDrawbars))
         return 0.0f;
     return drawbarPresets[(size_t) manual][(size_t) slot][(size_t) drawbar];
 }
 
 void OrganSignalChain::setDrawbarPreset (int manual, int slot, int drawbar, float value) noexcept
 {
-    if (! juce::isPositiveAndBelow (manual, numManuals) || ! juce::isPositiveAndBelow (slot, numSlots)
-        || ! juce::isPositiveAndBelow (drawbar, numDrawbars))
+    if (! isIndex (manual, numManuals) || ! isIndex (slot, numSlots)
+        || ! isIndex (drawbar, numDrawbars))
         return;
     drawbarPresets[(size_t) manual][(size_t) slot][(size_t) drawbar] = clamp01 (value);
 }
@@ -279,7 +310,7 @@ void OrganSignalChain::runSwitch (const DeferredSwitch& s) noexcept
             useLegacyRotary = on;
             if (on)
             {
-                const int n = juce::roundToInt (s.v);
+                const int n = roundToInt (s.v);
                 const int model = n == 1 ? 1 : n == 2 ? 7 : n == 3 ? 6 : 0;
                 if (model != 0)
                 {
@@ -294,13 +325,13 @@ void OrganSignalChain::runSwitch (const DeferredSwitch& s) noexcept
 
 void OrganSignalChain::setParameter (int index, float value) noexcept
 {
-    if (! juce::isPositiveAndBelow (index, (int) controlInfoTable.size()) || ! std::isfinite (value))
+    if (! isIndex (index, numControlRows) || ! std::isfinite (value))
         return;
 
-    const float x = juce::jlimit (0.0f, 1.0f, value);
-    const auto& row = controlInfoTable[(size_t) index];
+    const float x = limit (0.0f, 1.0f, value);
+    const auto& row = controlRows[(size_t) index];
     const float v = row.minValue + (row.maxValue - row.minValue) * x;
-    const int n = juce::roundToInt (v);
+    const int n = roundToInt (v);
     const bool on = x > 0.0f;
     const auto& control = chainControlTable()[(size_t) index];
 
@@ -313,7 +344,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
 
         case C::upperPreset:
         {
-            const int key = juce::jlimit (0, 11, n);
+            const int key = limit (0, 11, n);
             upperPreset = key;
             if (key <= 10)
             {
@@ -322,7 +353,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             }
             else
             {
-                const int percussionRow = findControlIndex ("btn_TabPercussion");
+                const int percussionRow = findControlRow ("btn_TabPercussion");
                 setParameter (percussionRow, (float) lastValues[(size_t) percussionRow].load());
                 legacyEngine.setParameter (40, legacyEngine.getParameter (40));
             }
@@ -332,7 +363,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         }
         case C::lowerPreset:
         {
-            const int key = juce::jlimit (0, 11, n);
+            const int key = limit (0, 11, n);
             lowerPreset = key;
             for (int d = 0; d < numDrawbars; ++d)
                 setLowerDrawbar (d, drawbarPresets[1][(size_t) key][(size_t) d]);
@@ -346,7 +377,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             const bool upper = control.control == C::upperDrawbarA || control.control == C::upperDrawbarB;
             const int slot = (control.control == C::upperDrawbarA || control.control == C::lowerDrawbarA) ? 10 : 11;
             const int d = control.number;
-            if (! juce::isPositiveAndBelow (d, numDrawbars))
+            if (! isIndex (d, numDrawbars))
                 break;
             drawbarPresets[upper ? 0 : 1][(size_t) slot][(size_t) d] = x;
             if (upper && upperPreset.load() == slot)
@@ -371,7 +402,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::keyClick:           engine.setKeyClick (x); sendLegacyController (75, (int) (127.0f * x)); break;
         case C::vibratoUpper:       engine.setVibratoUpper (on); sendLegacyController (31, on ? 127 : 0); break;
         case C::vibratoLower:       engine.setVibratoLower (on); sendLegacyController (30, on ? 127 : 0); break;
-        case C::vibratoChorus:      engine.setVibratoType (juce::jlimit (0, 5, n)); sendLegacyController (73, (int) (127.0f * x)); break;
+        case C::vibratoChorus:      engine.setVibratoType (limit (0, 5, n)); sendLegacyController (73, (int) (127.0f * x)); break;
         case C::percussion:
             if (upperPreset.load() == 11)
             {
@@ -389,18 +420,20 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             sendLegacyController (11, (int) (127.0f * applySwellCurve (x)));
             break;
         }
+        // The wheel tables are rebuilt on the engine's own thread: this may be the
+        // audio thread (automation, a learned controller).
         case C::generator:
             if (n >= 0 && n < engine.getModelCount())
-                engine.setGeneratorModel (n);
+                engine.requestGeneratorModel (n);
             break;
-        case C::generatorShape: engine.setGeneratorShape (juce::jlimit (0, 6, n)); break;
-        case C::resistorWires:  engine.setResistorWires (juce::jlimit (0, 2, n)); break;
+        case C::generatorShape: engine.requestGeneratorShape (limit (0, 6, n)); break;
+        case C::resistorWires:  engine.setResistorWires (limit (0, 2, n)); break;
         case C::leakage:        engine.setLeakage (x); break;
         case C::crosstalk:      engine.setCrosstalk (x); break;
         case C::crosstalkShape: engine.setCrosstalkShape (x); break;
-        case C::complexWheels:  engine.setComplexWheels (on); break;
+        case C::complexWheels:  engine.requestComplexWheels (on); break;
         case C::foldback16:     engine.setFoldback16 (on); break;
-        case C::pedalsToLower:  engine.setPedalsToLower (juce::jlimit (0, 2, n)); break;
+        case C::pedalsToLower:  engine.setPedalsToLower (limit (0, 2, n)); break;
         case C::bassDecay:      engine.setBassDecay (x); legacyEngine.setParameter (69, x); break;
         case C::percLevel:      engine.setPercussionLevel (x); break;
         case C::percDropOut:    engine.setPercussionDropOut (x); break;
@@ -419,38 +452,37 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         // A change of the keyboard routing lets every note go, so that no note-off can
         // miss the key its note-on reached. Programs and parameter pushes resend these
         // values all the time: an unchanged routing keeps the notes under the hands.
+        // The release itself belongs to the audio thread, which owns the keys: it is
+        // asked for here and carried out before the next note or sample.
         case C::split:
             if (splitOn.load() != on)
-                allNotesOff();
+                requestAllNotesOff();
             splitOn = on;
             legacyEngine.splitOn = on ? 1 : 0;
             break;
         case C::splitNote:
         {
-            const int note = juce::jlimit (48, 84, n);
+            const int note = limit (48, 84, n);
             if (splitNote.load() != note)
-            {
-                legacyEngine.allNotesOff();
-                releaseAllEngineNotes();
-            }
+                requestAllNotesOff();
             splitNote = note;
             legacyEngine.splitNote = note;
             break;
         }
         case C::upperOctave:
         {
-            const int transpose = 12 * juce::jlimit (-1, 1, n);
+            const int transpose = 12 * limit (-1, 1, n);
             if (upperTranspose.load() != transpose)
-                allNotesOff();
+                requestAllNotesOff();
             upperTranspose = transpose;
             legacyEngine.upperTranspose = transpose;
             break;
         }
         case C::lowerOctave:
         {
-            const int transpose = 12 * juce::jlimit (-1, 1, n);
+            const int transpose = 12 * limit (-1, 1, n);
             if (lowerTranspose.load() != transpose)
-                allNotesOff();
+                requestAllNotesOff();
             lowerTranspose = transpose;
             legacyEngine.lowerTranspose = transpose;
             break;
@@ -521,7 +553,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         {
             // The list has four entries while the range runs to 4: 4 is "12:1" as well.
             static constexpr float thresholds[] = { 0.5f, 0.25f, 0.125f, 1.0f / 12.0f, 1.0f / 12.0f };
-            limiter.setThreshold (thresholds[juce::jlimit (0, 4, n)]);
+            limiter.setThreshold (thresholds[limit (0, 4, n)]);
             break;
         }
 

@@ -32,6 +32,9 @@ public:
     explicit OrganSignalChain (float sampleRate);
     ~OrganSignalChain();
 
+    OrganSignalChain (const OrganSignalChain&) = delete;
+    OrganSignalChain& operator= (const OrganSignalChain&) = delete;
+
     /** One stereo sample: on entry the pair to mix into the organ, on return the output.
         Afterwards dryOrgan holds the organ sample before any effect. */
     void renderSample (float& left, float& right) noexcept;
@@ -45,7 +48,15 @@ public:
     /** Applies the swell curve in force to a normalised pedal position. */
     float applySwellCurve (float x) const noexcept;
 
+    /** Releases every note of both engines at once. Audio thread (or the thread that
+        renders while no audio thread does). */
     void allNotesOff() noexcept;
+    /** Asks the audio thread to release every note before its next note or sample; any
+        thread. */
+    void requestAllNotesOff() noexcept;
+    /** Carries out a requested release; the audio thread calls it before it plays a
+        note, and renderSample does at every sample. */
+    void applyPendingNotesOff() noexcept;
     void setSustain (int manual, bool on) noexcept;
     void setUpperDrawbar (int drawbar, float value) noexcept;
     void setLowerDrawbar (int drawbar, float value) noexcept;
@@ -100,6 +111,7 @@ public:
     std::atomic<bool> splitOn { false };
     std::atomic<int> splitNote { 60 };
     std::atomic<int> swellCurve { 1 };
+    std::atomic<bool> notesOffRequested { false };
 
 private:
     void sendLegacyController (int controller, int value) noexcept;
@@ -108,5 +120,4 @@ private:
 
     const float sampleRate;
 
-    JUCE_DECLARE_NON_COPYABLE (OrganSignalChain)
 };

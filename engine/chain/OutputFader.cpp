@@ -1,5 +1,27 @@
 #include "engine/chain/OutputFader.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+std::uint64_t pack (float x, float v) noexcept
+{
+    std::uint32_t a, b;
+    std::memcpy (&a, &x, sizeof a);
+    std::memcpy (&b, &v, sizeof b);
+    return (std::uint64_t) a | ((std::uint64_t) b << 32);
+}
+
+void unpack (std::uint64_t packed, float& x, float& v) noexcept
+{
+    const auto a = (std::uint32_t) packed;
+    const auto b = (std::uint32_t) (packed >> 32);
+    std::memcpy (&x, &a, sizeof a);
+    std::memcpy (&v, &b, sizeof b);
+}
+} // namespace
+
 OutputFader::OutputFader (float sampleRate)
     : step (1.0f / (0.05f * sampleRate)),
       countdownStart ((int) (0.05f * sampleRate))
@@ -8,39 +30,59 @@ OutputFader::OutputFader (float sampleRate)
 
 void OutputFader::queueDeferredAction (const DeferredSwitch& action) noexcept
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (queueLock);
-        const int n = numQueued.load();
-        if (n >= capacity)
-        {
-            ++numDropped;
-        }
-        else
-        {
-            queue[(size_t) ((queueStart + n) % capacity)] = action;
-            numQueued.store (n + 1);
-        }
-    }
+    if (action.kind < 0 || action.kind >= DeferredSwitch::numKinds)
+        return;
+
+    auto& slot = slots[(std::size_t) action.kind];
+    slot.values.store (pack (action.x, action.v), std::memory_order_relaxed);
+    // The arrival is stored last: whoever sees it sees the value stored before it.
+    slot.arrival.store (arrivals.fetch_add (1, std::memory_order_relaxed) + 1, std::memory_order_release);
     countdown.store (countdownStart);
 }
 
-void OutputFader::runQueue() noexcept
+bool OutputFader::anyWaiting() const noexcept
 {
-    // The queue is emptied at silence. If a producer holds the lock right now, the gain
-    // stays at 0 and the next sample tries again.
-    const juce::SpinLock::ScopedTryLockType lock (queueLock);
-    if (! lock.isLocked())
-        return;
+    for (auto& slot : slots)
+        if (slot.arrival.load (std::memory_order_relaxed) != 0)
+            return true;
+    return false;
+}
 
-    while (numQueued.load() > 0)
+int OutputFader::getNumWaiting() const noexcept
+{
+    int n = 0;
+    for (auto& slot : slots)
+        if (slot.arrival.load (std::memory_order_relaxed) != 0)
+            ++n;
+    return n;
+}
+
+void OutputFader::runWaiting() noexcept
+{
+    // Take every waiting value; one that arrives while this runs waits for the next
+    // fade (its countdown restarted when it arrived).
+    struct Taken { std::uint64_t arrival; DeferredSwitch action; };
+    std::array<Taken, DeferredSwitch::numKinds> taken {};
+    int n = 0;
+
+    for (int k = 0; k < DeferredSwitch::numKinds; ++k)
     {
-        const auto action = queue[(size_t) queueStart];
-        queueStart = (queueStart + 1) % capacity;
-        numQueued.store (numQueued.load() - 1);
-        if (onSwitch)
-            onSwitch (action);
+        auto& slot = slots[(std::size_t) k];
+        const auto arrival = slot.arrival.exchange (0, std::memory_order_acquire);
+        if (arrival == 0)
+            continue;
+        DeferredSwitch s;
+        s.kind = (DeferredSwitch::Kind) k;
+        unpack (slot.values.load (std::memory_order_relaxed), s.x, s.v);
+        taken[(std::size_t) n++] = { arrival, s };
     }
-    queueRunPending = false;
+
+    std::sort (taken.begin(), taken.begin() + n, [] (const Taken& a, const Taken& b) { return a.arrival < b.arrival; });
+
+    if (onSwitch)
+        for (int i = 0; i < n; ++i)
+            onSwitch (taken[(std::size_t) i].action);
+
     state = 0;
 }
 
@@ -51,11 +93,10 @@ void OutputFader::process (float& left, float& right) noexcept
         if (gain < 1.0f)
             gain += step;
     }
-    else if (queueRunPending || gain <= 0.0f)
+    else if (gain <= 0.0f)
     {
         gain = 0.0f;
-        queueRunPending = true;
-        runQueue();
+        runWaiting();
     }
     else
     {
@@ -69,6 +110,6 @@ void OutputFader::process (float& left, float& right) noexcept
     while (c > 0 && ! countdown.compare_exchange_weak (c, c - 1))
     {
     }
-    if (c > 0 && c - 1 == 1 && numQueued.load() > 0)
+    if (c > 0 && c - 1 == 1 && anyWaiting())
         state = 1;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 /** One switch that would click, waiting to be carried out at silence: which control,
@@ -16,7 +15,8 @@ struct DeferredSwitch
         rotary,
         limiter,
         organVersion,
-        ampSelection
+        ampSelection,
+        numKinds
     };
 
     Kind kind = ringModulator;
@@ -25,13 +25,13 @@ struct DeferredSwitch
 };
 
 /** Carries out clicking switches behind a fade: 50 ms after the last switch arrives the
-    output fades out over 50 ms, every waiting switch runs in arrival order at silence, and
-    the output fades back in over 50 ms.
+    output fades out over 50 ms, every waiting switch runs at silence in the order it
+    last arrived, and the output fades back in over 50 ms.
 
     Switches arrive from any thread (message, host, or audio thread); the audio thread
-    runs them. The queue is a fixed ring guarded by a spin lock that producers hold for a
-    copy only and that the audio thread merely try-locks, so nothing allocates and the
-    audio thread never waits. A switch that finds the ring full is counted, not stored.
+    runs them. Each kind of switch keeps only its latest value in one slot of its own, so
+    nothing is ever dropped however many changes arrive (a controller sweep that ends at
+    0 leaves the switch off) and neither side locks, waits or allocates.
 */
 class OutputFader
 {
@@ -41,34 +41,39 @@ public:
     /** Runs a switch on the audio thread when its time has come. */
     std::function<void (const DeferredSwitch&)> onSwitch;
 
-    /** Appends a switch and restarts the countdown; any thread. */
+    /** Records the switch's latest value and restarts the countdown; any thread. */
     void queueDeferredAction (const DeferredSwitch& action) noexcept;
 
-    /** One sample: the fader step (running the queue at silence), the pair multiplied by
-        the gain, then the countdown step. Audio thread. */
+    /** One sample: the fader step (running the waiting switches at silence), the pair
+        multiplied by the gain, then the countdown step. Audio thread. */
     void process (float& left, float& right) noexcept;
 
     float getGain() const noexcept { return gain; }
     int getState() const noexcept { return state; }
     int getCountdownStart() const noexcept { return countdownStart; }
-    int getNumWaiting() const noexcept { return numQueued.load(); }
-    int getNumDropped() const noexcept { return numDropped.load(); }
-
-    static constexpr int capacity = 64;
+    /** Kinds of switch with a value waiting. */
+    int getNumWaiting() const noexcept;
+    /** Always 0: a switch is never dropped, a later value replaces an earlier one. */
+    int getNumDropped() const noexcept { return 0; }
 
 private:
-    void runQueue() noexcept;
+    struct Slot
+    {
+        /** x and v of the latest value, packed so that a reader never mixes two values. */
+        std::atomic<std::uint64_t> values { 0 };
+        /** When it last arrived (0: nothing waiting); orders the run. */
+        std::atomic<std::uint64_t> arrival { 0 };
+    };
 
-    std::array<DeferredSwitch, capacity> queue;
-    int queueStart = 0;
-    std::atomic<int> numQueued { 0 };
-    std::atomic<int> numDropped { 0 };
-    juce::SpinLock queueLock;
+    bool anyWaiting() const noexcept;
+    void runWaiting() noexcept;
+
+    std::array<Slot, DeferredSwitch::numKinds> slots;
+    std::atomic<std::uint64_t> arrivals { 0 };
 
     float gain = 1.0f;
     const float step;
     int state = 0;
     std::atomic<int> countdown { 0 };
     const int countdownStart;
-    bool queueRunPending = false;
 };

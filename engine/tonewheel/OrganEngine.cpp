@@ -162,6 +162,38 @@ void OrganEngine::setComplexWheels (bool on)
     rebuildWheelTables (WheelTableSet::Restart::upperWheels);
 }
 
+void OrganEngine::requestGeneratorModel (int model) noexcept
+{
+    if (model < 0 || model >= generatorModelCount || modelIndex.exchange (model, std::memory_order_relaxed) == model)
+        return;
+    rebuildThread.request();
+}
+
+void OrganEngine::requestGeneratorShape (int shape) noexcept
+{
+    if (shapeIndex.exchange (shape, std::memory_order_relaxed) == shape)
+        return;
+    rebuildThread.request();
+}
+
+void OrganEngine::requestComplexWheels (bool on) noexcept
+{
+    if (complexWheels.exchange (on, std::memory_order_relaxed) == on)
+        return;
+    rebuildThread.request();
+}
+
+void OrganEngine::rebuildRequested()
+{
+    const std::lock_guard<std::mutex> lock (builderLock);
+    rebuildWheelTables (WheelTableSet::Restart::upperWheels);
+}
+
+void OrganEngine::finishRequestedRebuild()
+{
+    rebuildThread.runPendingNow();
+}
+
 void OrganEngine::takeWheelTables (const WheelTableSet& set) noexcept
 {
     for (int w = 1; w <= 91; ++w)

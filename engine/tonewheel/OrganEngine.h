@@ -9,6 +9,7 @@
 #include "engine/tonewheel/Percussion.h"
 #include "engine/tonewheel/ToneWheelTables.h"
 #include "engine/tonewheel/VibratoScanner.h"
+#include "engine/tonewheel/WheelRebuildThread.h"
 #include "engine/tonewheel/WheelTableBuilder.h"
 #include "engine/tonewheel/WheelTableExchange.h"
 
@@ -131,6 +132,24 @@ public:
     void setGeneratorModel (int model);
     void setGeneratorShape (int shape);
     void setComplexWheels (bool on);
+
+    //==============================================================================
+    // Any thread, the audio thread included: the choice is kept at once and the
+    // tables are rebuilt on the engine's own rebuild thread, then handed over like
+    // any other build. An unchanged choice rebuilds nothing.
+
+    void requestGeneratorModel (int model) noexcept;
+    void requestGeneratorShape (int shape) noexcept;
+    void requestComplexWheels (bool on) noexcept;
+
+    /** Runs a requested rebuild now on the calling thread, when one is still waiting
+        (never the audio thread); for callers that need the new tables at once. */
+    void finishRequestedRebuild();
+
+    /** Renders every key through its own contacts each sample, without summing the
+        keys held fully down per wheel: the plain render that the optimised one is held
+        against. Audio thread (or before rendering). */
+    void setReferenceKeyRender (bool on) noexcept { referenceKeyRender = on; }
 
     /** The engine's own defaults; called at the end of construction. */
     void applyDefaults();
@@ -276,6 +295,9 @@ private:
     std::atomic<int> shapeIndex { 0 };
     std::atomic<bool> complexWheels { true };
     std::array<GeneratorModel, generatorModelCount> models;
+    /** Rebuilds for requests from any thread; made after the generator, gone before it. */
+    WheelRebuildThread rebuildThread { [this] { rebuildRequested(); } };
+    void rebuildRequested();
 
     // Wheels (audio thread).
     std::array<int, numWheelSlots> wheelPosition {};
@@ -322,6 +344,7 @@ private:
     std::array<float, numDrawbars> steadyUpperGains {}, steadyLowerGains {};
     int steadyHarmonic = -1;
     bool steadyWeightsStale = true;
+    bool referenceKeyRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;
     static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};

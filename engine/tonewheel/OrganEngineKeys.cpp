@@ -143,6 +143,27 @@ void OrganEngine::applyPedalsToLower (int mode) noexcept
         for (int k = numPedalKeys - 1; k >= 0; --k)
             releasePedalKey (k);
 
+    // Onto the lower manual: a pedal held on the pedal board would never hear its
+    // note-off again (that manual no longer plays the pedals), so it is let go now,
+    // whatever the sustain.
+    if (mode >= 1 && ! wasCoupled)
+    {
+        for (int k = numPedalKeys - 1; k >= 0; --k)
+        {
+            const auto key = (std::size_t) k;
+            if (keyActive[manualPedal][key] == 0 && pedalDown[key] == 0)
+                continue;
+            if (bassDecayRate > 0.0f)
+                decayKey = k;
+            if (pedalDown[key] != 0)
+                startPedalReleaseClick();
+            pedalDown[key] = 0;
+            keyActive[manualPedal][key] = 0;
+            keyReleased[manualPedal][key] = 0;
+        }
+        updateVoiceGain();
+    }
+
     updateMix();
 }
 

@@ -289,8 +289,8 @@ void OrganEngine::renderKeys() noexcept
     // key leaves the set once both manuals have settled it at rest (the render sets a
     // finished key's travel to 0).
     const int h = percussionVoice.getHarmonicIndex();
-    const std::uint64_t upperHeld = fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
-    const std::uint64_t lowerHeld = fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
+    const std::uint64_t upperHeld = referenceKeyRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+    const std::uint64_t lowerHeld = referenceKeyRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
 
     if (steadyWeightsStale || upperHeld != steadyUpperKeys || lowerHeld != steadyLowerKeys
         || h != steadyHarmonic || upper.gain != steadyUpperGains || lower.gain != steadyLowerGains)

@@ -60,8 +60,10 @@ VibratoScanner::VibratoScanner (float rate)
 //==============================================================================
 void VibratoScanner::setType (int type)
 {
-    vibratoType.store (type, relaxed);
-    tapsPending.store (true, std::memory_order_release);
+    // Every program change and parameter push resends the type: only a real change
+    // restarts the taps (a restart clears the delay lines and clicks).
+    if (vibratoType.exchange (type, relaxed) != type)
+        tapsPending.store (true, std::memory_order_release);
 }
 
 void VibratoScanner::setDepth (float x)
@@ -69,8 +71,8 @@ void VibratoScanner::setDepth (float x)
     if (! std::isfinite (x))
         return;
 
-    vibratoDepth.store (x + 0.5f, relaxed);
-    tapsPending.store (true, std::memory_order_release);
+    if (vibratoDepth.exchange (x + 0.5f, relaxed) != x + 0.5f)
+        tapsPending.store (true, std::memory_order_release);
 }
 
 void VibratoScanner::setMix (float x)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -330,6 +332,7 @@ TEST (SignalChain, OutsideValuesAreCheckedBeforeTheyReachTheBlocks)
 {
     auto chain = makeChain();
     set (*chain, "cmb_Generator", 13.0f / 22.0f);   // generator 13 of 23 can be chosen
+    EXPECT_EQ (chain->engine.getGeneratorModel(), 13) << "13/22 as a float sits just below 13: it rounds";
     chain->setParameter (findControlIndex ("sld_Volume"), std::nanf (""));
     chain->setParameter (findControlIndex ("cmb_UpperPreset"), 7.0f);
     EXPECT_EQ (chain->upperPreset.load(), 11) << "clamped to the last key";
@@ -350,4 +353,91 @@ TEST (SignalChain, OutsideValuesAreCheckedBeforeTheyReachTheBlocks)
         chain->renderSample (l, r);
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
     }
+}
+
+TEST (SignalChain, TheLastValueOfASwitchAlwaysWins)
+{
+    // A controller sweep sends far more changes than any queue would hold; however
+    // many arrive, each switch ends as its last value says.
+    struct Case { const char* id; int changes; float last; };
+    const Case cases[] = { { "btn_RotaryOnOff", 200, 0.0f }, { "btn_RotaryOnOff", 201, 1.0f },
+                           { "btn_LimiterOnOff", 150, 1.0f }, { "btn_RingModOnOff", 99, 0.0f } };
+    for (const auto& c : cases)
+    {
+        auto chain = makeChain();
+        renderPeak (*chain, 44100 / 5);   // the switches of the first push are done
+        // Ring modulator and limiter start off, the rotary on: sweep from the other side.
+        float value = 0.0f;
+        for (int i = 0; i < c.changes; ++i)
+        {
+            value = (c.changes - 1 - i) % 2 == 0 ? c.last : 1.0f - c.last;
+            set (*chain, c.id, value);
+        }
+        ASSERT_EQ (value, c.last);
+        EXPECT_EQ (chain->outputFader.getNumWaiting(), 1) << "one waiting value per switch";
+        renderPeak (*chain, 44100 / 4);
+
+        const bool on = c.last > 0.0f;
+        if (std::string (c.id) == "btn_RotaryOnOff")
+            EXPECT_EQ (chain->rotaryOn.load(), on) << c.changes;
+        else if (std::string (c.id) == "btn_LimiterOnOff")
+            EXPECT_EQ (chain->limiterOn.load(), on) << c.changes;
+        else
+            EXPECT_EQ (chain->ringModOn.load(), on) << c.changes;
+        EXPECT_EQ (chain->outputFader.getNumWaiting(), 0);
+    }
+}
+
+TEST (SignalChain, SwitchesRunInTheOrderTheyLastArrived)
+{
+    OutputFader fader (44100.0f);
+    std::vector<std::pair<DeferredSwitch::Kind, float>> ran;
+    fader.onSwitch = [&ran] (const DeferredSwitch& s) { ran.emplace_back (s.kind, s.x); };
+
+    fader.queueDeferredAction ({ DeferredSwitch::rotary, 1.0f, 1.0f });
+    fader.queueDeferredAction ({ DeferredSwitch::limiter, 1.0f, 1.0f });
+    fader.queueDeferredAction ({ DeferredSwitch::rotary, 0.0f, 0.0f });   // again, later
+    for (int i = 0; i < 20000; ++i)
+    {
+        float l = 1.0f, r = 1.0f;
+        fader.process (l, r);
+    }
+    ASSERT_EQ (ran.size(), 2u);
+    EXPECT_EQ (ran[0].first, DeferredSwitch::limiter);
+    EXPECT_EQ (ran[1].first, DeferredSwitch::rotary);
+    EXPECT_EQ (ran[1].second, 0.0f);
+}
+
+TEST (SignalChain, AGeneratorChangeReachesTheSoundFromTheEnginesOwnThread)
+{
+    // The chain only asks for the wheel tables (it may be on the audio thread); the
+    // engine's thread builds them and the render takes them at a sample.
+    auto changed = makeChain();
+    auto unchanged = makeChain();
+    for (auto* chain : { changed.get(), unchanged.get() })
+    {
+        chain->engine.noteOn (1, 60);
+        renderPeak (*chain, 4000);
+    }
+
+    set (*changed, "cmb_GeneratorShape", 1.0f);
+    set (*changed, "btn_ComplexWheels", 0.0f);
+    set (*changed, "cmb_Generator", 5.0f / 22.0f);
+    EXPECT_EQ (changed->engine.getGeneratorModel(), 5);
+    EXPECT_EQ (changed->engine.getGeneratorShape(), 6);
+
+    bool differs = false;
+    for (int block = 0; block < 2000 && ! differs; ++block)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
+            changed->renderSample (l1, r1);
+            unchanged->renderSample (l2, r2);
+            differs = differs || changed->dryOrgan != unchanged->dryOrgan;
+        }
+        if (! differs)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_TRUE (differs) << "the new generator is heard";
 }

@@ -85,3 +85,45 @@ TEST (VibratoScannerEngine, ChorusKeepsAnUnmodulatedShare)
                    sidebandRatio (heldA4 (1, depth, true, false), a4))
             << "type " << depth + 1;
 }
+
+TEST (VibratoScannerEngine, ARepeatedTypeOrDepthLeavesTheSoundUntouched)
+{
+    // Every program change and parameter push sends the vibrato type and depth again.
+    // Resending the values in force must not restart the taps (a click); a real change
+    // still does.
+    auto play = [] (bool resend, int newType)
+    {
+        OrganEngine engine (rate);
+        engine.setUpperDrawbar (d8, 1.0f);
+        engine.setVibratoType (3);
+        engine.setVibratoDepth (0.7f);
+        engine.setVibratoUpper (true);
+        engine.noteOn (1, 69);
+        render (engine, 4000);
+
+        std::vector<float> out;
+        for (int block = 0; block < 40; ++block)
+        {
+            if (resend)
+            {
+                engine.setVibratoType (block == 20 ? newType : engine.getScanner().getType());
+                engine.setVibratoDepth (0.7f);
+            }
+            const auto part = render (engine, 256);
+            out.insert (out.end(), part.begin(), part.end());
+        }
+        return out;
+    };
+
+    const auto quiet = play (false, 3);
+    const auto resent = play (true, 3);
+    ASSERT_GT (rms (quiet), 0.01);
+    for (std::size_t i = 0; i < quiet.size(); ++i)
+        ASSERT_EQ (quiet[i], resent[i]) << "sample " << i;
+
+    const auto changed = play (true, 1);
+    double difference = 0.0;
+    for (std::size_t i = 20 * 256; i < quiet.size(); ++i)
+        difference = std::max (difference, (double) std::abs (quiet[i] - changed[i]));
+    EXPECT_GT (difference, 1.0e-3) << "a new type still takes effect";
+}

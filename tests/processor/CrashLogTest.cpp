@@ -8,7 +8,7 @@ namespace
 {
 [[noreturn]] void crashWithHandler()
 {
-    juce::SystemStats::setApplicationCrashHandler (&PluginProjectAudioProcessor::writeCrashLog);
+    PluginProjectAudioProcessor::installCrashHandler();
     std::raise (SIGSEGV);
     std::abort();
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <thread>
+
 namespace
 {
 juce::MidiFile shortSequence()
@@ -175,5 +177,103 @@ TEST_F (RenderFixture, LiveBlocksAreSilentDuringARenderAndTheThreadIsJoined)
     EXPECT_EQ (midi.getNumEvents(), 1) << "the host's MIDI comes back unchanged";
 
     p.reset();   // stops and joins the render thread
-    SUCCEED();
+    // The render was stopped by the destructor: it leaves neither the target nor a
+    // partial file beside it.
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "zw6-render*").size(), 0);
+}
+
+namespace
+{
+/** A processor set up for a render that never falls silent by itself (leakage), so
+    that it runs for the longest tail. */
+std::unique_ptr<PluginProjectAudioProcessor> longRenderProcessor()
+{
+    auto p = std::make_unique<PluginProjectAudioProcessor>();
+    p->setRateAndBufferSizeDetails (44100.0, 256);
+    p->prepareToPlay (44100.0, 256);
+    parameterOf (*p, "sld_Leakage").setValueNotifyingHost (1.0f);
+    p->midiFilePlayer->setSequence (shortSequence());
+    return p;
+}
+} // namespace
+
+TEST_F (RenderFixture, AHostPreparingDuringARenderWaitsForItsEnd)
+{
+    // The undisturbed render of the same session.
+    juce::File undisturbedFile = target.getSiblingFile ("zw6-render-undisturbed.wav");
+    {
+        auto p = longRenderProcessor();
+        ASSERT_TRUE (p->renderSessionToWav (juce::URL (undisturbedFile))) << p->getLastRenderError();
+    }
+    double rate = 0.0;
+    const auto undisturbed = readWav (undisturbedFile, rate);
+    undisturbedFile.deleteFile();
+    ASSERT_GT (undisturbed.getNumSamples(), 44100);
+
+    // A host prepares on its own thread while the render runs: to the other engine rate
+    // and back (which would replace the chain under the render), and at the same rate
+    // (which would rewind the sequence).
+    auto p = longRenderProcessor();
+    bool ok = false;
+    std::thread render ([&] { ok = p->renderSessionToWav (juce::URL (target)); });
+    while (! p->offlineRenderActive.load())
+        juce::Thread::sleep (1);
+    for (double hostRate : { 48000.0, 44100.0, 44100.0, 96000.0 })
+    {
+        p->prepareToPlay (hostRate, 256);
+        juce::Thread::sleep (5);
+    }
+    const bool stillRendering = p->offlineRenderActive.load();
+    render.join();
+
+    ASSERT_TRUE (ok) << p->getLastRenderError();
+    EXPECT_TRUE (stillRendering) << "the preparations came during the render";
+    const auto disturbed = readWav (target, rate);
+    EXPECT_EQ (rate, 44100.0) << "the render keeps the rate it began with";
+    ASSERT_EQ (disturbed.getNumSamples(), undisturbed.getNumSamples()) << "the sequence was not rewound";
+    float difference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < disturbed.getNumSamples(); ++i)
+            difference = std::max (difference, std::abs (disturbed.getSample (ch, i) - undisturbed.getSample (ch, i)));
+    EXPECT_LT (difference, 1.0e-4f) << "the render played on its own chain throughout";
+
+    // The last preparation was carried out when the render ended.
+    EXPECT_EQ (p->engineSampleRate, 48000.0f);
+    EXPECT_EQ (p->holdFactor, 1);
+}
+
+TEST_F (RenderFixture, AnExistingTargetIsReplacedWholeAndAStoppedRenderLeavesItAlone)
+{
+    const juce::String junk ("an older file that is not a WAV file at all");
+    target.replaceWithText (junk);
+
+    {
+        PluginProjectAudioProcessor p;
+        p.setRateAndBufferSizeDetails (44100.0, 256);
+        p.prepareToPlay (44100.0, 256);
+        ASSERT_TRUE (p.midiFilePlayer->setSequence (shortSequence()));
+        ASSERT_TRUE (p.renderSessionToWav (juce::URL (target))) << p.getLastRenderError();
+    }
+    double rate = 0.0;
+    const auto rendered = readWav (target, rate);
+    EXPECT_EQ (rate, 44100.0) << "a readable WAV file, not one appended to the old bytes";
+    EXPECT_EQ (rendered.getNumChannels(), 2);
+    EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.01f);
+
+    // A render stopped half-way keeps the previous file as it was, with nothing beside it.
+    target.replaceWithText (junk);
+    {
+        auto p = longRenderProcessor();
+        ASSERT_TRUE (p->startSessionRender (juce::URL (target)));
+        while (! p->offlineRenderActive.load())
+            juce::Thread::sleep (1);
+        juce::Thread::sleep (50);
+        p->abortSessionRender();
+        for (int i = 0; i < 10000 && p->getLastRenderError().isEmpty(); ++i)
+            juce::Thread::sleep (1);
+        EXPECT_EQ (p->getLastRenderError(), "The render was stopped.");
+    }
+    EXPECT_EQ (target.loadFileAsString(), junk);
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "zw6-render*").size(), 1);
 }

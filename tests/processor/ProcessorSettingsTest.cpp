@@ -1,3 +1,4 @@
+#include "engine/chain/OrganSignalChain.h"
 #include "ProcessorSupport.h"
 #include "widgets/QvoHostLoggerWindow.h"
 
@@ -35,12 +36,22 @@ TEST (ProcessorSettings, TuningLimits)
     EXPECT_EQ (p.tuningFrequency.load(), 440.0f);
 
     const std::pair<const char*, float> cases[] = { { "1", 430 }, { "21", 450 }, { "30", 450 }, { "0", 430 },
-                                                    { "11", 440 }, { "abc", 430 }, { "15Hz", 444 } };
+                                                    { "11", 440 }, { "abc", 430 }, { "15Hz", 444 },
+                                                    // Held to the range before any arithmetic: nothing overflows.
+                                                    { "2147483647", 450 }, { "2147483648", 450 }, { "-2147483648", 430 },
+                                                    { "99999999999999999999", 450 }, { "-7", 430 } };
     for (auto& [text, hz] : cases)
     {
         p.setGlobalSetting ("GlobalTuning", text);
         EXPECT_EQ (p.tuningFrequency.load(), hz) << text;
+        EXPECT_EQ (p.signalChain->engine.getTuning(), hz) << text;
     }
+
+    // The stored value read at the next start is held the same way.
+    p.setGlobalSetting ("GlobalTuning", "2147483647");
+    p.settingsFile->saveIfNeeded();
+    PluginProjectAudioProcessor next;
+    EXPECT_EQ (next.tuningFrequency.load(), 450.0f);
 }
 
 TEST (ProcessorSettings, MirrorsFollowStoredValues)

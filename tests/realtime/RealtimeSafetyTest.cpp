@@ -1,13 +1,18 @@
 // The audio thread under load: blocks with notes on all three manuals, controllers,
-// program changes, host automation between blocks and the switches that work behind
-// the output fader. Every allocation, free and blocking wait the audio thread makes
-// while processBlock runs is counted, and there must be none.
+// program changes, host automation (from the host's thread between blocks and from the
+// audio thread itself, as a VST3 host applies it), the switches that work behind the
+// output fader, machine control, a playing audio file, a script with directives, remote
+// input and new wheel tables. Every allocation, free and blocking wait the audio thread
+// makes is counted, and there must be none.
 
 #include "AudioThreadGuard.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "processor/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "miditools/QvoMidiJSProcessor.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "tests/miditools/RemoteInputWire.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,6 +50,7 @@ public:
     {
         settingsFolder().deleteRecursively();
         processor = std::make_unique<PluginProjectAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
         for (auto* parameter : processor->getParameters())
             parameter->addListener (&notifications);
@@ -74,6 +80,25 @@ public:
         processor->getParameters()[findControlIndex (id)]->setValueNotifyingHost (normalised);
     }
 
+    /** Automation as a VST3 host applies it: on the audio thread, just before the block. */
+    void automateOnAudioThread (juce::AudioProcessorParameter& parameter, float normalised)
+    {
+        onAudioThread ([&] { parameter.setValueNotifyingHost (normalised); });
+    }
+
+    /** Runs the call as the host's audio thread: a thread of its own, never the message
+        thread, marked for the counts. */
+    template <typename Call>
+    static void onAudioThread (Call&& call)
+    {
+        std::thread audio ([&]
+        {
+            const AudioThreadGuard::Scope audioThread;
+            call();
+        });
+        audio.join();
+    }
+
     void runBlocks (int count)
     {
         for (int b = 0; b < count; ++b)
@@ -83,10 +108,7 @@ public:
             events.clear();
             numEvents = 0;
 
-            {
-                const AudioThreadGuard::Scope audioThread;
-                processor->processBlock (buffer, midi);
-            }
+            onAudioThread ([this] { processor->processBlock (buffer, midi); });
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
@@ -97,6 +119,8 @@ public:
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
     }
+
+    int getBlockSize() const { return buffer.getNumSamples(); }
 
     int blocksFor (double seconds) const
     {
@@ -186,19 +210,34 @@ void playSession (HostedProcessor& host)
     p.sendParameterAsCC (controlInfoTable[(size_t) findControlIndex ("sld_Volume")], 0.7f);
     host.runBlocks (2);
 
-    // Host automation of every control, one value at a time between blocks, with keys held.
+    // Host automation of every control, one value at a time between blocks, with keys
+    // held: from the host's own thread, then from the audio thread just before the
+    // block. This moves the generator, its shape and the complex wheels too, whose new
+    // wheel tables are built off the audio thread.
     holdEveryKey (host, true);
-    for (int i = 0; i < numControls; ++i)
+    for (bool onAudioThread : { false, true })
     {
-        auto* parameter = p.getParameters()[i];
-        const float original = parameter->getValue();
-        for (float value : { 1.0f, 0.0f, 0.37f })
+        for (int i = 0; i < numControls; ++i)
         {
-            parameter->setValueNotifyingHost (value);
-            host.runBlocks (1);
+            auto* parameter = p.getParameters()[i];
+            const float original = parameter->getValue();
+            for (float value : { 1.0f, 0.0f, 0.37f, original })
+            {
+                if (onAudioThread)
+                    host.automateOnAudioThread (*parameter, value);
+                else
+                    parameter->setValueNotifyingHost (value);
+                host.runBlocks (1);
+            }
         }
-        parameter->setValueNotifyingHost (original);
-        host.runBlocks (1);
+    }
+    for (int round = 0; round < 6; ++round)
+    {
+        for (const char* id : { "cmb_Generator", "cmb_GeneratorShape", "btn_ComplexWheels" })
+        {
+            host.automateOnAudioThread (*p.getParameters()[findControlIndex (id)], (float) ((round * 5 + 3) % 7) / 6.0f);
+            host.runBlocks (2);
+        }
     }
 
     // The switches that click: each is carried out behind the output fader, so give
@@ -236,6 +275,106 @@ void playSession (HostedProcessor& host)
 
     holdEveryKey (host, false);
     host.runBlocks (host.blocksFor (0.05));
+}
+
+int freePort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+/** A stereo WAV file of a steady tone, for the audio player. */
+juce::URL writeToneFile (double rate)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("realtime-tone.wav");
+    file.deleteFile();
+    juce::WavAudioFormat format;
+    auto out = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, 2, 16, {}, 0));
+    if (writer != nullptr)
+    {
+        out.release();
+        juce::AudioBuffer<float> b (2, (int) rate * 4);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, 0.3f * std::sin ((float) i * 0.05f)), b.setSample (1, i, 0.3f * std::cos ((float) i * 0.05f));
+        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    return juce::URL (file);
+}
+
+/** Machine control: F0 7F <device> 06 <command> F7. */
+juce::MidiMessage machineControl (int command)
+{
+    const juce::uint8 data[] = { 0x7f, 0x7f, 0x06, (juce::uint8) command };
+    return juce::MidiMessage::createSysExMessage (data, (int) sizeof (data));
+}
+
+/** The paths outside a host's own MIDI: the audio player with a file (started and
+    stopped by machine control), a script whose directives rewrite the block's MIDI, and
+    remote input arriving over the network while the blocks run. */
+void playOtherSources (HostedProcessor& host)
+{
+    using namespace RemoteInputWire;
+    auto& p = host.get();
+
+    // A file at another rate than the output, so that the player resamples too.
+    p.audioPlayer->autoPlay = false;
+    ASSERT_TRUE (p.audioPlayer->loadFile (writeToneFile (32000.0)));
+    host.add (machineControl (2));   // play
+    host.runBlocks (host.blocksFor (0.2));
+    for (int i = 0; i < 200 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    {
+        juce::Thread::sleep (2);
+        host.runBlocks (1);
+    }
+    EXPECT_TRUE (p.audioPlayer->transport.isPlaying()) << "machine control started the player";
+    host.runBlocks (host.blocksFor (0.3));
+    EXPECT_GT (p.audioPlayer->levelLeft.load(), 0.1f) << "the file played";
+    host.add (machineControl (1));   // stop
+    host.add (machineControl (4));   // next, previous: the playlist is empty
+    host.add (machineControl (5));
+    host.runBlocks (host.blocksFor (0.1));
+    host.add (machineControl (2));
+    host.runBlocks (host.blocksFor (0.2));
+
+    // A script with directives, fed notes and controllers.
+    p.scriptProcessor->openScriptText ("ZW6.fromCC(7).toCC(11); ZW6.fromNote(60).toCC(20).withToggle(1); "
+                                       "ZW6.fromCC(1).toCC(12);");
+    ASSERT_TRUE (p.scriptProcessor->runScript());
+    p.setGlobalSetting ("MidiProcessor_Enable", "1");
+    for (int value : { 0, 40, 90, 127 })
+    {
+        host.add (juce::MidiMessage::controllerEvent (1, 7, value));
+        host.add (juce::MidiMessage::controllerEvent (1, 1, value));
+        host.add (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        host.runBlocks (2);
+        host.add (juce::MidiMessage::noteOff (1, 60));
+        host.runBlocks (2);
+    }
+    p.setGlobalSetting ("MidiProcessor_Enable", "0");
+
+    // Remote input: audio and notes from a sender while the blocks run.
+    const int port = freePort();
+    p.setGlobalSetting ("RemotePort", juce::String (port));
+    ASSERT_TRUE (p.setRemoteInputEnabled (true));
+    Sender sender (port);
+    ASSERT_TRUE (sender.connected);
+    bool arrived = false;
+    for (int i = 0; i < 100; ++i)
+    {
+        WireMessage message;
+        const auto n = (size_t) host.getBlockSize();
+        message.audio = { std::vector<float> (n, 0.25f), std::vector<float> (n, 0.25f) };
+        message.midi = { { 0, { (juce::uint8) (i % 2 == 0 ? 0x90 : 0x80), 64, 100 } } };
+        sender.send (frame (message.encode()));
+        juce::Thread::sleep (1);
+        host.runBlocks (1);
+        arrived = arrived || p.remoteInputLevel.load() > 0.4f;
+    }
+    EXPECT_TRUE (arrived) << "the remote audio reached the organ";
+    p.setRemoteInputEnabled (false);
+    host.runBlocks (2);
 }
 
 void expectNothingCounted (const HostedProcessor& host)
@@ -310,6 +449,7 @@ TEST (RealtimeSafety, SessionWithSmallBlocksNeitherAllocatesNorWaits)
     HostedProcessor host (44100.0, 64, 2);
     AudioThreadGuard::resetCounts();
     playSession (host);
+    playOtherSources (host);
     EXPECT_GT (host.peak, 0.0f);   // the organ really played
     expectNothingCounted (host);
 }
@@ -319,6 +459,40 @@ TEST (RealtimeSafety, SessionWithLargeBlocksAndTheDryBusNeitherAllocatesNorWaits
     HostedProcessor host (96000.0, 512, 4);
     AudioThreadGuard::resetCounts();
     playSession (host);
+    playOtherSources (host);
     EXPECT_GT (host.peak, 0.0f);
     expectNothingCounted (host);
+}
+
+TEST (RealtimeSafety, TheCrashLogIsWrittenWithoutTheHeapOrALock)
+{
+    // A crash may come with the heap corrupted or its lock held: the handler writes the
+    // log from what was prepared beforehand.
+    const juce::File folder (SettingsLocation::settingsFolderPath());
+    folder.deleteRecursively();
+    PluginProjectAudioProcessor::installCrashHandler();
+    const auto file = folder.getChildFile ("CrashLog.txt");
+    file.replaceWithText ("an older crash");
+
+    AudioThreadGuard::resetCounts();
+    {
+        const AudioThreadGuard::Scope watched;
+        PluginProjectAudioProcessor::writeCrashLog (nullptr);
+    }
+    const auto counts = AudioThreadGuard::counts();
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
+    juce::SystemStats::setApplicationCrashHandler (nullptr);
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("Stack trace recorded on " + juce::Time::getCurrentTime().toString (true, false)));
+    EXPECT_TRUE (text.contains ("\r\nOperating system: " + juce::SystemStats::getOperatingSystemName() + "\r\n\r\n"));
+    EXPECT_TRUE (text.contains ("\r\n\r\n0: ") && text.contains ("\r\n3: ")) << "the crashing thread's frames, numbered:\n" << text;
+    EXPECT_TRUE (text.endsWith ("\r\n\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), folder.getChildFile ("ZW6-II.globals").exists() ? 2 : 1)
+        << "nothing left beside the log";
+    folder.deleteRecursively();
 }

@@ -563,3 +563,32 @@ TEST_F (PlayerFixture, ReadsTheFormatsOfItsFileDialog)
         EXPECT_NEAR (block.getSample (1, 100), organ + 0.5f * fileRight, c.tolerance) << c.name;
     }
 }
+
+TEST_F (PlayerFixture, LoadedFilesAreMeasuredByTheMapWhoseClicksSeek)
+{
+    player.autoPlay = false;
+    player.setSize (600, 520);
+    auto& map = *player.loudnessMap;
+    EXPECT_EQ (map.getBounds(), juce::Rectangle<int> (11, 400, 578, 100));
+
+    const auto file = files.wav ("two-seconds.wav", (int) (2 * rate));
+    ASSERT_TRUE (player.loadFile (file));
+    pumpMessages();
+    ASSERT_TRUE (map.waitUntilIdle (20000));
+    EXPECT_NEAR (map.getLengthSeconds(), 2.0, 1.0e-9);
+    EXPECT_EQ (map.getCurrentEntry().points.size(), (size_t) (578 / 8));
+    EXPECT_NEAR (map.getCurrentEntry().points.front().first, fileLeft, 1.0e-3f);
+
+    // A click at three quarters of the strip seeks there and clears the busy flag.
+    const juce::Point<float> at (578.0f * 0.75f, 50.0f);
+    const auto now = juce::Time::getCurrentTime();
+    map.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                   juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                   &map, &map, now, at, now, 1, false));
+    EXPECT_FALSE (map.busy.load());
+    EXPECT_TRUE (playUntil ([&] { return std::abs (player.transport.getCurrentPosition() - 1.5) < 0.01; }, 50));
+
+    // The player's own paint gives the map the position.
+    player.createComponentSnapshot (player.getLocalBounds());
+    EXPECT_NEAR (map.positionSeconds.load(), player.transport.getCurrentPosition(), 0.05);
+}

@@ -17,14 +17,12 @@ TEST (Editor, TheNewestEditorIsTheOnlyListener)
     ASSERT_NE (b, nullptr);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // what construction posted
-    p.getParameters()[0]->setValueNotifyingHost (0.3f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_TRUE (a->getRecentMessages().isEmpty());
-    EXPECT_EQ (b->getRecentMessages()[b->getRecentMessages().size() - 1], juce::String ("UpdateParameter=0"));
 
+    a->getDialog().showDialog (QvoDialogWindow::busy, "PLEASE WAIT...", "Working", nullptr);
     b->getDialog().showDialog (QvoDialogWindow::busy, "PLEASE WAIT...", "Working", nullptr);
     EXPECT_TRUE (b->getDialog().isVisible());
     p.sendActionMessage ("CloseDialog");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_FALSE (b->getDialog().isVisible());
+    EXPECT_TRUE (a->getDialog().isVisible()) << "the older editor no longer listens";
 }

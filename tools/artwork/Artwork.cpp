@@ -63,6 +63,11 @@ namespace Artwork
         return juce::Font ("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain);
     }
 
+    juce::Font condensed (float height)
+    {
+        return juce::Font ("DejaVu Sans", "Condensed Bold", height);
+    }
+
     void fillWood (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour base, int seed)
     {
         g.setGradientFill (juce::ColourGradient (base.brighter (0.15f), area.getTopLeft(),

@@ -26,6 +26,11 @@ namespace Artwork
 
     juce::Font font (float height, bool bold = true);
 
+    /** The narrow cut of the same family, bold: for words on tablets and buttons. The
+        smallest window draws everything at 0.7, so no text here is under 13 pixels. */
+    juce::Font condensed (float height);
+    constexpr float smallestText = 13.0f;
+
     /** Dark warm wood: a base colour with soft grain streaks running along the board. */
     void fillWood (juce::Graphics&, juce::Rectangle<float> area, juce::Colour base, int seed);
 
@@ -47,4 +52,9 @@ namespace Artwork
     constexpr int smallDrawbarWidth = 23, smallDrawbarHeight = 130;
     constexpr int largeDrawbarWidth = 34, largeDrawbarHeight = 195;
     constexpr int drawbarFrames = 9;
+
+    /** Sizes the main layout places these strips at. */
+    constexpr int tabWidth = 58, tabHeight = 96;
+    constexpr int presetKeyWidth = 27, presetKeyHeight = 56;
+    constexpr int swellWidth = 44, swellHeight = 288;
 }

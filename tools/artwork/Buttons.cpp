@@ -5,92 +5,119 @@
 
 namespace
 {
-    /** A rocker tablet seen from the front; down shows its lower half pressed in. */
-    void paintTab (juce::Graphics& g, float w, float h, const juce::String& text, juce::Colour body, bool down)
+    /** One ivory for every tablet, so the row reads as one set. */
+    const juce::Colour tabIvory (0xFFEDE4CE);
+
+    /** A tablet seen from the front, lit from the top left. Up (off) stands proud with its
+        full face in the light and a shadow under it; down (on) is tipped in: the face
+        drops, its top edge falls into shade and the dark recess shows above it. */
+    void paintTab (juce::Graphics& g, float w, float h, const juce::String& line1, const juce::String& line2, bool down)
     {
-        const juce::Rectangle<float> tab (2.0f, 2.0f, w - 4.0f, h - 4.0f);
+        // The recess in the panel that the tablet sits in.
+        const juce::Rectangle<float> recess (1.0f, 1.0f, w - 2.0f, h - 2.0f);
+        g.setColour (juce::Colour (0xFF050403));
+        g.fillRoundedRectangle (recess, 5.0f);
+        g.setColour (juce::Colour (0xFF3A3028));
+        g.drawRoundedRectangle (recess.reduced (0.5f), 5.0f, 1.0f);
 
-        g.setColour (juce::Colour (0xA0000000));
-        g.fillRoundedRectangle (tab.translated (0.0f, 2.0f), 4.0f);
+        const auto face = down ? juce::Rectangle<float> (3.0f, 13.0f, w - 6.0f, h - 16.0f)
+                               : juce::Rectangle<float> (3.0f, 3.0f, w - 6.0f, h - 12.0f);
 
-        juce::ColourGradient face (down ? body.darker (0.45f) : body.brighter (0.25f), 0.0f, tab.getY(),
-                                   down ? body.brighter (0.1f) : body.darker (0.35f), 0.0f, tab.getBottom(), false);
-        face.addColour (0.5, down ? body.darker (0.15f) : body);
-        g.setGradientFill (face);
-        g.fillRoundedRectangle (tab, 4.0f);
-
-        // The pivot line: the half that is pressed in lies in shade.
-        g.setColour (juce::Colour (0x40000000));
-        g.fillRect (tab.getX() + 2.0f, tab.getCentreY(), tab.getWidth() - 4.0f, 1.0f);
-
-        g.setColour (body.darker (0.7f));
-        g.drawRoundedRectangle (tab.reduced (0.5f), 4.0f, 1.0f);
-
-        // One word per line, each fitted to the tablet's width.
-        g.setColour (juce::Colour (0xFF1C1610));
-        g.setFont (Artwork::font (9.0f, true));
-        const auto words = juce::StringArray::fromTokens (text, " ", {});
-        const auto lineHeight = 11.0f;
-        auto y = tab.getCentreY() - lineHeight * (float) words.size() * 0.5f + (down ? 2.0f : 0.0f);
-
-        for (const auto& word : words)
+        if (! down)
         {
-            g.drawFittedText (word, juce::Rectangle<float> (tab.getX() + 2.0f, y, tab.getWidth() - 4.0f, lineHeight).toNearestInt(),
-                              juce::Justification::centred, 1, 0.6f);
-            y += lineHeight;
+            // Cast shadow down and to the right, away from the light.
+            g.setColour (juce::Colour (0xB0000000));
+            g.fillRoundedRectangle (face.translated (1.5f, 6.0f), 4.0f);
         }
+
+        juce::ColourGradient body (down ? tabIvory.darker (0.55f) : tabIvory.brighter (0.35f), face.getX(), face.getY(),
+                                   down ? tabIvory.darker (0.05f) : tabIvory.darker (0.18f), face.getX(), face.getBottom(), false);
+        body.addColour (0.3, down ? tabIvory.darker (0.25f) : tabIvory);
+        g.setGradientFill (body);
+        g.fillRoundedRectangle (face, 4.0f);
+
+        // The light edge on the upper left of a standing tablet.
+        if (! down)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.75f));
+            g.drawLine (face.getX() + 3.0f, face.getY() + 1.2f, face.getRight() - 4.0f, face.getY() + 1.2f, 1.2f);
+            g.drawLine (face.getX() + 1.2f, face.getY() + 3.0f, face.getX() + 1.2f, face.getBottom() - 4.0f, 0.8f);
+        }
+
+        g.setColour (tabIvory.darker (1.4f));
+        g.drawRoundedRectangle (face.reduced (0.5f), 4.0f, 1.0f);
+
+        g.setFont (Artwork::condensed (Artwork::smallestText));
+        g.setColour (juce::Colour (down ? 0xFF2A2018 : 0xFF1C1610));
+        const auto textTop = face.getY() + 10.0f;
+        g.drawText (line1, juce::Rectangle<float> (face.getX(), textTop, face.getWidth(), 15.0f), juce::Justification::centred, false);
+        g.drawText (line2, juce::Rectangle<float> (face.getX(), textTop + 16.0f, face.getWidth(), 15.0f), juce::Justification::centred, false);
     }
 
-    /** A dark square push button; frame 1 pressed, frame 2 lit in amber. */
+    /** A dark push button; frame 1 pressed, frame 2 lit in amber. */
     void paintPush (juce::Graphics& g, float w, float h, const juce::String& text, int frame)
     {
         const bool pressed = frame == 1, lit = frame == 2;
-        const juce::Rectangle<float> face (1.5f, 1.5f, w - 3.0f, h - 3.0f);
+        const juce::Rectangle<float> face (1.5f, 1.5f, w - 3.0f, h - 4.0f);
+        const auto shown = face.translated (0.0f, pressed ? 1.5f : 0.0f);
 
         g.setColour (juce::Colour (0xC0000000));
-        g.fillRoundedRectangle (face.translated (0.0f, pressed ? 0.5f : 1.5f), 3.0f);
+        g.fillRoundedRectangle (face.translated (0.5f, 2.0f), 3.0f);
 
-        const auto top = lit ? juce::Colour (0xFF4A3418) : juce::Colour (pressed ? 0xFF1C1A19 : 0xFF3C3835);
-        const auto bottom = lit ? juce::Colour (0xFF2A1C0C) : juce::Colour (pressed ? 0xFF2A2725 : 0xFF161413);
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, face.getY(), bottom, 0.0f, face.getBottom(), false));
-        g.fillRoundedRectangle (face.translated (0.0f, pressed ? 1.0f : 0.0f), 3.0f);
+        const auto top = lit ? juce::Colour (0xFF5A3E1A) : juce::Colour (pressed ? 0xFF1C1A19 : 0xFF423D39);
+        const auto bottom = lit ? juce::Colour (0xFF2E1E0C) : juce::Colour (pressed ? 0xFF2A2725 : 0xFF181615);
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, shown.getY(), bottom, 0.0f, shown.getBottom(), false));
+        g.fillRoundedRectangle (shown, 3.0f);
 
-        g.setColour (lit ? juce::Colour (0xFFE0A040) : juce::Colour (0xFF5A5550));
-        g.drawRoundedRectangle (face.translated (0.0f, pressed ? 1.0f : 0.0f), 3.0f, 1.0f);
+        g.setColour (lit ? juce::Colour (0xFFE8A848) : juce::Colour (0xFF5E5852));
+        g.drawRoundedRectangle (shown, 3.0f, 1.0f);
 
         if (lit)
         {
-            // A lamp strip along the top edge.
-            g.setColour (juce::Colour (0xFFFFB040));
-            g.fillRoundedRectangle (face.getX() + 5.0f, face.getY() + 2.0f, face.getWidth() - 10.0f, 2.5f, 1.0f);
+            // The lamp behind the legend: a warm glow in the middle of the face.
+            juce::ColourGradient glow (juce::Colour (0x60FFB040), shown.getCentreX(), shown.getCentreY(),
+                                       juce::Colour (0x00FFB040), shown.getRight(), shown.getCentreY(), true);
+            g.setGradientFill (glow);
+            g.fillRoundedRectangle (shown.reduced (1.0f), 3.0f);
         }
 
-        g.setFont (Artwork::font (juce::jmin (12.0f, h * 0.42f), true));
-        g.setColour (lit ? juce::Colour (0xFFFFD080) : juce::Colour (0xFFE8E0D0));
-        g.drawFittedText (text, face.reduced (3.0f, 2.0f).toNearestInt().translated (0, pressed ? 1 : 2),
-                          juce::Justification::centred, 1, 0.7f);
+        g.setFont (Artwork::condensed (juce::jmax (Artwork::smallestText, juce::jmin (15.0f, h * 0.5f))));
+        g.setColour (lit ? juce::Colour (0xFFFFE0A0) : juce::Colour (0xFFE8E0D0));
+        g.drawText (text, shown, juce::Justification::centred, false);
     }
 
-    /** A preset key: white or black, with a red dot when on. */
-    void paintPresetKey (juce::Graphics& g, float w, float h, bool white, int frame)
+    /** A preset key, ivory or black; lit with an amber lamp along its top when on. The
+        lower part stays plain: the editor lays the preset's registration over it. */
+    void paintPresetKey (juce::Graphics& g, float w, float h, bool ivory, int frame)
     {
         const bool pressed = frame == 1, on = frame == 2;
-        const auto body = white ? juce::Colour (0xFFEDE6D2) : juce::Colour (0xFF1A1816);
-        const juce::Rectangle<float> key (2.0f, 1.0f, w - 4.0f, h - 3.0f);
+        const auto body = ivory ? tabIvory : juce::Colour (0xFF1C1A18);
+        const juce::Rectangle<float> key (1.5f, 1.0f, w - 3.0f, h - 4.0f);
+        const auto shown = key.translated (0.0f, pressed || on ? 1.5f : 0.0f);
 
         g.setColour (juce::Colour (0xB0000000));
-        g.fillRoundedRectangle (key.translated (0.0f, 2.0f), 2.5f);
+        g.fillRoundedRectangle (key.translated (0.5f, 2.5f), 2.5f);
 
-        const auto shiftedKey = key.translated (0.0f, pressed || on ? 1.0f : 0.0f);
-        g.setGradientFill (juce::ColourGradient (body.brighter (white ? 0.1f : 0.3f), 0.0f, key.getY(),
-                                                 body.darker (pressed ? 0.4f : 0.15f), 0.0f, key.getBottom(), false));
-        g.fillRoundedRectangle (shiftedKey, 2.5f);
-        g.setColour (white ? juce::Colour (0xFF8C8470) : juce::Colour (0xFF4A4642));
-        g.drawRoundedRectangle (shiftedKey, 2.5f, 1.0f);
+        g.setGradientFill (juce::ColourGradient (body.brighter (ivory ? 0.2f : 0.35f), shown.getX(), shown.getY(),
+                                                 body.darker (pressed ? 0.45f : 0.15f), shown.getX(), shown.getBottom(), false));
+        g.fillRoundedRectangle (shown, 2.5f);
+        g.setColour (ivory ? juce::Colour (0xFF7C7462) : juce::Colour (0xFF56504A));
+        g.drawRoundedRectangle (shown, 2.5f, 1.0f);
 
-        const juce::Point<float> dot (w * 0.5f, shiftedKey.getBottom() - 7.0f);
-        g.setColour (on ? juce::Colour (0xFFFF3020) : juce::Colour (0xFF502018));
-        g.fillEllipse (dot.x - 2.5f, dot.y - 2.5f, 5.0f, 5.0f);
+        const juce::Rectangle<float> lamp (shown.getX() + 4.0f, shown.getY() + 4.0f, shown.getWidth() - 8.0f, 6.0f);
+
+        if (on)
+        {
+            g.setColour (juce::Colour (0x70FFA030));
+            g.fillRoundedRectangle (lamp.expanded (2.0f), 3.0f);
+            g.setColour (juce::Colour (0xFFFFB848));
+            g.fillRoundedRectangle (lamp, 2.0f);
+        }
+        else
+        {
+            g.setColour (ivory ? juce::Colour (0xFFB8AE98) : juce::Colour (0xFF3A2E22));
+            g.fillRoundedRectangle (lamp, 2.0f);
+        }
     }
 
     juce::Path starPath (juce::Point<float> c, float outer, float inner)
@@ -105,45 +132,53 @@ namespace Artwork
 {
     void drawButtons (const juce::File& folder)
     {
-        struct Tab { const char* file; const char* text; juce::uint32 colour; };
+        // Frame 1 is the tablet down. The two vibrato tablets run reversed in the layout
+        // (their switch is on with the strip's first frame), so their strips start down.
+        struct Tab { const char* file; const char* line1; const char* line2; bool reversed; };
 
         const Tab tabs[] = {
-            { "tab_vol.png",     "VOL SOFT",      0xFFEDE6D2 },
-            { "tab_vib_up.png",  "VIB UPPER",     0xFFF4F1EA },
-            { "tab_vib_lo.png",  "VIB LOWER",     0xFFF4F1EA },
-            { "tab_perc.png",    "PERC ON",       0xFFEDE6D2 },
-            { "tab_pvol.png",    "PERC SOFT",     0xFFEDE6D2 },
-            { "tab_pdec.png",    "PERC FAST",     0xFFEDE6D2 },
-            { "tab_pharm.png",   "PERC 3RD",      0xFFEDE6D2 },
+            { "tab_vol.png",    "VOLUME", "NORMAL", false },
+            { "tab_vib_up.png", "VIB",    "UPPER",  true },
+            { "tab_vib_lo.png", "VIB",    "LOWER",  true },
+            { "tab_perc.png",   "PERC",   "ON",     false },
+            { "tab_pvol.png",   "PERC",   "SOFT",   false },
+            { "tab_pdec.png",   "PERC",   "FAST",   false },
+            { "tab_pharm.png",  "PERC",   "THIRD",  false },
         };
 
         for (const auto& tab : tabs)
-            save (verticalStrip (40, 80, 2, [&] (juce::Graphics& g, int frame)
+            save (verticalStrip (tabWidth, tabHeight, 2, [&] (juce::Graphics& g, int frame)
             {
-                paintTab (g, 40.0f, 80.0f, tab.text, juce::Colour (tab.colour), frame == 1);
+                paintTab (g, (float) tabWidth, (float) tabHeight, tab.line1, tab.line2, (frame == 1) != tab.reversed);
             }), folder, tab.file);
 
-        struct Push { const char* file; const char* text; };
+        struct Push { const char* file; const char* text; int w, h; };
 
         const Push pushes[] = {
-            { "push_upper.png", "UPPER" },   { "push_lower.png", "LOWER" },  { "push_split.png", "SPLIT" },
-            { "push_edit.png", "EDIT" },     { "push_files.png", "FILES" },  { "push_help.png", "HELP" },
-            { "push_console.png", "CONSOLE" }, { "push_compact.png", "COMPACT" },
-            { "push_settings.png", "SETUP" }, { "push_prev.png", "\u25C0" }, { "push_next.png", "\u25B6" },
-            { "push_plusone.png", "+1" },    { "push_minone.png", "\u22121" }, { "push_zero.png", "0" },
-            { "push_write.png", "WRITE" },
+            { "push_upper.png", "UPPER", 68, 32 },     { "push_lower.png", "LOWER", 68, 32 },
+            { "push_console.png", "CONSOLE", 68, 32 }, { "push_compact.png", "COMPACT", 68, 32 },
+            { "push_edit.png", "EDIT", 68, 32 },       { "push_files.png", "FILES", 68, 32 },
+            { "push_help.png", "HELP", 68, 32 },       { "push_settings.png", "SETUP", 68, 32 },
+            { "push_write.png", "WRITE", 68, 32 },     { "push_split.png", "SPLIT", 60, 32 },
+            { "push_prev.png", "\u25C0", 40, 32 },     { "push_next.png", "\u25B6", 40, 32 },
+            { "push_plusone.png", "+1", 40, 28 },      { "push_minone.png", "\u22121", 40, 28 },
+            { "push_zero.png", "0", 40, 28 },
         };
 
         for (const auto& push : pushes)
-            save (verticalStrip (56, 28, 3, [&] (juce::Graphics& g, int frame)
+            save (verticalStrip (push.w, push.h, 3, [&] (juce::Graphics& g, int frame)
             {
-                paintPush (g, 56.0f, 28.0f, juce::CharPointer_UTF8 (push.text), frame);
+                paintPush (g, (float) push.w, (float) push.h, juce::CharPointer_UTF8 (push.text), frame);
             }), folder, push.file);
 
-        save (verticalStrip (28, 40, 3, [] (juce::Graphics& g, int frame) { paintPresetKey (g, 28.0f, 40.0f, true, frame); }),
-              folder, "push_presetw.png");
-        save (verticalStrip (28, 40, 3, [] (juce::Graphics& g, int frame) { paintPresetKey (g, 28.0f, 40.0f, false, frame); }),
-              folder, "push_presetb.png");
+        save (verticalStrip (presetKeyWidth, presetKeyHeight, 3, [] (juce::Graphics& g, int frame)
+        {
+            paintPresetKey (g, (float) presetKeyWidth, (float) presetKeyHeight, true, frame);
+        }), folder, "push_presetw.png");
+        save (verticalStrip (presetKeyWidth, presetKeyHeight, 3, [] (juce::Graphics& g, int frame)
+        {
+            paintPresetKey (g, (float) presetKeyWidth, (float) presetKeyHeight, false, frame);
+        }), folder, "push_presetb.png");
 
         save (verticalStrip (32, 32, 2, [] (juce::Graphics& g, int frame)
         {

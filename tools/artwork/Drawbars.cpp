@@ -90,7 +90,9 @@ namespace
 
     // Drawbar colours by position within a set, as on the instrument.
     const char* const setColours[9] = { "brown", "brown", "white", "white", "black", "white", "black", "black", "white" };
-    const char* const footages[9] = { "16'", "5\u2153'", "8'", "4'", "2\u2154'", "2'", "1\u2157'", "1\u2153'", "1'" };
+    // Fractions written out with full-size digits: the single-glyph fractions shrink their
+    // digits to a third of the type size, too small to read on the smallest window.
+    const char* const footages[9] = { "16'", "5 1/3'", "8'", "4'", "2 2/3'", "2'", "1 3/5'", "1 1/3'", "1'" };
     const char* const pedalFootages[2] = { "16'", "8'" };
 
     struct DrawbarSet
@@ -134,25 +136,32 @@ namespace
                 break;
         }
 
-        const auto footFont = Artwork::font (large ? 12.0f : 9.5f, true);
-        const auto titleFont = Artwork::font (large ? 13.0f : 11.0f, true);
+        const auto footFont = Artwork::condensed (Artwork::smallestText);
+        const auto titleFont = Artwork::font (Artwork::smallestText + 1.0f, true);
+
+        // On the console view the drawbars stand 23 pixels apart, too close for a footage
+        // each: the footages alternate between two rows, each chip twice as wide.
+        const bool staggered = ! large;
+        const auto chipHeight = 15.0f;
+        const auto chipGap = 2.0f;
+        const auto slotTop = (float) top - 3.0f;
+        const auto lowerRowY = slotTop - 2.0f - chipHeight;
+        const auto upperRowY = staggered ? lowerRowY - chipGap - chipHeight : lowerRowY;
+        const auto titleY = upperRowY - 19.0f;
 
         for (const auto& set : sets)
         {
             const auto left = (float) set.firstX;
             const auto right = (float) (set.firstX + set.spacing * (set.count - 1) + w);
-
             // The set's panel: a slightly lighter recess with a thin brass edge.
-            const juce::Rectangle<float> panel (left - 6.0f, (float) top - (large ? 36.0f : 40.0f),
-                                                right - left + 12.0f, (float) h + (large ? 42.0f : 46.0f));
+            const juce::Rectangle<float> panel (left - 6.0f, titleY - 3.0f, right - left + 12.0f, (float) (top + h) - titleY + 9.0f);
             g.setColour (juce::Colour (0xFF2A211C));
             g.fillRoundedRectangle (panel, 4.0f);
             g.setColour (juce::Colour (0xFF8C6A3C).withAlpha (0.7f));
             g.drawRoundedRectangle (panel, 4.0f, 1.0f);
 
             g.setFont (titleFont);
-            Artwork::embossedText (g, set.title, { panel.getX(), panel.getY() + 2.0f, panel.getWidth(), 14.0f },
-                                   juce::Colour (0xFFE8D8B0));
+            Artwork::embossedText (g, set.title, { panel.getX(), titleY, panel.getWidth(), 17.0f }, juce::Colour (0xFFE8D8B0));
 
             g.setFont (footFont);
 
@@ -161,19 +170,33 @@ namespace
                 const auto x = (float) (set.firstX + set.spacing * i);
                 const auto label = juce::String::fromUTF8 (set.pedal ? pedalFootages[i] : footages[i]);
                 const auto colour = set.pedal ? juce::String ("brown") : juce::String (setColours[i]);
+                const auto rowY = (staggered && i % 2 == 0) ? upperRowY : lowerRowY;
+                const auto centre = x + (float) w * 0.5f;
 
-                // Footage above the slot, on a chip of the cap's colour.
-                const juce::Rectangle<float> chip (x - (large ? 3.0f : 1.0f), (float) top - (large ? 18.0f : 17.0f),
-                                                   (float) w + (large ? 6.0f : 2.0f), large ? 14.0f : 12.0f);
+                // Footage above the slot, on a chip of the cap's colour; a hairline leads
+                // from an upper-row chip down to its slot.
+                // Each chip as wide as its footage, so the outer ones stay inside the panel.
+                const auto chipWidth = staggered ? juce::jmax (24.0f, footFont.getStringWidthFloat (label) + 8.0f)
+                                                 : (float) set.spacing - 4.0f;
+                const juce::Rectangle<float> chip (centre - chipWidth * 0.5f, rowY, chipWidth, chipHeight);
                 const auto cap = capColoursFor (colour);
+
+                if (rowY < lowerRowY)
+                {
+                    g.setColour (cap.body.brighter (0.3f).withAlpha (0.8f));
+                    g.fillRect (centre - 0.5f, chip.getBottom(), 1.0f, slotTop - chip.getBottom());
+                }
+
                 g.setColour (cap.body);
-                g.fillRoundedRectangle (chip, 2.0f);
+                g.fillRoundedRectangle (chip, 2.5f);
+                g.setColour (cap.light.withAlpha (0.5f));
+                g.drawRoundedRectangle (chip.reduced (0.5f), 2.5f, 1.0f);
                 g.setColour (cap.text);
                 g.drawText (label, chip, juce::Justification::centred, false);
 
                 // The slot the drawbar comes out of.
                 g.setColour (juce::Colour (0xFF000000));
-                g.fillRoundedRectangle ((float) x - 1.0f, (float) top - 3.0f, (float) w + 2.0f, 5.0f, 1.5f);
+                g.fillRoundedRectangle ((float) x - 1.0f, slotTop, (float) w + 2.0f, 5.0f, 1.5f);
                 g.setColour (juce::Colour (0x50FFFFFF));
                 g.fillRect ((float) x - 1.0f, (float) top + 2.0f, (float) w + 2.0f, 1.0f);
             }

@@ -1,8 +1,12 @@
-#include "processor/RealtimeAsyncUpdater.h"
-#include "processor/AudioThreadMarker.h"
+#include "core/RealtimeAsyncUpdater.h"
+#include "core/AudioThreadMarker.h"
 
 RealtimeAsyncUpdater::RealtimeAsyncUpdater()
 {
+    // The framework's own test for the message thread takes a mutex: the answer is
+    // kept here, once, while it may.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        messageThread = juce::Thread::getCurrentThreadId();
     startTimer (pollMilliseconds);
 }
 
@@ -13,10 +17,13 @@ RealtimeAsyncUpdater::~RealtimeAsyncUpdater()
 
 void RealtimeAsyncUpdater::triggerAsyncUpdate() noexcept
 {
-    if (AudioThreadMarker::isRendering())
-        raised.store (true, std::memory_order_release);
-    else
+    // Only the message thread posts. Any other thread may be a host's audio thread
+    // outside a block (a VST3 host applies automation there), where posting would lock
+    // the message queue and allocate: it raises the flag that the timer polls.
+    if (messageThread != nullptr && juce::Thread::getCurrentThreadId() == messageThread && ! AudioThreadMarker::isRendering())
         juce::AsyncUpdater::triggerAsyncUpdate();
+    else
+        raised.store (true, std::memory_order_release);
 }
 
 void RealtimeAsyncUpdater::cancelPendingUpdate() noexcept

@@ -1,7 +1,7 @@
 // First-generation parameter IDs with their short names, and the control each one
 // corresponds to. Used by the import and export of first-generation files.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 
 const std::array<LegacyParamAlias, numLegacyParamAliases> legacyParamAliasTable {{
     /*   0 */ LegacyParamAlias { "veq_vol", "Volume", "sld_Volume" },

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "standalone/StandaloneFilterWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace QvoStandalone
+{
+class QuitSignals;
+
+/** The standalone program: its settings file, its main window, and the order in which
+    they come and go. */
+class StandaloneFilterApp : public juce::JUCEApplication
+{
+public:
+    StandaloneFilterApp();
+    ~StandaloneFilterApp() override;
+
+    const juce::String getApplicationName() override { return "ZW6-II"; }
+    const juce::String getApplicationVersion() override { return "2.3.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    virtual StandaloneFilterWindow* createWindow();
+
+    /** Where and how the standalone settings file is kept: "ZW6-II.settings" in the
+        folder "ZW6-II" under the application data folder when that exists, else in the
+        settings folder that the processor uses. */
+    static juce::PropertiesFile::Options createSettingsOptions();
+
+protected:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneFilterWindow> mainWindow;
+
+private:
+    std::unique_ptr<QuitSignals> quitSignals;
+};
+} // namespace QvoStandalone

@@ -1,0 +1,134 @@
+#include "standalone/StandaloneMainContent.h"
+
+namespace QvoStandalone
+{
+StandaloneFilterWindow::MainContentComponent::MainContentComponent (StandaloneFilterWindow& ownerIn)
+    : owner (ownerIn), notification (this)
+{
+    if (auto* processor = owner.getAudioProcessor())
+    {
+        if (processor->hasEditor())
+            editor.reset (processor->createEditorIfNeeded());
+        else
+            editor = std::make_unique<juce::GenericAudioProcessorEditor> (*processor);
+    }
+
+    if (editor != nullptr)
+    {
+        editor->addComponentListener (this);
+        componentMovedOrResized (*editor, false, true);
+        addAndMakeVisible (*editor);
+    }
+
+    addChildComponent (notification);
+
+    if (owner.pluginHolder->getProcessorHasPotentialFeedbackLoop())
+    {
+        inputMutedValue.referTo (owner.pluginHolder->getMuteInputValue());
+        inputMutedValue.addListener (this);
+        shouldShowNotification = (bool) inputMutedValue.getValue();
+    }
+
+    inputMutedChanged (shouldShowNotification);
+}
+
+StandaloneFilterWindow::MainContentComponent::~MainContentComponent()
+{
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        if (auto* processor = owner.getAudioProcessor())
+            processor->editorBeingDeleted (editor.get());
+        editor = nullptr;
+    }
+}
+
+void StandaloneFilterWindow::MainContentComponent::resized()
+{
+    auto r = getLocalBounds();
+
+    if (shouldShowNotification)
+        notification.setBounds (r.removeFromTop (juce::jmin ((int) NotificationArea::height, r.getHeight())));
+
+    if (editor == nullptr)
+        return;
+
+    // The editor may carry a scale transform: place it in its own coordinates, and let its
+    // constrainer have the last word on its size.
+    const juce::ScopedValueSetter<bool> layingOut (isLayingOut, true);
+    const auto newPos = r.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
+    editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (newPos).toNearestInt());
+}
+
+void StandaloneFilterWindow::MainContentComponent::valueChanged (juce::Value&)
+{
+    inputMutedChanged ((bool) inputMutedValue.getValue());
+}
+
+void StandaloneFilterWindow::MainContentComponent::buttonClicked (juce::Button*)
+{
+    owner.pluginHolder->showAudioSettingsDialog();
+}
+
+void StandaloneFilterWindow::MainContentComponent::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (! wasResized || editor == nullptr || isLayingOut)
+        return;
+
+    const auto editorArea = editor->getBoundsInParent();
+    setSize (editorArea.getWidth(), editorArea.getHeight() + notificationHeight());
+}
+
+void StandaloneFilterWindow::MainContentComponent::inputMutedChanged (bool newInputMutedValue)
+{
+    shouldShowNotification = newInputMutedValue;
+    notification.setVisible (shouldShowNotification);
+
+    if (editor == nullptr)
+        return;
+
+    if (auto* constrainer = editor->getConstrainer())
+    {
+        const auto border = owner.getContentComponentBorder();
+        const int extraWidth = border.getLeftAndRight();
+        const int extraHeight = border.getTopAndBottom() + notificationHeight();
+
+        owner.setResizeLimits (juce::jmax (10, constrainer->getMinimumWidth() + extraWidth),
+                               juce::jmax (10, constrainer->getMinimumHeight() + extraHeight),
+                               constrainer->getMaximumWidth() + extraWidth,
+                               constrainer->getMaximumHeight() + extraHeight);
+    }
+
+    const auto editorArea = editor->getBoundsInParent();
+    setSize (editorArea.getWidth(), editorArea.getHeight() + notificationHeight());
+    resized();
+}
+
+//==============================================================================
+StandaloneFilterWindow::MainContentComponent::NotificationArea::NotificationArea (juce::Button::Listener* settingsButtonListener)
+    : notification ("notification", "Audio input is muted to avoid feedback loop"),
+      settingsButton ("Settings...")
+{
+    setOpaque (true);
+    notification.setColour (juce::Label::textColourId, juce::Colours::black);
+    settingsButton.addListener (settingsButtonListener);
+    addAndMakeVisible (notification);
+    addAndMakeVisible (settingsButton);
+}
+
+void StandaloneFilterWindow::MainContentComponent::NotificationArea::paint (juce::Graphics& g)
+{
+    auto r = getLocalBounds();
+    g.setColour (juce::Colours::darkgoldenrod);
+    g.fillRect (r.removeFromBottom (1));
+    g.setColour (juce::Colours::lightgoldenrodyellow);
+    g.fillRect (r);
+}
+
+void StandaloneFilterWindow::MainContentComponent::NotificationArea::resized()
+{
+    auto r = getLocalBounds().reduced (5);
+    settingsButton.setBounds (r.removeFromRight (70));
+    notification.setBounds (r);
+}
+} // namespace QvoStandalone

@@ -1,0 +1,320 @@
+#include "standalone/StandalonePluginHolder.h"
+#include "standalone/JackMidiInput.h"
+#include "standalone/StandaloneFilterWindow.h"
+
+
+namespace QvoStandalone
+{
+StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse,
+                                                bool takeOwnershipOfSettings,
+                                                const juce::String& preferredDefaultDeviceName,
+                                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                                const juce::Array<PluginInOuts>& channels)
+    : settings (settingsToUse, takeOwnershipOfSettings),
+      channelConfiguration (channels)
+{
+    shouldMuteInput.addListener (this);
+    shouldMuteInput = true;
+
+    createPlugin();
+
+    if (preferredSetupOptions != nullptr)
+        options = std::make_unique<juce::AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
+
+    init (getNumInputChannels() > 0, preferredDefaultDeviceName);
+}
+
+StandalonePluginHolder::~StandalonePluginHolder()
+{
+    deviceManager.removeChangeListener (this);
+    jackMidiInput.reset();
+
+    deletePlugin();
+    saveAudioDeviceState();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (this);
+}
+
+void StandalonePluginHolder::createPlugin()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    processor.reset (createPluginFilter());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    // The standalone program plays the main output only (the dry-organ bus stays off).
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100, 512);
+
+    processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+}
+
+void StandalonePluginHolder::deletePlugin()
+{
+    stopPlaying();
+    processor = nullptr;
+}
+
+int StandalonePluginHolder::getNumInputChannels() const
+{
+    if (! channelConfiguration.isEmpty())
+        return channelConfiguration[0].numIns;
+    return processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
+}
+
+int StandalonePluginHolder::getNumOutputChannels() const
+{
+    if (! channelConfiguration.isEmpty())
+        return channelConfiguration[0].numOuts;
+    return processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
+}
+
+void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+{
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+    deviceManager.addChangeListener (this);
+
+    reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, options.get());
+    reloadPluginState();
+    startPlaying();
+
+    updateJackMidiInput();
+}
+
+void StandalonePluginHolder::startPlaying()
+{
+    player.setProcessor (processor.get());
+}
+
+void StandalonePluginHolder::stopPlaying()
+{
+    player.setProcessor (nullptr);
+}
+
+//==============================================================================
+void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
+                                                     const juce::String& preferredDefaultDeviceName,
+                                                     const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    std::unique_ptr<juce::XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue ("audioSetup");
+        shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
+    }
+
+    (void) deviceManager.initialise (enableAudioInput ? getNumInputChannels() : 0,
+                                     getNumOutputChannels(),
+                                     savedState.get(),
+                                     true,
+                                     preferredDefaultDeviceName,
+                                     preferredSetupOptions);
+
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        openFallbackDevice();
+}
+
+void StandalonePluginHolder::openFallbackDevice()
+{
+    deviceManager.closeAudioDevice();
+
+    // The fallback type first, then every other type in the framework's order.
+    juce::Array<juce::AudioIODeviceType*> candidates;
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == fallbackDeviceType)
+            candidates.add (type);
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (! candidates.contains (type))
+            candidates.add (type);
+
+    for (auto* type : candidates)
+    {
+        type->scanForDevices();
+        const auto outputs = type->getDeviceNames (false);
+        if (outputs.isEmpty())
+            continue;
+
+        deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.outputDeviceName = outputs[0];
+        setup.inputDeviceName = {};
+        setup.sampleRate = 0;
+        setup.bufferSize = 0;
+        setup.useDefaultInputChannels = true;
+        setup.useDefaultOutputChannels = true;
+        (void) deviceManager.setAudioDeviceSetup (setup, true);
+
+        if (deviceManager.getCurrentAudioDevice() != nullptr)
+            return;
+    }
+}
+
+void StandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+
+    auto xml = deviceManager.createStateXml();
+    settings->setValue ("audioSetup", xml.get());
+    settings->setValue ("shouldMuteInput", (bool) shouldMuteInput.getValue());
+}
+
+//==============================================================================
+void StandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock data;
+    if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void StandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    juce::MemoryBlock data;
+    processor->getStateInformation (data);
+    settings->setValue ("filterState", data.toBase64Encoding());
+}
+
+//==============================================================================
+void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                               float* const* outputChannelData, int numOutputChannels,
+                                                               int numSamples, const juce::AudioIODeviceCallbackContext& context)
+{
+    if (muteInput.load (std::memory_order_relaxed))
+    {
+        // Silence in place of the device's input; a block longer than the device announced
+        // gets no input channels at all rather than a read past the silent buffer.
+        if (numSamples <= emptyBuffer.getNumSamples() && numInputChannels <= emptyBuffer.getNumChannels())
+        {
+            emptyBuffer.clear();
+            inputChannelData = emptyBuffer.getArrayOfReadPointers();
+        }
+        else
+        {
+            inputChannelData = nullptr;
+            numInputChannels = 0;
+        }
+    }
+
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
+                                             outputChannelData, numOutputChannels,
+                                             numSamples, context);
+}
+
+void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
+    emptyBuffer.clear();
+    player.audioDeviceAboutToStart (device);
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void StandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    player.audioDeviceStopped();
+    emptyBuffer.setSize (0, 0);
+}
+
+void StandalonePluginHolder::valueChanged (juce::Value& value)
+{
+    muteInput.store ((bool) value.getValue(), std::memory_order_relaxed);
+}
+
+void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateJackMidiInput();
+}
+
+void StandalonePluginHolder::updateJackMidiInput()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool onJack = device != nullptr && device->getTypeName() == "JACK";
+
+    if (! onJack)
+    {
+        jackMidiInput.reset();
+        return;
+    }
+
+    if (jackMidiInput == nullptr)
+    {
+        const auto name = (processor != nullptr ? processor->getName() : juce::String ("ZW6-II")) + " MIDI";
+        jackMidiInput = std::make_unique<JackMidiInput> (name, player.getMidiMessageCollector());
+        if (! jackMidiInput->isOpen())
+            jackMidiInput.reset();
+    }
+}
+
+int StandalonePluginHolder::getDroppedJackMidiEvents() const noexcept
+{
+    return jackMidiInput != nullptr ? jackMidiInput->getDroppedEvents() : 0;
+}
+
+//==============================================================================
+void StandalonePluginHolder::getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const
+{
+    maxInputs = 0;
+    maxOutputs = 0;
+
+    if (! channelConfiguration.isEmpty())
+    {
+        maxInputs = juce::jmax (0, (int) channelConfiguration[0].numIns);
+        maxOutputs = juce::jmax (0, (int) channelConfiguration[0].numOuts);
+    }
+
+    if (processor == nullptr)
+        return;
+
+    if (auto* bus = processor->getBus (true, 0))
+        maxInputs = juce::jmax (0, bus->getDefaultLayout().size());
+
+    if (auto* bus = processor->getBus (false, 0))
+        maxOutputs = juce::jmax (0, bus->getDefaultLayout().size());
+}
+
+std::unique_ptr<StandalonePluginHolder::SettingsComponent> StandalonePluginHolder::createSettingsComponent()
+{
+    int maxInputs = 0, maxOutputs = 0;
+    getMaximumChannelCounts (maxInputs, maxOutputs);
+    return std::make_unique<SettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
+}
+
+void StandalonePluginHolder::showAudioSettingsDialog()
+{
+    auto content = createSettingsComponent();
+    content->setSize (500, 550);
+
+    juce::DialogWindow::LaunchOptions o;
+    o.dialogBackgroundColour = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    o.content.setOwned (content.release());
+    o.dialogTitle = "Audio/MIDI Settings";
+    o.escapeKeyTriggersCloseButton = true;
+    o.useNativeTitleBar = true;
+    o.resizable = false;
+    o.launchAsync();
+}
+
+StandalonePluginHolder* StandalonePluginHolder::getInstance()
+{
+    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_Standalone)
+        return nullptr;
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<StandaloneFilterWindow*> (desktop.getComponent (i)))
+            return window->getPluginHolder();
+
+    return nullptr;
+}
+} // namespace QvoStandalone

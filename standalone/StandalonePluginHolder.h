@@ -1,0 +1,139 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+
+namespace QvoStandalone
+{
+class JackMidiInput;
+
+/** The standalone program's host for the audio processor.
+
+    Owns the processor, the audio device manager and the processor player; routes the
+    device's audio callback and the enabled MIDI inputs into the processor, and keeps the
+    device setup ("audioSetup", "shouldMuteInput") and the processor state ("filterState")
+    in the standalone settings file. Lives exactly as long as the main window.
+*/
+class StandalonePluginHolder : private juce::AudioIODeviceCallback,
+                               private juce::Value::Listener,
+                               private juce::ChangeListener
+{
+public:
+    struct PluginInOuts
+    {
+        short numIns, numOuts;
+    };
+
+    /** The device type tried first when nothing else opens a device. */
+    static constexpr const char* fallbackDeviceType = "ALSA";
+
+    StandalonePluginHolder (juce::PropertySet* settingsToUse,
+                            bool takeOwnershipOfSettings,
+                            const juce::String& preferredDefaultDeviceName = {},
+                            const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
+                            const juce::Array<PluginInOuts>& channels = {});
+    ~StandalonePluginHolder() override;
+
+    virtual void createPlugin();
+    virtual void deletePlugin();
+
+    void init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
+
+    void startPlaying();
+    void stopPlaying();
+
+    void reloadAudioDeviceState (bool enableAudioInput,
+                                 const juce::String& preferredDefaultDeviceName,
+                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+    void saveAudioDeviceState();
+
+    void reloadPluginState();
+    void savePluginState();
+
+    int getNumInputChannels() const;
+    int getNumOutputChannels() const;
+
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    juce::AudioProcessorPlayer& getPlayer() noexcept { return player; }
+    juce::Value& getMuteInputValue() noexcept { return shouldMuteInput; }
+    bool getProcessorHasPotentialFeedbackLoop() const noexcept { return processorHasPotentialFeedbackLoop; }
+    const juce::Array<PluginInOuts>& getChannelConfiguration() const noexcept { return channelConfiguration; }
+    juce::PropertySet* getSettings() const noexcept { return settings.get(); }
+
+    /** MIDI events that arrived through the JACK MIDI port but found its queue full. */
+    int getDroppedJackMidiEvents() const noexcept;
+
+    //==============================================================================
+    /** The audio and MIDI device panel: the framework's device selector on this holder's
+        device manager, with an optional input-mute toggle, in a dark look of its own. */
+    class SettingsComponent : public juce::Component
+    {
+    public:
+        SettingsComponent (StandalonePluginHolder& owner, juce::AudioDeviceManager& deviceManager,
+                           int maxAudioInputChannels, int maxAudioOutputChannels);
+        ~SettingsComponent() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        juce::AudioDeviceSelectorComponent& getDeviceSelector() noexcept { return deviceSelector; }
+
+    private:
+        juce::LookAndFeel_V4 lookAndFeel;
+        StandalonePluginHolder& owner;
+        juce::AudioDeviceSelectorComponent deviceSelector;
+        juce::Label shouldMuteLabel;
+        juce::ToggleButton shouldMuteButton;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsComponent)
+    };
+
+    /** A new settings panel with the channel limits of this processor; the caller owns it
+        and sizes it. */
+    std::unique_ptr<SettingsComponent> createSettingsComponent();
+
+    /** Opens the settings panel in its own dialog window. */
+    void showAudioSettingsDialog();
+
+    /** The holder of the running standalone program's main window, or nullptr (always in
+        the plug-in). */
+    static StandalonePluginHolder* getInstance();
+
+private:
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    void valueChanged (juce::Value& value) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void openFallbackDevice();
+    void updateJackMidiInput();
+    void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
+
+    juce::OptionalScopedPointer<juce::PropertySet> settings;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player;
+    juce::Array<PluginInOuts> channelConfiguration;
+
+    // A processor with audio inputs and outputs could feed its output back into its input.
+    bool processorHasPotentialFeedbackLoop = true;
+    std::atomic<bool> muteInput { true };
+    juce::Value shouldMuteInput;
+    juce::AudioBuffer<float> emptyBuffer;
+
+    std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
+    std::unique_ptr<JackMidiInput> jackMidiInput;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
+};
+} // namespace QvoStandalone

@@ -1,0 +1,149 @@
+// The standalone program's audio road: the device manager calls the plug-in holder, which
+// hands the block to the processor player with the MIDI that its inputs collected. A
+// device of the test's own runs the callbacks on a marked thread while MIDI arrives
+// between blocks, as a MIDI input thread delivers it.
+
+#include "AudioThreadGuard.h"
+#include "processor/SettingsLocation.h"
+#include "standalone/StandalonePluginHolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int blockSize = 256;
+constexpr double sampleRate = 48000.0;
+
+class TestDevice : public juce::AudioIODevice
+{
+public:
+    TestDevice() : AudioIODevice ("Test output", "Test audio"), buffer (2, blockSize) {}
+
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+
+    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    {
+        activeOutputs = outputs;
+        opened = true;
+        return {};
+    }
+    void close() override { stop(); opened = false; }
+    bool isOpen() override { return opened; }
+
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        if (newCallback != nullptr)
+            newCallback->audioDeviceAboutToStart (this);
+        callback = newCallback;
+    }
+    void stop() override
+    {
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+    }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    /** One device period, as the audio thread of a real device would run it. */
+    float renderBlock()
+    {
+        const juce::AudioIODeviceCallbackContext context {};
+        callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), 2, blockSize, context);
+        return juce::jmax (buffer.getMagnitude (0, 0, blockSize), buffer.getMagnitude (1, 0, blockSize));
+    }
+
+private:
+    juce::AudioIODeviceCallback* callback = nullptr;
+    juce::AudioBuffer<float> buffer;
+    juce::BigInteger activeOutputs;
+    bool opened = false;
+};
+
+class TestDeviceType : public juce::AudioIODeviceType
+{
+public:
+    TestDeviceType() : AudioIODeviceType ("Test audio") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray ("Test output");
+    }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return (device != nullptr && ! asInput) ? 0 : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        return outputName == "Test output" ? new TestDevice() : nullptr;
+    }
+};
+} // namespace
+
+TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWaits)
+{
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+    {
+        QvoStandalone::StandalonePluginHolder holder (nullptr, false);
+        auto& devices = holder.getDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<TestDeviceType>());
+        devices.setCurrentAudioDeviceType ("Test audio", true);
+        auto* device = dynamic_cast<TestDevice*> (devices.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+
+        auto& collector = holder.getPlayer().getMidiMessageCollector();
+        auto send = [&collector] (const juce::MidiMessage& m)
+        {
+            auto stamped = m;
+            stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            collector.addMessageToQueue (stamped);
+        };
+
+        // The framework's device manager and player size their own buffers on first use (a
+        // scratch buffer, and the block's MIDI buffer as large as the largest burst so far),
+        // which nothing outside them can do beforehand: one block with more MIDI than any
+        // below lets them do so before the count starts.
+        for (int i = 0; i < 64; ++i)
+            send (juce::MidiMessage::controllerEvent (16, 20, i));
+        device->renderBlock();
+        device->renderBlock();
+
+        AudioThreadGuard::resetCounts();
+        float peak = 0.0f;
+        for (int block = 0; block < 400; ++block)
+        {
+            // Chords come and go on both manuals and the pedals, with controllers between.
+            if (block % 20 == 0)
+                for (int k = 0; k < 6; ++k)
+                    send (juce::MidiMessage::noteOn (1 + k % 3, 48 + k * 4 + (block / 20) % 5, (juce::uint8) 100));
+            if (block % 20 == 15)
+                for (int k = 0; k < 6; ++k)
+                    send (juce::MidiMessage::noteOff (1 + k % 3, 48 + k * 4 + (block / 20) % 5));
+            if (block % 7 == 0)
+                send (juce::MidiMessage::controllerEvent (1, 1, block % 128));
+
+            const AudioThreadGuard::Scope audioThread;
+            peak = std::max (peak, device->renderBlock());
+        }
+
+        const auto counts = AudioThreadGuard::counts();
+        EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
+        EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    }
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+}

@@ -1,0 +1,303 @@
+#include "standalone/ProgramRunner.h"
+#include "support/TestOutput.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ProgramRunner
+{
+namespace
+{
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+
+pid_t spawnWithActions (std::vector<std::string> args, const Environment& changes, posix_spawn_file_actions_t* actions)
+{
+    auto env = makeEnvironment (changes);
+    auto argv = pointersTo (args);
+    auto envp = pointersTo (env);
+
+    pid_t pid = -1;
+    if (posix_spawnp (&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+juce::String uniqueName (const char* prefix)
+{
+    static std::atomic<int> counter { 0 };
+    return juce::String (prefix) + juce::String ((int) getpid()) + "-" + juce::String (++counter);
+}
+} // namespace
+
+std::vector<std::string> makeEnvironment (const Environment& changes)
+{
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto eq = entry.find ('=');
+        if (eq != std::string::npos)
+            all[entry.substr (0, eq)] = entry.substr (eq + 1);
+    }
+
+    for (const auto& [key, value] : changes)
+    {
+        if (value.empty())
+            all.erase (key);
+        else
+            all[key] = value;
+    }
+
+    std::vector<std::string> result;
+    for (const auto& [key, value] : all)
+        result.push_back (key + "=" + value);
+    return result;
+}
+
+pid_t spawn (const std::vector<std::string>& args, const Environment& changes, const juce::File& logFile)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto path = logFile.getFullPathName().toStdString();
+    posix_spawn_file_actions_addopen (&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    const auto pid = spawnWithActions (args, changes, &actions);
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
+juce::String run (const std::vector<std::string>& args, const Environment& changes, int* exitCode)
+{
+    int fds[2];
+    if (pipe2 (fds, O_CLOEXEC) != 0)
+        return {};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto pid = spawnWithActions (args, changes, &actions);
+    posix_spawn_file_actions_destroy (&actions);
+    close (fds[1]);
+
+    juce::MemoryOutputStream output;
+    char buffer[4096];
+    for (;;)
+    {
+        const auto n = read (fds[0], buffer, sizeof (buffer));
+        if (n <= 0)
+            break;
+        output.write (buffer, (size_t) n);
+    }
+    close (fds[0]);
+
+    const int status = pid > 0 ? waitForExit (pid, 20000) : -1;
+    if (exitCode != nullptr)
+        *exitCode = status;
+    return output.toString();
+}
+
+int waitForExit (pid_t pid, int timeoutMs, bool killOnTimeOut)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        int status = 0;
+        const auto result = waitpid (pid, &status, WNOHANG);
+        if (result == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        if (result < 0)
+            return -1;
+        if (juce::Time::getMillisecondCounter() > end)
+        {
+            if (! killOnTimeOut)
+                return -1;
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            return -1;
+        }
+        juce::Thread::sleep (20);
+    }
+}
+
+//==============================================================================
+VirtualDisplay::VirtualDisplay()
+{
+    int fds[2];
+    if (pipe2 (fds, O_CLOEXEC) != 0)
+        return;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid = spawnWithActions ({ "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset" }, {}, &actions);
+    posix_spawn_file_actions_destroy (&actions);
+    close (fds[1]);
+
+    // Xvfb writes its display number to the descriptor once it accepts clients.
+    juce::String number;
+    pollfd p { fds[0], POLLIN, 0 };
+    while (pid > 0 && poll (&p, 1, 10000) > 0)
+    {
+        char c = 0;
+        if (read (fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number << juce::String::charToString ((juce::juce_wchar) (juce::uint8) c);
+    }
+    close (fds[0]);
+
+    if (number.containsOnly ("0123456789") && number.isNotEmpty())
+        name = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGTERM);
+        waitForExit (pid, 5000);
+    }
+}
+
+//==============================================================================
+JackServer::JackServer (int sampleRate, int periodSize)
+    : name (uniqueName ("zw6test-")),
+      log (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-jackd.log"))
+{
+    pid = spawn ({ "jackd", "--no-realtime", "-n", name.toStdString(), "-d", "dummy",
+                   "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
+                 { { "JACK_NO_START_SERVER", "1" } }, log);
+
+    for (int i = 0; i < 100 && pid > 0 && ! running; ++i)
+    {
+        juce::Thread::sleep (100);
+        int status = 0;
+        const auto ports = run ({ "jack_lsp" }, { { "JACK_DEFAULT_SERVER", name.toStdString() }, { "JACK_NO_START_SERVER", "1" } }, &status);
+        running = status == 0 && ports.contains ("system:playback_1");
+    }
+}
+
+JackServer::~JackServer()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGTERM);
+        waitForExit (pid, 10000);
+    }
+    log.deleteFile();
+}
+
+//==============================================================================
+StandaloneRun::StandaloneRun (const juce::File& homeIn, const juce::String& displayIn, const juce::String& jackServerIn)
+    : home (homeIn), display (displayIn), jackServer (jackServerIn),
+      log (homeIn.getChildFile ("program-output.log"))
+{
+}
+
+StandaloneRun::~StandaloneRun()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGKILL);
+        ProgramRunner::waitForExit (pid, 5000);
+    }
+}
+
+Environment StandaloneRun::environment() const
+{
+    return { { "HOME", home.getFullPathName().toStdString() },
+             { "DISPLAY", display.toStdString() },
+             { "JACK_DEFAULT_SERVER", jackServer.toStdString() },
+             { "JACK_NO_START_SERVER", "1" },
+             { "XDG_CONFIG_HOME", "" }, { "XDG_DATA_HOME", "" }, { "XDG_CACHE_HOME", "" },
+             { "ZW6_TEST_HOME", "" } };
+}
+
+bool StandaloneRun::start()
+{
+    pid = spawn ({ standaloneProgram().getFullPathName().toStdString() }, environment(), log);
+    return pid > 0;
+}
+
+WindowGeometry StandaloneRun::waitForWindow (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--pid", std::to_string (pid), "--name", "^ZW6-II$" },
+                                                            environment()).trim());
+        if (ids.size() == 1 && ids[0].isNotEmpty())
+        {
+            auto geometry = getGeometry (ids[0]);
+            if (! geometry.bounds.isEmpty())
+                return geometry;
+        }
+        juce::Thread::sleep (100);
+    }
+    return {};
+}
+
+WindowGeometry StandaloneRun::getGeometry (const juce::String& windowId)
+{
+    const auto info = run ({ "xwininfo", "-id", windowId.toStdString() }, environment());
+    auto field = [&info] (const char* label)
+    {
+        return info.fromFirstOccurrenceOf (label, false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
+    };
+    return { windowId, { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") } };
+}
+
+bool StandaloneRun::click (const juce::String& windowId, int x, int y)
+{
+    int status = -1;
+    run ({ "xdotool", "mousemove", "--window", windowId.toStdString(), std::to_string (x), std::to_string (y),
+           "sleep", "0.2", "click", "1" }, environment(), &status);
+    return status == 0;
+}
+
+juce::File StandaloneRun::screenshot (const juce::String& windowId, const juce::String& name)
+{
+    auto file = TestOutput::file ("standalone", name + ".png");
+    run ({ "import", "-window", windowId.toStdString(), file.getFullPathName().toStdString() }, environment());
+    return file;
+}
+
+void StandaloneRun::signal (int signalNumber)
+{
+    if (pid > 0)
+        kill (pid, signalNumber);
+}
+
+int StandaloneRun::waitForExit (int timeoutMs)
+{
+    const auto status = ProgramRunner::waitForExit (pid, timeoutMs, false);
+    if (status != -1)
+        pid = -1;
+    return status;
+}
+
+juce::String StandaloneRun::getOutput() const
+{
+    return log.loadFileAsString();
+}
+
+juce::File standaloneProgram()
+{
+    return juce::File (ZW6_STANDALONE_PROGRAM);
+}
+} // namespace ProgramRunner

@@ -1,0 +1,241 @@
+// The real standalone program, run as a child process on a virtual display of its own:
+// start-up with and without a settings file, the window and the editor it shows, quitting
+// by the close button and by signals, and what it leaves in its settings file.
+
+#include "processor/ControlTable.h"
+#include "processor/PluginProcessor.h"
+#include "standalone/ProgramRunner.h"
+#include "standalone/StandaloneFilterApp.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+
+using namespace ProgramRunner;
+
+namespace
+{
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 1024;
+
+/** A fresh home folder for one run of the program. */
+struct ProgramHome
+{
+    ProgramHome()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("zw6-standalone-home", {}, false);
+        folder.createDirectory();
+    }
+
+    ~ProgramHome() { folder.deleteRecursively(); }
+
+    juce::File config() const { return folder.getChildFile (".config"); }
+    juce::File ownSettingsFolder() const { return config().getChildFile ("ZW6-II"); }
+    juce::File sharedSettingsFolder() const { return config().getChildFile ("Velstrand").getChildFile ("ZW6-II"); }
+
+    juce::File folder;
+};
+
+std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
+{
+    return std::make_unique<juce::PropertiesFile> (file, QvoStandalone::StandaloneFilterApp::createSettingsOptions());
+}
+
+float volumeOf (PluginProjectAudioProcessor& processor)
+{
+    return processor.getParameters()[findControlIndex ("sld_Volume")]->getValue();
+}
+
+/** The processor state of a processor whose volume stands at the given value, as the
+    settings file keeps it. */
+juce::String stateWithVolume (float volume)
+{
+    PluginProjectAudioProcessor processor;
+    processor.getParameters()[findControlIndex ("sld_Volume")]->setValueNotifyingHost (volume);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state.toBase64Encoding();
+}
+
+/** The volume held by a stored processor state, or -1 when it cannot be restored. */
+float volumeInState (const juce::String& encoded)
+{
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (encoded) || state.getSize() == 0)
+        return -1.0f;
+
+    PluginProjectAudioProcessor processor;
+    processor.getParameters()[findControlIndex ("sld_Volume")]->setValueNotifyingHost (0.999f);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    return volumeOf (processor);
+}
+
+/** How many different colours the window's picture holds below its title bar: an editor
+    that painted itself shows many, an empty window one or two. */
+int coloursBelowTitleBar (const juce::File& png)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    if (! image.isValid())
+        return 0;
+
+    std::set<juce::uint32> colours;
+    for (int y = 40; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+
+/** Clicks the close button of the window's own title bar (the rightmost button). */
+bool clickCloseButton (StandaloneRun& run, const WindowGeometry& window)
+{
+    return run.click (window.id, window.bounds.getWidth() - 20, 17);
+}
+} // namespace
+
+TEST (StandaloneProgram, FirstStartShowsTheEditorCentredAndTheCloseButtonSavesEverything)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    ProgramHome home;
+
+    StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+    ASSERT_TRUE (run.start());
+    const auto window = run.waitForWindow();
+    ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+
+    // No stored bounds: the window sits in the middle of the screen at the editor's size.
+    EXPECT_NEAR (window.bounds.getCentreX(), screenWidth / 2, 2);
+    EXPECT_NEAR (window.bounds.getCentreY(), screenHeight / 2, 2);
+    EXPECT_GE (window.bounds.getWidth(), 716);
+    EXPECT_GE (window.bounds.getHeight(), 537);
+
+    juce::Thread::sleep (500);
+    const auto picture = run.screenshot (window.id, "first-start");
+    EXPECT_GT (coloursBelowTitleBar (picture), 20) << "the window shows no editor";
+
+    ASSERT_TRUE (clickCloseButton (run, window));
+    const auto status = run.waitForExit (15000);
+    if (status != 0)
+        run.screenshot (window.id, "close-button-click-ignored");
+    EXPECT_EQ (status, 0) << run.getOutput();
+
+    // Without its own folder the program keeps its settings beside the processor's.
+    EXPECT_FALSE (home.ownSettingsFolder().exists());
+    const auto file = home.sharedSettingsFolder().getChildFile ("ZW6-II.settings");
+    ASSERT_TRUE (file.existsAsFile());
+    auto settings = openSettings (file);
+
+    const auto bounds = juce::StringArray::fromTokens (settings->getValue ("WindowBounds"), " ", {});
+    ASSERT_GE (bounds.size(), 4) << settings->getValue ("WindowBounds");
+    EXPECT_EQ (bounds[0].getIntValue(), window.bounds.getX());
+    EXPECT_EQ (bounds[1].getIntValue(), window.bounds.getY());
+    EXPECT_EQ (bounds[2].getIntValue(), window.bounds.getWidth());
+    EXPECT_EQ (bounds[3].getIntValue(), window.bounds.getHeight());
+
+    EXPECT_NEAR (volumeInState (settings->getValue ("filterState")), 0.7f, 0.0005f) << "the factory program's volume";
+    EXPECT_TRUE (settings->containsKey ("audioSetup"));
+    EXPECT_EQ (settings->getValue ("audioSetup"), juce::String()) << "no device was chosen";
+    EXPECT_EQ (settings->getValue ("shouldMuteInput"), juce::String ("1"));
+
+    // The processor's own files are there too.
+    for (auto name : { "ZW6-II.globals", "ZW6II.programs", "ROT_Presets.xml", "REV_Presets.xml" })
+        EXPECT_TRUE (home.sharedSettingsFolder().getChildFile (name).existsAsFile()) << name;
+}
+
+TEST (StandaloneProgram, RestoresItsWindowAndStateAndSavesThemWhenTheSystemAsksItToQuit)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        bool ownFolder;          // a folder "ZW6-II" directly under ~/.config
+        const char* storedBounds;
+        juce::Rectangle<int> expected;  // empty: centred at the editor's size
+        const char* savedPrefix;
+    };
+
+    const Case cases[] = {
+        { "interrupt, own folder", SIGINT, true, "40 60 900 700", { 40, 60, 900, 700 }, "40 60 900 700" },
+        { "terminate, full screen", SIGTERM, false, "fs 10 20 1024 768", { 0, 0, screenWidth, screenHeight }, "fs 10 20 1024 768" },
+        { "unusable bounds", SIGINT, true, "12 abc", {}, nullptr },
+    };
+
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    const auto storedState = stateWithVolume (0.123f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProgramHome home;
+        const auto folder = c.ownFolder ? home.ownSettingsFolder() : home.sharedSettingsFolder();
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("ZW6-II.settings");
+        {
+            auto settings = openSettings (file);
+            settings->setValue ("WindowBounds", c.storedBounds);
+            settings->setValue ("filterState", storedState);
+            ASSERT_TRUE (settings->save());
+        }
+
+        StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+        ASSERT_TRUE (run.start());
+        const auto window = run.waitForWindow();
+        ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+        juce::Thread::sleep (500);
+
+        const auto now = run.getGeometry (window.id).bounds;
+        if (c.expected.isEmpty())
+        {
+            EXPECT_NEAR (now.getCentreX(), screenWidth / 2, 2);
+            EXPECT_NEAR (now.getCentreY(), screenHeight / 2, 2);
+        }
+        else
+        {
+            EXPECT_EQ (now, c.expected);
+        }
+
+        run.screenshot (window.id, juce::String ("restored-") + juce::String (c.name).replace (" ", "-").removeCharacters (","));
+        run.signal (c.signal);
+        EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+
+        // Only the folder that was chosen holds a settings file.
+        const auto other = (c.ownFolder ? home.sharedSettingsFolder() : home.ownSettingsFolder()).getChildFile ("ZW6-II.settings");
+        EXPECT_FALSE (other.exists());
+
+        auto settings = openSettings (file);
+        EXPECT_NEAR (volumeInState (settings->getValue ("filterState")), 0.123f, 0.0005f);
+        if (c.savedPrefix != nullptr)
+            EXPECT_TRUE (settings->getValue ("WindowBounds").startsWith (c.savedPrefix)) << settings->getValue ("WindowBounds");
+        else
+            EXPECT_FALSE (settings->getValue ("WindowBounds").startsWith ("12 ")) << settings->getValue ("WindowBounds");
+    }
+}
+
+TEST (StandaloneProgram, AnUnreadableSettingsFileIsKeptAsideAndReplaced)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    ProgramHome home;
+
+    ASSERT_TRUE (home.ownSettingsFolder().createDirectory());
+    const auto file = home.ownSettingsFolder().getChildFile ("ZW6-II.settings");
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"filterState\" val=\"12.abc"));
+
+    StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+    ASSERT_TRUE (run.start());
+    ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+
+    const auto aside = home.ownSettingsFolder().getChildFile ("ZW6-II.settings.unreadable");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_TRUE (aside.loadFileAsString().startsWith ("<PROPERTIES><VALUE"));
+
+    auto settings = openSettings (file);
+    EXPECT_TRUE (settings->isValidFile());
+    EXPECT_TRUE (settings->containsKey ("WindowBounds"));
+    EXPECT_TRUE (settings->containsKey ("filterState"));
+}

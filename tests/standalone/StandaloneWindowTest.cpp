@@ -1,0 +1,94 @@
+// The standalone main window built in this process: the holder it owns, the services it
+// offers to the control surface while it lives, the settings panel those services build,
+// and what the window leaves in its settings file.
+
+#include "standalone/StandaloneFilterApp.h"
+#include "standalone/StandaloneFilterWindow.h"
+#include "standalone/StandalonePluginHolder.h"
+#include "support/XErrors.h"
+#include "ui/StandaloneServices.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The texts of the labels, and the names of the buttons, that are showing in a component. */
+juce::StringArray showingTexts (juce::Component& root)
+{
+    juce::StringArray texts;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (! c.isShowing())
+            return;
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            texts.add (label->getText());
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            texts.add (button->getButtonText());
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return texts;
+}
+} // namespace
+
+TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhileItLives)
+{
+    ignoreXErrors();
+    const auto folder = juce::File::createTempFile ("standalone-window");
+    ASSERT_TRUE (folder.createDirectory());
+    auto options = QvoStandalone::StandaloneFilterApp::createSettingsOptions();
+    juce::PropertiesFile settings (folder.getChildFile ("ZW6-II.settings"), options);
+
+    EXPECT_FALSE (StandaloneServices::isStandalone());
+    {
+        QvoStandalone::StandaloneFilterWindow window ("ZW6-II", juce::Colours::darkgrey, &settings, false);
+        window.setVisible (true);
+
+        // The holder lookup finds this window's holder in the standalone program only.
+        EXPECT_EQ (QvoStandalone::StandalonePluginHolder::getInstance(), window.getPluginHolder());
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
+        EXPECT_EQ (QvoStandalone::StandalonePluginHolder::getInstance(), nullptr);
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+        // A resizable editor gives the window all three title-bar buttons.
+        ASSERT_TRUE (window.isEditorResizable());
+        EXPECT_NE (window.getMaximiseButton(), nullptr);
+        EXPECT_NE (window.getMinimiseButton(), nullptr);
+        EXPECT_NE (window.getCloseButton(), nullptr);
+        EXPECT_FALSE (window.getWantsKeyboardFocus());
+
+        ASSERT_TRUE (StandaloneServices::isStandalone());
+        EXPECT_GE (StandaloneServices::getCpuLoad(), 0.0);
+
+        auto panel = StandaloneServices::createSettingsPanel();
+        ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (panel.get()), nullptr);
+        panel->setSize (500, 550);
+        panel->setVisible (true);
+        panel->addToDesktop (0);
+
+        // This processor has no audio input, so there is nothing to mute; it takes and
+        // gives MIDI, so both MIDI choices are offered, and nothing hides behind a button.
+        const auto texts = showingTexts (*panel);
+        EXPECT_TRUE (texts.contains ("Active MIDI inputs:")) << texts.joinIntoString ("|");
+        EXPECT_TRUE (texts.contains ("MIDI Output:")) << texts.joinIntoString ("|");
+        EXPECT_TRUE (texts.contains ("Audio device type:")) << texts.joinIntoString ("|");
+        EXPECT_FALSE (texts.contains ("Feedback Loop:"));
+        EXPECT_FALSE (texts.contains ("Mute audio input"));
+        EXPECT_FALSE (texts.contains ("Show advanced settings..."));
+        EXPECT_EQ (panel->findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
+
+        // A panel may outlive a rebuild of the surface, but not the window.
+        panel = nullptr;
+    }
+    EXPECT_FALSE (StandaloneServices::isStandalone());
+    EXPECT_LT (StandaloneServices::getCpuLoad(), 0.0);
+    EXPECT_EQ (StandaloneServices::createSettingsPanel(), nullptr);
+
+    EXPECT_TRUE (settings.containsKey ("WindowBounds"));
+    EXPECT_TRUE (settings.getValue ("filterState").isNotEmpty());
+    EXPECT_EQ (settings.getValue ("shouldMuteInput"), juce::String ("1"));
+
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    folder.deleteRecursively();
+}

@@ -1,0 +1,69 @@
+#include "ui/editor/ValueBubbleText.h"
+#include "ui/editor/ValueBubbleTextTable.h"
+
+#include <cmath>
+
+namespace
+{
+// juce::String's number formatting uses the classic locale, so the decimal point stays
+// a point whatever locale the host runs in.
+juce::String decimals (double value, int places)
+{
+    return juce::String (value, places);
+}
+
+bool showsPercent (const juce::String& id)
+{
+    return id.startsWithIgnoreCase ("sld")
+        && ! id.startsWithIgnoreCase ("sld_db_")
+        && id != "sld_VibratoChorus"
+        && id != "sld_RotarySwitch";
+}
+
+juce::String textOfRow (const ValueBubbleTextTable::Row& row, double x, float middleFrequency)
+{
+    using F = ValueBubbleTextTable::Formula;
+    const juce::String unit (row.unit);
+
+    switch (row.formula)
+    {
+        case F::middleFrequency:
+            return juce::String (std::isfinite (middleFrequency) ? (int) middleFrequency : 0) + " " + unit;
+
+        case F::scaled:
+            return decimals ((x * row.scale + row.offset) * row.factor, 1) + " " + unit;
+
+        case F::rotorSpeed:
+        {
+            // The rotor speeds are single-precision values in the engine.
+            const float hz = ((float) x * 0.2f + 0.9f) * (float) row.scale;
+            const float rpm = hz * 60.0f;
+            return decimals (hz, 2) + " Hz (" + decimals (rpm, 1) + " RPM)";
+        }
+
+        case F::rotorRamp:
+        {
+            const double v = (double) (float) x;
+            const double ramp = v * v * v * 4.5 + 0.5;
+            return decimals (ramp * row.scale, 2) + " " + unit;
+        }
+    }
+
+    return {};
+}
+} // namespace
+
+juce::String ValueBubbleText::forControl (const juce::String& controlId, double value, float middleFrequency)
+{
+    if (! std::isfinite (value))
+        return {};
+
+    for (const auto& row : ValueBubbleTextTable::rows)
+        if (controlId == row.controlId)
+            return textOfRow (row, value, middleFrequency);
+
+    if (showsPercent (controlId))
+        return juce::String ((int) (value * 100.0)) + "%";
+
+    return {};
+}
