@@ -6,13 +6,79 @@ namespace
     {
         return d.sourceChannel == 0 || d.sourceChannel == channel;
     }
+
+    // What one event takes in a MIDI buffer: its position, its length, its bytes.
+    constexpr int bytesPerStoredEvent (int numBytes) noexcept
+    {
+        return (int) (sizeof (int32_t) + sizeof (uint16_t)) + numBytes;
+    }
+
+    /** Whether one incoming event could fire both directives. */
+    bool canFireTogether (const MidiDirective& a, const MidiDirective& b) noexcept
+    {
+        if (a.kind != b.kind)
+            return false;
+
+        switch (a.kind)
+        {
+            case MidiDirective::controlChange:
+            case MidiDirective::parameterNumber:
+            case MidiDirective::note:
+                return a.sourceNumber == b.sourceNumber
+                    && (a.sourceChannel == 0 || b.sourceChannel == 0 || a.sourceChannel == b.sourceChannel);
+
+            // Every byte position of one message, every bend, every pressure.
+            case MidiDirective::sysExByte:
+            case MidiDirective::pitchBend:
+            case MidiDirective::channelPressure:
+                return true;
+
+            default:
+                return false;
+        }
+    }
+}
+
+int DirectiveTable::largestFanOut() const
+{
+    int largest = 0;
+
+    for (const auto& d : directives)
+    {
+        int count = 0;
+
+        for (const auto& other : directives)
+            if (canFireTogether (d, other))
+                ++count;
+
+        // A controller that completes a parameter number fires both kinds.
+        if (d.kind == MidiDirective::controlChange)
+            for (const auto& other : directives)
+                if (other.kind == MidiDirective::parameterNumber)
+                    ++count;
+
+        largest = juce::jmax (largest, count);
+    }
+
+    return largest;
 }
 
 void DirectiveTable::emit (juce::MidiBuffer& destination, const MidiDirective& d, int output,
-                           int sourceChannel, int samplePosition) noexcept
+                           int sourceChannel, int samplePosition, EmitBudget& budget) noexcept
 {
     if (output < 0)
         return;
+
+    const int needed = bytesPerStoredEvent (3);
+
+    if (budget.eventsLeft <= 0
+        || destination.data.size() + needed + budget.bytesReserved > budget.capacity)
+    {
+        droppedEvents.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    --budget.eventsLeft;
 
     int channel = d.targetChannel;
 
@@ -32,9 +98,17 @@ void DirectiveTable::emit (juce::MidiBuffer& destination, const MidiDirective& d
     destination.addEvent (bytes, 3, samplePosition);
 }
 
-void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& destination) noexcept
+bool DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& destination, int capacityBytes) noexcept
 {
     destination.clear();
+
+    if (source.data.size() > capacityBytes)
+        return false;
+
+    // Room is kept for every incoming event that may still pass through unchanged.
+    EmitBudget budget;
+    budget.capacity = capacityBytes;
+    budget.bytesReserved = source.data.size();
 
     for (const auto metadata : source)
     {
@@ -42,6 +116,9 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
         const int size = metadata.numBytes;
         const int position = metadata.samplePosition;
         bool passThrough = true;
+
+        budget.bytesReserved -= bytesPerStoredEvent (size);
+        budget.eventsLeft = maxEventsPerIncomingEvent;
 
         if (size <= 0)
             continue;
@@ -63,7 +140,7 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
                 if (d.kind == MidiDirective::controlChange && d.sourceNumber == controller && channelMatches (d, channel))
                 {
                     passThrough = false;
-                    emit (destination, d, d.mapValue (value), channel, position);
+                    emit (destination, d, d.mapValue (value), channel, position, budget);
                 }
             }
 
@@ -77,7 +154,7 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
                         && channelMatches (d, channel))
                     {
                         passThrough = false;
-                        emit (destination, d, d.mapValue (input), channel, position);
+                        emit (destination, d, d.mapValue (input), channel, position, budget);
                     }
                 }
 
@@ -93,7 +170,7 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
                 if (d.kind == MidiDirective::sysExByte && d.sourceNumber >= 1 && d.sourceNumber < size)
                 {
                     passThrough = false;
-                    emit (destination, d, d.mapValue (data[d.sourceNumber]), 1, position);
+                    emit (destination, d, d.mapValue (data[d.sourceNumber]), 1, position, budget);
                 }
             }
         }
@@ -106,7 +183,7 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
                 if (d.kind == MidiDirective::pitchBend)
                 {
                     passThrough = false;
-                    emit (destination, d, d.mapValue (input), channel, position);
+                    emit (destination, d, d.mapValue (input), channel, position, budget);
                 }
             }
         }
@@ -120,7 +197,7 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
                 if (d.kind == MidiDirective::note && d.sourceNumber == noteNumber && channelMatches (d, channel))
                 {
                     passThrough = false;
-                    emit (destination, d, d.mapValue (isOn ? 127 : 0), channel, position);
+                    emit (destination, d, d.mapValue (isOn ? 127 : 0), channel, position, budget);
                 }
             }
         }
@@ -131,12 +208,19 @@ void DirectiveTable::apply (const juce::MidiBuffer& source, juce::MidiBuffer& de
                 if (d.kind == MidiDirective::channelPressure)
                 {
                     passThrough = false;
-                    emit (destination, d, d.mapValue (data[1]), channel, position);
+                    emit (destination, d, d.mapValue (data[1]), channel, position, budget);
                 }
             }
         }
 
-        if (passThrough)
+        if (! passThrough)
+            continue;
+
+        if (destination.data.size() + bytesPerStoredEvent (size) <= capacityBytes)
             destination.addEvent (data, size, position);
+        else
+            droppedEvents.fetch_add (1, std::memory_order_relaxed);
     }
+
+    return true;
 }

@@ -104,7 +104,13 @@ void IPCReceiverClass::acceptPending()
     client = std::move (incoming);
     headFilled = 0;
     payloadExpected = payloadFilled = bytesToSkip = 0;
+    lastArrivalMs = juce::Time::getMillisecondCounter();
     connectionMade();
+}
+
+bool IPCReceiverClass::isMidMessage() const noexcept
+{
+    return headFilled > 0 || payloadExpected > 0 || bytesToSkip > 0;
 }
 
 void IPCReceiverClass::readFromClient()
@@ -112,9 +118,22 @@ void IPCReceiverClass::readFromClient()
     const int ready = client->waitUntilReady (true, pollMs);
 
     if (ready == 0)
+    {
+        // Quiet between messages is fine; quiet in the middle of one is a stalled or
+        // hostile sender holding the only place.
+        if (isMidMessage() && juce::Time::getMillisecondCounter() - lastArrivalMs >= (juce::uint32) stalledSenderTimeoutMs)
+        {
+            droppedStalled.fetch_add (1, std::memory_order_relaxed);
+            dropClient();
+        }
+
         return;
+    }
 
     const int numRead = ready > 0 ? client->read (readBuffer.get(), readChunkBytes, false) : -1;
+
+    if (numRead > 0)
+        lastArrivalMs = juce::Time::getMillisecondCounter();
 
     if (numRead <= 0 || ! consume (readBuffer.get(), numRead))
         dropClient();

@@ -30,6 +30,10 @@ public:
     /** Longest audio run per channel that a message may carry. */
     static constexpr juce::uint32 maxSamplesPerChannel = 16384;
 
+    /** A sender that stops in the middle of a message for this long is dropped, so that
+        it does not keep the one place for a sender from everyone else. */
+    static constexpr int stalledSenderTimeoutMs = 3000;
+
     /** Closes any open connection, then listens on the port (loopback only). True when
         the port could be bound; port 0 picks a free one (see getListeningPort). */
     bool startListening (int port);
@@ -59,6 +63,7 @@ public:
     juce::uint64 getNumRefusedMessages() const noexcept { return refused.load (std::memory_order_relaxed); }
     juce::uint64 getNumOverwrittenMessages() const noexcept { return queue.getNumOverwritten(); }
     juce::uint64 getNumRefusedConnections() const noexcept { return refusedConnections.load (std::memory_order_relaxed); }
+    juce::uint64 getNumDroppedStalledSenders() const noexcept { return droppedStalled.load (std::memory_order_relaxed); }
 
 private:
     void run() override;
@@ -67,6 +72,7 @@ private:
     void readFromClient();
     void dropClient();
     bool consume (const juce::uint8* data, int numBytes);
+    bool isMidMessage() const noexcept;
 
     const int blockSize;
     const juce::uint32 maxMidiBytes;
@@ -85,12 +91,13 @@ private:
     size_t payloadExpected = 0;
     size_t payloadFilled = 0;
     size_t bytesToSkip = 0;
+    juce::uint32 lastArrivalMs = 0;
     juce::HeapBlock<juce::uint8> readBuffer;
 
     std::atomic<bool> connected { false };
     std::atomic<bool> clearRequested { false };
     std::atomic<int> listeningPort { 0 };
-    std::atomic<juce::uint64> accepted { 0 }, refused { 0 }, refusedConnections { 0 };
+    std::atomic<juce::uint64> accepted { 0 }, refused { 0 }, refusedConnections { 0 }, droppedStalled { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IPCReceiverClass)
 };

@@ -72,6 +72,22 @@ bool QvoMidiJSProcessor::JsMidiProcessor::isCalledOnThis (const Args& args) cons
     return args.thisObject.getDynamicObject() == this;
 }
 
+bool QvoMidiJSProcessor::JsMidiProcessor::append (const MidiDirective& d)
+{
+    auto& table = *owner.buildingTable;
+
+    if (! table.hasRoom())
+    {
+        ++owner.refusedDirectives;
+        owner.lastAppendRefused = true;
+        return false;
+    }
+
+    table.directives.push_back (d);
+    owner.lastAppendRefused = false;
+    return true;
+}
+
 MidiDirective* QvoMidiJSProcessor::JsMidiProcessor::lastDirective() const noexcept
 {
     auto& table = owner.buildingTable->directives;
@@ -112,13 +128,21 @@ juce::var QvoMidiJSProcessor::JsMidiProcessor::toCC (const Args& args)
     d.kind = owner.pendingKind;
     d.sourceNumber = owner.pendingNumber;
     d.targetController = juce::jlimit (0, 127, toInt32 (args.arguments[0]));
-    owner.buildingTable->directives.push_back (d);
     owner.pendingKind = 0;
+
+    // Over the limit nothing is added, but the chain goes on (its modifiers then change
+    // nothing), so the rest of the script still runs.
+    append (d);
     return juce::var (this);
 }
 
 juce::var QvoMidiJSProcessor::JsMidiProcessor::fromChan (const Args& args)
 {
+    // After a directive refused for the limit, its modifiers must not change the one
+    // before it.
+    if (isCalledOnThis (args) && owner.lastAppendRefused)
+        return juce::var (this);
+
     auto* d = lastDirective();
 
     if (! isCalledOnThis (args) || args.numArguments != 1 || d == nullptr)
@@ -130,6 +154,11 @@ juce::var QvoMidiJSProcessor::JsMidiProcessor::fromChan (const Args& args)
 
 juce::var QvoMidiJSProcessor::JsMidiProcessor::toChan (const Args& args)
 {
+    // After a directive refused for the limit, its modifiers must not change the one
+    // before it.
+    if (isCalledOnThis (args) && owner.lastAppendRefused)
+        return juce::var (this);
+
     auto* d = lastDirective();
 
     if (! isCalledOnThis (args) || args.numArguments != 1 || d == nullptr)
@@ -141,6 +170,11 @@ juce::var QvoMidiJSProcessor::JsMidiProcessor::toChan (const Args& args)
 
 juce::var QvoMidiJSProcessor::JsMidiProcessor::withRange (const Args& args)
 {
+    // After a directive refused for the limit, its modifiers must not change the one
+    // before it.
+    if (isCalledOnThis (args) && owner.lastAppendRefused)
+        return juce::var (this);
+
     auto* d = lastDirective();
 
     if (! isCalledOnThis (args) || args.numArguments != 2 || d == nullptr)
@@ -153,6 +187,11 @@ juce::var QvoMidiJSProcessor::JsMidiProcessor::withRange (const Args& args)
 
 juce::var QvoMidiJSProcessor::JsMidiProcessor::withToggle (const Args& args)
 {
+    // After a directive refused for the limit, its modifiers must not change the one
+    // before it.
+    if (isCalledOnThis (args) && owner.lastAppendRefused)
+        return juce::var (this);
+
     auto* d = lastDirective();
 
     if (! isCalledOnThis (args) || args.numArguments != 1 || d == nullptr)
@@ -173,7 +212,7 @@ juce::var QvoMidiJSProcessor::JsMidiProcessor::add (const Args& args)
     d.targetController = toInt32 (args.arguments[2]);
     d.sourceChannel = args.numArguments > 3 ? toInt32 (args.arguments[3]) : 0;
     d.targetChannel = args.numArguments > 4 ? toInt32 (args.arguments[4]) : 0;
-    owner.buildingTable->directives.push_back (d);
     owner.pendingKind = 0;
+    append (d);
     return {};
 }

@@ -18,6 +18,8 @@ private:
     bool isCalledOnThis (const Args& args) const noexcept;
     juce::var setPendingSource (const Args& args, int kind, int low, int high, bool clamp);
     MidiDirective* lastDirective() const noexcept;
+    /** Adds a directive unless the table is full; false (and counted) when it is. */
+    bool append (const MidiDirective& d);
 
     juce::var log (const Args& args);
     juce::var toCC (const Args& args);

@@ -62,7 +62,7 @@ void MidiFilePlayer::rewindLocked() noexcept
     sampleCounter = 0;
     remainder = 0.0;
     currentTick = 0;
-    missedSamples = 0;
+    missedSamples.store (0, std::memory_order_relaxed);
     std::fill (tracks->nextEvent.begin(), tracks->nextEvent.end(), 0);
 }
 
@@ -117,7 +117,7 @@ bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
         loaded = true;
         currentTick = 0;
         sampleCounter = 0;
-        missedSamples = 0;
+        missedSamples.store (0, std::memory_order_relaxed);
         length = newLength;
         remainder = 0.0;
         ticksPerQuarter = timeFormat;
@@ -308,14 +308,13 @@ void MidiFilePlayer::processSample() noexcept
 
         if (! sl.isLocked())
         {
-            ++missedSamples;
+            missedSamples.fetch_add (1, std::memory_order_relaxed);
             return;
         }
 
-        for (int n = missedSamples + 1; n > 0 && ! finished && playing.load (std::memory_order_relaxed); --n)
+        for (int n = missedSamples.exchange (0, std::memory_order_relaxed) + 1; n > 0 && ! finished && playing.load (std::memory_order_relaxed); --n)
             finished = advanceOneSampleLocked();
 
-        missedSamples = 0;
     }
 
     if (finished)

@@ -105,7 +105,9 @@ private:
     double sampleRate = 44100.0;
     double remainder = 0.0;
     double tempo = 120.0;
-    int missedSamples = 0;
+    // Counted by the audio thread when the message thread holds the lock, so it is
+    // written outside the lock too.
+    std::atomic<int> missedSamples { 0 };
 
     juce::String filePath;
 

@@ -107,6 +107,7 @@ void MidiSessionRecorder::readBytes (void* destination, int numBytes) noexcept
 
 void MidiSessionRecorder::collect()
 {
+    const juce::ScopedLock sl (readerLock);
     const auto current = generation.load (std::memory_order_acquire);
 
     // Whole records only: the writer publishes a record in one step.
@@ -131,6 +132,7 @@ void MidiSessionRecorder::timerCallback()
 //==============================================================================
 void MidiSessionRecorder::reset()
 {
+    const juce::ScopedLock sl (readerLock);
     collect();
     generation.fetch_add (1, std::memory_order_acq_rel);
 
@@ -151,11 +153,14 @@ const juce::MidiMessageSequence& MidiSessionRecorder::getSequence()
 
 bool MidiSessionRecorder::isEmpty()
 {
-    return getSequence().getNumEvents() <= 2;
+    const juce::ScopedLock sl (readerLock);
+    collect();
+    return sequence.getNumEvents() <= 2;
 }
 
 void MidiSessionRecorder::rebaseToFirstEvent()
 {
+    const juce::ScopedLock sl (readerLock);
     collect();
 
     if (sequence.getNumEvents() <= 2)
@@ -174,10 +179,17 @@ void MidiSessionRecorder::rebaseToFirstEvent()
 
 bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
 {
-    if (isEmpty())
-        return false;
+    juce::MidiMessageSequence track;
+    {
+        const juce::ScopedLock sl (readerLock);
+        collect();
 
-    juce::MidiMessageSequence track (sequence);
+        if (sequence.getNumEvents() <= 2)
+            return false;
+
+        track = sequence;
+    }
+
     track.updateMatchedPairs();
 
     juce::MidiFile midiFile;

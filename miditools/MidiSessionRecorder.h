@@ -12,10 +12,11 @@
     Standard MIDI File.
 
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
-    with its tick and writes it into a fixed ring. The message thread moves the ring's
-    events into the sequence, on a timer and before every operation that reads the
-    sequence, so the sequence itself is only ever touched by the message thread.
-    Events that find the ring full are counted, never lost silently. */
+    with its tick and writes it into a fixed ring. The ring has one reader at a time:
+    the timer, reset (which a host may call from its own thread when it prepares) and
+    the operations that read the sequence all take `readerLock` before they move the
+    ring's events into the sequence, and the audio thread never takes it. Events that
+    find the ring full are counted, never lost silently. */
 class MidiSessionRecorder : private juce::Timer
 {
 public:
@@ -44,7 +45,8 @@ public:
         `file` atomically. False for an empty recording or a failed write. */
     bool writeMidiFile (const juce::File& file);
 
-    /** The recorded sequence, with everything recorded so far. Message thread. */
+    /** The recorded sequence, with everything recorded so far. Message thread (the
+        timer adds to it there). */
     const juce::MidiMessageSequence& getSequence();
 
     /** True while the sequence holds no more than the tempo and time-signature events. */
@@ -78,6 +80,8 @@ private:
     void writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept;
     void readBytes (void* destination, int numBytes) noexcept;
 
+    // The one reader of the ring, and the sequence it fills.
+    juce::CriticalSection readerLock;
     juce::MidiMessageSequence sequence;
 
     // Ring of records (header then bytes) from the audio thread to the message thread.

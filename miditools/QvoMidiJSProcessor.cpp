@@ -1,6 +1,9 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "miditools/JsMidiProcessor.h"
+#include "miditools/ScriptNesting.h"
 #include "services/RegularFile.h"
+
+#include <algorithm>
 
 const char* const QvoMidiJSProcessor::usageText =
     "// ZW6 Javascript Midi Processor - Usage Examples:\n"
@@ -24,7 +27,13 @@ QvoMidiJSProcessor::QvoMidiJSProcessor()
     : buildingTable (std::make_unique<DirectiveTable>()),
       activeTable (std::make_unique<DirectiveTable>())
 {
-    scratchBuffer.ensureSize (scratchBytes);
+    for (size_t i = 0; i < scratchBuffers.size(); ++i)
+    {
+        scratchBuffers[i].ensureSize (scratchBytes);
+        ownStorage[i] = scratchBuffers[i].data.begin();
+    }
+
+    inputCopy.ensureSize (scratchBytes);
     newTab (false);
 }
 
@@ -51,9 +60,50 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     if (! lock.isLocked() || activeTable == nullptr || activeTable->isEmpty())
         return;
 
-    activeTable->apply (midi, scratchBuffer);
-    midi.swapWith (scratchBuffer);
-    scratchBuffer.clear();
+    // A buffer whose storage is one of ours has the reserved room; while the host
+    // reuses its buffer, it keeps at most one of them and another is at hand.
+    juce::MidiBuffer* scratch = nullptr;
+
+    for (auto& candidate : scratchBuffers)
+        if (std::find (ownStorage.begin(), ownStorage.end(), candidate.data.begin()) != ownStorage.end())
+            scratch = &candidate;
+
+    const int sourceBytes = midi.data.size();
+
+    if (sourceBytes > (int) scratchBytes)
+    {
+        unrewrittenBlocks.fetch_add (1, std::memory_order_relaxed);   // too busy: passes unchanged
+        return;
+    }
+
+    if (scratch != nullptr)
+    {
+        if (activeTable->apply (midi, *scratch, (int) scratchBytes))
+            midi.swapWith (*scratch);
+
+        scratch->clear();
+        return;
+    }
+
+    // A host that hands over a new buffer every block has taken all three: the block
+    // is rewritten in place instead, within the room its own events took (which its
+    // storage surely has), so that one event in gives at most as many bytes out.
+    inputCopy.clear();
+    inputCopy.data.addArray (midi.data.begin(), sourceBytes);
+    midi.clear();
+    activeTable->apply (inputCopy, midi, sourceBytes);
+}
+
+int QvoMidiJSProcessor::getDirectivesFanOut() const
+{
+    const juce::SpinLock::ScopedLockType lock (tableLock);
+    return activeTable != nullptr ? activeTable->largestFanOut() : 0;
+}
+
+uint64_t QvoMidiJSProcessor::getNumDroppedEvents() const
+{
+    const juce::SpinLock::ScopedLockType lock (tableLock);
+    return activeTable != nullptr ? activeTable->getNumDroppedEvents() : 0;
 }
 
 std::vector<MidiDirective> QvoMidiJSProcessor::getDirectives() const
@@ -81,8 +131,19 @@ bool QvoMidiJSProcessor::runScript()
     auto emptyTable = std::make_unique<DirectiveTable>();
     publish (emptyTable);
     buildingTable = std::make_unique<DirectiveTable>();
+    refusedDirectives = 0;
+    lastAppendRefused = false;
+
+    if (ScriptNesting::deepestNesting (code, maxNestingDepth) > maxNestingDepth)
+    {
+        clearConsole();
+        appendToConsole ("The script nests brackets more than " + juce::String (maxNestingDepth)
+                         + " levels deep and was not run.\n");
+        return false;
+    }
 
     juce::Result result = juce::Result::ok();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
 
     {
         juce::JavascriptEngine engine;
@@ -93,8 +154,30 @@ bool QvoMidiJSProcessor::runScript()
         result = engine.execute (code);
     }
 
+    const bool timedOut = result.failed()
+                       && (result.getErrorMessage().contains ("timed-out")
+                           || juce::Time::getMillisecondCounterHiRes() - started >= maximumRunSeconds * 1000.0);
+
     const auto count = (int) buildingTable->directives.size();
-    publish (buildingTable);
+
+    // A script stopped by the time limit is cut off at a point nobody chose: what it
+    // built so far does not act.
+    if (! timedOut)
+        publish (buildingTable);
+
+    if (refusedDirectives > 0)
+        appendToConsole ("The script creates more than " + juce::String ((int) DirectiveTable::maxDirectives)
+                         + " directives: " + juce::String (refusedDirectives) + " of them were left out.\n");
+
+    if (! timedOut)
+    {
+        const auto fanOut = getDirectivesFanOut();
+
+        if (fanOut > DirectiveTable::maxEventsPerIncomingEvent)
+            appendToConsole ("One incoming event would produce " + juce::String (fanOut) + " events: only the first "
+                             + juce::String (DirectiveTable::maxEventsPerIncomingEvent) + " are sent.\n");
+    }
+
     buildingTable = std::make_unique<DirectiveTable>();
 
     if (result.failed())

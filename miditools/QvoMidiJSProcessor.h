@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +53,17 @@ public:
 
     /** A copy of the current directive table (message thread). */
     std::vector<MidiDirective> getDirectives() const;
+
+    /** The most controllers one incoming event could produce by the current table. */
+    int getDirectivesFanOut() const;
+
+    /** Controllers the current table dropped for its limits (per incoming event, or
+        no room left in the block). */
+    uint64_t getNumDroppedEvents() const;
+
+    /** Blocks that passed unchanged because they were too busy to be rewritten
+        within the reserved room (counted, never silent). */
+    uint64_t getNumUnrewrittenBlocks() const noexcept { return unrewrittenBlocks.load (std::memory_order_relaxed); }
 
     //==============================================================================
     /** Adds a tab titled "New Script", makes it current, optionally with the usage text. */
@@ -100,6 +113,10 @@ public:
     /** The maximum run time of one script. */
     static constexpr double maximumRunSeconds = 1.0;
 
+    /** The deepest bracket nesting a script may have; a deeper one is refused before
+        the engine parses it. */
+    static constexpr int maxNestingDepth = 100;
+
     //==============================================================================
     /** The script folder or file of the file choosers; "lastScriptPath". */
     juce::String currentPath;
@@ -119,11 +136,20 @@ private:
     std::unique_ptr<DirectiveTable> buildingTable;
     int pendingKind = 0;
     int pendingNumber = -1;
+    int refusedDirectives = 0;        // directives past the table's limit in this run
+    bool lastAppendRefused = false;   // the last toCC or add was past the limit
 
     // Read on the audio thread under a try-lock; swapped on the message thread.
     std::unique_ptr<DirectiveTable> activeTable;
     juce::SpinLock tableLock;
-    juce::MidiBuffer scratchBuffer;
+    // The rewritten block is handed to the host by swapping storage with its buffer, so
+    // the storage that comes back may be the host's, of unknown size. Three buffers of
+    // known room are kept, recognised by their storage, and a block is only ever
+    // rewritten into one of them.
+    std::array<juce::MidiBuffer, 3> scratchBuffers;
+    std::array<const juce::uint8*, 3> ownStorage {};
+    juce::MidiBuffer inputCopy;   // never handed out: its room is always known
+    std::atomic<uint64_t> unrewrittenBlocks { 0 };
 
     juce::OwnedArray<ScriptTab> tabs;
     int currentTab = -1;

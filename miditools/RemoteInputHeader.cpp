@@ -26,6 +26,16 @@ bool RemoteInputHeader::isCompleteMidiMessage (const juce::uint8* bytes, size_t 
     if (numBytes == 0 || bytes[0] < 0x80 || bytes[0] == 0xf7)
         return false;
 
+    // Undefined system statuses, and the system reset (whose byte a stored event uses
+    // for meta events), are no event the organ could take.
+    switch (bytes[0])
+    {
+        case 0xf4: case 0xf5: case 0xf9: case 0xfd: case 0xff:
+            return false;
+        default:
+            break;
+    }
+
     if (bytes[0] == 0xf0)
     {
         if (numBytes < 2 || bytes[numBytes - 1] != 0xf7)

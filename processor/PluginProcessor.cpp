@@ -21,6 +21,7 @@
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
+#include "processor/SharedSettingsFile.h"
 #include "processor/SubPresets.h"
 #include "processor/XmlFiles.h"
 #include "widgets/QvoHostLoggerWindow.h"
@@ -118,12 +119,14 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     // A settings file that cannot be read is kept aside rather than overwritten by the
-    // first save.
-    // The framework's reader would choke on some files: they are checked first.
+    // first save; what the framework's reader would choke on (a link to a device, a huge
+    // file, a document nested too deeply) is refused before it reads it.
     settingsProblem = moveAsideWhenUnreadable (options.getDefaultFile(), "PROPERTIES", "settings");
 
-    settingsFile = std::make_unique<juce::PropertiesFile> (options);
-    settingsFile->save();
+    // A settings file kept elsewhere behind a symbolic link stays behind it: the file
+    // the link points to is the one saved.
+    settingsFile = std::make_unique<SharedSettingsFile> (SafeFile::resolveLinks (options.getDefaultFile()), options);
+    settingsFile->saveShared();
 
     createHostParameters();
 
@@ -143,7 +146,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
 
     programManager = std::make_unique<ProgramBank> (juce::File (settingsFolder), juce::String ("ZW6-II").replace (" ", "-"), getParameters());
-    programManager->onFileReport = [this] (const juce::String& report) { logToHost (report); };
+    // What the bank reported while it loaded is taken below, once the log exists.
+    const auto bankStartupReports = programManager->getFileReports();
+    programManager->onFileReport = [this] (const juce::String& report) { addRecoveryReport (report); };
     programManager->applyProgram (0);
     // Installed only now, so that program 0 is applied whole at construction.
     programManager->isLockedQuery = [this] (const juce::String& controlId)
@@ -193,9 +198,18 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     {
         hostLogger = std::make_unique<QvoHostLoggerWindow> ("ZW6-II", juce::Colour (0xFF000000));
         logToHost ("Constructor");
-        for (const auto& line : juce::StringArray::fromLines (settingsProblem))
-            logToHost (line);
     }
+
+    // Files moved aside at start-up are reported now that the log exists. The "log"
+    // key of a settings file that was moved aside was lost with it, so the editor's
+    // dialog is what makes sure a user sees these.
+    for (const auto& line : juce::StringArray::fromLines (settingsProblem))
+        if (line.isNotEmpty())
+            addRecoveryReport (line);
+    for (const auto& line : bankStartupReports)
+        addRecoveryReport (line);
+    if (midiMapManager->lastLoadProblem.isNotEmpty())
+        addRecoveryReport (midiMapManager->lastLoadProblem);
 }
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
@@ -206,7 +220,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         setGlobalSetting ("lastScriptPath", scriptProcessor->currentPath);
 
     if (settingsFile != nullptr && settingsFile->needsToBeSaved())
-        settingsFile->save();
+        settingsFile->saveShared();
 
     if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
         savePlaylist();
@@ -395,7 +409,7 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
     if (key.isEmpty() || settingsFile == nullptr)
         return;
 
-    settingsFile->setValue (key, value);
+    settingsFile->setSharedValue (key, value);
 
     if (key == "GlobalTuning")
     {
@@ -445,7 +459,7 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     if (settingsFile == nullptr)
         return;
 
-    settingsFile->reload();
+    settingsFile->reloadShared();
 
     upperMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelUpper", "1"));
     lowerMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelLower", "2"));
@@ -634,7 +648,10 @@ void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& 
     const auto fileName = SubPresets::fileNameFor (kind);
     if (presetName == SubPresets::resetName || fileName.isEmpty())
         return;
-    SubPresets::saveSubPreset (settingsFolder, fileName, presetName, SubPresets::collectValues (kind, getParameters()));
+    const auto report = SubPresets::saveSubPreset (settingsFolder, fileName, presetName,
+                                                   SubPresets::collectValues (kind, getParameters()));
+    if (report.isNotEmpty())
+        addRecoveryReport (report);
 }
 
 void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)
@@ -678,6 +695,27 @@ void PluginProjectAudioProcessor::logToHost (const juce::String& line)
 {
     if (hostLogger != nullptr)
         hostLogger->appendLine (line);
+}
+
+void PluginProjectAudioProcessor::addRecoveryReport (const juce::String& line)
+{
+    logToHost (line);
+    juce::Logger::writeToLog ("ZW6-II: " + line);
+
+    {
+        const juce::ScopedLock sl (recoveryReportsLock);
+        pendingRecoveryReports.add (line);
+    }
+
+    sendActionMessage ("RecoveryReport");
+}
+
+juce::StringArray PluginProjectAudioProcessor::takeRecoveryReports()
+{
+    const juce::ScopedLock sl (recoveryReportsLock);
+    juce::StringArray taken;
+    taken.swapWith (pendingRecoveryReports);
+    return taken;
 }
 
 void PluginProjectAudioProcessor::installCrashHandler()

@@ -5,6 +5,7 @@
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
 #include "processor/RealtimeAsyncUpdater.h"
+#include "processor/SharedSettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -161,6 +162,20 @@ public:
     void logToHost (const char* line) noexcept;
     void logToHost (const juce::String& line);
 
+    //==============================================================================
+    // Recovery reports
+
+    /** Says that a user file had to be moved aside, restored or kept as a copy: the
+        line goes to the host log (and the process's log output), and waits for the
+        editor, which takes it with takeRecoveryReports and shows it in a dialog. Any
+        thread but the audio thread; the editor is told by the action message
+        "RecoveryReport". */
+    void addRecoveryReport (const juce::String& line);
+
+    /** The reports not yet shown, oldest first, and forgets them; the editor calls it
+        when it opens and on "RecoveryReport". */
+    juce::StringArray takeRecoveryReports();
+
     /** Prepares the crash log for the settings folder and installs writeCrashLog as the
         application's crash handler (the standalone program's constructor does). */
     static void installCrashHandler();
@@ -253,9 +268,12 @@ public:
     juce::String presetFolder;
     /** The settings folder, ending with the path separator. */
     juce::String settingsFolder;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<SharedSettingsFile> settingsFile;
     /** Why the settings file was moved aside at construction; empty when it was not. */
     juce::String settingsProblem;
+
+    juce::CriticalSection recoveryReportsLock;
+    juce::StringArray pendingRecoveryReports;
 
     bool sustainPedalDown = false;
     bool rotaryFastLatch = false, rotaryStopFastLatch = false;
@@ -305,7 +323,6 @@ private:
     juce::CriticalSection renderStateLock;
     bool prepareDeferred = false;
     double deferredPrepareRate = 0.0;
-    int deferredPrepareBlockSize = 0;
 
     std::unique_ptr<SessionRenderThread> sessionRenderThread;
     std::unique_ptr<MachineControlWorker> machineControl;

@@ -1,6 +1,7 @@
 // The processor's audio side: preparation, block processing and MIDI routing.
 
 #include "processor/PluginProcessor.h"
+#include "processor/NumberText.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
@@ -50,7 +51,6 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         if (offlineRenderActive)
         {
             deferredPrepareRate = sampleRate;
-            deferredPrepareBlockSize = samplesPerBlock;
             prepareDeferred = true;
         }
         else
@@ -331,6 +331,11 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
             if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
                 ++keyboardDisplayDropped;
         }
+        else
+        {
+            // The display is emptying the buffer just now; the light is lost, and counted.
+            ++keyboardDisplayDropped;
+        }
     }
     if (chordDetector != nullptr)
     {
@@ -477,9 +482,7 @@ void PluginProjectAudioProcessor::saveDrawbarPresetKeys()
             juce::StringArray parts;
             for (int d = 0; d < 9; ++d)
             {
-                char text[32];
-                std::snprintf (text, sizeof (text), "%g", (double) values[manual][slot][d]);
-                parts.add (text);
+                parts.add (NumberText::general ((double) values[manual][slot][d]));
             }
             setGlobalSetting ((manual == 0 ? "UP" : "LO") + juce::String (slot), parts.joinIntoString (","));
         }

@@ -74,7 +74,6 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         juce::Thread::sleep (1);
 
     auto& chain = *signalChain;
-    const int renderHoldFactor = holdFactor;
     chain.allNotesOff();
     chain.digitalReverb.reset();
     chain.springReverb.reset();
@@ -124,7 +123,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
                 heldL = l;
                 heldR = r;
             }
-            holdCount = holdCount + 1 > renderHoldFactor ? 0 : holdCount + 1;
+            holdCount = holdCount + 1 > holdFactor ? 0 : holdCount + 1;
             // Held samples repeat the engine sample, as the live output does.
             left[i] = heldL;
             right[i] = heldR;

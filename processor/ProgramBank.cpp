@@ -2,10 +2,11 @@
 #include "processor/ControlTable.h"
 #include "processor/ProgramXml.h"
 #include "processor/SafeFile.h"
+#include "processor/TextDecoding.h"
 #include "resources/EmbeddedResources.h"
-#include "services/SafeXml.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 ProgramBank::ProgramBank (const juce::File& folder,
@@ -18,8 +19,10 @@ ProgramBank::ProgramBank (const juce::File& folder,
 {
     settingsFolder.createDirectory();
 
+    // A first start (or a bank that had to be moved aside) holds nothing of the user's
+    // worth keeping a copy of.
     if (! load())
-        restoreFactoryBank();
+        restoreFactoryBank (false);
 }
 
 //==============================================================================
@@ -54,7 +57,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile() const
     if (! bankFile.existsAsFile())
         return {};
 
-    auto root = SafeXml::parseFile (bankFile);
+    auto root = TextDecoding::parseXmlFile (bankFile);
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return {};
@@ -70,7 +73,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering()
     // The bank is missing or unreadable: its last good copy takes its place when there
     // is one, and the unreadable file is kept aside for the user.
     const auto backup = getBackupFile();
-    auto backupRoot = SafeXml::parseFile (backup);
+    auto backupRoot = TextDecoding::parseXmlFile (backup);
 
     if (backupRoot == nullptr || ! ProgramXml::hasTag (*backupRoot, fileStem)
         || ProgramXml::firstChildWithTag (*backupRoot, ProgramXml::programTag) == nullptr)
@@ -121,10 +124,77 @@ void ProgramBank::backupBankFile()
 
 void ProgramBank::keepBankBeforeReplacing()
 {
-    if (parseBankFile() != nullptr)
-        SafeFile::copy (bankFile, getBackupFile());
-    else
+    if (parseBankFile() == nullptr)
+    {
         moveUnreadableBankAside();
+        return;
+    }
+
+    SafeFile::copy (bankFile, getBackupFile());
+
+    // ".bak" follows every save, so it cannot hold the user's bank for long: a copy of
+    // its own, beside the bank and importable like any bank file, keeps it.
+    auto copy = settingsFolder.getChildFile (fileStem + ".previous.programs");
+
+    if (copy.exists())
+        copy = copy.getNonexistentSibling (true);
+
+    if (SafeFile::copy (bankFile, copy))
+    {
+        lastKeptCopy = copy;
+        report ("Your previous program bank was kept as " + copy.getFullPathName() + ".");
+    }
+    else
+    {
+        report ("A copy of your previous program bank could not be written to " + copy.getFullPathName() + ".");
+    }
+}
+
+juce::File ProgramBank::getLastKeptBankCopy() const
+{
+    const juce::ScopedLock sl (lock);
+    return lastKeptCopy;
+}
+
+bool ProgramBank::changedOnDisk() const
+{
+    return FileFingerprint::of (bankFile) != knownFile;
+}
+
+bool ProgramBank::reloadIfChangedOnDisk()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! changedOnDisk())
+        return false;
+
+    load();
+    return true;
+}
+
+int ProgramBank::nextIdIn (const juce::XmlElement& root)
+{
+    std::set<int> used;
+
+    for (auto* child : root.getChildIterator())
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag))
+            used.insert (child->getIntAttribute ("ID"));
+
+    if (used.empty())
+        return 0;
+
+    const int largest = juce::jmax (-1, *used.rbegin());
+
+    if (largest < std::numeric_limits<int>::max())
+        return largest + 1;
+
+    // Every ID up to the largest is conceivable: take the lowest one not in use.
+    int candidate = 0;
+
+    while (used.count (candidate) > 0)
+        ++candidate;
+
+    return candidate;
 }
 
 juce::XmlElement* ProgramBank::findProgramElement (const juce::XmlElement& root, int programId) const
@@ -160,6 +230,7 @@ bool ProgramBank::load()
             storeProgram (defaultProgramName);
         }
 
+        knownFile = FileFingerprint::of (bankFile);
         return false;
     }
 
@@ -172,7 +243,8 @@ bool ProgramBank::load()
     std::stable_sort (programs.begin(), programs.end(),
                       [] (const ProgramRecord& a, const ProgramRecord& b) { return a.id < b.id; });
 
-    save (false);
+    writeProgramList();
+    knownFile = FileFingerprint::of (bankFile);
     return true;
 }
 
@@ -195,10 +267,8 @@ void ProgramBank::assignFreshIdsToDuplicates()
     }
 }
 
-bool ProgramBank::save (bool reload)
+bool ProgramBank::writeProgramList()
 {
-    const juce::ScopedLock sl (lock);
-
     backupBankFile();
 
     juce::XmlElement root (fileStem);
@@ -206,10 +276,31 @@ bool ProgramBank::save (bool reload)
     for (const auto& record : programs)
         root.addChildElement (record.toXml().release());
 
-    if (! writeBankXml (root))
+    return writeBankXml (root);
+}
+
+bool ProgramBank::save (bool reload)
+{
+    const juce::ScopedLock sl (lock);
+
+    // The list is an image of the file as this instance last saw it: when another
+    // instance has written the file since, writing the list would undo that write.
+    if (changedOnDisk())
+    {
+        load();
+        return false;
+    }
+
+    if (! writeProgramList())
         return false;
 
-    return reload ? load() : true;
+    if (! reload)
+    {
+        knownFile = FileFingerprint::of (bankFile);
+        return true;
+    }
+
+    return load();
 }
 
 bool ProgramBank::isValidBankFile()
@@ -236,7 +327,7 @@ bool ProgramBank::importBankFile (const juce::String& path)
 
     // The candidate is checked before the bank is touched, so a file that is not a bank
     // leaves the bank and its backup exactly as they were.
-    auto candidate = SafeXml::parseFile (source);
+    auto candidate = TextDecoding::parseXmlFile (source);
 
     if (candidate == nullptr || ! ProgramXml::hasTag (*candidate, fileStem))
         return false;
@@ -273,6 +364,11 @@ bool ProgramBank::importBankFromFile (const juce::URL& location)
 
 void ProgramBank::restoreFactoryBank()
 {
+    restoreFactoryBank (true);
+}
+
+void ProgramBank::restoreFactoryBank (bool keepUserCopy)
+{
     const juce::ScopedLock sl (lock);
 
     int size = 0;
@@ -281,7 +377,12 @@ void ProgramBank::restoreFactoryBank()
     if (data == nullptr || size <= 0)
         return;
 
-    keepBankBeforeReplacing();
+    if (keepUserCopy)
+        keepBankBeforeReplacing();
+    else if (parseBankFile() != nullptr)
+        SafeFile::copy (bankFile, getBackupFile());
+    else
+        moveUnreadableBankAside();
 
     if (! SafeFile::replaceWithData (bankFile, data, (size_t) size))
     {
@@ -343,6 +444,20 @@ bool ProgramBank::moveProgram (int fromIndex, int toIndex)
 
     if (! isInside (fromIndex) || ! isInside (toIndex))
         return false;
+
+    // The indexes name programs as the caller saw the list; another instance may have
+    // changed the file since, so they are found again by their IDs in the file as it is.
+    if (changedOnDisk())
+    {
+        const int fromId = programs.getReference (fromIndex).id;
+        const int toId = programs.getReference (toIndex).id;
+        load();
+        fromIndex = indexOfId (fromId);
+        toIndex = indexOfId (toId);
+
+        if (fromIndex < 0 || toIndex < 0)
+            return false;
+    }
 
     const int current = getCurrentProgramIndex();
     const bool hadCurrent = isInside (current);

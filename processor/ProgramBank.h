@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/FileFingerprint.h"
 #include "processor/ProgramRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +19,13 @@
 
     A bank file that cannot be read is never overwritten: it is replaced by its ".bak"
     copy when that is a valid bank, otherwise it is moved aside and reported before a
-    new bank is started. */
+    new bank is started.
+
+    Several instances (tracks of one host, the plug-in and the standalone program) may
+    share the settings folder. The bank remembers what the file held when it last read
+    or wrote it; an operation that finds the file changed since then reads it again
+    before it applies its own change, so no instance writes its stale list over the
+    programs another one stored. */
 class ProgramBank
 {
 public:
@@ -38,6 +45,14 @@ public:
     void restoreFactoryBank();
     juce::StringArray getFactoryProgramNames() const;
     juce::String createBankXmlText();
+
+    /** Reads the bank file again when another instance changed it since this one read
+        or wrote it; true when the list was reloaded. */
+    bool reloadIfChangedOnDisk();
+
+    /** The copy of the user's bank that the last factory restore or bank import kept
+        (an empty File when none was kept). */
+    juce::File getLastKeptBankCopy() const;
 
     /** A copy of the program list (the bank's guard is not held by the caller). */
     juce::Array<ProgramRecord> getPrograms() const;
@@ -107,8 +122,12 @@ private:
     std::unique_ptr<juce::XmlElement> parseBankFile() const;
     std::unique_ptr<juce::XmlElement> parseBankFileRecovering();
     bool writeBankXml (const juce::XmlElement& root);
+    bool writeProgramList();
+    bool changedOnDisk() const;
     void backupBankFile();
     void keepBankBeforeReplacing();
+    void restoreFactoryBank (bool keepUserCopy);
+    static int nextIdIn (const juce::XmlElement& root);
     void moveUnreadableBankAside();
     void report (const juce::String& text);
     juce::XmlElement* findProgramElement (const juce::XmlElement& root, int programId) const;
@@ -134,6 +153,8 @@ private:
     std::atomic<int> currentProgram { -1 };
 
     juce::StringArray fileReports;
+    FileFingerprint knownFile;
+    juce::File lastKeptCopy;
     bool startingFreshBank = false;
     std::function<juce::int64()> clock;
 

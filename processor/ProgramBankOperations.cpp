@@ -99,12 +99,26 @@ bool ProgramBank::applyProgram (int index)
     if (! isInside (index))
         return false;
 
+    // The index names a program of the list as the caller saw it; should another
+    // instance have changed the file since, the list is read again and the program
+    // found by its ID.
+    const int programId = programs.getReference (index).id;
+
+    if (changedOnDisk())
+    {
+        load();
+        index = indexOfId (programId);
+
+        if (index < 0)
+            return false;
+    }
+
     auto root = parseBankFile();
 
     if (root == nullptr)
         return false;
 
-    auto* program = findProgramElement (*root, programs.getReference (index).id);
+    auto* program = findProgramElement (*root, programId);
 
     if (program == nullptr)
         return false;
@@ -150,7 +164,9 @@ int ProgramBank::storeProgram (const juce::String& name)
     }
 
     const bool overwriting = program != nullptr;
-    const int storedId = overwriting ? program->getIntAttribute ("ID") : getNextProgramId();
+    // The new ID comes from the file as it is now, not from this instance's list, which
+    // may miss programs that another instance stored.
+    const int storedId = overwriting ? program->getIntAttribute ("ID") : nextIdIn (*root);
 
     if (! overwriting)
     {
@@ -193,7 +209,9 @@ int ProgramBank::storeProgram (const juce::String& name)
     if (hadCurrent)
         followCurrentProgram (idOfCurrent);
 
-    return overwriting ? indexOfId (storedId) : programs.size() - 1;
+    // Found by its ID: a new program is not always the last one (when the largest ID is
+    // taken, it gets the lowest free one).
+    return indexOfId (storedId);
 }
 
 bool ProgramBank::deleteProgram (int index)

@@ -1,6 +1,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/ControlTable.h"
 #include "processor/SafeFile.h"
+#include "processor/TextDecoding.h"
 #include "processor/XmlFiles.h"
 #include "services/SafeXml.h"
 
@@ -14,12 +15,23 @@ QvoMidiMapManager::QvoMidiMapManager (const juce::String& settingsFolder,
     learnState.channel = 0;
     resetToDefaults();
     loadDefaultFile();
+
+    if (fileRows.isEmpty())
+        rememberFile (copyEntries());
+
+    // An unreadable map was moved aside: a fresh one takes its place at once.
+    if (lastLoadProblem.isNotEmpty())
+        save();
 }
 
 QvoMidiMapManager::~QvoMidiMapManager()
 {
     cancelPendingUpdate();
-    save();
+
+    // Every change was saved when it was made; a learn still in flight is the only
+    // thing left. Saving unchanged entries here would only risk another instance's.
+    if (learnedEntry.load() >= 0 || hasUnsavedChanges())
+        save();
 }
 
 juce::File QvoMidiMapManager::getMapFile() const
@@ -62,14 +74,18 @@ void QvoMidiMapManager::resetEntry (int entryIndex)
     sendActionMessage ("RefreshMidiMap");
 }
 
-juce::String QvoMidiMapManager::createXml() const
+juce::Array<ControlInfo> QvoMidiMapManager::copyEntries() const
 {
     juce::Array<ControlInfo> copy;
-    {
-        const juce::SpinLock::ScopedLockType lock (entriesLock);
-        for (auto* e : entries)
-            copy.add (*e);
-    }
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    for (auto* e : entries)
+        copy.add (*e);
+    return copy;
+}
+
+juce::String QvoMidiMapManager::createXml() const
+{
+    const auto copy = copyEntries();
 
     juce::XmlElement root ("MIDIMAP");
     for (auto& e : copy)
@@ -99,9 +115,18 @@ void QvoMidiMapManager::copyMapFields (const ControlInfo& from, ControlInfo& to)
     to.locked = from.locked;
 }
 
+bool QvoMidiMapManager::sameMapFields (const ControlInfo& a, const ControlInfo& b) noexcept
+{
+    return a.cc == b.cc && a.channel == b.channel && a.midiMin == b.midiMin && a.midiMax == b.midiMax
+        && a.reversed == b.reversed && a.latched == b.latched && a.locked == b.locked;
+}
+
 void QvoMidiMapManager::clampEntry (ControlInfo& e)
 {
-    e.cc = juce::jlimit (-1, 127, e.cc);
+    // A controller number outside 0..127 is no controller at all: clamping 300 to 127
+    // would turn it into a channel-mode message.
+    if (! juce::isPositiveAndBelow (e.cc, 128))
+        e.cc = -1;
     e.channel = juce::jlimit (0, 16, e.channel);
     e.midiMin = juce::jlimit (0, 127, e.midiMin);
     e.midiMax = juce::jlimit (0, 127, e.midiMax);
@@ -109,24 +134,22 @@ void QvoMidiMapManager::clampEntry (ControlInfo& e)
         e.midiMin = e.midiMax;
 }
 
-bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
+bool QvoMidiMapManager::readMapDocument (const juce::String& text, juce::Array<ControlInfo>& rows) const
 {
     auto xml = SafeXml::parseText (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMAP"))
         return false;
 
-    // Read every row first, then apply them under the lock in one short step.
-    juce::Array<std::pair<int, ControlInfo>> updates;
     for (auto* child : xml->getChildIterator())
     {
         if (! child->getTagName().equalsIgnoreCase ("PARAM"))
             continue;
 
         const int index = findEntryIndex (child->getStringAttribute ("ID"));
-        if (index < 0)
+        if (! juce::isPositiveAndBelow (index, rows.size()))
             continue;
 
-        ControlInfo fields;
+        auto& fields = rows.getReference (index);
         fields.cc = child->getIntAttribute ("CC", 0);
         fields.channel = child->getIntAttribute ("Channel", 0);
         fields.midiMin = child->getIntAttribute ("Min", 0);
@@ -135,13 +158,41 @@ bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
         fields.latched = child->getBoolAttribute ("Latched", false);
         fields.locked = child->getBoolAttribute ("Locked", false);
         clampEntry (fields);
-        updates.add ({ index, fields });
     }
 
-    const juce::SpinLock::ScopedLockType lock (entriesLock);
-    for (auto& [index, fields] : updates)
-        copyMapFields (fields, *entries[index]);
     return true;
+}
+
+bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
+{
+    // Read every row first, then apply them under the lock in one short step.
+    auto rows = copyEntries();
+    if (! readMapDocument (text, rows))
+        return false;
+
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    for (int i = 0; i < rows.size() && i < entries.size(); ++i)
+        copyMapFields (rows.getReference (i), *entries[i]);
+    return true;
+}
+
+void QvoMidiMapManager::rememberFile (const juce::Array<ControlInfo>& rowsAsInFile)
+{
+    fileRows = rowsAsInFile;
+    knownFile = FileFingerprint::of (getMapFile());
+}
+
+bool QvoMidiMapManager::hasUnsavedChanges() const
+{
+    const auto current = copyEntries();
+    if (current.size() != fileRows.size())
+        return true;
+
+    for (int i = 0; i < current.size(); ++i)
+        if (! sameMapFields (current.getReference (i), fileRows.getReference (i)))
+            return true;
+
+    return false;
 }
 
 bool QvoMidiMapManager::saveToFile (const juce::File& file) const
@@ -151,9 +202,44 @@ bool QvoMidiMapManager::saveToFile (const juce::File& file) const
     return XmlFiles::replaceFileText (file, createXml());
 }
 
-void QvoMidiMapManager::save() const
+void QvoMidiMapManager::save()
 {
-    saveToFile (getMapFile());
+    const auto file = getMapFile();
+
+    if (FileFingerprint::of (file) != knownFile && fileRows.size() == entries.size())
+    {
+        // Another instance wrote the map since this one read it: its entries are taken
+        // in wherever this instance still holds what the file held before.
+        auto theirs = fileRows;
+
+        if (readMapDocument (TextDecoding::readFile (file), theirs))
+        {
+            const juce::SpinLock::ScopedLockType lock (entriesLock);
+            for (int i = 0; i < entries.size(); ++i)
+                if (sameMapFields (*entries[i], fileRows.getReference (i)))
+                    copyMapFields (theirs.getReference (i), *entries[i]);
+        }
+    }
+
+    const auto written = copyEntries();
+
+    if (saveToFile (file))
+        rememberFile (written);
+}
+
+void QvoMidiMapManager::setEntryFields (int entryIndex, const ControlInfo& fields)
+{
+    if (! juce::isPositiveAndBelow (entryIndex, entries.size()))
+        return;
+
+    auto clamped = fields;
+    clampEntry (clamped);
+    {
+        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        copyMapFields (clamped, *entries[entryIndex]);
+    }
+    save();
+    sendActionMessage ("RefreshMidiMap");
 }
 
 bool QvoMidiMapManager::loadDefaultFile()
@@ -167,9 +253,14 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    juce::String text;
-    if (SafeXml::readDocumentText (file, text) && loadFromXmlText (text))
+    if (loadFromXmlText (TextDecoding::readFile (file)))
+    {
+        if (file == getMapFile())
+            rememberFile (copyEntries());
+        else
+            save();   // an imported map is this instance's change: it is kept at once
         return true;
+    }
 
     // Keep the unreadable file for the user instead of overwriting it at the next save.
     if (file == getMapFile())
@@ -190,7 +281,12 @@ bool QvoMidiMapManager::loadFromUrl (const juce::URL& url)
                                              .withConnectionTimeoutMs (10000));
     if (stream == nullptr)
         return false;
-    return loadFromXmlText (stream->readEntireStreamAsString());
+
+    if (! loadFromXmlText (stream->readEntireStreamAsString()))
+        return false;
+
+    save();
+    return true;
 }
 
 bool QvoMidiMapManager::exportToFile (const juce::URL& url) const
@@ -198,18 +294,12 @@ bool QvoMidiMapManager::exportToFile (const juce::URL& url) const
     if (! url.isLocalFile())
         return false;
 
-    auto file = url.getLocalFile();
-    file.deleteFile();
-
-    auto text = createXml();
-    juce::FileOutputStream out (file);
-    if (out.failedToOpen())
-        return false;
-
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return out.getStatus().wasOk();
+    // Written aside and then put in place: a failed write leaves the old file whole.
+    juce::MemoryBlock bytes;
+    const auto text = createXml();
+    bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    bytes.append ("", 1);
+    return SafeFile::replaceWithData (url.getLocalFile(), bytes.getData(), bytes.getSize());
 }
 
 void QvoMidiMapManager::setPendingLearnEntry (bool armed, int entryIndex)

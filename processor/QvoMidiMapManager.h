@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ControlInfo.h"
+#include "processor/FileFingerprint.h"
 #include "processor/RealtimeAsyncUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +16,11 @@
     reads and edits the entries on the message thread while handleController reads them
     on the audio thread: both hold `entriesLock` while they touch entry fields, and the
     message thread holds it only for plain field copies, never across file or XML work.
+
+    Every change is saved when it is made. Instances that share the settings folder
+    each remember the map as they last read or wrote it: a save that finds the file
+    changed by another instance reads it first and keeps the other's entries wherever
+    this instance has not changed them itself, so no learned controller is lost.
 */
 class QvoMidiMapManager : public juce::ActionBroadcaster,
                           private RealtimeAsyncUpdater
@@ -38,7 +44,11 @@ public:
     bool loadFromXmlText (const juce::String& text);
 
     bool saveToFile (const juce::File& file) const;
-    void save() const;
+    /** Writes the map file, taking in first what another instance wrote since this one
+        last read or wrote it. */
+    void save();
+    /** Sets the map fields (controller, channel, range, flags) of one entry and saves. */
+    void setEntryFields (int entryIndex, const ControlInfo& fields);
     bool loadDefaultFile();
     bool loadFromFile (const juce::File& file);
     bool loadFromUrl (const juce::URL& url);
@@ -76,6 +86,17 @@ public:
 private:
     void handleAsyncUpdate() override;
     static void clampEntry (ControlInfo& entry);
+    static bool sameMapFields (const ControlInfo& a, const ControlInfo& b) noexcept;
+    /** The map fields read from a map document, one row per entry (absent rows keep
+        the given fields); false when the text is no map. */
+    bool readMapDocument (const juce::String& text, juce::Array<ControlInfo>& rows) const;
+    juce::Array<ControlInfo> copyEntries() const;
+    void rememberFile (const juce::Array<ControlInfo>& rowsAsInFile);
+    bool hasUnsavedChanges() const;
+
+    // The entries as the map file held them when this instance last read or wrote it.
+    juce::Array<ControlInfo> fileRows;
+    FileFingerprint knownFile;
     /** The map fields of an entry: controller, channel, range and the three flags. */
     static void copyMapFields (const ControlInfo& from, ControlInfo& to) noexcept;
 

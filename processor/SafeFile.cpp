@@ -1,9 +1,25 @@
 #include "processor/SafeFile.h"
+#include "services/RegularFile.h"
+#include "services/SafeXml.h"
 
 namespace SafeFile
 {
-    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes)
+    juce::File resolveLinks (const juce::File& file)
     {
+        // A bounded walk: a loop of links ends where it started.
+        auto resolved = file;
+
+        for (int hops = 0; hops < 32 && resolved.isSymbolicLink(); ++hops)
+            resolved = resolved.getLinkedTarget();
+
+        return resolved.isSymbolicLink() ? file : resolved;
+    }
+
+    bool replaceWithData (const juce::File& requestedTarget, const void* data, size_t numBytes)
+    {
+        // A user who keeps a file elsewhere behind a symbolic link keeps the link: the
+        // file it points to is the one replaced.
+        const auto target = resolveLinks (requestedTarget);
         juce::TemporaryFile temp (target);
 
         {
@@ -33,7 +49,8 @@ namespace SafeFile
     {
         juce::MemoryBlock bytes;
 
-        if (! source.existsAsFile() || ! source.loadFileAsData (bytes))
+        // Only a regular file: a link to a device would be read without end.
+        if (RegularFile::read (source, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
             return false;
 
         return replaceWithData (target, bytes.getData(), bytes.getSize());

@@ -7,8 +7,13 @@
     one rename. A file that cannot be read is moved aside, never overwritten. */
 namespace SafeFile
 {
+    /** The file a chain of symbolic links ends at (the file itself when it is no link,
+        or when the chain does not end). */
+    juce::File resolveLinks (const juce::File& file);
+
     /** Replaces the target's content by these bytes; false when anything failed (the
-        target is then unchanged). */
+        target is then unchanged). A target that is a symbolic link stays one: the file
+        it points to is replaced. */
     bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 
     /** Copies source over target through a temporary file; false when the source cannot

@@ -1,8 +1,10 @@
 #include "processor/SubPresets.h"
 #include "processor/ControlTable.h"
+#include "processor/NumberText.h"
+#include "processor/SafeFile.h"
+#include "processor/TextDecoding.h"
 #include "processor/XmlFiles.h"
 #include "resources/EmbeddedResources.h"
-#include "services/SafeXml.h"
 
 #include <cmath>
 
@@ -17,9 +19,7 @@ juce::File fileOf (const juce::String& folder, const juce::String& fileName)
 
 std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-    return SafeXml::parseFile (file);
+    return TextDecoding::parseXmlFile (file);
 }
 
 juce::XmlElement* findByName (juce::XmlElement& parent, const juce::String& name)
@@ -78,15 +78,31 @@ const juce::StringArray& reverbSubPresetIds()
     return ids;
 }
 
-void saveSubPreset (const juce::String& folder, const juce::String& fileName,
-                    const juce::String& presetName, const Values& values)
+juce::String saveSubPreset (const juce::String& folder, const juce::String& fileName,
+                            const juce::String& presetName, const Values& values)
 {
     const auto file = fileOf (folder, fileName);
     auto root = parse (file);
-    if (root == nullptr)
-        root = std::make_unique<juce::XmlElement> (fileName);
+    juce::String report;
 
-    if (root->getTagName().equalsIgnoreCase (fileName))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (fileName))
+    {
+        // A file that cannot be read still holds the user's other sub-presets: it is
+        // kept aside, never written over.
+        if (file.exists())
+        {
+            const auto aside = SafeFile::moveAside (file, "unreadable");
+
+            if (aside == juce::File())
+                return "The sub-preset file " + file.getFullPathName() + " cannot be read and could not be moved aside; nothing was stored.";
+
+            report = "The sub-preset file " + file.getFullPathName() + " could not be read; it was kept as "
+                   + aside.getFullPathName() + ".";
+        }
+
+        root = std::make_unique<juce::XmlElement> (fileName);
+    }
+
     {
         auto* preset = findByName (*root, presetName);
         if (preset == nullptr)
@@ -108,6 +124,7 @@ void saveSubPreset (const juce::String& folder, const juce::String& fileName,
     }
 
     writeDocument (file, *root);
+    return report;
 }
 
 Values readSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName)
@@ -164,9 +181,7 @@ Values collectValues (int kind, const juce::Array<juce::AudioProcessorParameter*
 
         if (kind == rotary)
         {
-            char text[32];
-            std::snprintf (text, sizeof (text), "%g", (double) parameter->getValue());
-            values[id] = text;
+            values[id] = NumberText::general ((double) parameter->getValue());
         }
         else
         {

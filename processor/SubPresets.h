@@ -29,8 +29,11 @@ namespace SubPresets
     /** The seven controls of a reverb sub-preset. */
     const juce::StringArray& reverbSubPresetIds();
 
-    void saveSubPreset (const juce::String& folder, const juce::String& fileName,
-                        const juce::String& presetName, const Values& values);
+    /** Stores the values under the name. A file that cannot be read (or holds another
+        document) is moved aside first; the returned text then says where it was kept
+        (empty when nothing had to be reported). */
+    juce::String saveSubPreset (const juce::String& folder, const juce::String& fileName,
+                                const juce::String& presetName, const Values& values);
     Values readSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName);
     void deleteSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName);
     juce::StringArray getSubPresetNames (const juce::String& folder, const juce::String& fileName);

@@ -223,6 +223,10 @@ void PlayerTransport::getNextAudioBlock (float* left, float* right, int numSampl
         const auto& chunk = chunks[(size_t) (r % numChunks)];
         if (chunk.generation != g)
         {
+            // A chunk of a generation begun during this block waits for the next one;
+            // only older chunks are skipped.
+            if (chunk.generation == generation.load (std::memory_order_acquire))
+                break;
             readOffset = 0;
             readCount.store (r + 1, std::memory_order_release);
             continue;

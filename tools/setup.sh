@@ -15,6 +15,7 @@ packages=(
   setbfree
   jackd2
   xvfb xauth x11-utils xdotool imagemagick
+  locales
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class PluginProjectAudioProcessor;
+class ComponentWithXMLContent;
 class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
@@ -110,6 +111,28 @@ public:
     void refreshSubPresetLists();
     /** Opens or closes the on-screen keyboard window. */
     void showKeyboardWindow (bool show);
+
+    //==============================================================================
+    // The sub-windows over the surface: the on-screen keyboard and remote input.
+    /** Builds the keyboard window anew and fades it in, or fades it out; the processor
+        remembers the choice for the next editor. */
+    void setKeyboardWindowVisible (bool open);
+    /** Builds the remote-input window anew over the effects page and fades it in. */
+    void showRemoteInputWindow();
+    void handleRemoteInputControl (const juce::String& productCode, const juce::String& controlId, double value);
+    void handleKeyboardControl (const juce::String& productCode, const juce::String& controlId, double value);
+    /** A note played on the keyboard window, re-channelled to its manual and handed to
+        the processor's keyboard input. */
+    void sendKeyboardMidi (const juce::MidiMessage& message);
+    /** The answer of the port prompt: only ports 1 to 65535 are taken. */
+    void remotePortEntered (const juce::String& text);
+
+    ComponentWithXMLContent* getKeyboardWindow() const noexcept;
+    ComponentWithXMLContent* getRemoteInputWindow() const noexcept;
+
+    /** The refresh's clock in milliseconds: the high-resolution counter, unless a test
+        sets its own. */
+    std::function<double()> refreshClock;
 
     //==============================================================================
     PluginUI* getSurface() const noexcept { return surface.get(); }

@@ -1,8 +1,100 @@
-// The display refresh: meters, lights and rotor animations on every vertical blank.
-// The surface shows them at rest until the refresh drives them.
+// The display refresh: meters, lights and rotor animations, about 30 times a second on the
+// screen's vertical blank. It reads values the audio thread keeps for display, without a
+// lock, and writes the widgets without notification.
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
+#include "engine/chain/OrganSignalChain.h"
+#include "processor/PluginProcessor.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "ui/ComponentWithXMLContent.h"
+#include "ui/StandaloneServices.h"
+#include "ui/editor/DisplayRefreshRules.h"
+#include "ui/layout/PluginUI.h"
+
 void PluginProjectAudioProcessorEditor::refreshDisplays()
 {
+    const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
+
+    if (! DisplayRefreshRules::isDue (now, lastRefreshTime))
+        return;
+
+    ++refreshCount;
+
+    if (surface == nullptr)
+        return;
+
+    if (refreshCount > refreshRate)
+    {
+        refreshCount = 0;
+
+        if (auto* label = surface->getLabel ("lbl_CPU"))
+        {
+            // Only the standalone program has a device of its own to measure.
+            const auto load = StandaloneServices::isStandalone() && surface->getSettingsComponent() != nullptr
+                                  ? StandaloneServices::getCpuLoad() : -1.0;
+            label->setText (DisplayRefreshRules::dspLoadText (load), juce::dontSendNotification);
+        }
+    }
+
+    if (aboutScreen != nullptr && aboutScreen->isVisible())
+        aboutScreen->repaint();
+
+    {
+        // The chain may be rebuilt by a host preparing on another thread: read it under its
+        // lock, and skip this refresh rather than wait when it is taken.
+        const juce::SpinLock::ScopedTryLockType lock (audioProcessor.chainLock);
+
+        if (! lock.isLocked() || audioProcessor.signalChain == nullptr)
+            return;
+
+        auto& chain = *audioProcessor.signalChain;
+        surface->setControlValue ("anim_RotorUp", chain.getHornPosition());
+        surface->setControlValue ("anim_RotorLo", 1.0f - chain.getDrumPosition());
+        surface->setControlValue ("vuLimiterGR", 1.0f - chain.getLimiterLevel());
+    }
+
+    if (const auto light = DisplayRefreshRules::stepActivityLight (audioProcessor.upperMidiActivity); light >= 0.0f)
+        surface->setControlValue ("led_MidiUpper", light);
+    if (const auto light = DisplayRefreshRules::stepActivityLight (audioProcessor.lowerMidiActivity); light >= 0.0f)
+        surface->setControlValue ("led_MidiLower", light);
+
+    if (audioProcessor.keyboardWindowOpen.load())
+    {
+        if (auto* window = getKeyboardWindow(); window != nullptr && window->getContent() != nullptr)
+        {
+            auto& content = *window->getContent();
+            content.suppressKeyboardMidi = true;
+
+            {
+                const juce::SpinLock::ScopedLockType bufferLock (audioProcessor.keyboardLock);
+                auto& state = content.keyboardState;
+
+                for (const auto metadata : audioProcessor.keyboardDisplayBuffer)
+                    state.processNextMidiEvent (metadata.getMessage());
+
+                audioProcessor.keyboardDisplayBuffer.clear();
+            }
+
+            content.suppressKeyboardMidi = false;
+        }
+    }
+
+    if (audioProcessor.remoteInput != nullptr)
+    {
+        remoteInLevel = DisplayRefreshRules::followLevel (remoteInLevel, audioProcessor.remoteInputLevel.load());
+        surface->setControlValue ("vuRemoteIn", remoteInLevel);
+    }
+
+    surface->setControlValue ("vuMasterL", audioProcessor.meterLevelLeft.load());
+    surface->setControlValue ("vuMasterR", audioProcessor.meterLevelRight.load());
+
+    if (auto* player = audioProcessor.audioPlayer.get())
+    {
+        if (refreshCount % 2 == 1)
+            player->repaint();
+
+        if (player->transport.isPlaying() && audioPlayerButton != nullptr)
+            audioPlayerButton->setAlpha (juce::jlimit (0.4f, 1.0f, player->averageLevel.load()));
+    }
 }

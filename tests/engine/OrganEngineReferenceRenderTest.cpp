@@ -80,6 +80,6 @@ TEST (OrganEngineReferenceRender, OptimisedRenderMatchesThePlainOne)
             }
         }
         // Only the order of the additions differs.
-        EXPECT_LT (worst, 2.0e-5) << "at sample " << worstAt << " of " << rate;
+        EXPECT_LT (worst, 5.0e-6) << "at sample " << worstAt << " of " << rate;
     }
 }

@@ -13,6 +13,13 @@ namespace
 
     constexpr int block = 128;
 
+    /** The message with one more MIDI event of these bytes. */
+    Bytes withEvent (WireMessage m, Bytes bytes)
+    {
+        m.midi.push_back ({ 1, std::move (bytes) });
+        return m.encode();
+    }
+
     class IPCReceiverClassTest : public ::testing::Test
     {
     protected:
@@ -171,6 +178,11 @@ TEST_F (IPCReceiverClassTest, MalformedMessagesAreRefusedWithoutHarm)
         { "incomplete event", shortEvent.encode() },
         { "unterminated SysEx", openSysEx.encode() },
         { "negative position", negative.encode() },
+        { "undefined status F4", withEvent (good, { 0xf4 }) },
+        { "undefined status F5", withEvent (good, { 0xf5 }) },
+        { "undefined status F9", withEvent (good, { 0xf9 }) },
+        { "undefined status FD", withEvent (good, { 0xfd }) },
+        { "system reset FF", withEvent (good, { 0xff }) },
         { "truncated", truncated },
         { "padded", padded },
         { "audio not whole frames", oddAudio },
@@ -200,6 +212,42 @@ TEST_F (IPCReceiverClassTest, MalformedMessagesAreRefusedWithoutHarm)
     after.audio = { ramp (block, 9.0f), ramp (block, 9.0f) };
     deliver (*sender, frame (after.encode()));
     EXPECT_EQ (channel (receiver.popBlock (block), 0), ramp (block, 9.0f));
+}
+
+TEST_F (IPCReceiverClassTest, ASenderStalledMidMessageIsDroppedAndTheNextIsTaken)
+{
+    auto stalled = connect();
+
+    // Half a framing head, then silence: the sender holds the one place while it waits.
+    WireMessage m;
+    m.audio = { ramp (block, 4.0f), ramp (block, 4.0f) };
+    const auto framed = frame (m.encode());
+    ASSERT_TRUE (stalled->send (Bytes (framed.begin(), framed.begin() + 5)));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (receiver.isConnected() && juce::Time::getMillisecondCounter() - start < (juce::uint32) (3 * IPCReceiverClass::stalledSenderTimeoutMs))
+        juce::Thread::sleep (20);
+
+    EXPECT_FALSE (receiver.isConnected());
+    EXPECT_EQ (receiver.getNumDroppedStalledSenders(), 1u);
+    EXPECT_TRUE (stalled->isClosedByPeer());
+
+    // The place is free again for a sender that completes its messages.
+    auto next = connect();
+    deliver (*next, framed);
+    EXPECT_EQ (receiver.popBlock (block).getSample (0, 0), 4.0f);
+}
+
+TEST_F (IPCReceiverClassTest, AQuietSenderBetweenMessagesIsKept)
+{
+    auto sender = connect();
+    WireMessage m;
+    m.audio = { ramp (block, 5.0f), ramp (block, 5.0f) };
+    deliver (*sender, frame (m.encode()));
+    juce::Thread::sleep (IPCReceiverClass::stalledSenderTimeoutMs + 500);
+    EXPECT_TRUE (receiver.isConnected());
+    deliver (*sender, frame (m.encode()));
+    EXPECT_EQ (receiver.getNumDroppedStalledSenders(), 0u);
 }
 
 TEST_F (IPCReceiverClassTest, AFullQueueKeepsTheNewestFour)

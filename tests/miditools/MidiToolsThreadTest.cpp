@@ -158,3 +158,65 @@ TEST (MidiSessionRecorderThreads, ReadingWhileRecording)
     for (int i = 1; i < s.getNumEvents(); ++i)
         EXPECT_LE (s.getEventTime (i - 1), s.getEventTime (i));
 }
+
+TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThreadReads)
+{
+    // A host may prepare (which resets the recording) on a thread of its own while the
+    // message thread's timer and the editor read the ring: one reader at a time, or
+    // two of them take the same records apart.
+    MidiSessionRecorder recorder;
+    recorder.prepare (44100.0, 64);
+    recorder.reset();
+    recorder.recording = true;
+
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer buffer;
+        buffer.ensureSize (256);
+
+        for (int i = 0; ! done.load(); ++i)
+        {
+            buffer.clear();
+            const juce::uint8 note[3] = { 0x90, (juce::uint8) (i % 128), 100 };
+            const juce::uint8 sysEx[6] = { 0xf0, 0x43, 0x10, (juce::uint8) (i % 100), 0x01, 0xf7 };
+            buffer.addEvent (note, 3, i % 64);
+            buffer.addEvent (sysEx, 6, 63);
+            recorder.recordBlock (buffer, 64);
+        }
+    });
+
+    std::thread host ([&]
+    {
+        // prepareToPlay resets the recording; the rate and block size it also sets are
+        // only ever changed while no block is processed, so they stay out of this race.
+        for (int i = 0; i < 400; ++i)
+        {
+            recorder.reset();
+            std::this_thread::yield();
+        }
+    });
+
+    for (int i = 0; i < 400; ++i)
+    {
+        recorder.isEmpty();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);   // the timer collects here too
+    }
+
+    host.join();
+    done = true;
+    audio.join();
+
+    // Every record came out whole: the two kinds of event, byte for byte.
+    const auto& s = recorder.getSequence();
+    for (int i = 2; i < s.getNumEvents(); ++i)
+    {
+        const auto& m = s.getEventPointer (i)->message;
+        const auto* d = m.getRawData();
+        const bool note = m.getRawDataSize() == 3 && d[0] == 0x90 && d[1] < 128 && d[2] == 100;
+        const bool sysEx = m.getRawDataSize() == 6 && d[0] == 0xf0 && d[1] == 0x43 && d[2] == 0x10 && d[3] < 100
+                        && d[4] == 0x01 && d[5] == 0xf7;
+        ASSERT_TRUE (note || sysEx) << "event " << i << " of " << m.getRawDataSize() << " bytes";
+    }
+}

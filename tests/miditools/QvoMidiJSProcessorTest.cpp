@@ -290,13 +290,66 @@ TEST (QvoMidiJSProcessorScript, ConsoleTextsOfFailedRuns)
     }
 }
 
-TEST (QvoMidiJSProcessorScript, EndlessLoopStopsAtTheTimeLimit)
+TEST (QvoMidiJSProcessorScript, EndlessLoopStopsAtTheTimeLimitAndActsOnNothing)
 {
     QvoMidiJSProcessor p;
+    p.openScriptText ("ZW6.fromCC(1).toCC(2);");
+    ASSERT_TRUE (p.runScript());
+
+    // A script cut off by the time limit stopped at a point nobody chose: the directives
+    // it made before do not act, and those of the earlier run are gone too.
+    p.newTab (false);
     p.openScriptText ("ZW6.fromCC(7).toCC(11); ZW6.fromCC(8).toCC(12); while (true) {}");
     EXPECT_FALSE (p.runScript());
-    EXPECT_EQ (p.getDirectives().size(), 2u);
+    EXPECT_TRUE (p.getDirectives().empty());
     EXPECT_TRUE (p.getConsoleText().containsIgnoreCase ("time")) << p.getConsoleText();
+
+    auto block = makeBuffer ({ { 0, { 0xb0, 7, 64 } }, { 1, { 0xb0, 1, 5 } } });
+    p.applyDirectives (block);
+    EXPECT_EQ (eventsOf (block), (std::vector<TestEvent> { { 0, { 0xb0, 7, 64 } }, { 1, { 0xb0, 1, 5 } } }));
+}
+
+TEST (QvoMidiJSProcessorScript, HostileScriptsAreBoundedAndSaySo)
+{
+    {
+        // Thousands of directives on one source: the table stops at its limit, one
+        // controller produces at most the limit per event, and the console says both.
+        QvoMidiJSProcessor p;
+        p.openScriptText ("for (i = 0; i < 5000; i++) { ZW6.fromCC(7).toCC(i % 128).toChan(2); }"
+                          "ZW6.fromCC(9).toCC(10);");
+        EXPECT_TRUE (p.runScript());
+        const auto directives = p.getDirectives();
+        ASSERT_EQ (directives.size(), DirectiveTable::maxDirectives);
+        EXPECT_EQ (directives.back().targetChannel, 2) << "modifiers of refused directives change nothing";
+        EXPECT_TRUE (p.getConsoleText().contains ("more than 1024 directives")) << p.getConsoleText();
+        EXPECT_TRUE (p.getConsoleText().contains ("only the first 32 are sent")) << p.getConsoleText();
+        EXPECT_TRUE (p.getConsoleText().endsWith ("Directives created: 1024\n\n"));
+
+        auto block = makeBuffer ({ { 0, { 0xb0, 7, 64 } }, { 3, { 0x90, 60, 100 } } });
+        p.applyDirectives (block);
+        const auto out = eventsOf (block);
+        ASSERT_EQ (out.size(), (size_t) DirectiveTable::maxEventsPerIncomingEvent + 1);
+        EXPECT_EQ (out.back(), (TestEvent { 3, { 0x90, 60, 100 } })) << "other events pass";
+        EXPECT_EQ (p.getNumDroppedEvents(), (uint64_t) (DirectiveTable::maxDirectives - DirectiveTable::maxEventsPerIncomingEvent));
+    }
+    {
+        // Nesting deep enough to exhaust the parser's stack is refused before parsing.
+        QvoMidiJSProcessor p;
+        p.openScriptText ("ZW6.fromCC(1).toCC(2); x = " + juce::String::repeatedString ("(", 20000) + "1"
+                          + juce::String::repeatedString (")", 20000) + ";");
+        EXPECT_FALSE (p.runScript());
+        EXPECT_TRUE (p.getDirectives().empty());
+        EXPECT_TRUE (p.getConsoleText().contains ("nests brackets more than 100 levels")) << p.getConsoleText();
+    }
+    {
+        // Brackets in strings and comments are text, and ordinary nesting runs.
+        QvoMidiJSProcessor p;
+        const auto many = juce::String::repeatedString ("(", 500);
+        p.openScriptText ("// " + many + "\n/* " + many + " */ var s = '" + many + "'; var t = \"" + many + "\";\n"
+                          "if (true) { for (i = 0; i < 2; i++) { ZW6.fromCC(((((i))))).toCC([1][0]); } }");
+        EXPECT_TRUE (p.runScript()) << p.getConsoleText();
+        EXPECT_EQ (p.getDirectives().size(), 2u);
+    }
 }
 
 TEST (QvoMidiJSProcessorScript, RunWithoutTextOrTabChangesNothing)

@@ -1,6 +1,7 @@
 #include "processor/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/QvoMidiMapManager.h"
+#include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -237,12 +238,13 @@ TEST_F (MidiMapFixture, DocumentsFromOutside)
     EXPECT_TRUE (bass.locked);
     EXPECT_EQ (map->entries[map->findEntryIndex ("sld_Mid")]->cc, 9);
 
-    // Values a map table cannot show are clamped.
+    // Values a map table cannot show are clamped; a controller number outside 0..127
+    // is no controller (500 must not become 127, a channel-mode message).
     EXPECT_TRUE (map->loadFromXmlText ("<MIDIMAP><PARAM ID=\"sld_Treble\" CC=\"500\" Channel=\"-3\" "
                                        "Min=\"120\" Max=\"9999\"/><PARAM ID=\"sld_Drive\" CC=\"-7\" "
                                        "Channel=\"40\" Min=\"100\" Max=\"20\"/></MIDIMAP>"));
     auto& treble = *map->entries[map->findEntryIndex ("sld_Treble")];
-    EXPECT_EQ (treble.cc, 127);
+    EXPECT_EQ (treble.cc, -1);
     EXPECT_EQ (treble.channel, 0);
     EXPECT_EQ (treble.midiMin, 120);
     EXPECT_EQ (treble.midiMax, 127);
@@ -300,4 +302,23 @@ TEST_F (MidiMapFixture, ExportEndsWithOneZeroByteAndResets)
     EXPECT_EQ (collector.messages.size(), 2);
     EXPECT_TRUE (collector.messages.contains ("RefreshMidiMap"));
     map->removeActionListener (&collector);
+}
+
+TEST_F (MidiMapFixture, AFailedExportLeavesTheOldFileWhole)
+{
+    auto map = makeMap();
+    const auto exported = folder.getChildFile ("export.midimap");
+    const juce::String previous ("<MIDIMAP><PARAM ID=\"sld_Volume\" CC=\"7\"/></MIDIMAP>");
+    ASSERT_TRUE (exported.replaceWithText (previous));
+
+    {
+        // The full map is several kilobytes: it cannot be written under this limit.
+        ProgramTests::ScopedFileSizeLimit limit (1024);
+        EXPECT_FALSE (map->exportToFile (juce::URL (exported)));
+    }
+
+    EXPECT_EQ (exported.loadFileAsString(), previous);
+    const auto files = folder.findChildFiles (juce::File::findFiles, false);
+    EXPECT_EQ (files, juce::Array<juce::File> (exported)) << "no half-written file left behind";
+
 }

@@ -176,6 +176,11 @@ TEST (ProcessorSettings, AnUnreadableSettingsFileIsKeptAside)
         PluginProjectAudioProcessor p;
         EXPECT_TRUE (p.settingsProblem.isNotEmpty());
         EXPECT_EQ (p.upperMidiChannel.load(), 1) << "defaults";
+        // The "log" key went with the unreadable file: the editor's dialog is where the
+        // user learns of it, naming the kept file.
+        const auto reports = p.takeRecoveryReports();
+        ASSERT_EQ (reports.size(), 1);
+        EXPECT_TRUE (reports[0].contains (CleanSettingsFolder::folder().getChildFile ("ZW6-II.globals.unreadable").getFullPathName()));
         p.setGlobalSetting ("MidiChannelUpper", "4");
     }
     const auto aside = CleanSettingsFolder::folder().getChildFile ("ZW6-II.globals.unreadable");
@@ -184,6 +189,7 @@ TEST (ProcessorSettings, AnUnreadableSettingsFileIsKeptAside)
 
     PluginProjectAudioProcessor again;
     EXPECT_TRUE (again.settingsProblem.isEmpty());
+    EXPECT_TRUE (again.takeRecoveryReports().isEmpty());
     EXPECT_EQ (again.upperMidiChannel.load(), 4);
 }
 
@@ -196,4 +202,33 @@ TEST (ProcessorSettings, ChangesAreSavedAfterTheDelay)
     for (int i = 0; i < 100 && ! CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"); ++i)
         runMessageLoop (100);   // the file is written about three seconds after the change
     EXPECT_TRUE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"));
+}
+
+TEST (ProcessorSettings, ABankAndAMapMovedAsideAtStartUpAreReportedInTheLogAndToTheEditor)
+{
+    CleanSettingsFolder clean;
+    {
+        PluginProjectAudioProcessor p;
+        p.setGlobalSetting ("log", "1");
+    }
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.getChildFile ("ZW6II.programs").replaceWithText ("<ZW6II><Program ID="));
+    folder.getChildFile ("ZW6II.programs.bak").deleteFile();
+    ASSERT_TRUE (folder.getChildFile ("ZW6-II.midimap").replaceWithText ("<MIDIMAP><PARAM"));
+
+    PluginProjectAudioProcessor p;
+    ASSERT_NE (p.hostLogger, nullptr);
+    p.hostLogger->timerCallback();
+    const auto log = p.hostLogger->getText();
+    const auto reports = p.takeRecoveryReports().joinIntoString ("\n");
+
+    for (const auto* kept : { "ZW6II.programs.unreadable", "ZW6-II.midimap.unreadable" })
+    {
+        const auto file = folder.getChildFile (kept);
+        ASSERT_TRUE (file.existsAsFile()) << kept;
+        EXPECT_TRUE (log.contains (file.getFullPathName())) << kept;
+        EXPECT_TRUE (reports.contains (file.getFullPathName())) << kept;
+    }
+
+    EXPECT_TRUE (p.takeRecoveryReports().isEmpty()) << "each report is shown once";
 }

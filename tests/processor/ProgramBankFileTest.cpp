@@ -316,7 +316,7 @@ TEST_F (ProgramBankTest, ImportReplacesTheBankOnlyWithAValidBank)
     elsewhere.deleteFile();
 }
 
-TEST_F (ProgramBankTest, FactoryRestoreKeepsTheUserBankAsBackup)
+TEST_F (ProgramBankTest, FactoryRestoreAndImportKeepTheUserBankAsACopy)
 {
     auto& b = makeBankFrom (bankText ({ { 0, "Mine", {} } }));
     const auto mine = bankFile().loadFileAsString();
@@ -325,10 +325,58 @@ TEST_F (ProgramBankTest, FactoryRestoreKeepsTheUserBankAsBackup)
 
     EXPECT_EQ (b.getNumPrograms(), 100);
     EXPECT_EQ (b.getProgramName (0), b.getFactoryProgramNames()[0]);
-    // The reload moved the factory bytes into ".bak"; the user's bank is one step back.
+    // ".bak" follows the reload and holds the factory bytes: the user's bank lives on in
+    // a copy of its own beside the bank, reported and importable like any bank.
     EXPECT_EQ (fileBytes (backupFile()), factoryBytes());
-    EXPECT_NE (bankFile().loadFileAsString(), mine);
+    const auto firstCopy = b.getLastKeptBankCopy();
+    ASSERT_TRUE (firstCopy.existsAsFile());
+    EXPECT_EQ (firstCopy.getParentDirectory(), folder);
+    EXPECT_TRUE (firstCopy.hasFileExtension ("programs"));
+    EXPECT_EQ (firstCopy.loadFileAsString(), mine);
+    EXPECT_TRUE (b.getFileReports().joinIntoString ("\n").contains (firstCopy.getFullPathName()));
+
+    // An import keeps the bank it replaces too, and never overwrites an earlier copy.
+    const auto factoryText = bankFile().loadFileAsString();
+    const auto source = folder.getChildFile ("import-source.xml");
+    ASSERT_TRUE (source.replaceWithText (bankText ({ { 3, "Imported", {} } })));
+    ASSERT_TRUE (b.importBankFile (source.getFullPathName()));
+    const auto secondCopy = b.getLastKeptBankCopy();
+    ASSERT_TRUE (secondCopy.existsAsFile());
+    EXPECT_NE (secondCopy, firstCopy);
+    EXPECT_EQ (secondCopy.loadFileAsString(), factoryText);
+    EXPECT_EQ (firstCopy.loadFileAsString(), mine);
+
+    // The kept copy brings the user's programs back.
+    ASSERT_TRUE (b.importBankFile (firstCopy.getFullPathName()));
+    EXPECT_EQ (b.getProgramName (0), juce::String ("Mine"));
+    source.deleteFile();
 }
+
+TEST_F (ProgramBankTest, NamesThatAreNotUtf8ReadAsLatin1)
+{
+    // A bank written by another program in ISO 8859-1: "Caf\xE9" and "Gr\xFC\xDFe".
+    const char latin1[] = "<?xml version=\"1.0\"?>\n<ZW6II>\n"
+                          "  <Program ID=\"0\" Name=\"Caf\xE9\" Description=\"Gr\xFC\xDF" "e\" Favorite=\"0\" ProgramChange=\"-1\"/>\n"
+                          "</ZW6II>\n";
+    ASSERT_TRUE (bankFile().replaceWithData (latin1, sizeof (latin1) - 1));
+
+    auto& b = makeBank();
+    const auto cafe = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (b.getProgramName (0), cafe);
+    EXPECT_EQ (b.getPrograms()[0].description, juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e")));
+
+    // Rewritten as UTF-8, and after one more edit ".bak" still holds the name.
+    b.setProgramAttribute (0, "Favorite", "1");
+    for (const auto& f : { bankFile(), backupFile() })
+    {
+        const auto bytes = fileBytes (f);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+        auto root = juce::parseXML (f);
+        ASSERT_NE (root, nullptr) << f.getFileName();
+        EXPECT_EQ (root->getChildByName ("Program")->getStringAttribute ("Name"), cafe) << f.getFileName();
+    }
+}
+
 
 TEST_F (ProgramBankTest, ValuesSurviveLoadAndSaveAsText)
 {

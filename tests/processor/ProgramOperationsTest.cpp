@@ -115,6 +115,19 @@ TEST_F (ProgramBankTest, StoringUnderANewNameAppendsAProgram)
     EXPECT_EQ (p.parameters[numControls - 1].id, controlInfoTable.back().id);
 }
 
+TEST_F (ProgramBankTest, StoringBesideTheLargestIdReturnsTheStoredProgram)
+{
+    // With ID 2147483647 taken there is no larger one: the new program takes the lowest
+    // free ID and sorts to the front, and the index returned must still be its own.
+    auto& b = makeBankFrom (bankText ({ { 5, "Five", {} }, { 2147483647, "Largest", {} } }));
+
+    const int index = b.storeProgram ("Brand New");
+    ASSERT_TRUE (juce::isPositiveAndBelow (index, b.getNumPrograms()));
+    EXPECT_EQ (b.getProgramName (index), juce::String ("Brand New"));
+    EXPECT_EQ (b.getPrograms()[index].id, 0);
+    EXPECT_EQ (b.getNumPrograms(), 3);
+}
+
 TEST_F (ProgramBankTest, StoringUnderAnExistingNameKeepsItsIdentity)
 {
     writeBank ("<ZW6II><Program ID=\"7\" Name=\"Mine\" Description=\"kept\" Favorite=\"1\" ProgramChange=\"12\">"

@@ -140,6 +140,8 @@ protected:
     {
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "ZW6II.programs*"))
             f.deleteFile();
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "ZW6II.previous*"))
+            f.deleteFile();
     }
 
     ProgramBank& makeBank()

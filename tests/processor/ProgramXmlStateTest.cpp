@@ -1,3 +1,4 @@
+#include "engine/chain/OrganSignalChain.h"
 #include "processor/ProgramHostState.h"
 #include "tests/processor/ProgramTestSupport.h"
 
@@ -145,6 +146,7 @@ TEST_F (ProgramBankTest, AStateRestoredIntoANewInstanceGivesTheSameParameters)
 
     EXPECT_EQ (restored.getCurrentProgramIndex(), 1);
     EXPECT_EQ (juce::roundToInt (22.0f * value ("cmb_Generator")), 13);
+    EXPECT_EQ (processor->signalChain->engine.getGeneratorModel(), 13) << "the engine plays generator 13";
     EXPECT_TRUE (messages.waitForMessage());
     EXPECT_EQ (messages.received, juce::StringArray ("ProgramChanged"));
     processor->removeActionListener (&messages);

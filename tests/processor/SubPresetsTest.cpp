@@ -163,3 +163,31 @@ TEST_F (SubPresetFixture, HandWrittenFiles)
     p.storeSubPreset (SubPresets::rotary, "Fresh");
     EXPECT_EQ (SubPresets::getSubPresetNames (folder, "ROT_Presets.xml"), juce::StringArray ({ "Fresh" }));
 }
+
+TEST_F (SubPresetFixture, StoringIntoADamagedFileKeepsItAsideAndReportsIt)
+{
+    settings().createDirectory();
+    const juce::String damaged ("<ROT_Presets.xml><Preset Name=\"Mine\"><Parameter Name=\"sld_RotaryHornSlow\" Value=\"0.3\"/>");
+    ASSERT_TRUE (rotaryFile().replaceWithText (damaged));
+
+    PluginProjectAudioProcessor p;
+    p.takeRecoveryReports();
+    p.storeSubPreset (SubPresets::rotary, "New One");
+
+    // The user's other sub-presets are kept aside, not wiped; the new one starts a file.
+    const auto aside = settings().getChildFile ("ROT_Presets.xml.unreadable");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_EQ (aside.loadFileAsString(), damaged);
+    EXPECT_EQ (SubPresets::getSubPresetNames (settings().getFullPathName(), SubPresets::rotaryFileName),
+               juce::StringArray ("New One"));
+
+    // Reported where the editor shows it, naming the kept file.
+    const auto reports = p.takeRecoveryReports();
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].contains (aside.getFullPathName()));
+
+    // A readable file is written in place, with nothing to report.
+    p.storeSubPreset (SubPresets::rotary, "Second");
+    EXPECT_TRUE (p.takeRecoveryReports().isEmpty());
+    EXPECT_EQ (SubPresets::getSubPresetNames (settings().getFullPathName(), SubPresets::rotaryFileName).size(), 2);
+}

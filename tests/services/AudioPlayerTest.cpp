@@ -95,8 +95,13 @@ struct PlayerFixture : ::testing::Test
     {
         std::atomic<bool> done { false };
         std::thread t ([&] { command(); done = true; });
+        // At about the pace of a device (a block of 256 samples lasts 5.8 ms), so that a
+        // slow start of the command's thread does not play the whole file meanwhile.
         for (int i = 0; i < 100000 && ! done; ++i)
+        {
             runBlock();
+            juce::Thread::sleep (1);
+        }
         t.join();
     }
 
@@ -334,6 +339,51 @@ TEST_F (PlayerFixture, LongerBlockThanPreparedIsServedWhole)
     const auto block = runBlock (1000);
     for (int i : { 0, 63, 64, 500, 999 })
         EXPECT_FLOAT_EQ (block.getSample (0, i), organ + 0.5f * fileLeft) << i;
+}
+
+TEST_F (PlayerFixture, ASeekWhileTheAudioThreadPlaysNeverReturnsToTheOldPlace)
+{
+    // A second and a half at one level, then another: seeking into the second part from
+    // another thread while blocks run must bring the new level and never again the
+    // old one (nothing read ahead for the old place is played after the seek).
+    auto file = files.folder.getChildFile ("step.wav");
+    {
+        juce::WavAudioFormat format;
+        auto out = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        juce::AudioBuffer<float> b (2, 132300);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, i < 66150 ? 0.25f : 0.75f);
+        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    player.volume = 1.0f;
+    ASSERT_TRUE (player.loadFile (juce::URL (file)));
+    EXPECT_NEAR (runBlock().getSample (0, 10) - organ, 0.25f, 1.0e-3f);
+
+    std::atomic<bool> sought { false };
+    std::thread control ([&] { player.seekTo (2.0); sought = true; });
+    bool heardNew = false, oldAfterNew = false;
+    for (int i = 0; i < 100; ++i)   // less than the 1.5 s that would reach the step by playing
+    {
+        const auto block = runBlock();
+        for (int n = 0; n < blockSize; ++n)
+        {
+            const float level = block.getSample (0, n) - organ;
+            if (std::abs (level - 0.75f) < 1.0e-3f)
+                heardNew = true;
+            else if (heardNew && std::abs (level - 0.25f) < 1.0e-3f)
+                oldAfterNew = true;
+        }
+        juce::Thread::sleep (1);
+    }
+    control.join();
+    EXPECT_TRUE (sought.load());
+    EXPECT_TRUE (heardNew) << "the new place plays";
+    EXPECT_FALSE (oldAfterNew) << "the old place never comes back";
+    EXPECT_GT (player.transport.getCurrentPosition(), 2.0);
 }
 
 TEST_F (PlayerFixture, FileAtAnotherRateIsResampled)

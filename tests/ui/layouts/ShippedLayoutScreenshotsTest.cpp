@@ -7,6 +7,7 @@
 #include "processor/ControlTable.h"
 #include "resources/EmbeddedResources.h"
 #include "support/XErrors.h"
+#include "ui/StandaloneServices.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 
@@ -171,4 +172,50 @@ TEST (ShippedLayoutsBuilt, EveryElementIsBuiltAndEveryPagePhotographed)
             }
         }
     }
+}
+
+TEST (ShippedLayoutsBuilt, TheStandaloneProgramAddsItsDevicePage)
+{
+    ignoreXErrors();
+
+    // A stand-in for the shell's device panel: the page only frames it.
+    StandaloneServices::install ([]
+    {
+        auto panel = std::make_unique<juce::Label> ("devices", "Audio and MIDI devices");
+        panel->setColour (juce::Label::textColourId, juce::Colours::white);
+        return std::unique_ptr<juce::Component> (std::move (panel));
+    }, [] { return 0.12; });
+
+    {
+        ShippedLayoutDocument doc ("ZW6II.xml", PluginUI::platformWords());
+        PluginUI ui;
+        ui.getTabs().setTabBarDepth (0);
+        ui.loadLayout (layoutText ("ZW6II.xml"));
+        ui.setVisible (true);
+
+        EXPECT_EQ (ui.getPanels().size(), 10);
+        EXPECT_EQ ((size_t) ui.getPanels().size(), doc.builtPanelCount());
+
+        struct Case { const char* panel; const char* id; bool built; };
+        for (auto c : { Case { "panel_device_settings", "lbl_CPU", true }, Case { "panel_settings", "btn_OpenDeviceSettings", true },
+                        Case { "panel_audition", "btn_Audition_RenderWAV", true }, Case { "panel_settings", "btn_EnableBackgroundAudio", false } })
+        {
+            auto* panel = ui.getPanel (c.panel);
+            ASSERT_NE (panel, nullptr) << c.panel;
+            EXPECT_EQ (hasComponentWithId (*panel, c.id), c.built) << c.id;
+        }
+
+        ui.showPanelById ("panel_device_settings");
+        pump (30);
+
+        for (auto window : { smallestWindow, largestWindow })
+        {
+            const auto image = photograph (ui, 1024, 768, window);
+            const auto name = "main-device_settings-" + juce::String (window.width) + "x" + juce::String (window.height);
+            save (image, name);
+            EXPECT_GT (drawnPixels (image), 100) << name;
+        }
+    }
+
+    StandaloneServices::clear();
 }

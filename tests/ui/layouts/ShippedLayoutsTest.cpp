@@ -310,6 +310,10 @@ TEST (ShippedLayouts, TheRowsOtherPartsRelyOn)
         { &keyboard, "btn_Keyboard_ShowSmall", "Label", "3 OCTAVES" },
         { &keyboard, "btn_Keyboard_Select", "child.OffLabel", "UPPER" },
         { &keyboard, "btn_Keyboard_Select", "child.OnLabel", "LOWER" },
+        { &doc, "btn_DbView1", "Title", "Drawbar View: Console" },
+        { &doc, "btn_DbView2", "Title", "Drawbar View: Compact" },
+        { &doc, "btn_DbView3", "Title", "Drawbar View: Upper" },
+        { &doc, "btn_DbView4", "Title", "Drawbar View: Lower" },
         { &remote, "btn_Network_Enable", "Label", "Network Input" },
         { &remote, "lbl_Network_Port", "child.Mouse", "true" },
         { &remote, "lbl_Network_Port", "child.Style", "Bold" },
@@ -360,6 +364,25 @@ TEST (ShippedLayouts, TheRowsOtherPartsRelyOn)
         const auto value = attribute.startsWith ("child.") ? childAttribute (e, attribute.substring (6).toRawUTF8())
                                                            : e.xml->getStringAttribute (attribute);
         EXPECT_EQ (value, row.expected) << row.id << " " << row.attribute;
+    }
+
+    // The keyboards: two manuals of 61 notes, 36 of them in view, and the small one over both.
+    struct Keys { const char* id; juce::Rectangle<int> bounds; int start, end, visible, channel; const char* scroll; };
+    for (auto k : { Keys { "kbd_Upper", { 0, 70, 950, 140 }, 36, 96, 36, 1, "false" },
+                    Keys { "kbd_Lower", { 0, 220, 950, 140 }, 36, 96, 36, 2, "false" },
+                    Keys { "kbd_Small", { 0, 70, 950, 290 }, 36, 96, 22, 1, "true" } })
+    {
+        auto found = keyboard.find (k.id);
+        ASSERT_EQ (found.size(), 1u) << k.id;
+        auto* child = found[0]->typeChild();
+        ASSERT_NE (child, nullptr);
+        EXPECT_EQ (found[0]->bounds, k.bounds) << k.id;
+        EXPECT_EQ (child->getIntAttribute ("StartNote"), k.start) << k.id;
+        EXPECT_EQ (child->getIntAttribute ("EndNote"), k.end) << k.id;
+        EXPECT_EQ (child->getIntAttribute ("VisibleNotes"), k.visible) << k.id;
+        EXPECT_EQ (child->getIntAttribute ("Channel"), k.channel) << k.id;
+        EXPECT_EQ (child->getStringAttribute ("Scroll"), k.scroll) << k.id;
+        EXPECT_EQ (child->getStringAttribute ("WhiteColor").toUpperCase(), "0XFFF0EDDE") << k.id;
     }
 
     EXPECT_EQ (doc.find ("menu_ProgramMenu").front()->bounds, juce::Rectangle<int> (0, 0, 260, 768));

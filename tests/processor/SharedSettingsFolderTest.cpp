@@ -1,0 +1,185 @@
+// Two instances of the organ on one settings folder, as two tracks of one host or the
+// plug-in beside the standalone program: neither may write its stale view of the bank
+// or the MIDI map over what the other has written.
+
+#include "processor/ProgramBank.h"
+#include "processor/QvoMidiMapManager.h"
+#include "processor/SubPresets.h"
+#include "ProcessorSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+juce::StringArray namesIn (const ProgramBank& bank)
+{
+    juce::StringArray names;
+    for (const auto& p : bank.getPrograms())
+        names.add (p.name);
+    return names;
+}
+
+void learn (PluginProjectAudioProcessor& p, const char* controlId, int controller, int channel)
+{
+    auto& map = *p.midiMapManager;
+    map.learnState.cc = controller;
+    map.learnState.channel = channel;
+    map.completeLearn (map.findEntryIndex (controlId));
+}
+
+const ControlInfo& entryOf (PluginProjectAudioProcessor& p, const char* controlId)
+{
+    return *p.midiMapManager->entries[p.midiMapManager->findEntryIndex (controlId)];
+}
+} // namespace
+
+TEST (SharedSettingsFolder, TwoInstancesNeverWriteOverEachOthersPrograms)
+{
+    CleanSettingsFolder clean;
+    auto a = std::make_unique<PluginProjectAudioProcessor>();
+    auto b = std::make_unique<PluginProjectAudioProcessor>();
+    auto& bankA = *a->programManager;
+    auto& bankB = *b->programManager;
+    ASSERT_EQ (bankA.getNumPrograms(), 100);
+    const auto firstFactoryName = bankA.getProgramName (0);
+
+    // Each stores a program the other does not know of ...
+    parameterOf (*b, "sld_Volume").setValueNotifyingHost (0.25f);
+    ASSERT_GE (bankB.storeProgram ("Stored by B"), 0);
+    ASSERT_GE (bankA.storeProgram ("Stored by A"), 0);
+
+    // ... then B, whose list lacks A's program, moves a program and renames another.
+    ASSERT_TRUE (bankB.moveProgram (0, 3));
+    EXPECT_EQ (bankB.getProgramName (3), firstFactoryName);
+    bankB.setProgramAttribute (5, "Name", "Renamed by B");
+
+    // And A, whose list lacks B's changes, selects the program it stored.
+    const int indexOfA = namesIn (bankA).indexOf ("Stored by A");
+    ASSERT_GE (indexOfA, 0);
+    EXPECT_TRUE (bankA.applyProgram (indexOfA));
+    EXPECT_EQ (bankA.getCurrentProgramName(), juce::String ("Stored by A"));
+
+    // A third instance reads everything both wrote, each program once with its own ID.
+    PluginProjectAudioProcessor c;
+    const auto names = namesIn (*c.programManager);
+    EXPECT_EQ (names.size(), 102);
+    EXPECT_TRUE (names.contains ("Stored by A"));
+    EXPECT_TRUE (names.contains ("Stored by B"));
+    EXPECT_TRUE (names.contains ("Renamed by B"));
+    EXPECT_EQ (c.programManager->getProgramName (3), firstFactoryName);
+
+    std::set<int> ids;
+    for (const auto& p : c.programManager->getPrograms())
+        ids.insert (p.id);
+    EXPECT_EQ ((int) ids.size(), names.size());
+
+    // A's own list caught up with the file when it acted.
+    EXPECT_EQ (namesIn (bankA), names);
+}
+
+TEST (SharedSettingsFolder, TwoInstancesKeepEachOthersLearnedControllers)
+{
+    CleanSettingsFolder clean;
+    auto a = std::make_unique<PluginProjectAudioProcessor>();
+    auto b = std::make_unique<PluginProjectAudioProcessor>();
+
+    learn (*a, "sld_Bass", 20, 1);
+    learn (*b, "sld_Mid", 21, 2);
+
+    // A map imported into A is this instance's change: saved at once, not at close.
+    const auto imported = CleanSettingsFolder::folder().getChildFile ("import.midimap");
+    ASSERT_TRUE (imported.replaceWithText ("<MIDIMAP><PARAM ID=\"sld_Treble\" CC=\"30\" Channel=\"3\" Min=\"0\" Max=\"127\"/></MIDIMAP>"));
+    ASSERT_TRUE (a->midiMapManager->loadFromFile (imported));
+    {
+        PluginProjectAudioProcessor reader;
+        EXPECT_EQ (entryOf (reader, "sld_Treble").cc, 30);
+        EXPECT_EQ (entryOf (reader, "sld_Bass").cc, 20);
+        EXPECT_EQ (entryOf (reader, "sld_Mid").cc, 21);
+    }
+
+    // Closing in either order loses nothing that either one learned.
+    a.reset();
+    learn (*b, "sld_Volume", 22, 4);
+    b.reset();
+
+    PluginProjectAudioProcessor c;
+    EXPECT_EQ (entryOf (c, "sld_Bass").cc, 20);
+    EXPECT_EQ (entryOf (c, "sld_Bass").channel, 1);
+    EXPECT_EQ (entryOf (c, "sld_Mid").cc, 21);
+    EXPECT_EQ (entryOf (c, "sld_Mid").channel, 2);
+    EXPECT_EQ (entryOf (c, "sld_Treble").cc, 30);
+    EXPECT_EQ (entryOf (c, "sld_Volume").cc, 22);
+    EXPECT_EQ (entryOf (c, "sld_Volume").channel, 4);
+}
+
+TEST (SharedSettingsFolder, UserFilesThatAreLinksStayLinks)
+{
+    // A user who keeps the settings elsewhere (a synchronised folder) links them into
+    // the settings folder: every save replaces the file behind the link, never the link.
+    CleanSettingsFolder clean;
+    {
+        // Writes every file once (the map only when something in it changed).
+        PluginProjectAudioProcessor first;
+        learn (first, "sld_Mid", 21, 1);
+    }
+
+    const auto folder = CleanSettingsFolder::folder();
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("synced-settings");
+    elsewhere.deleteRecursively();
+    elsewhere.createDirectory();
+
+    const juce::StringArray names { "ZW6II.programs", "ZW6-II.midimap", "ZW6-II.globals", "ROT_Presets.xml" };
+    for (const auto& name : names)
+    {
+        const auto target = elsewhere.getChildFile (name);
+        ASSERT_TRUE (folder.getChildFile (name).moveFileTo (target)) << name;
+        ASSERT_TRUE (target.createSymbolicLink (folder.getChildFile (name), true)) << name;
+    }
+
+    {
+        PluginProjectAudioProcessor p;
+        ASSERT_GE (p.programManager->storeProgram ("Kept behind the link"), 0);
+        learn (p, "sld_Bass", 33, 1);
+        p.setGlobalSetting ("MidiChannelUpper", "5");
+        p.settingsFile->saveShared();
+        p.storeSubPreset (SubPresets::rotary, "Linked rotary");
+    }
+
+    const juce::StringArray expected { "Kept behind the link", "CC=\"33\"", "MidiChannelUpper", "Linked rotary" };
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        const auto link = folder.getChildFile (names[i]);
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (link.getLinkedTarget(), elsewhere.getChildFile (names[i]));
+        EXPECT_TRUE (elsewhere.getChildFile (names[i]).loadFileAsString().contains (expected[i]));
+    }
+
+    elsewhere.deleteRecursively();
+}
+
+TEST (SharedSettingsFolder, TwoInstancesKeepEachOthersGlobalSettings)
+{
+    CleanSettingsFolder clean;
+    auto a = std::make_unique<PluginProjectAudioProcessor>();
+    auto b = std::make_unique<PluginProjectAudioProcessor>();
+
+    // Each changes its own settings; A's are written first, then B's, then A closes
+    // holding its old copy of what B changed.
+    a->setGlobalSetting ("MidiChannelUpper", "4");
+    a->setGlobalSetting ("SendCCsnapshot", "1");
+    ASSERT_TRUE (a->settingsFile->saveShared());
+    b->setGlobalSetting ("MidiChannelLower", "6");
+    b->setGlobalSetting ("SendCCsnapshot", "0");   // the later change of one key wins
+    b.reset();
+    a->setGlobalSetting ("MidiChannelPedal", "9");
+    a.reset();
+
+    PluginProjectAudioProcessor c;
+    EXPECT_EQ (c.getGlobalSetting ("MidiChannelUpper", {}), juce::String ("4"));
+    EXPECT_EQ (c.getGlobalSetting ("MidiChannelLower", {}), juce::String ("6"));
+    EXPECT_EQ (c.getGlobalSetting ("MidiChannelPedal", {}), juce::String ("9"));
+    EXPECT_EQ (c.getGlobalSetting ("SendCCsnapshot", {}), juce::String ("0"));
+}
