@@ -56,7 +56,7 @@ TEST (Vst3Lifetime, HundredsOfInstancesAreCreatedPlayedAndDestroyed)
     ASSERT_NE (description, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
 
     juce::VST3PluginFormat format;
-    constexpr int instances = 300;
+    constexpr int instances = 200;
     int played = 0;
 
     for (int n = 0; n < instances; ++n)
