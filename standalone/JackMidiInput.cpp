@@ -194,8 +194,12 @@ struct JackMidiInput::Impl : private juce::Thread
                 if (scope.blockSize1 + scope.blockSize2 == 0)
                     break;
 
+                // The collector places an event by its time stamp relative to the last
+                // audio block and drops what lies too far back, so an event that waited
+                // here is stamped no earlier than now.
                 const auto& slot = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-                juce::MidiMessage message (slot.data, slot.size, slot.time);
+                const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+                juce::MidiMessage message (slot.data, slot.size, juce::jmax (slot.time, now));
                 target.addMessageToQueue (message);
             }
         }

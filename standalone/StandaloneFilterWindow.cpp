@@ -102,7 +102,7 @@ void StandaloneFilterWindow::restoreWindowBounds()
         const auto centred = getBounds();
         setBounds (bounds);
 
-        // The framework refuses a state that would leave the window off every screen.
+        // Should the framework still refuse the state, the window stays centred.
         if (! restoreWindowStateFromString (stored))
             setBounds (centred);
     }

@@ -53,11 +53,15 @@ void StandaloneFilterWindow::MainContentComponent::resized()
     if (editor == nullptr)
         return;
 
-    // The editor may carry a scale transform: place it in its own coordinates, and let its
-    // constrainer have the last word on its size.
-    const juce::ScopedValueSetter<bool> layingOut (isLayingOut, true);
+    // The editor may carry a scale transform: place it in its own coordinates. When the
+    // window was resized, the editor's constrainer has the last word on its size, and the
+    // content then follows the editor (componentMovedOrResized); when the editor itself
+    // changed size, it is only put in place.
     const auto newPos = r.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
-    editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (newPos).toNearestInt());
+    if (followingEditor)
+        editor->setTopLeftPosition (newPos.roundToInt());
+    else
+        editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (newPos).toNearestInt());
 }
 
 void StandaloneFilterWindow::MainContentComponent::valueChanged (juce::Value&)
@@ -72,9 +76,10 @@ void StandaloneFilterWindow::MainContentComponent::buttonClicked (juce::Button*)
 
 void StandaloneFilterWindow::MainContentComponent::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (! wasResized || editor == nullptr || isLayingOut)
+    if (! wasResized || editor == nullptr)
         return;
 
+    const juce::ScopedValueSetter<bool> following (followingEditor, true);
     const auto editorArea = editor->getBoundsInParent();
     setSize (editorArea.getWidth(), editorArea.getHeight() + notificationHeight());
 }

@@ -45,7 +45,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Value inputMutedValue;
     bool shouldShowNotification = false;
-    bool isLayingOut = false;
+    bool followingEditor = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

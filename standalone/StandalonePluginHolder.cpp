@@ -152,6 +152,11 @@ void StandalonePluginHolder::openFallbackDevice()
         if (deviceManager.getCurrentAudioDevice() != nullptr)
             return;
     }
+
+    // Nothing to open: the settings panel still shows the fallback type, with its empty
+    // device list, rather than no type at all. This is no choice of the user's to keep.
+    if (! candidates.isEmpty())
+        deviceManager.setCurrentAudioDeviceType (candidates.getFirst()->getTypeName(), false);
 }
 
 void StandalonePluginHolder::saveAudioDeviceState()

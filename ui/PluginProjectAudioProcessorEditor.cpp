@@ -66,6 +66,10 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     setSize (baseWidth, baseHeight);
     setGuiScale (WindowSizes::stepFromSetting (audioProcessor.getGlobalSetting ("WindowSize", juce::String (WindowSizes::defaultStep))));
 
+    // A host or the standalone window may give the editor any size; the surface scales to
+    // fit it and black fills the rest.
+    setResizable (true, false);
+
     buildUI();
 
     // The remote-input meter falls to 1 % in one second of refreshes.

@@ -113,6 +113,19 @@ public:
     void showKeyboardWindow (bool show);
 
     //==============================================================================
+    // Sub-presets and the about screen, as the control events ask for them.
+
+    /** The OK handler of the sub-preset name prompt: stores the current settings of the
+        add button's effect under the typed name and refills the lists; "Reset" is
+        refused with a message and an empty name does nothing. */
+    void storeNamedSubPreset (const juce::String& name, const juce::String& controlId);
+    /** Lays the animated about card over a blurred picture of the surface. */
+    void showAboutScreen();
+    /** Copies a manual's B-set registration into its preset 1..9, saves the preset keys
+        and rebuilds the preset icons; what an icon's confirmed store does. */
+    void storeDrawbarPreset (bool lowerManual, int preset);
+
+    //==============================================================================
     // The sub-windows over the surface: the on-screen keyboard and remote input.
     /** Builds the keyboard window anew and fades it in, or fades it out; the processor
         remembers the choice for the next editor. */

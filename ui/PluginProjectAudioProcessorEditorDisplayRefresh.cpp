@@ -10,6 +10,7 @@
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/StandaloneServices.h"
 #include "ui/editor/DisplayRefreshRules.h"
+#include "ui/editor/QvoAnimatedAboutScreen.h"
 #include "ui/layout/PluginUI.h"
 
 void PluginProjectAudioProcessorEditor::refreshDisplays()
@@ -37,8 +38,8 @@ void PluginProjectAudioProcessorEditor::refreshDisplays()
         }
     }
 
-    if (aboutScreen != nullptr && aboutScreen->isVisible())
-        aboutScreen->repaint();
+    if (auto* about = dynamic_cast<QvoAnimatedAboutScreen*> (aboutScreen.get()); about != nullptr && about->isVisible())
+        about->advanceAnimation();
 
     {
         // The chain may be rebuilt by a host preparing on another thread: read it under its

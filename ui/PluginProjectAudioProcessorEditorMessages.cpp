@@ -129,6 +129,10 @@ void PluginProjectAudioProcessorEditor::refreshCoverMasks()
         if (mask == nullptr || parameter == nullptr)
             return;
         const float value = ParameterDisplay::controlValue (controlInfoTable[(size_t) index], parameter->getValue());
+        // The mask's new picture must show the page, not the mask's old picture of
+        // whatever page was open before: it is taken with the mask out of the way.
+        if (value > 0.0f)
+            mask->setVisible (false);
         mask->setActive (value > 0.0f, true);
     };
 

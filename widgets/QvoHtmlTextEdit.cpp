@@ -76,11 +76,8 @@ juce::String resourceNameOf (const juce::String& fileName)
 
 QvoHtmlTextEdit::QvoHtmlTextEdit()
 {
-    editor = std::make_unique<juce::TextEditor>();
+    editor = std::make_unique<StyledTextView>();
     editor->setScrollbarsShown (false);
-    editor->setMultiLine (true, true);
-    editor->setReadOnly (true);
-    editor->setPopupMenuEnabled (false);
     editor->setLineSpacing (1.1f);
     editor->setIndents (leftIndent, topIndent);
     editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
@@ -497,11 +494,7 @@ void QvoHtmlTextEdit::handleTag (const juce::String& tag)
 
 juce::Component* QvoHtmlTextEdit::textHolder() const
 {
-    for (auto* child : editor->getChildren())
-        if (auto* vp = dynamic_cast<juce::Viewport*> (child))
-            return vp->getViewedComponent();
-
-    return nullptr;
+    return &editor->getTextHolder();
 }
 
 void QvoHtmlTextEdit::handleImage (const juce::String& tag)
@@ -609,7 +602,7 @@ bool QvoHtmlTextEdit::exportToPng (const juce::URL& target)
     if (area.isEmpty())
         return false;
 
-    const auto snapshot = editor->createComponentSnapshot (area, false, 1.0f);
+    const auto snapshot = editor->renderText (area, 1.0f);
 
     // Written beside the target and moved over it only once complete, so a failed
     // export leaves the old file in place.

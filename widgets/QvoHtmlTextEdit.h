@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/StyledTextView.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -44,7 +46,7 @@ public:
     void setMobileStyle (bool mobile);
     void setScrollable (bool scrollable);
 
-    juce::TextEditor& getTextEditor() noexcept { return *editor; }
+    StyledTextView& getTextEditor() noexcept { return *editor; }
     const juce::String& lastSearchText() const noexcept { return searchText; }
     const std::vector<Link>& getLinks() const noexcept { return links; }
     const juce::StringArray& getImageSources() const noexcept { return imageSources; }
@@ -80,7 +82,7 @@ private:
 
     juce::String searchText;
     juce::StringArray imageSources;
-    std::unique_ptr<juce::TextEditor> editor;
+    std::unique_ptr<StyledTextView> editor;
     std::unique_ptr<juce::Component> touchOverlay;
     juce::Viewport viewport;
     int characterPosition = 0, searchPosition = 0;

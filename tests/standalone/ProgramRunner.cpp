@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,7 +180,9 @@ JackServer::JackServer (int sampleRate, int periodSize)
     : name (uniqueName ("zw6test-")),
       log (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-jackd.log"))
 {
-    pid = spawn ({ "jackd", "--no-realtime", "-n", name.toStdString(), "-d", "dummy",
+    // A generous client time-out: on a loaded test machine a client that misses one
+    // period must not be thrown out of the graph.
+    pid = spawn ({ "jackd", "--no-realtime", "--timeout", "10000", "-n", name.toStdString(), "-d", "dummy",
                    "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
                  { { "JACK_NO_START_SERVER", "1" } }, log);
 
@@ -266,14 +269,21 @@ bool StandaloneRun::click (const juce::String& windowId, int x, int y)
 {
     int status = -1;
     run ({ "xdotool", "mousemove", "--window", windowId.toStdString(), std::to_string (x), std::to_string (y),
-           "sleep", "0.2", "click", "1" }, environment(), &status);
+           "sleep", "0.3", "mousedown", "1", "sleep", "0.1", "mouseup", "1" }, environment(), &status);
     return status == 0;
 }
 
 juce::File StandaloneRun::screenshot (const juce::String& windowId, const juce::String& name)
 {
     auto file = TestOutput::file ("standalone", name + ".png");
-    run ({ "import", "-window", windowId.toStdString(), file.getFullPathName().toStdString() }, environment());
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        int status = -1;
+        run ({ "import", "-window", windowId.toStdString(), file.getFullPathName().toStdString() }, environment(), &status);
+        if (status == 0 && file.getSize() > 0)
+            break;
+        juce::Thread::sleep (200);
+    }
     return file;
 }
 
@@ -281,6 +291,12 @@ void StandaloneRun::signal (int signalNumber)
 {
     if (pid > 0)
         kill (pid, signalNumber);
+}
+
+void StandaloneRun::signalMainThread (int signalNumber)
+{
+    if (pid > 0)
+        syscall (SYS_tgkill, pid, pid, signalNumber);
 }
 
 int StandaloneRun::waitForExit (int timeoutMs)

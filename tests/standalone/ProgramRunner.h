@@ -87,6 +87,9 @@ public:
     juce::File screenshot (const juce::String& windowId, const juce::String& name);
 
     void signal (int signalNumber);
+
+    /** A signal for the program's main (message) thread alone, as a fault there raises it. */
+    void signalMainThread (int signalNumber);
     /** The exit status; -1 after the time-out, when the program is still running and
         stays so until the next wait or the end of this object. */
     int waitForExit (int timeoutMs = 20000);

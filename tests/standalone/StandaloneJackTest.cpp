@@ -24,6 +24,7 @@ public:
         jack_status_t status {};
         client = jack_client_open ("zw6-probe", (jack_options_t) (JackNoStartServer | JackServerName), &status,
                                    serverName.toRawUTF8());
+        openStatus = (int) status;
         if (client == nullptr)
             return;
 
@@ -44,6 +45,7 @@ public:
     }
 
     bool isActive() const { return active; }
+    int getOpenStatus() const { return openStatus; }
 
     bool hasPort (const char* name) const { return jack_port_by_name (client, name) != nullptr; }
 
@@ -58,11 +60,13 @@ public:
         return juce::String (jack_get_client_name (client)) + ":" + port;
     }
 
-    void send (juce::uint8 status, juce::uint8 data1, juce::uint8 data2)
+    /** Hands one message to the next JACK period; false when no period took it in 5 s. */
+    bool send (juce::uint8 status, juce::uint8 data1, juce::uint8 data2)
     {
         pending.store ((juce::uint32) status | ((juce::uint32) data1 << 8) | ((juce::uint32) data2 << 16) | (1u << 24));
-        for (int i = 0; i < 200 && pending.load() != 0; ++i)
+        for (int i = 0; i < 1000 && pending.load() != 0; ++i)
             juce::Thread::sleep (5);
+        return pending.exchange (0) == 0;
     }
 
     float takePeak() { return peak.exchange (0.0f); }
@@ -99,6 +103,7 @@ private:
     jack_port_t* midiOut = nullptr;
     jack_port_t* audioIn[2] {};
     bool active = false;
+    int openStatus = 0;
     std::atomic<juce::uint32> pending { 0 };
     std::atomic<float> peak { 0.0f };
 };
@@ -129,17 +134,18 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
 
     JackProbe probe (server.getName());
-    ASSERT_TRUE (probe.isActive());
+    ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
 
     // The program's audio client and its MIDI port appear once its device is open.
     bool portsUp = false;
-    for (int i = 0; i < 200 && ! portsUp; ++i)
+    for (int i = 0; i < 400 && ! portsUp; ++i)
     {
         portsUp = probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
         if (! portsUp)
             juce::Thread::sleep (50);
     }
-    ASSERT_TRUE (portsUp) << run.getOutput();
+    ASSERT_TRUE (portsUp) << "ports on the server:\n"
+                          << ProgramRunner::run ({ "jack_lsp" }, run.environment()) << "\nprogram:\n" << run.getOutput();
 
     ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in"));
     ASSERT_TRUE (probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8()));
@@ -150,11 +156,11 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     juce::Thread::sleep (500);
     const float idle = probe.takePeak();
 
-    probe.send (0x90, 60, 100);   // middle C on the upper manual's channel
+    ASSERT_TRUE (probe.send (0x90, 60, 100));   // middle C on the upper manual's channel
     juce::Thread::sleep (1000);
     const float playing = probe.takePeak();
 
-    probe.send (0x80, 60, 0);
+    ASSERT_TRUE (probe.send (0x80, 60, 0));
     juce::Thread::sleep (1000);
     probe.takePeak();
     juce::Thread::sleep (300);

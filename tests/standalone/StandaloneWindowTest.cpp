@@ -5,8 +5,11 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StandalonePluginHolder.h"
+#include "support/TestOutput.h"
 #include "support/XErrors.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/StandaloneServices.h"
+#include "ui/layout/PluginUI.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +54,26 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
         EXPECT_EQ (QvoStandalone::StandalonePluginHolder::getInstance(), nullptr);
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
-        // A resizable editor gives the window all three title-bar buttons.
-        ASSERT_TRUE (window.isEditorResizable());
-        EXPECT_NE (window.getMaximiseButton(), nullptr);
+        // A resizable editor gives the window a maximise button besides the other two.
+        EXPECT_EQ (window.getMaximiseButton() != nullptr, window.isEditorResizable());
+        EXPECT_EQ (window.isResizable(), window.isEditorResizable());
         EXPECT_NE (window.getMinimiseButton(), nullptr);
         EXPECT_NE (window.getCloseButton(), nullptr);
         EXPECT_FALSE (window.getWantsKeyboardFocus());
 
         ASSERT_TRUE (StandaloneServices::isStandalone());
         EXPECT_GE (StandaloneServices::getCpuLoad(), 0.0);
+
+        // The surface built inside the window already asked for the panel: its settings
+        // page holds one made on this window's holder.
+        auto* editor = dynamic_cast<PluginProjectAudioProcessorEditor*> (window.getAudioProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (editor->getSurface(), nullptr);
+        auto* surfacePanel = editor->getSurface()->getSettingsComponent();
+        ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (surfacePanel), nullptr)
+            << "the surface has no audio and MIDI settings page";
+        TestOutput::writePng (surfacePanel->createComponentSnapshot (surfacePanel->getLocalBounds()),
+                              "standalone", "settings-page-panel.png");
 
         auto panel = StandaloneServices::createSettingsPanel();
         ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (panel.get()), nullptr);
@@ -77,9 +91,28 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
         EXPECT_FALSE (texts.contains ("Mute audio input"));
         EXPECT_FALSE (texts.contains ("Show advanced settings..."));
         EXPECT_EQ (panel->findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
+        TestOutput::writePng (panel->createComponentSnapshot (panel->getLocalBounds()), "standalone", "settings-panel.png");
 
         // A panel may outlive a rebuild of the surface, but not the window.
         panel = nullptr;
+
+        // The strip's "Settings..." button opens the same panel in a dialog of its own.
+        window.getPluginHolder()->showAudioSettingsDialog();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        juce::DialogWindow* dialog = nullptr;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (d->getName() == "Audio/MIDI Settings")
+                    dialog = d;
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (dialog->getContentComponent()), nullptr);
+        // (A display without a window manager gives the native title bar's room to the content.)
+        EXPECT_GE (dialog->getContentComponent()->getWidth(), 500);
+        EXPECT_GE (dialog->getContentComponent()->getHeight(), 550);
+        EXPECT_FALSE (dialog->isResizable());
+        EXPECT_TRUE (dialog->isCurrentlyModal());
+        dialog->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
     EXPECT_FALSE (StandaloneServices::isStandalone());
     EXPECT_LT (StandaloneServices::getCpuLoad(), 0.0);

@@ -409,3 +409,37 @@ TEST (ListsHtmlView, RendersAHelpPage)
                                 && image.getPixelAt (x, y).getBlue() < 100);
     EXPECT_TRUE (yellow);
 }
+
+TEST (ListsHtmlView, ALongPageOfManyStylesConvertsWhole)
+{
+    // Thousands of style changes: each run is laid out once, where it is appended.
+    juce::MemoryOutputStream page;
+    for (int i = 0; i < 2000; ++i)
+        page << "<b>b" << i << "</b> <i>i</i> ";
+    page << "<a href=\"end.htm\">end</a>";
+
+    View v;
+    v.view.setSize (300, 200);
+    const auto text = v.convert (page.toString());
+
+    EXPECT_TRUE (text.startsWith ("b0 i b1 i "));
+    EXPECT_TRUE (text.endsWith ("b1999 i end"));
+    ASSERT_EQ (v.view.getLinks().size(), 1u);
+    EXPECT_EQ (v.view.getLinks()[0].start, text.length() - 3);
+    EXPECT_EQ (v.view.getLinks()[0].end, text.length());
+
+    // Wrapped into many lines that stack without gaps, and each character is found again
+    // where it was laid out.
+    auto& editor = v.view.getTextEditor();
+    EXPECT_GT (editor.getTextHeight(), 100 * 20);
+    for (int index : { 0, 5, text.length() / 2, text.length() - 2 })
+    {
+        const auto r = editor.getCaretRectangleForCharIndex (index);
+        EXPECT_EQ (editor.getTextIndexAt (r.getX() + 1, r.getCentreY()), index) << index;
+    }
+
+    // A new width lays it out again, narrower: taller.
+    const auto before = editor.getTextHeight();
+    v.view.setSize (150, 200);
+    EXPECT_GT (editor.getTextHeight(), before);
+}

@@ -1,0 +1,172 @@
+// The editor on the test display, played with the real pointer: widgets move their host
+// parameters, the value bubble appears over the pressed knob, and a press on a control
+// puts the remote-input window away.
+
+#include "tests/ui/editor/EditorTestSupport.h"
+
+#include "widgets/QvoCustomComboBox.h"
+
+using namespace EditorTest;
+
+namespace
+{
+juce::Component& widget (PluginProjectAudioProcessorEditor& editor, const char* id)
+{
+    auto* found = findFirst (*editor.getSurface(), id);
+    if (found == nullptr)
+        throw std::runtime_error (std::string ("no widget ") + id);
+    return *found;
+}
+}
+
+TEST (EditorMouse, WidgetsMoveTheirHostParameters)
+{
+    ASSERT_TRUE (XScreen::get().isAvailable()) << "needs the X test extension of the display";
+    FreshProcessor fresh;
+    fresh.processor->setGlobalSetting ("WindowSize", "1");   // the smallest window: scaled input
+    auto& editor = fresh.openEditor();
+    EditorOnScreen screen (editor);
+
+    // A knob dragged upwards turns up.
+    auto& volume = dynamic_cast<juce::Slider&> (widget (editor, "sld_Volume"));
+    const float before = fresh.parameter ("sld_Volume").getValue();
+    const auto centre = screen.centreOf (volume);
+    screen.drag (centre, centre.translated (0, -40));
+    const float after = fresh.parameter ("sld_Volume").getValue();
+    EXPECT_GT (after, before + 0.05f);
+    EXPECT_NEAR (after, (float) volume.getValue(), 1.0e-5f);
+
+    // A tab switched over by a click, and back by another.
+    auto& percussion = dynamic_cast<juce::Button&> (widget (editor, "btn_TabPercussion"));
+    const bool wasOn = percussion.getToggleState();
+    EXPECT_EQ (fresh.parameter ("btn_TabPercussion").getValue(), wasOn ? 1.0f : 0.0f);
+    screen.click (screen.centreOf (percussion));
+    EXPECT_EQ (percussion.getToggleState(), ! wasOn);
+    EXPECT_EQ (fresh.parameter ("btn_TabPercussion").getValue(), wasOn ? 0.0f : 1.0f);
+    screen.click (screen.centreOf (percussion));
+    EXPECT_EQ (fresh.parameter ("btn_TabPercussion").getValue(), wasOn ? 1.0f : 0.0f);
+
+    // An octave button moves its group's parameter and lights alone.
+    auto& octaveUp = dynamic_cast<juce::Button&> (widget (editor, "btn_OctUpperHi"));
+    screen.click (screen.centreOf (octaveUp));
+    EXPECT_EQ (fresh.parameter ("cmb_UpperOctave").getValue(), 1.0f);
+    EXPECT_TRUE (octaveUp.getToggleState());
+    EXPECT_FALSE (dynamic_cast<juce::Button&> (widget (editor, "btn_OctUpperNO")).getToggleState());
+
+    // A drawbar preset button.
+    auto& presetA = dynamic_cast<juce::Button&> (widget (editor, "btn_DbPresetLowerA"));
+    screen.click (screen.centreOf (presetA));
+    EXPECT_NEAR (fresh.parameter ("cmb_LowerPreset").getValue(), 10.0f / 11.0f, 1.0e-6f);
+    EXPECT_TRUE (presetA.getToggleState());
+
+    screen.picture ("editor-after-playing-smallest.png");
+}
+
+TEST (EditorMouse, ChoicesAndValuesReachTheHostInTheirOwnUnits)
+{
+    FreshProcessor fresh;
+    auto& editor = fresh.openEditor();
+
+    struct Case { const char* controlId; double widgetValue; float normalised; };
+    const Case cases[] {
+        { "cmb_Generator", 5.0, 4.0f / 22.0f },      // item 5 is model 4
+        { "cmb_SplitNote", 61.0, 12.0f / 36.0f },
+        { "sld_Volume", 0.25, 0.25f },
+        { "btn_TabPercussion", 1.0, 1.0f },
+        { "sld_VibratoChorus", 2.0, 0.4f },
+    };
+    for (const auto& c : cases)
+    {
+        editor.handleControlEvent ("ZW62", c.controlId, c.widgetValue);
+        EXPECT_NEAR (fresh.parameter (c.controlId).getValue(), c.normalised, 1.0e-6f) << c.controlId;
+    }
+
+    // The volume's default controller (7) carries the change to the MIDI output.
+    {
+        const juce::SpinLock::ScopedLockType lock (fresh.processor->outgoingLock);
+        fresh.processor->outgoingMidiBuffer.clear();
+    }
+    editor.handleControlEvent ("ZW62", "sld_Volume", 0.5);
+    bool sent = false;
+    for (const auto event : fresh.processor->outgoingMidiBuffer)
+    {
+        const auto message = event.getMessage();
+        if (message.isControllerOfType (7))
+        {
+            sent = true;
+            EXPECT_EQ (message.getControllerValue(), 63);
+        }
+    }
+    EXPECT_TRUE (sent);
+
+    // An ID that is no host parameter changes no parameter.
+    juce::Array<float> values;
+    for (auto* parameter : fresh.processor->getParameters())
+        values.add (parameter->getValue());
+    editor.handleControlEvent ("ZW62", "btn_RotaryVersion1", 1.0);
+    editor.handleControlEvent ("ZW62", "cmb_FileMenu", 3.0);
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ (fresh.processor->getParameters()[i]->getValue(), values[i]) << i;
+}
+
+TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
+{
+    ASSERT_TRUE (XScreen::get().isAvailable());
+    FreshProcessor fresh;
+    auto& editor = fresh.openEditor();
+    EditorOnScreen screen (editor);
+    auto* bubble = editor.getValueBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_FALSE (bubble->isVisible());
+
+    // A drawbar has no bubble.
+    auto& drawbar = widget (editor, "sld_db_up_a3");
+    XScreen::get().moveTo (screen.centreOf (drawbar));
+    pump (50);
+    XScreen::get().button (1, true);
+    pump (80);
+    EXPECT_FALSE (bubble->isVisible());
+    XScreen::get().button (1, false);
+    pump (50);
+
+    // The volume knob shows its percentage above itself while held.
+    auto& volume = widget (editor, "sld_Volume");
+    XScreen::get().moveTo (screen.centreOf (volume));
+    pump (50);
+    XScreen::get().button (1, true);
+    pump (120);
+    EXPECT_TRUE (bubble->isVisible());
+    EXPECT_EQ (EditorTestAccess::lastClickedBounds (editor), volume.getBoundsInParent());
+    const auto knob = volume.getBoundsInParent();
+    EXPECT_LT (bubble->getY(), knob.getY());
+    EXPECT_LE (bubble->getBottom(), knob.getCentreY());
+    EXPECT_NEAR (bubble->getBounds().getCentreX(), knob.getCentreX(), 4);
+    screen.picture ("value-bubble-volume.png");
+    XScreen::get().button (1, false);
+
+    // It goes a second after the last change.
+    pump (1500);
+    EXPECT_FALSE (bubble->isVisible());
+}
+
+TEST (EditorMouse, APressOnAControlPutsTheRemoteInputWindowAway)
+{
+    ASSERT_TRUE (XScreen::get().isAvailable());
+    FreshProcessor fresh;
+    auto& editor = fresh.openEditor();
+    EditorOnScreen screen (editor);
+
+    // A stand-in for the remote-input window, over the lower edge of the main page.
+    auto& slot = EditorTestAccess::remoteInputWindow (editor);
+    slot = std::make_unique<juce::Component>();
+    slot->setComponentID ("panel_remote_input");
+    slot->setBounds (600, 10, 300, 60);
+    editor.getSurface()->addAndMakeVisible (*slot);
+
+    // A press on the window itself (no host parameter) leaves it.
+    screen.click (screen.centreOf (*slot));
+    EXPECT_TRUE (slot->isVisible());
+
+    screen.click (screen.centreOf (widget (editor, "sld_Treble")));
+    EXPECT_FALSE (slot->isVisible());
+}

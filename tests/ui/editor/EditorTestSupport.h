@@ -1,0 +1,176 @@
+#pragma once
+
+// A processor with a fresh settings folder and its editor built from the shipped layout,
+// with look-ups of the surface's widgets, real pointer gestures on the test display and
+// pictures written to the test output folder.
+
+#include "processor/ControlTable.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SettingsLocation.h"
+#include "support/XScreen.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
+#include "ui/layout/PluginUI.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The editor's private state, for the tests that stand in for the windows and the
+    folders that other parts of the editor create. */
+struct EditorTestAccess
+{
+    static std::unique_ptr<juce::Component>& keyboardWindow (PluginProjectAudioProcessorEditor& e) { return e.keyboardWindow; }
+    static std::unique_ptr<juce::Component>& remoteInputWindow (PluginProjectAudioProcessorEditor& e) { return e.remoteInputWindow; }
+    static CoverMaskComponent* organCoverMask (PluginProjectAudioProcessorEditor& e) { return e.organCoverMask.get(); }
+    static CoverMaskComponent* effectsCoverMask (PluginProjectAudioProcessorEditor& e) { return e.effectsCoverMask.get(); }
+    static juce::String& lastMidiFileDirectory (PluginProjectAudioProcessorEditor& e) { return e.lastMidiFileDirectory; }
+    static juce::Rectangle<int> lastClickedBounds (PluginProjectAudioProcessorEditor& e) { return e.lastClickedBounds; }
+};
+
+namespace EditorTest
+{
+inline void pump (int milliseconds = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Every component below root (root included) whose component ID is id. */
+inline void findAll (juce::Component& root, const juce::String& id, juce::Array<juce::Component*>& found)
+{
+    if (root.getComponentID() == id)
+        found.add (&root);
+    for (auto* child : root.getChildren())
+        findAll (*child, id, found);
+}
+
+/** Every widget of a surface with that ID, on every page: the tab container holds only
+    the current page as its child, so the pages are walked from the surface's list. */
+inline void findAll (PluginUI& surface, const juce::String& id, juce::Array<juce::Component*>& found)
+{
+    for (auto* panel : surface.getPanels())
+        findAll (*panel, id, found);
+    for (auto* child : surface.getChildren())
+        if (child != &surface.getTabs())
+            findAll (*child, id, found);
+}
+
+inline juce::Component* findFirst (juce::Component& root, const juce::String& id)
+{
+    juce::Array<juce::Component*> found;
+    if (auto* surface = dynamic_cast<PluginUI*> (&root))
+        findAll (*surface, id, found);
+    else
+        findAll (root, id, found);
+    return found.getFirst();
+}
+
+template <typename Widget>
+Widget* find (PluginProjectAudioProcessorEditor& editor, const juce::String& id)
+{
+    return editor.getSurface() != nullptr ? dynamic_cast<Widget*> (findFirst (*editor.getSurface(), id)) : nullptr;
+}
+
+/** The voice monitor that shows the MIDI file player: the editor's own when it keeps one,
+    otherwise the processor's. */
+template <typename Processor, typename Editor>
+auto* voiceMonitorOf (Processor& processor, Editor& editor)
+{
+    if constexpr (requires { editor.getVoiceMonitor(); })
+        return editor.getVoiceMonitor();
+    else
+        return processor.voiceMonitor.get();
+}
+
+inline juce::File outputFolder()
+{
+    auto folder = juce::File (ZW6_TEST_OUTPUT_DIR).getChildFile ("editor");
+    folder.createDirectory();
+    return folder;
+}
+
+/** A processor on a fresh settings folder. */
+struct FreshProcessor
+{
+    FreshProcessor()
+    {
+        juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+    }
+
+    ~FreshProcessor()
+    {
+        editor.reset();
+        pump (10);
+        processor.reset();
+    }
+
+    PluginProjectAudioProcessorEditor& openEditor()
+    {
+        editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
+        pump (50);   // what the build step posted to itself
+        return *editor;
+    }
+
+    juce::AudioProcessorParameter& parameter (const char* controlId)
+    {
+        return *processor->getParameters()[findControlIndex (controlId)];
+    }
+
+    std::unique_ptr<PluginProjectAudioProcessor> processor;
+    std::unique_ptr<PluginProjectAudioProcessorEditor> editor;
+};
+
+/** The editor as a window of its own on the test display, at the top-left corner. */
+struct EditorOnScreen
+{
+    explicit EditorOnScreen (PluginProjectAudioProcessorEditor& e) : editor (e)
+    {
+        editor.setTopLeftPosition (0, 0);
+        editor.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor.setVisible (true);
+        editor.toFront (true);
+        pump (300);
+    }
+
+    ~EditorOnScreen()
+    {
+        editor.removeFromDesktop();
+        pump (20);
+    }
+
+    /** The centre of a widget on the screen (the surface's transform included). */
+    juce::Point<int> centreOf (juce::Component& widget) const
+    {
+        return widget.localPointToGlobal (widget.getLocalBounds().getCentre());
+    }
+
+    /** A real press, move and release of a pointer button on the test display. */
+    void drag (juce::Point<int> from, juce::Point<int> to, unsigned int button = 1)
+    {
+        auto& screen = XScreen::get();
+        screen.moveTo (from);
+        pump (60);
+        screen.button (button, true);
+        pump (60);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+        {
+            screen.moveTo (from + (to - from) * i / steps);
+            pump (25);
+        }
+        screen.button (button, false);
+        pump (80);
+    }
+
+    void click (juce::Point<int> at, unsigned int button = 1) { drag (at, at, button); }
+
+    /** What the display shows of the editor, as a PNG in the test output folder. */
+    juce::File picture (const juce::String& fileName) const
+    {
+        const auto file = outputFolder().getChildFile (fileName);
+        XScreen::grabToFile (editor.getScreenBounds(), file);
+        return file;
+    }
+
+    PluginProjectAudioProcessorEditor& editor;
+};
+} // namespace EditorTest
