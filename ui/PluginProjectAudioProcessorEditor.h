@@ -4,9 +4,15 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "ui/editor/FileChooserRequest.h"
+#include "ui/editor/RenderWatcher.h"
+
+#include <functional>
 #include <memory>
 
 class PluginProjectAudioProcessor;
+class ScriptEditorComponent;
+struct CommandOutcome;
 class ComponentWithXMLContent;
 class PluginUI;
 class QvoDialogWindow;
@@ -113,6 +119,49 @@ public:
     void showKeyboardWindow (bool show);
 
     //==============================================================================
+    // Controls: the drawbar views, randomize, and the commands the control events start.
+
+    /** Lays the main page's drawbars out in view mode 1..4 and lights its view button;
+        any other mode moves no drawbar and lights none. */
+    void setDrawbarView (int mode);
+    /** Applies the mode named by a view button's ID ("btn_DbView3") and returns it. */
+    int selectDrawbarView (const juce::String& controlId);
+    /** Replaces the sound by a random registration through the host parameters. */
+    void randomizeSound();
+    /** Opens a help page from another page; closing help returns to that page. */
+    void openHelpPage (const juce::String& pageName);
+    /** Shows a help page in the help view and adds it to the help history. */
+    void showHelpPage (const juce::String& pageName);
+    /** The help view goes back one page in its history. */
+    void helpGoBack();
+    /** Looks for a text in the help pages after a start page (all pages for an empty
+        one) and shows the first page that holds it; false when none does. */
+    bool findInHelp (const juce::String& text, const juce::String& startPage);
+    /** The name of the help page now shown; empty before the first. */
+    juce::String currentHelpPage() const;
+    /** Exports the manual: 0 one HTML file, 1 one PNG image. */
+    void exportManual (int format);
+    // File commands of the MIDI map, session recorder and audio player pages. Each opens
+    // a file dialog and acts on the chosen file when it closes (the program menu's own
+    // commands run through handleProgramMenu). Saving and rendering need a sequence in
+    // the MIDI file player.
+    void exportMidiMapFile();
+    void importMidiMapFile();
+    void loadMidiFileCommand();
+    void saveMidiFileCommand();
+    void renderWavFileCommand();
+    void loadAudioFilesCommand();
+    /** A preset-exchange button: opens the exchange overlay for its kind and direction. */
+    void openPresetExchange (const juce::String& controlId);
+    /** The control event tests look at the prompt and the selected rows. */
+    friend struct ControlEventsTestAccess;
+
+    /** The request of the file dialog that is open, or nullptr. */
+    const FileChooserRequest* getOpenFileChooser() const noexcept { return fileChooserOpen ? &openChooserRequest : nullptr; }
+    /** The row last selected in the program table, -1 none. */
+    int getSelectedProgramRow() const noexcept { return selectedProgramRow; }
+
+    //==============================================================================
     // Sub-presets and the about screen, as the control events ask for them.
 
     /** The OK handler of the sub-preset name prompt: stores the current settings of the
@@ -176,6 +225,14 @@ private:
     void showAudioPlayer();
     void showNotificationBell();
     void showChord (const juce::String& chordName);
+    /** Tells the user which damaged files were kept aside, and under which names. */
+    void showRecoveryReports();
+
+public:
+    /** The script window on the MIDI processor page (the scripts stay the processor's). */
+    ScriptEditorComponent* getScriptEditor() const noexcept { return scriptEditor.get(); }
+
+private:
 
     // Build steps.
     void installLongPressPrompts();
@@ -184,6 +241,20 @@ private:
     void createCoverMasks();
     void fillGeneratorChoices();
     void fillSplitNoteChoices();
+
+    // Control events.
+    void showTextPrompt (juce::Colour background, const juce::String& label, const juce::String& initialText,
+                         int fieldWidth, int maximumLength, const juce::String& note,
+                         std::function<void (const juce::String&)> onOk);
+    void storeProgramNamed (const juce::String& name);
+    void searchHelp (const juce::String& text);
+    void searchHelpAgain();
+    void writeSettingFromControl (const juce::String& controlId, double value);
+    void switchScriptProcessor (double value);
+    void deleteSubPreset (const juce::String& controlId);
+    void chooseSubPreset (const juce::String& controlId);
+    void selectTabIndex (int index);
+    QvoHtmlTextEdit* findHelpView() const;
 
     void lightGroup (const juce::StringArray& buttons, int litIndex);
     juce::Component* mainPage() const;
@@ -203,6 +274,7 @@ private:
     std::unique_ptr<MobileStyleTextEditor> textPrompt;
     std::unique_ptr<QvoDialogWindow> dialogWindow;
     std::unique_ptr<juce::Component> aboutScreen;
+    std::unique_ptr<ScriptEditorComponent> scriptEditor;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> lastClickedBounds;
     int selectedProgramRow = -1;
@@ -224,6 +296,18 @@ private:
     std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
 
     float surfaceScale = 1.0f;
+
+    // The program table and the file commands.
+    void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,
+                            const juce::String& settingsKey, std::function<void (const juce::Array<juce::File>&)> act);
+    void showOutcome (const CommandOutcome& outcome);
+    void confirmThen (const juce::String& title, const juce::String& text, std::function<void()> onOk);
+    void onProgramCellEdited (int columnId, int row, const juce::String& text);
+    void onProgramMoved (int fromRow, int toRow);
+    void showRenderResult();
+    FileChooserRequest openChooserRequest;
+    bool fileChooserOpen = false;
+    RenderWatcher renderWatcher { [this] { showRenderResult(); } };
 
 public:
     /** The MIDI monitor (over the processor's feed) and the voice monitor (connected to

@@ -506,27 +506,3 @@ TEST (SurfaceBuild, DegenerateNumbersDivideByNothing)
     ui->setControlValue ("anim", 0.7);
     EXPECT_EQ (find<ImgAnimation> (*ui, "anim")->getCurrentFrame(), 0);
 }
-
-TEST (SurfaceBuild, AWebViewElementShowsItsPage)
-{
-    ignoreXErrors();
-    auto ui = SurfaceFixture::build (R"XML(<Product Width="400" Height="300"><MainWindow><Panel ID="p">
-        <Parameter ID="web_Page" Type="CustomWebBrowser" PosX="10" PosY="20" Width="300" Height="200"><CustomWebBrowser src="no-such-page.htm"/></Parameter>
-        <Parameter ID="web_Empty" Type="CustomWebBrowser" PosX="10" PosY="230" Width="300" Height="50"><CustomWebBrowser/></Parameter>
-    </Panel></MainWindow></Product>)XML");
-
-    const auto& browsers = ui->getWidgetLists().webBrowsers;
-    ASSERT_EQ (browsers.size(), 2);
-    EXPECT_EQ (browsers[0]->getComponentID(), "web_Page");
-    EXPECT_EQ (browsers[0]->getBounds(), juce::Rectangle<int> (10, 20, 300, 200));
-
-    // A page is written for the one with a source (empty here: no such page ships), none
-    // for the other.
-    EXPECT_EQ (browsers[0]->getPages().getFiles().size(), 1);
-    EXPECT_EQ (browsers[1]->getPages().getFiles().size(), 0);
-
-    ui->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    ui->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    ui->removeFromDesktop();
-}

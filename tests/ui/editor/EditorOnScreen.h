@@ -1,0 +1,167 @@
+#pragma once
+
+// A real processor with its editor in a window on the test display: control events are
+// raised by mouse actions through the window's peer or handed to the handler as the
+// surface would, and what they did is read back from the processor, the settings and
+// the widgets.
+
+#include "core/ControlTable.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SettingsLocation.h"
+#include "support/TestOutput.h"
+#include "support/XErrors.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
+#include "ui/layout/PluginUI.h"
+#include "widgets/MobileStyleTextEditor.h"
+
+#include <memory>
+
+/** The editor's private parts that tests look at. */
+struct ControlEventsTestAccess
+{
+    static MobileStyleTextEditor* prompt (PluginProjectAudioProcessorEditor& e) { return e.textPrompt.get(); }
+    static int& selectedProgramRow (PluginProjectAudioProcessorEditor& e) { return e.selectedProgramRow; }
+    static int& selectedMidiMapRow (PluginProjectAudioProcessorEditor& e) { return e.selectedMidiMapRow; }
+    static juce::String lastSubPresetName (PluginProjectAudioProcessorEditor& e) { return e.lastSubPresetName; }
+};
+
+namespace EditorTesting
+{
+    inline void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    /** Starts from an empty settings folder, so every test sees the defaults. */
+    inline void freshSettings()
+    {
+        juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+    }
+
+    struct EditorOnScreen
+    {
+        explicit EditorOnScreen (bool fresh = true)
+        {
+            ignoreXErrors();
+            if (fresh)
+                freshSettings();
+            processor = std::make_unique<PluginProjectAudioProcessor>();
+            open();
+        }
+
+        ~EditorOnScreen()
+        {
+            close();
+        }
+
+        void open()
+        {
+            editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible (true);
+            editor->toFront (true);
+            for (int i = 0; i < 20 && ! editor->getPeer()->isFocused(); ++i)
+                pump (25);
+            pump (50);
+        }
+
+        void close()
+        {
+            if (editor != nullptr)
+                editor->removeFromDesktop();
+            editor.reset();
+        }
+
+        PluginUI& surface() { return *editor->getSurface(); }
+
+        void event (const juce::String& id, double value)
+        {
+            editor->handleControlEvent ("ZW6", id, value);
+        }
+
+        float parameter (const juce::String& id)
+        {
+            auto* p = processor->getParameters()[findControlIndex (id)];
+            return p != nullptr ? p->getValue() : -1.0f;
+        }
+
+        void setParameter (const juce::String& id, float value)
+        {
+            if (auto* p = processor->getParameters()[findControlIndex (id)])
+                p->setValueNotifyingHost (value);
+        }
+
+        std::vector<float> allParameters()
+        {
+            std::vector<float> values;
+            for (auto* p : processor->getParameters())
+                values.push_back (p->getValue());
+            return values;
+        }
+
+        int tab() { return surface().getTabs().getCurrentTabIndex(); }
+        juce::String tabName() { return surface().getTabs().getCurrentTabName(); }
+
+        juce::String setting (const juce::String& key) { return processor->getGlobalSetting (key, "<unset>"); }
+
+        /** The editor point of a widget's centre. */
+        juce::Point<float> centreOf (juce::Component& c)
+        {
+            return editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        }
+
+        void send (juce::Point<float> p, juce::ModifierKeys mods)
+        {
+            time += 30;
+            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                                 mods.isAnyMouseButtonDown() ? 1.0f : 0.0f, 0.0f, time);
+        }
+
+        void press (juce::Point<float> p)
+        {
+            time += 1000;
+            send (p, {});
+            send (p, juce::ModifierKeys::leftButtonModifier);
+        }
+
+        void release (juce::Point<float> p)
+        {
+            send (p, {});
+            pump (10);
+        }
+
+        void click (juce::Component& c)
+        {
+            const auto p = centreOf (c);
+            press (p);
+            release (p);
+        }
+
+        /** A picture of the editor as it is now, kept in the test output. */
+        juce::Image picture (const juce::String& name)
+        {
+            pump (250);   // prompts fade in
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+            TestOutput::writePng (image, "ui", name + ".png");
+            return image;
+        }
+
+        /** Types into the open prompt and confirms it with its OK button. */
+        bool answerPrompt (const juce::String& text)
+        {
+            auto* prompt = ControlEventsTestAccess::prompt (*editor);
+            if (prompt == nullptr || ! prompt->isVisible() || prompt->getOkButton() == nullptr)
+                return false;
+            // Typed, not set: the field's length and character limits apply.
+            prompt->getTextField().setText ({}, false);
+            prompt->getTextField().insertTextAtCaret (text);
+            prompt->getOkButton()->triggerClick();
+            pump (30);
+            return true;
+        }
+
+        std::unique_ptr<PluginProjectAudioProcessor> processor;
+        std::unique_ptr<PluginProjectAudioProcessorEditor> editor;
+        juce::int64 time = 1000;
+    };
+}

@@ -1,0 +1,146 @@
+// Exact value entry: the conversions of the sliders with units, and the long press that
+// opens the entry on the real editor.
+
+#include "EditorOnScreen.h"
+
+#include "ui/editor/ValuePrompts.h"
+#include "widgets/QvoLongPressSlider.h"
+
+#include <gtest/gtest.h>
+
+using namespace EditorTesting;
+
+TEST (ValuePrompts, ConversionsPerUnitAndTheirLimits)
+{
+    struct Case
+    {
+        double lo, hi;
+        double position;
+        const char* shown;
+        const char* typed;
+        double newPosition;
+    };
+    const Case cases[] {
+        // Drawbar steps 0..8
+        { 0, 8, 1.0, "8.0", "6", 0.75 },
+        { 0, 8, 0.0, "0.0", "12", 1.0 },
+        { 0, 8, 0.5, "4.0", "-3", 0.0 },
+        { 0, 8, 0.3, "2.4", "abc", 0.0 },     // no leading number counts as 0
+        { 0, 8, 0.3, "2.4", "4.5x", 0.5625 }, // the leading number counts
+        // Delay time 1..500 ms: below the range is the lowest value
+        { 1, 500, 0.0, "1.0", "0", 0.0 },
+        { 1, 500, 1.0, "500.0", "250.5", 0.5 },
+        // Microphone angle 0..180 degrees
+        { 0, 180, 0.25, "45.0", "90", 0.5 },
+        // Limiter attack 1..250 and release 5..1000 ms
+        { 1, 250, 1.0, "250.0", "999", 1.0 },
+        { 5, 1000, 0.5, "502.5", "5", 0.0 },
+        { 5, 1000, 0.5, "502.5", "1000", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (ValuePrompts::textFromPosition (c.position, c.lo, c.hi, 1.0f), c.shown) << c.lo << ".." << c.hi;
+        EXPECT_NEAR (ValuePrompts::positionFromText (c.typed, c.lo, c.hi, 1.0f), c.newPosition, 1.0e-12) << c.typed;
+    }
+
+    // Plain sliders: their own range limits the typed value.
+    EXPECT_EQ (ValuePrompts::limitedValue ("0.25", 0.0, 1.0), 0.25);
+    EXPECT_EQ (ValuePrompts::limitedValue ("7", 0.0, 1.0), 1.0);
+    EXPECT_EQ (ValuePrompts::limitedValue ("-", -1.0, 1.0), 0.0);
+    EXPECT_EQ (ValuePrompts::limitedValue ("-5", -1.0, 1.0), -1.0);
+}
+
+TEST (ValuePrompts, TheSlidersWithAPromptOfTheirOwn)
+{
+    const auto& rows = ValuePrompts::rows();
+    ASSERT_EQ (rows.size(), 42u);
+    EXPECT_EQ (rows[0].controlId, "sld_db_up_a1");
+    EXPECT_EQ (rows[3].controlId, "sld_db_lo_b1");
+    EXPECT_EQ (rows[35].controlId, "sld_db_lo_b9");
+    EXPECT_EQ (rows[41].controlId, "sld_LimiterRelease");
+    EXPECT_EQ (rows[41].panelId, "panel_edit_effects");
+    EXPECT_EQ (rows[41].prompt, "Enter new value in ms between 5 and 1000.");
+}
+
+namespace
+{
+    QvoLongPressSlider* sliderOn (EditorOnScreen& s, const char* panelId, const char* id)
+    {
+        auto* panel = s.surface().getPanel (panelId);
+        return panel != nullptr ? dynamic_cast<QvoLongPressSlider*> (s.surface().findComponent (id, panel, 0)) : nullptr;
+    }
+}
+
+TEST (ValuePrompts, ALongPressOpensTheEntryWhileTheButtonIsStillDown)
+{
+    EditorOnScreen s;
+    auto* drawbar = sliderOn (s, "panel_main", "sld_db_up_b1");
+    ASSERT_NE (drawbar, nullptr);
+    drawbar->setValue (1.0, juce::sendNotificationSync);
+    const auto at = s.centreOf (*drawbar);
+
+    // Released after 800 ms: no entry.
+    s.press (at);
+    pump (800);
+    s.release (at);
+    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor), nullptr);
+
+    // Held: the entry opens before the release.
+    pump (300);
+    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor), nullptr);
+    s.press (at);
+    pump (1000);
+    for (int i = 0; i < 40 && ControlEventsTestAccess::prompt (*s.editor) == nullptr; ++i)
+        pump (50);
+    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_TRUE (prompt->isVisible());
+    s.release (at);
+
+    EXPECT_EQ (prompt->getPromptLabel().getText(), "Enter new value in ms between 0 and 8.");
+    EXPECT_EQ (prompt->getTextField().getText(), "8.0");
+    s.picture ("value_entry_drawbar");
+    EXPECT_EQ (prompt->getBounds(), s.surface().getLocalBounds());
+
+    // The entry travels like a drag: slider, surface, host parameter.
+    ASSERT_TRUE (s.answerPrompt ("6"));
+    EXPECT_NEAR (drawbar->getValue(), 0.75, 1.0e-6);
+    EXPECT_FLOAT_EQ (s.parameter ("sld_db_up_b1"), 0.75f);
+}
+
+TEST (ValuePrompts, EntriesForUnitsAndForPlainSliders)
+{
+    EditorOnScreen s;
+
+    auto* release = sliderOn (s, "panel_edit_effects", "sld_LimiterRelease");
+    ASSERT_NE (release, nullptr);
+    release->setValue (0.5, juce::dontSendNotification);
+    s.editor->showValueEntry (*release);
+    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor)->getTextField().getText(), "502.5");
+    ASSERT_TRUE (s.answerPrompt ("5"));
+    EXPECT_DOUBLE_EQ (release->getValue(), 0.0);
+
+    // Five characters at most, and only digits, point and minus.
+    s.editor->showValueEntry (*release);
+    auto& field = ControlEventsTestAccess::prompt (*s.editor)->getTextField();
+    field.setText ({}, false);
+    field.insertTextAtCaret ("1000.5");
+    EXPECT_EQ (field.getText(), "1000.");
+    field.setText ({}, false);
+    field.insertTextAtCaret ("x-9y.5");
+    EXPECT_EQ (field.getText(), "-9.5");
+    ASSERT_TRUE (s.answerPrompt ("995"));
+    // The value comes back from its host parameter, which keeps three decimals.
+    EXPECT_NEAR (release->getValue(), 990.0 / 995.0, 0.0006);
+
+    auto* volume = sliderOn (s, "panel_main", "sld_Volume");
+    ASSERT_NE (volume, nullptr);
+    s.editor->showValueEntry (*volume);
+    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    EXPECT_EQ (prompt->getPromptLabel().getText(),
+               "Enter a value between " + juce::String (volume->getMinimum()) + " and " + juce::String (volume->getMaximum()) + ": ");
+    ASSERT_TRUE (s.answerPrompt ("0.25"));
+    EXPECT_DOUBLE_EQ (volume->getValue(), 0.25);
+    EXPECT_FLOAT_EQ (s.parameter ("sld_Volume"), 0.25f);
+}

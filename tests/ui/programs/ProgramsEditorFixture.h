@@ -1,0 +1,194 @@
+#pragma once
+
+// An editor on the test display with a fresh settings folder, a folder of its own for
+// the files the commands read and write, and ways to answer its dialogs and file
+// dialogs as a user would.
+
+#include "processor/PluginProcessor.h"
+#include "processor/ProgramBank.h"
+#include "processor/SettingsLocation.h"
+#include "support/XErrors.h"
+#include "support/XScreen.h"
+#include "ui/PluginProjectAudioProcessorEditor.h"
+#include "ui/layout/PluginUI.h"
+#include "widgets/QvoDialogWindow.h"
+#include "widgets/QvoTableList.h"
+
+#include <gtest/gtest.h>
+
+namespace ProgramsFixture
+{
+    inline void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    /** Removes what a previous test left in the settings folder before the processor
+        reads it. */
+    struct FreshSettings
+    {
+        FreshSettings()
+        {
+            juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+            files = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("command-files");
+            files.deleteRecursively();
+            files.createDirectory();
+        }
+
+        juce::File files;
+    };
+
+    template <typename Type>
+    Type* findChild (juce::Component& root)
+    {
+        if (auto* found = dynamic_cast<Type*> (&root))
+            return found;
+        for (auto* child : root.getChildren())
+            if (auto* found = findChild<Type> (*child))
+                return found;
+        return nullptr;
+    }
+
+    struct EditorOnScreen : FreshSettings
+    {
+        EditorOnScreen()
+        {
+            ignoreXErrors();
+
+            // The display's pointer goes to a corner no window of these tests covers:
+            // windows of tests running beside this one, opening and closing under it,
+            // would otherwise send this window crossing events that end a held press.
+            XScreen::get().moveTo ({ 1279, 1023 });
+
+            editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor.createEditor()));
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor->setTopLeftPosition (0, 0);
+            editor->setVisible (true);
+            editor->toFront (true);
+            for (int i = 0; i < 20 && ! editor->getPeer()->isFocused(); ++i)
+                pump (25);
+            pump (100);   // what the build posted: "ProgramChanged" selects the current row
+        }
+
+        ~EditorOnScreen()
+        {
+            closeFileDialog (false);
+            editor->removeFromDesktop();
+            editor.reset();
+            pump (20);
+        }
+
+        static void pump (int ms) { ProgramsFixture::pump (ms); }
+
+        // Mouse actions go in through the window's peer, so that the framework finds the
+        // component under the pointer as it does for a user, without the display's one
+        // pointer (which tests running beside this one share).
+
+        juce::Point<float> pointIn (juce::Component& c, juce::Point<int> local) const
+        {
+            return editor->getLocalPoint (&c, local).toFloat();
+        }
+
+        juce::Point<float> centreOf (juce::Component& c) const
+        {
+            return pointIn (c, c.getLocalBounds().getCentre());
+        }
+
+        void send (juce::Point<float> p, juce::ModifierKeys mods, int stepMs = 30)
+        {
+            time += stepMs;
+            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                                 mods.isAnyMouseButtonDown() ? 1.0f : 0.0f, 0.0f, time);
+        }
+
+        void click (juce::Point<float> p, int clicks = 1, int settleMs = 150)
+        {
+            time += 1000;   // far from the last click: this one starts a new count
+            send (p, {});
+            for (int i = 0; i < clicks; ++i)
+            {
+                send (p, juce::ModifierKeys::leftButtonModifier);
+                send (p, {});
+            }
+            pump (settleMs);
+        }
+
+        /** Presses at one point, holds still for a while, moves to another in steps and
+            lets go there. */
+        void holdAndDrag (juce::Point<float> from, juce::Point<float> to, int holdMs)
+        {
+            time += 1000;
+            send (from, {});
+            send (from, juce::ModifierKeys::leftButtonModifier);
+            pump (holdMs);
+            time += holdMs;
+            for (int i = 1; i <= 12; ++i)
+            {
+                send (from + (to - from) * ((float) i / 12.0f), juce::ModifierKeys::leftButtonModifier);
+                pump (20);
+            }
+            send (to, {});
+            pump (200);
+        }
+
+        juce::int64 time = 1000;
+        ProgramBank& bank() { return *processor.programManager; }
+        QvoDialogWindow& dialog() { return editor->getDialog(); }
+        QvoTableList& table() { return *editor->getSurface()->getTableList ("table_Programs"); }
+
+        /** Answers the shared dialog with OK (Return) or Cancel (Escape). */
+        void answerDialog (bool ok)
+        {
+            dialog().keyPressed (juce::KeyPress (ok ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey), nullptr);
+            pump (50);
+        }
+
+        /** The framework's own file dialog (this system has no desktop dialog helper), or
+            nullptr when none is open. */
+        juce::FileChooserDialogBox* openFileDialog()
+        {
+            for (int i = 0; i < 25; ++i)
+            {
+                for (int m = 0; m < juce::ModalComponentManager::getInstance()->getNumModalComponents(); ++m)
+                    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (m)))
+                        return box;
+                pump (20);
+            }
+            return nullptr;
+        }
+
+        /** Chooses a file in the open file dialog (typing its name in its folder) and
+            confirms, or cancels; false when no file dialog was open. */
+        bool chooseFile (const juce::File& file)
+        {
+            auto* box = openFileDialog();
+            if (box == nullptr)
+                return false;
+            auto* browser = findChild<juce::FileBrowserComponent> (*box);
+            if (browser == nullptr)
+                return false;
+            browser->setRoot (file.getParentDirectory());
+            browser->setFileName (file.getFileName());
+            box->exitModalState (1);
+            pump (100);
+            return true;
+        }
+
+        bool closeFileDialog (bool pumpFirst = true)
+        {
+            auto* manager = juce::ModalComponentManager::getInstance();
+            for (int m = 0; m < manager->getNumModalComponents(); ++m)
+                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
+                {
+                    box->exitModalState (0);
+                    if (pumpFirst)
+                        pump (100);
+                    return true;
+                }
+            return false;
+        }
+
+        PluginProjectAudioProcessor processor;
+        std::unique_ptr<PluginProjectAudioProcessorEditor> editor;
+    };
+}

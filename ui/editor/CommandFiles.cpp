@@ -1,0 +1,45 @@
+#include "ui/editor/CommandFiles.h"
+
+#include "processor/SafeFile.h"
+
+#include <cstring>
+
+namespace CommandFiles
+{
+bool writeText (const juce::File& target, const juce::String& text)
+{
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    bytes.append ("", 1);
+    return writeBinary (target, bytes);
+}
+
+bool writeBinary (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+    return SafeFile::replaceWithData (target, bytes.getData(), bytes.getSize());
+}
+
+bool readBytes (const juce::File& source, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    return source.existsAsFile() && source.loadFileAsData (bytes);
+}
+
+juce::String readText (const juce::File& source)
+{
+    juce::MemoryBlock bytes;
+    if (! readBytes (source, bytes))
+        return {};
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto* end = static_cast<const char*> (std::memchr (data, 0, bytes.getSize()));
+    const auto length = end != nullptr ? (size_t) (end - data) : bytes.getSize();
+    return juce::String::fromUTF8 (data, (int) length);
+}
+
+juce::String folderOf (const juce::File& chosen)
+{
+    return chosen.getParentDirectory().getFullPathName();
+}
+}

@@ -1,0 +1,100 @@
+#include "ui/editor/MediaFileCommands.h"
+
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "processor/QvoMidiMapManager.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "ui/editor/CommandFiles.h"
+#include "ui/editor/ProgramFileCommands.h"
+#include "widgets/QvoDialogWindow.h"
+
+namespace MediaFileCommands
+{
+CommandOutcome exportMidiMap (const QvoMidiMapManager& map, const juce::File& file)
+{
+    if (! map.exportToFile (juce::URL (file)))
+        return ProgramFileCommands::exportError();
+    return CommandOutcome::nothing();
+}
+
+CommandOutcome importMidiMap (QvoMidiMapManager& map, const juce::File& file)
+{
+    if (! map.loadFromXmlText (CommandFiles::readText (file)))
+        return CommandOutcome::dialog (QvoDialogWindow::error, "LOAD ERROR",
+                                       "There was an error while loading the file you've provided.");
+    return CommandOutcome::nothing();
+}
+
+void loadMidiFile (MidiFilePlayer& player, const juce::File& file)
+{
+    // Stopping first silences what plays now, and rewinds a player that stood still.
+    player.setPlaying (false);
+    player.loadFile (file.getFullPathName());
+}
+
+CommandOutcome saveMidiFile (MidiSessionRecorder& recorder, const juce::File& file)
+{
+    if (! recorder.writeMidiFile (file))
+        return ProgramFileCommands::exportError();
+    return CommandOutcome::nothing();
+}
+
+CommandOutcome loadAudioFiles (QvoJuceAudioPlayer& player, const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return CommandOutcome::nothing();
+
+    player.playlist.clearQuick();
+    for (const auto& file : files)
+        player.playlist.add (juce::URL (file));
+    player.currentIndex = 0;
+
+    const auto first = player.playlist.getReference (0);
+    if (! player.loadFile (first))
+    {
+        const auto refusal = QvoJuceAudioPlayer::unsupportedFormatMessage (first);
+        if (refusal.isNotEmpty())
+            return CommandOutcome::dialog (QvoDialogWindow::error, "LOAD ERROR", refusal);
+    }
+    return CommandOutcome::nothing();
+}
+
+juce::File audioStartLocation (const QvoJuceAudioPlayer& player, const juce::String& rememberedFolder)
+{
+    if (juce::isPositiveAndBelow (player.currentIndex, player.playlist.size()))
+    {
+        const auto& current = player.playlist.getReference (player.currentIndex);
+        if (current.isLocalFile())
+            return current.getLocalFile();
+    }
+    return juce::File::isAbsolutePath (rememberedFolder) ? juce::File (rememberedFolder) : juce::File();
+}
+
+juce::File mapExportStartLocation (const juce::String& rememberedFolder, const juce::String& programName)
+{
+    const auto folder = juce::File::isAbsolutePath (rememberedFolder)
+                            ? juce::File (rememberedFolder)
+                            : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    // A program name may hold separators or characters no file system takes; what is
+    // left must still name a file inside the folder.
+    const auto name = juce::File::createLegalFileName (programName).trim();
+    if (name.isEmpty() || name.containsOnly ("."))
+        return folder;
+    return folder.getChildFile (name);
+}
+
+CommandOutcome renderError (const juce::String& reason)
+{
+    auto text = juce::String ("There was an error while exporting the file.");
+    if (reason.isNotEmpty())
+        text << "\n" << reason;
+    return CommandOutcome::dialog (QvoDialogWindow::error, "ERROR!", text);
+}
+
+CommandOutcome renderAlreadyRunning()
+{
+    return CommandOutcome::dialog (QvoDialogWindow::error, "ERROR!",
+                                   "A WAV file is being rendered already. Please wait until it has finished.");
+}
+}

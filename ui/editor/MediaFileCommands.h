@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/editor/CommandOutcome.h"
+
+#include <juce_core/juce_core.h>
+
+class QvoMidiMapManager;
+class MidiFilePlayer;
+class MidiSessionRecorder;
+class QvoJuceAudioPlayer;
+
+/** The act steps of the MIDI map, MIDI file and audio file commands. Each works on the
+    chosen files and says what to show; none touches a component. */
+namespace MediaFileCommands
+{
+    CommandOutcome exportMidiMap (const QvoMidiMapManager& map, const juce::File& file);
+
+    /** Updates the map's entries from a map file; the editor rebuilds its table when the
+        outcome shows no dialog. */
+    CommandOutcome importMidiMap (QvoMidiMapManager& map, const juce::File& file);
+
+    /** Stops the player and makes the file its sequence when it is a Standard MIDI File;
+        a file that is not one leaves the previous sequence. */
+    void loadMidiFile (MidiFilePlayer& player, const juce::File& file);
+
+    /** Writes the recorded session as a Standard MIDI File in place of the file. */
+    CommandOutcome saveMidiFile (MidiSessionRecorder& recorder, const juce::File& file);
+
+    /** The chosen files become the playlist, in the order given, and the first is loaded;
+        an empty choice changes nothing. */
+    CommandOutcome loadAudioFiles (QvoJuceAudioPlayer& player, const juce::Array<juce::File>& files);
+
+    /** Where the audio file dialog starts: the player's current item when it is a local
+        file, else the remembered folder. */
+    juce::File audioStartLocation (const QvoJuceAudioPlayer& player, const juce::String& rememberedFolder);
+
+    /** Where the map export dialog starts: the remembered folder and the current program's
+        name, made a legal file name. */
+    juce::File mapExportStartLocation (const juce::String& rememberedFolder, const juce::String& programName);
+
+    /** The error shown when a render could not be started or failed, with its reason. */
+    CommandOutcome renderError (const juce::String& reason);
+    CommandOutcome renderAlreadyRunning();
+}
