@@ -19,7 +19,13 @@ namespace
 
 //==============================================================================
 MidiMonitor::MidiMonitor()
-    : startTime (juce::Time::currentTimeMillis())
+    : MidiMonitor (*new MidiMonitorFeed())
+{
+    ownFeed.reset (&feed);
+}
+
+MidiMonitor::MidiMonitor (MidiMonitorFeed& feedToShow)
+    : feed (feedToShow)
 {
     log.setMultiLine (true, false);
     log.setReadOnly (true);
@@ -47,14 +53,14 @@ MidiMonitor::MidiMonitor()
     addAndMakeVisible (copyButton);
     addAndMakeVisible (clearButton);
 
-    addChangeListener (this);
     updateAccepting();
+    startTimer (drainIntervalMs);
 }
 
 MidiMonitor::~MidiMonitor()
 {
-    accepting.store (false, std::memory_order_relaxed);
-    removeChangeListener (this);
+    stopTimer();
+    feed.setAccepting (false);
 }
 
 //==============================================================================
@@ -65,8 +71,7 @@ void MidiMonitor::pushFromAudioThread (const juce::MidiMessage& message) noexcep
 
 void MidiMonitor::pushFromAudioThread (const juce::uint8* data, int numBytes) noexcept
 {
-    if (isAcceptingEntries())
-        pushFromAudioThread (data, numBytes, juce::Time::currentTimeMillis());
+    feed.push (data, numBytes);
 }
 
 void MidiMonitor::pushFromAudioThread (const juce::MidiMessage& message, juce::int64 nowMillis) noexcept
@@ -76,31 +81,12 @@ void MidiMonitor::pushFromAudioThread (const juce::MidiMessage& message, juce::i
 
 void MidiMonitor::pushFromAudioThread (const juce::uint8* data, int numBytes, juce::int64 nowMillis) noexcept
 {
-    if (! isAcceptingEntries())
-        return;
-
-    auto time = nowMillis - startTime.load (std::memory_order_relaxed);
-
-    // The count restarts once it no longer fits eight digits; this entry keeps its
-    // long time and the next ones count from the new start. A clock set back also
-    // restarts the count, rather than stamping entries with negative times.
-    if (time > maximumTime || time < 0)
-    {
-        startTime.store (nowMillis, std::memory_order_relaxed);
-        time = juce::jmax ((juce::int64) 0, time);
-    }
-
-    queue.push (data, numBytes, time);
-
-    // The broadcaster keeps at most one update on its way, so asking on every entry
-    // costs an atomic test while one is pending, and no entry is left waiting for a
-    // later message to bring it out.
-    sendChangeMessage();
+    feed.push (data, numBytes, nowMillis);
 }
 
-void MidiMonitor::changeListenerCallback (juce::ChangeBroadcaster*)
+void MidiMonitor::drainQueue()
 {
-    queue.popAll ([this] (const MidiMonitorEntry& entry) { formatEntry (entry); });
+    feed.popAll ([this] (const MidiMonitorEntry& entry) { formatEntry (entry); });
 }
 
 //==============================================================================
@@ -306,5 +292,5 @@ void MidiMonitor::parentHierarchyChanged()
 
 void MidiMonitor::updateAccepting()
 {
-    accepting.store (isVisible() && getParentComponent() != nullptr, std::memory_order_relaxed);
+    feed.setAccepting (isVisible() && getParentComponent() != nullptr);
 }

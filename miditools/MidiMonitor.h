@@ -1,7 +1,7 @@
 #pragma once
 
 #include "miditools/MidiMonitorEntry.h"
-#include "miditools/MidiMonitorQueue.h"
+#include "miditools/MidiMonitorFeed.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,28 +10,29 @@
 /** A log of the incoming MIDI: one coloured line per message with a time stamp in
     milliseconds, the newest at the bottom, at most `maximumLines` lines.
 
-    The processor pushes every message its MIDI handler sees through
-    `pushFromAudioThread` (audio or render thread); the entries cross to the message
-    thread through a lock-free queue and are formatted there when the monitor's own
-    change message arrives. Everything else runs on the message thread. */
+    The entries come from a `MidiMonitorFeed`: the processor's (the editor creates the
+    monitor with `MidiMonitor (processor.midiMonitorFeed)`), or one of its own. The
+    processor's MIDI handler pushes into the feed on the audio thread; the monitor takes
+    the entries out on a timer and formats them. The component, its timer and its text
+    live on the message thread only: create, show and destroy it there. */
 class MidiMonitor : public juce::Component,
-                    public juce::ChangeBroadcaster,
-                    private juce::ChangeListener
+                    private juce::Timer
 {
 public:
+    /** A monitor of the given feed, which must outlive it. */
+    explicit MidiMonitor (MidiMonitorFeed& feedToShow);
+    /** A monitor with a feed of its own. */
     MidiMonitor();
     ~MidiMonitor() override;
 
     static constexpr int maximumLines = 200;
-    static constexpr juce::int64 maximumTime = 99999999;
+    static constexpr juce::int64 maximumTime = MidiMonitorFeed::maximumTime;
+    /** How often the queued entries are taken out and formatted. */
+    static constexpr int drainIntervalMs = 20;
 
     //==============================================================================
-    /** Everything the MIDI handler does for one event: nothing unless the monitor is
-        showing inside a parent; otherwise stamps the message with the time since the
-        start time (restarting the count when it passes `maximumTime`), queues it and
-        asks for an update on the message thread. Never waits for the message thread
-        and allocates nothing; the update is the framework's asynchronous post, sent
-        only when none is already on its way. */
+    /** Pushes into the monitor's feed (see MidiMonitorFeed::push): nothing unless the
+        monitor is showing inside a parent. Never waits and allocates nothing. */
     void pushFromAudioThread (const juce::MidiMessage& message) noexcept;
 
     /** The same for a message's raw bytes, as a MIDI buffer's iterator gives them
@@ -43,12 +44,14 @@ public:
     void pushFromAudioThread (const juce::MidiMessage& message, juce::int64 nowMillis) noexcept;
 
     /** True while entries are taken: visible and inside a parent. Safe on any thread. */
-    bool isAcceptingEntries() const noexcept { return accepting.load (std::memory_order_relaxed); }
+    bool isAcceptingEntries() const noexcept { return feed.isAccepting(); }
 
     /** Entries lost because the queue was full or busy. */
-    int getNumDroppedEntries() const noexcept { return queue.getNumDropped(); }
+    int getNumDroppedEntries() const noexcept { return feed.getNumDropped(); }
 
-    juce::int64 getStartTime() const noexcept { return startTime.load (std::memory_order_relaxed); }
+    juce::int64 getStartTime() const noexcept { return feed.getStartTime(); }
+
+    MidiMonitorFeed& getFeed() noexcept { return feed; }
 
     //==============================================================================
     /** Formats one entry and adds its line to the log; messages that are not logged
@@ -82,8 +85,8 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    /** Formats everything queued; called through the monitor's own change message. */
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** Formats everything queued; runs on the monitor's timer. */
+    void drainQueue();
 
 private:
     struct Line
@@ -98,9 +101,10 @@ private:
     void updateAccepting();
     juce::Font logFont() const;
 
-    MidiMonitorQueue queue;
-    std::atomic<juce::int64> startTime;
-    std::atomic<bool> accepting { false };
+    void timerCallback() override { drainQueue(); }
+
+    std::unique_ptr<MidiMonitorFeed> ownFeed;
+    MidiMonitorFeed& feed;
 
     int lineCount = 0;
     float fontHeight = 12.0f;

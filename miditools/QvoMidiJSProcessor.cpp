@@ -1,6 +1,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "miditools/JsMidiProcessor.h"
 #include "miditools/ScriptNesting.h"
+#include "services/RegularFile.h"
 
 #include <algorithm>
 
@@ -205,12 +206,11 @@ bool QvoMidiJSProcessor::loadScriptFile (const juce::URL& url, bool run)
     if (! file.existsAsFile())
         return false;
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
+    // The path comes from the settings and is read at start: a link to a device or a
+    // huge file must not be read without end.
+    juce::String text;
+    if (RegularFile::readText (file, text, maxScriptBytes) != RegularFile::Outcome::ok)
         return false;
-
-    const auto text = in.readEntireStreamAsString();
     auto& tab = tabForNewText();
 
     tab.file = url;

@@ -25,6 +25,9 @@ public:
     class JsMidiProcessor;
 
     QvoMidiJSProcessor();
+
+    /** Far larger than any script; a larger file (or a device) is not loaded. */
+    static constexpr juce::int64 maxScriptBytes = 8 * 1024 * 1024;
     ~QvoMidiJSProcessor() override;
 
     //==============================================================================

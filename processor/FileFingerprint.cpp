@@ -1,4 +1,6 @@
 #include "processor/FileFingerprint.h"
+#include "services/RegularFile.h"
+#include "services/SafeXml.h"
 
 #include <functional>
 #include <string_view>
@@ -16,7 +18,7 @@ FileFingerprint FileFingerprint::of (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (RegularFile::read (file, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
         return {};
 
     return ofBytes (bytes.getData(), bytes.getSize());

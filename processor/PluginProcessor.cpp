@@ -4,7 +4,6 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
 #include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
@@ -18,6 +17,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SafeFile.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "services/SafeXml.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
@@ -61,6 +61,36 @@ juce::String desktopPath()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName();
 }
+
+/** A settings document that is there but cannot be read safely (a link to a device, a
+    huge file, a document nested deeply enough to overflow the stack) is moved aside
+    before anything reads it; with `expectedTag` given, so is one that is not well-formed
+    or of another kind. Returns the report, empty when the file is missing or fine. */
+juce::String moveAsideWhenUnreadable (const juce::File& file, const juce::String& expectedTag, const juce::String& what)
+{
+    if (! file.exists() && ! file.isSymbolicLink())
+        return {};
+
+    juce::String why;
+    if (expectedTag.isEmpty())
+    {
+        juce::String text;
+        if (SafeXml::readDocumentText (file, text, &why))
+            return {};
+    }
+    else
+    {
+        auto xml = SafeXml::parseFile (file, &why);
+        if (xml != nullptr && xml->getTagName().equalsIgnoreCase (expectedTag))
+            return {};
+        if (xml != nullptr)
+            why = "is not a " + what + " document";
+    }
+
+    const auto aside = SafeFile::moveAside (file, "unreadable");
+    return "The " + what + " file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
+         + aside.getFullPathName();
+}
 } // namespace
 
 PluginProjectAudioProcessor::BusesProperties PluginProjectAudioProcessor::makeBusesProperties()
@@ -90,17 +120,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     // A settings file that cannot be read is kept aside rather than overwritten by the
-    // first save.
-    const auto globals = options.getDefaultFile();
-    if (globals.existsAsFile())
-    {
-        auto xml = juce::parseXML (globals);
-        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-        {
-            const auto aside = SafeFile::moveAside (globals, "unreadable");
-            settingsProblem = "The settings file could not be read and was moved to " + aside.getFullPathName();
-        }
-    }
+    // first save; what the framework's reader would choke on (a link to a device, a huge
+    // file, a document nested too deeply) is refused before it reads it.
+    settingsProblem = moveAsideWhenUnreadable (options.getDefaultFile(), "PROPERTIES", "settings");
 
     // A settings file kept elsewhere behind a symbolic link stays behind it: the file
     // the link points to is the one saved.
@@ -121,7 +143,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     loadGlobalSettings();
     createSignalChain (44100.0f);
-    midiMonitor = std::make_unique<MidiMonitor>();
 
     midiMapManager = std::make_unique<QvoMidiMapManager> (settingsFolder, getParameters());
 
@@ -161,25 +182,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
 
-    voiceMonitor = std::make_unique<VoiceMonitor>();
-    voiceMonitor->backgroundColour = juce::Colour (0xFF2C2A2A);
-    voiceMonitor->secondaryColour = juce::Colour (0xFF404040);
-    voiceMonitor->positionLineColour = juce::Colour (0xFFBAF4FF);
-    voiceMonitor->imageBackgroundColour = juce::Colour (0xFF2C2A2A);
-    voiceMonitor->noteColour = juce::Colour (0xFFB6D4D0);
-    voiceMonitor->positionCallback = [this]
-    {
-        const int length = midiFilePlayer->getLength();
-        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
-    };
-    voiceMonitor->seekCallback = [this] (float fraction) { midiFilePlayer->setPosition (fraction); };
-    voiceMonitor->fileCallback = [this] (const juce::String& path)
-    {
-        midiFilePlayer->loadFile (path);
-        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
-        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
-    };
-
     notificationSystem = std::make_unique<QvoNotificationSystem> (settingsFolder, getGlobalSetting ("ServiceHost", defaultServiceHost));
     notificationSystem->onUnread = [this] (int count)
     {
@@ -190,6 +192,13 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     machineControl = std::make_unique<MachineControlWorker> ([this] (int command) { handleMmcCommand (command); });
 
     presetFolder = settingsFolder;
+    for (const auto* name : { SubPresets::rotaryFileName, SubPresets::reverbFileName })
+    {
+        // Only what cannot be read safely: other damage is left for the user to see.
+        const auto problem = moveAsideWhenUnreadable (juce::File (presetFolder).getChildFile (name), {}, "sub-preset");
+        if (problem.isNotEmpty())
+            settingsProblem << (settingsProblem.isEmpty() ? "" : "\n") << problem;
+    }
     installDefaultPresetFile (presetFolder, SubPresets::rotaryFileName);
     installDefaultPresetFile (presetFolder, SubPresets::reverbFileName);
 
@@ -202,8 +211,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // Files moved aside at start-up are reported now that the log exists. The "log"
     // key of a settings file that was moved aside was lost with it, so the editor's
     // dialog is what makes sure a user sees these.
-    if (settingsProblem.isNotEmpty())
-        addRecoveryReport (settingsProblem);
+    for (const auto& line : juce::StringArray::fromLines (settingsProblem))
+        if (line.isNotEmpty())
+            addRecoveryReport (line);
     for (const auto& line : bankStartupReports)
         addRecoveryReport (line);
     if (midiMapManager->lastLoadProblem.isNotEmpty())
@@ -229,6 +239,15 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     programChangeHandOver.cancelPendingUpdate();
     remoteInputLive = nullptr;
 
+    // The file player's callbacks reach into the chain and the keyboard display: they go
+    // before anything they touch.
+    if (midiFilePlayer != nullptr)
+    {
+        midiFilePlayer->onMidiEvent = nullptr;
+        midiFilePlayer->onAllNotesOff = nullptr;
+        midiFilePlayer->onStateChanged = nullptr;
+    }
+
     // Then the owned objects, in the reverse of their declaration.
     hostLogger.reset();
     settingsFile.reset();
@@ -237,19 +256,43 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     chordDetector.reset();
     scriptProcessor.reset();
     audioPlayer.reset();
-    midiMonitor.reset();
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();
     }
-    voiceMonitor->positionCallback = nullptr;
-    voiceMonitor->seekCallback = nullptr;
-    voiceMonitor->fileCallback = nullptr;
     midiFilePlayer.reset();
     sessionRecorder.reset();
-    voiceMonitor.reset();
     midiMapManager.reset();
     programManager.reset();
+}
+
+void PluginProjectAudioProcessor::attachVoiceMonitor (VoiceMonitor& monitor)
+{
+    monitor.backgroundColour = juce::Colour (0xFF2C2A2A);
+    monitor.secondaryColour = juce::Colour (0xFF404040);
+    monitor.positionLineColour = juce::Colour (0xFFBAF4FF);
+    monitor.imageBackgroundColour = juce::Colour (0xFF2C2A2A);
+    monitor.noteColour = juce::Colour (0xFFB6D4D0);
+
+    // The player's position and length are atomics, and it guards its own sequence, so
+    // these are safe from the message thread while the audio thread plays.
+    monitor.positionCallback = [this]
+    {
+        const int length = midiFilePlayer != nullptr ? midiFilePlayer->getLength() : 0;
+        return length > 0 ? (float) midiFilePlayer->getCurrentTick() / (float) length : 0.0f;
+    };
+    monitor.seekCallback = [this] (float fraction)
+    {
+        if (midiFilePlayer != nullptr)
+            midiFilePlayer->setPosition (fraction);
+    };
+    monitor.fileCallback = [this] (const juce::String& path)
+    {
+        if (midiFilePlayer != nullptr)
+            midiFilePlayer->loadFile (path);
+        pendingMessages.post (PendingActionMessages::Message::playExternalMidifile);
+        pendingMessages.post (PendingActionMessages::Message::updateSequencer);
+    };
 }
 
 void PluginProjectAudioProcessor::createHostParameters()
@@ -748,7 +791,7 @@ void PluginProjectAudioProcessor::loadPlaylist()
     if (audioPlayer == nullptr)
         return;
 
-    auto root = juce::parseXML (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
+    auto root = SafeXml::parseFile (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
     if (root == nullptr || root->getTagName() != "PLAYLIST")
         return;
 
@@ -771,6 +814,15 @@ void PluginProjectAudioProcessor::loadPlaylist()
     }
     audioPlayer->seekTo (root->getDoubleAttribute ("LastTime", 0.0));
     audioPlayer->setTransport (root->getBoolAttribute ("LastState", false) && audioPlayer->autoPlay ? 1 : 2);
+}
+
+bool PluginProjectAudioProcessor::restoreSavedPlaylistIfEmpty()
+{
+    if (audioPlayer == nullptr || ! audioPlayer->playlist.isEmpty())
+        return false;
+
+    loadPlaylist();
+    return ! audioPlayer->playlist.isEmpty();
 }
 
 void PluginProjectAudioProcessor::handleMmcCommand (int command)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "miditools/MidiMonitorFeed.h"
 #include "processor/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
@@ -20,7 +21,6 @@ class MidiFilePlayer;
 class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
-class MidiMonitor;
 class IPCReceiverClass;
 class QvoJuceAudioPlayer;
 class QvoNotificationSystem;
@@ -86,6 +86,11 @@ public:
     bool setRemoteInputEnabled (bool on);
     /** True while a remote-input receiver exists. */
     bool hasRemoteInput() const noexcept { return remoteInputLive.load() != nullptr; }
+
+    /** Sets the colours of a voice monitor that the editor created, and connects its
+        position, seek and file-drop callbacks to the MIDI file player. The monitor is
+        the editor's (message thread) and must not outlive the processor. */
+    void attachVoiceMonitor (VoiceMonitor& monitor);
 
     //==============================================================================
     // Block processing and MIDI
@@ -153,6 +158,11 @@ public:
     void savePlaylist();
     /** Restores the audio player from "lastPlaylist.xml". */
     void loadPlaylist();
+    /** What opening the audio player does first: while the player's playlist is empty,
+        the playlist of the last session comes back (loadPlaylist). The editor calls this
+        when its audio player button opens the player's page. True when a playlist was
+        restored. Message thread. */
+    bool restoreSavedPlaylistIfEmpty();
     /** One machine control command (the fifth byte of the message): play, stop, rewind
         or fast forward of the audio player; posts "UpdateAudioPlayer". */
     void handleMmcCommand (int command);
@@ -240,7 +250,6 @@ public:
         (it never grows the buffer itself). */
     std::atomic<int> keyboardDisplayDropped { 0 };
 
-    std::unique_ptr<VoiceMonitor> voiceMonitor;
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
     std::atomic<bool> sessionRecorderOn { false };
@@ -267,7 +276,9 @@ public:
     std::unique_ptr<OrganSignalChain> signalChain;
     juce::SpinLock chainLock;
 
-    std::unique_ptr<MidiMonitor> midiMonitor;
+    /** What the MIDI monitor shows: filled on the audio thread while a monitor is
+        showing. The editor creates the component: `MidiMonitor (midiMonitorFeed)`. */
+    MidiMonitorFeed midiMonitorFeed;
     std::unique_ptr<QvoJuceAudioPlayer> audioPlayer;
 
     PeakFollower leftPeakFollower, rightPeakFollower;
@@ -291,6 +302,8 @@ public:
     std::atomic<IPCReceiverClass*> remoteInputLive { nullptr };
     std::atomic<bool> remoteInputInUse { false };
     std::atomic<float> remoteInputLevel { 0.0f };
+    /** Received samples are limited to this magnitude (a few times full scale). */
+    static constexpr float maxRemoteInputSample = 4.0f;
 
     std::unique_ptr<QvoNotificationSystem> notificationSystem;
 

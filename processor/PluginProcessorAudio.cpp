@@ -5,12 +5,12 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/AudioThreadMarker.h"
 #include "processor/ControlTable.h"
+#include "processor/EngineRate.h"
 #include "processor/MachineControlWorker.h"
 #include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
@@ -88,9 +88,11 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
 void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
 {
-    const bool fortyEight = sampleRate == 48000.0 || sampleRate == 96000.0 || sampleRate == 192000.0 || sampleRate == 384000.0;
-    const float engineRate = fortyEight ? 48000.0f : 44100.0f;
-    holdFactor = (int) ((float) sampleRate / engineRate) - 1;
+    // Every host rate plays in tune and in time: the engine runs at the host rate, or
+    // at an exact fraction of it, each engine sample held for whole host samples.
+    const auto rates = EngineRate::forHostRate (sampleRate);
+    const float engineRate = rates.engineRate;
+    holdFactor = rates.holdFactor;
 
     if (engineRate != engineSampleRate || signalChain == nullptr)
     {
@@ -153,7 +155,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         auto& received = receiver->popBlock (numSamples);
         const int n = juce::jmin (numSamples, received.getNumSamples());
         for (int ch = 0; ch < juce::jmin (2, numChannels, received.getNumChannels()); ++ch)
-            buffer.copyFrom (ch, 0, received, ch, 0, n);
+        {
+            // A peer may send any float: far beyond full scale the sum with the organ
+            // overflows to infinity, and the effects' memories turn it into NaN for good.
+            const auto* in = received.getReadPointer (ch);
+            auto* out = buffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                out[i] = std::isfinite (in[i]) ? juce::jlimit (-maxRemoteInputSample, maxRemoteInputSample, in[i]) : 0.0f;
+        }
         for (const auto metadata : receiver->midiBuffer)
             midi.addEvent (metadata.data, metadata.numBytes, 0);
         receiver->midiBuffer.clear();
@@ -238,8 +247,7 @@ void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
 
 void PluginProjectAudioProcessor::routeMidiEvent (const juce::MidiMessageMetadata& metadata)
 {
-    if (midiMonitor != nullptr)
-        midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+    midiMonitorFeed.push (metadata.data, metadata.numBytes);
 
     if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
     {

@@ -85,7 +85,11 @@ public:
     // Single programs and host state
     juce::String exportProgramXml (int index);
     juce::String importProgramXml (const juce::String& document);
+    /** The same for a parsed document: its first program's values and its name. */
+    juce::String importProgramElement (const juce::XmlElement& root);
     bool applyStateXml (const juce::String& document);
+    /** The host state of a parsed document, without writing it out and parsing it again. */
+    bool applyStateElement (const juce::XmlElement& root);
     juce::String createStateXml() const;
 
     //==============================================================================

@@ -7,6 +7,9 @@
 #include "processor/SafeFile.h"
 
 #include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 juce::String ProgramBank::controlIdOf (int parameterIndex) const
 {
@@ -46,23 +49,37 @@ void ProgramBank::followCurrentProgram (int newIdOfCurrent)
 
 void ProgramBank::applyProgramValues (const juce::XmlElement& program, bool honourLocks)
 {
-    for (int p = 0; p < numHostParameters(); ++p)
+    // One pass over the rows, however many a document holds; the values then reach the
+    // parameters in parameter order, the last valid row of each ID winning.
+    const int count = numHostParameters();
+    std::unordered_map<juce::String, int> indexOfId;
+    indexOfId.reserve ((size_t) count);
+    for (int p = 0; p < count; ++p)
+        indexOfId.emplace (controlIdOf (p), p);
+
+    std::vector<std::optional<float>> values ((size_t) count);
+
+    for (auto* child : program.getChildIterator())
     {
-        const auto controlId = controlIdOf (p);
+        if (! ProgramXml::hasTag (*child, ProgramXml::parameterTag))
+            continue;
 
-        for (auto* child : program.getChildIterator())
-        {
-            if (! ProgramXml::hasTag (*child, ProgramXml::parameterTag) || child->getStringAttribute ("ID") != controlId)
-                continue;
+        const auto found = indexOfId.find (child->getStringAttribute ("ID"));
+        float value = 0.0f;
 
-            if (honourLocks && isLockedQuery != nullptr && isLockedQuery (controlId))
-                continue;
+        if (found != indexOfId.end() && ProgramXml::sanitiseValue (child->getDoubleAttribute ("Value"), value))
+            values[(size_t) found->second] = value;
+    }
 
-            float value = 0.0f;
+    for (int p = 0; p < count; ++p)
+    {
+        if (! values[(size_t) p].has_value())
+            continue;
 
-            if (ProgramXml::sanitiseValue (child->getDoubleAttribute ("Value"), value))
-                setHostParameter (p, value);
-        }
+        if (honourLocks && isLockedQuery != nullptr && isLockedQuery (controlIdOf (p)))
+            continue;
+
+        setHostParameter (p, *values[(size_t) p]);
     }
 }
 

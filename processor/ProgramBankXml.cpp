@@ -3,6 +3,7 @@
 
 #include "processor/ProgramBank.h"
 #include "processor/ProgramXml.h"
+#include "services/SafeXml.h"
 
 namespace
 {
@@ -39,14 +40,18 @@ juce::String ProgramBank::exportProgramXml (int index)
 
 juce::String ProgramBank::importProgramXml (const juce::String& document)
 {
+    auto root = SafeXml::parseText (document);
+    return root != nullptr ? importProgramElement (*root) : juce::String();
+}
+
+juce::String ProgramBank::importProgramElement (const juce::XmlElement& root)
+{
     const juce::ScopedLock sl (lock);
 
-    auto root = juce::parseXML (document);
-
-    if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
+    if (! ProgramXml::hasTag (root, fileStem))
         return {};
 
-    auto* program = ProgramXml::firstChildWithTag (*root, ProgramXml::programTag);
+    auto* program = ProgramXml::firstChildWithTag (root, ProgramXml::programTag);
 
     if (program == nullptr)
         return {};
@@ -66,6 +71,14 @@ bool ProgramBank::applyStateXml (const juce::String& document)
 
     setLastRestoreTime (now());
     return importProgramXml (document).isNotEmpty();
+}
+
+bool ProgramBank::applyStateElement (const juce::XmlElement& root)
+{
+    const juce::ScopedLock sl (lock);
+
+    setLastRestoreTime (now());
+    return importProgramElement (root).isNotEmpty();
 }
 
 juce::String ProgramBank::createStateXml() const

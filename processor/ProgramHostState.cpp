@@ -1,8 +1,33 @@
 #include "processor/ProgramHostState.h"
 #include "processor/ProgramXml.h"
+#include "services/SafeXml.h"
+
+#include <cstring>
 
 namespace ProgramHostState
 {
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+    {
+        // The framework's binary wrapping of an XML text: a magic number, the text's
+        // length, then the UTF-8 text. Checked before parsing, as a host hands over
+        // whatever its project file holds.
+        constexpr juce::uint32 magic = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto declared = (juce::int64) (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (declared <= 0)
+            return {};
+
+        const auto length = (size_t) juce::jmin ((juce::int64) sizeInBytes - 8, declared);
+        const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
+
+        // The text ends at its first zero byte, as the framework reads it.
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
+        return SafeXml::parseText (text, zero != nullptr ? (size_t) (zero - text) : length);
+    }
+
     void save (ProgramBank& bank, juce::MemoryBlock& destination)
     {
         if (auto document = juce::parseXML (bank.createStateXml()))
@@ -14,12 +39,9 @@ namespace ProgramHostState
         if (data == nullptr || sizeInBytes <= 8)
             return false;
 
-        auto document = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+        auto document = parseStateBlock (data, sizeInBytes);
 
-        if (document == nullptr)
-            return false;
-
-        if (! bank.applyStateXml (ProgramXml::toBankText (*document)))
+        if (document == nullptr || ! bank.applyStateElement (*document))
             return false;
 
         messages.sendActionMessage (programChangedMessage);

@@ -19,6 +19,10 @@ namespace ProgramHostState
         gives false. */
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes);
 
+    /** The document inside a state blob, parsed once; nullptr for a foreign blob, a
+        damaged text or one nested too deeply to parse safely. */
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
     /** One program for a VST3 host (it keeps the instrument's state itself); the bank's
         count for every other host. */
     int getNumPrograms (const ProgramBank& bank, juce::AudioProcessor::WrapperType wrapperType);

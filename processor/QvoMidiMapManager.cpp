@@ -3,6 +3,7 @@
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"
 #include "processor/XmlFiles.h"
+#include "services/SafeXml.h"
 
 #include <array>
 
@@ -135,7 +136,7 @@ void QvoMidiMapManager::clampEntry (ControlInfo& e)
 
 bool QvoMidiMapManager::readMapDocument (const juce::String& text, juce::Array<ControlInfo>& rows) const
 {
-    auto xml = juce::parseXML (text);
+    auto xml = SafeXml::parseText (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMAP"))
         return false;
 

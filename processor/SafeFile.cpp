@@ -1,4 +1,6 @@
 #include "processor/SafeFile.h"
+#include "services/RegularFile.h"
+#include "services/SafeXml.h"
 
 namespace SafeFile
 {
@@ -47,7 +49,8 @@ namespace SafeFile
     {
         juce::MemoryBlock bytes;
 
-        if (! source.existsAsFile() || ! source.loadFileAsData (bytes))
+        // Only a regular file: a link to a device would be read without end.
+        if (RegularFile::read (source, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
             return false;
 
         return replaceWithData (target, bytes.getData(), bytes.getSize());

@@ -1,4 +1,6 @@
 #include "processor/TextDecoding.h"
+#include "services/RegularFile.h"
+#include "services/SafeXml.h"
 
 #include <vector>
 
@@ -35,7 +37,8 @@ juce::String readFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    // Only a regular file within the cap: a link to a device would never end.
+    if (RegularFile::read (file, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
         return {};
 
     return decode (bytes.getData(), bytes.getSize());
@@ -47,6 +50,6 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
         return {};
 
     const auto text = readFile (file);
-    return text.isEmpty() ? nullptr : juce::parseXML (text);
+    return text.isEmpty() ? nullptr : SafeXml::parseText (text);   // refused when nested too deeply
 }
 }

@@ -9,9 +9,11 @@ namespace TextDecoding
 {
     juce::String decode (const void* data, size_t numBytes);
 
-    /** The file's text decoded as above; empty when it cannot be read. */
+    /** The file's text decoded as above; empty when it cannot be read, is not a regular
+        file or is larger than any document of ours. */
     juce::String readFile (const juce::File& file);
 
-    /** The file parsed as XML after decoding; nullptr when it is missing or no XML. */
+    /** The file parsed as XML after decoding; nullptr when it is missing, no XML or
+        nested too deeply to parse safely. */
     std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
 }

@@ -1,3 +1,4 @@
+#include "services/SafeXml.h"
 #include "processor/V1ProgramConverters.h"
 #include "processor/ControlTable.h"
 #include "processor/ProgramXml.h"
@@ -33,7 +34,7 @@ namespace
 
 juce::MemoryBlock convertProgramXmlToV1 (const juce::String& programDocument)
 {
-    auto root = juce::parseXML (programDocument);
+    auto root = SafeXml::parseText (programDocument);
 
     if (root == nullptr)
         return {};
@@ -81,7 +82,7 @@ juce::MemoryBlock convertProgramXmlToV1 (const juce::String& programDocument)
 juce::MemoryBlock convertBankXmlToV1 (const juce::String& bankDocument)
 {
     juce::MemoryBlock bank (V1ProgramBlock::bankSizeInBytes, true);
-    auto root = juce::parseXML (bankDocument);
+    auto root = SafeXml::parseText (bankDocument);
 
     if (root == nullptr)
         return bank;

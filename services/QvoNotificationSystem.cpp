@@ -2,6 +2,7 @@
 
 #include "core/ControlTable.h"
 #include "services/BellIcon.h"
+#include "services/RegularFile.h"
 #include "services/WebLink.h"
 #include "services/XmlNesting.h"
 
@@ -10,6 +11,8 @@
 namespace
 {
 constexpr const char* readIdsFileName = "notifications.bin";
+/** Far more read IDs than a user ever collects; a larger file (or a device) is not read. */
+constexpr juce::int64 maxReadIdsBytes = 1024 * 1024;
 constexpr const char* noNotificationsText = "No new notifications.";
 
 int textWidth (const juce::String& text)
@@ -94,7 +97,8 @@ void QvoNotificationSystem::handleResponse (const juce::String& reply,
     readIds.clear();
     if (readIdsFile.existsAsFile())
     {
-        const auto text = readIdsFile.loadFileAsString();
+        juce::String text;
+        RegularFile::readText (readIdsFile, text, maxReadIdsBytes);
         if (text.isNotEmpty())
             readIds = juce::StringArray::fromTokens (text, ",", {});
     }
@@ -198,7 +202,7 @@ void QvoNotificationSystem::markRead (int id)
 
     if (readIdsFile.existsAsFile())
     {
-        text = readIdsFile.loadFileAsString();
+        RegularFile::readText (readIdsFile, text, maxReadIdsBytes);
         text = text.isNotEmpty() ? text + "," + juce::String (id) : juce::String (id);
     }
     else

@@ -1,54 +1,65 @@
 #include "services/XmlNesting.h"
 
-#include <string_view>
+#include <cstring>
 
-int xmlNestingDepth (const juce::String& text)
+namespace
 {
-    // Every marker is ASCII, so the UTF-8 bytes are scanned directly: one pass, whatever
-    // the length (indexing a string by characters would start from its beginning each time).
-    const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const auto length = s.size();
+bool startsWith (const char* p, const char* end, const char* prefix)
+{
+    const auto n = std::strlen (prefix);
+    return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
+}
 
-    const auto skipPast = [&s, length] (size_t from, std::string_view terminator)
-    {
-        const auto found = s.find (terminator, from);
-        return found == std::string_view::npos ? length : found + terminator.size();
-    };
+const char* skipPast (const char* p, const char* end, const char* terminator)
+{
+    const auto n = std::strlen (terminator);
+    for (; (size_t) (end - p) >= n; ++p)
+        if (std::memcmp (p, terminator, n) == 0)
+            return p + n;
+    return end;
+}
+} // namespace
 
+int xmlNestingDepth (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr)
+        return 0;
+
+    const char* p = utf8;
+    const char* const end = utf8 + numBytes;
     int depth = 0, deepest = 0;
-    size_t i = 0;
 
-    while (i < length)
+    while (p < end)
     {
-        i = s.find ('<', i);
-        if (i == std::string_view::npos)
+        p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+        if (p == nullptr)
             break;
 
-        if (s.compare (i, 4, "<!--") == 0)
+        if (startsWith (p, end, "<!--"))
         {
-            i = skipPast (i + 4, "-->");
+            p = skipPast (p + 4, end, "-->");
             continue;
         }
-        if (s.compare (i, 9, "<![CDATA[") == 0)
+        if (startsWith (p, end, "<![CDATA["))
         {
-            i = skipPast (i + 9, "]]>");
+            p = skipPast (p + 9, end, "]]>");
             continue;
         }
 
-        const char kind = i + 1 < length ? s[i + 1] : '\0';
+        const char kind = p + 1 < end ? p[1] : 0;
 
         if (kind == '?')
         {
-            i = skipPast (i + 2, "?>");
+            p = skipPast (p + 2, end, "?>");
             continue;
         }
 
         // The rest of the tag, with quoted values skipped.
         char quote = 0, previous = 0;
-        size_t j = i + 1;
-        for (; j < length; ++j)
+        const char* q = p + 1;
+        for (; q < end; ++q)
         {
-            const char c = s[j];
+            const char c = *q;
             if (quote != 0)
             {
                 if (c == quote)
@@ -65,7 +76,7 @@ int xmlNestingDepth (const juce::String& text)
             previous = c;
         }
 
-        if (j >= length)
+        if (q >= end)
             break;
 
         if (kind == '/')
@@ -73,8 +84,14 @@ int xmlNestingDepth (const juce::String& text)
         else if (kind != '!' && previous != '/')
             deepest = juce::jmax (deepest, ++depth);
 
-        i = j + 1;
+        p = q + 1;
     }
 
     return deepest;
+}
+
+int xmlNestingDepth (const juce::String& text)
+{
+    const auto utf8 = text.toRawUTF8();
+    return xmlNestingDepth (utf8, std::strlen (utf8));
 }

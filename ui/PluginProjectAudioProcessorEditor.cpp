@@ -3,7 +3,9 @@
 #include "miditools/ScriptEditorComponent.h"
 
 #include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiMonitor.h"
 #include "miditools/QvoMidiChordDetector.h"
+#include "miditools/VoiceMonitor.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/ControlTable.h"
 #include "processor/PluginProcessor.h"
@@ -57,6 +59,11 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
         audioProcessor.midiMapManager->addActionListener (this);
     if (audioProcessor.chordDetector != nullptr)
         audioProcessor.chordDetector->addActionListener (this);
+
+    // The monitors are the editor's: made here on the message thread, fed by the processor.
+    midiMonitor = std::make_unique<MidiMonitor> (audioProcessor.midiMonitorFeed);
+    voiceMonitor = std::make_unique<VoiceMonitor>();
+    audioProcessor.attachVoiceMonitor (*voiceMonitor);
 
     setSize (baseWidth, baseHeight);
     setGuiScale (WindowSizes::stepFromSetting (audioProcessor.getGlobalSetting ("WindowSize", juce::String (WindowSizes::defaultStep))));

@@ -24,6 +24,8 @@ class QvoSlideMenu;
 class QvoLongPressSlider;
 class QvoTableList;
 class QvoHtmlTextEdit;
+class MidiMonitor;
+class VoiceMonitor;
 struct EditorTestAccess;
 
 /** The window content of both deliverables: the control surface built from the embedded
@@ -308,6 +310,18 @@ private:
     FileChooserRequest openChooserRequest;
     bool fileChooserOpen = false;
     RenderWatcher renderWatcher { [this] { showRenderResult(); } };
+
+public:
+    /** The MIDI monitor (over the processor's feed) and the voice monitor (connected to
+        the processor's MIDI file player): the editor's own components, made and
+        destroyed with it on the message thread, for its panels to show. */
+    MidiMonitor* getMidiMonitor() const noexcept { return midiMonitor.get(); }
+    VoiceMonitor* getVoiceMonitor() const noexcept { return voiceMonitor.get(); }
+
+private:
+    // Last in the list, so they go first: nothing of the processor outlives its use here.
+    std::unique_ptr<MidiMonitor> midiMonitor;
+    std::unique_ptr<VoiceMonitor> voiceMonitor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };

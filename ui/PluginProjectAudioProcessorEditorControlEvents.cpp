@@ -246,7 +246,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::toggleMidiMonitor:
-            if (auto* monitor = audioProcessor.midiMonitor.get())
+            if (auto* monitor = midiMonitor.get())
                 monitor->setVisible (! monitor->isVisible());
             break;
 
@@ -264,7 +264,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
                     player->setPosition (0.0f);
                 }
                 audioProcessor.setSessionRecorderEnabled (true);
-                if (auto* voices = audioProcessor.voiceMonitor.get())
+                if (auto* voices = voiceMonitor.get())
                     voices->clearSequence();
             }
             surface->showPanel ("MAIN");
@@ -352,9 +352,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::showAudioPlayer:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                if (player->playlist.isEmpty())
-                    audioProcessor.loadPlaylist();
+            audioProcessor.restoreSavedPlaylistIfEmpty();
             surface->showPanelById (decision.target);
             break;
 

@@ -199,7 +199,7 @@ void PluginProjectAudioProcessorEditor::auditionRecording()
             file.addTrack (sequence);
 
             player->setSequence (file);
-            if (auto* monitor = audioProcessor.voiceMonitor.get())
+            if (auto* monitor = voiceMonitor.get())
             {
                 monitor->showSequence (file);
                 monitor->setShowingSequence (true);
@@ -233,7 +233,7 @@ void PluginProjectAudioProcessorEditor::playLoadedMidiFile()
             if (! loaded.readFrom (*stream))
                 loaded = juce::MidiFile();
 
-    if (auto* monitor = audioProcessor.voiceMonitor.get())
+    if (auto* monitor = voiceMonitor.get())
     {
         monitor->showSequence (loaded);
         monitor->setShowingSequence (true);

@@ -73,15 +73,28 @@ OrganSignalChain::OrganSignalChain (float rate)
 OrganSignalChain::~OrganSignalChain() = default;
 
 //==============================================================================
+namespace
+{
+/** What enters the effects: finite and bounded, as their filters, delay lines and
+    reverb memories would otherwise keep an infinity or a NaN for good. */
+inline float boundedInput (float x) noexcept
+{
+    return std::isfinite (x) ? limit (-OrganSignalChain::maxStageInput, OrganSignalChain::maxStageInput, x) : 0.0f;
+}
+} // namespace
+
 void OrganSignalChain::renderSample (float& left, float& right) noexcept
 {
     applyPendingNotesOff();
 
+    left = boundedInput (left);
+    right = boundedInput (right);
+
     float o;
     if (useLegacyEngine.load (std::memory_order_relaxed))
-        o = legacyEngine.renderSample() * 0.85f;
+        o = boundedInput (legacyEngine.renderSample() * 0.85f);
     else
-        o = preampTone.process (engine.renderSample());
+        o = preampTone.process (boundedInput (engine.renderSample()));
 
     dryOrgan = o;
     left += o;
@@ -110,10 +123,10 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     equalizer.process (left, right);
     outputFader.process (left, right);
 
-    // Soft clip: nothing leaves -1..1.
+    // Soft clip: nothing leaves -1..1, and a NaN leaves as silence.
     auto clip = [] (float s)
     {
-        const float u = limit (-1.0f, 1.0f, 0.5f * s);
+        const float u = s == s ? limit (-1.0f, 1.0f, 0.5f * s) : 0.0f;
         return 1.5f * u - 0.5f * u * u * u;
     };
     left = clip (left);

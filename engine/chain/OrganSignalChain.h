@@ -107,6 +107,8 @@ public:
     std::function<void()> onDrawbarPresetStored;
 
     float dryOrgan = 0.0f;
+    /** The largest magnitude that enters the effects, from the engines or from outside. */
+    static constexpr float maxStageInput = 64.0f;
     std::array<std::atomic<int>, 147> lastValues;
 
     std::atomic<bool> useLegacyEngine { false }, useLegacyRotary { false };

@@ -263,7 +263,9 @@ void LegacyOrganEngine::setParameter (int index, float v)
             }
             else
             {
-                stringBassStep = 1.0f / (2.0f * sampleRate * v);
+                // Never shorter than 10 ms: a tiny value would step the envelope far
+                // below zero (or to infinity) and square it into the output.
+                stringBassStep = 1.0f / (2.0f * sampleRate * std::max (v, minimumStringBassDecay));
                 stringBassOn = true;
             }
             break;

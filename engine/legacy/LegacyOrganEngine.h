@@ -176,6 +176,8 @@ public:
     LegacyRelaxed<std::int32_t> vibratoType { 0 };
     LegacyRelaxed<bool> stringBassOn { false };
     LegacyRelaxed<float> stringBassStep;
+    /** The smallest decay value in effect: 2 x 0.005 s, a 10 ms decay. */
+    static constexpr float minimumStringBassDecay = 0.005f;
 
     /** Set while the wheel tables are complete; cleared for a rebuild. */
     std::atomic<bool> wheelTablesReady { false };

@@ -326,8 +326,11 @@ void OrganEngine::applyPendingChanges() noexcept
 
     if (changes & bassDecayChanged)
     {
+        // A decay shorter than the plain pedal release would step the key's position
+        // far below zero in one sample (and to infinity for the tiniest values), so the
+        // decay time never falls below that release.
         const float x = requestedBassDecay.load (std::memory_order_relaxed);
-        bassDecayRate = x > 0.0f ? 1.0f / (2.0f * x * sampleRate) : 0.0f;
+        bassDecayRate = x > 0.0f ? 1.0f / (std::max (2.0f * x, minimumBassDecaySeconds) * sampleRate) : 0.0f;
         if (bassDecayRate <= 0.0f)
             decayKey = noDecayKey;
     }

@@ -365,6 +365,8 @@ private:
     float contactRate;
     float pedalAttackRate, pedalReleaseRate;
     float bassDecayRate = 0.0f;
+    /** The shortest bass decay: the plain pedal release time. */
+    static constexpr float minimumBassDecaySeconds = 0.01f;
     int decayKey = noDecayKey;
     int pedalsToLowerMode = 0;
     int pedalManual = manualPedal;

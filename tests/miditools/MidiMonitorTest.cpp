@@ -309,7 +309,7 @@ TEST (MidiMonitorPush, OnlyWhileShownInsideAParent)
     parent.removeChildComponent (&monitor);
     EXPECT_FALSE (monitor.isAcceptingEntries());
     monitor.pushFromAudioThread (note, now);
-    monitor.changeListenerCallback (nullptr);
+    monitor.drainQueue();
     EXPECT_EQ (monitor.getLineCount(), 1);
 }
 

@@ -56,7 +56,10 @@ TEST (ProcessorAudio, EngineRateAndHoldFactor)
     CleanSettingsFolder clean;
     struct Case { double rate; float engine; int hold; };
     const Case cases[] = { { 44100, 44100, 0 }, { 48000, 48000, 0 }, { 88200, 44100, 1 }, { 96000, 48000, 1 },
-                           { 176400, 44100, 3 }, { 192000, 48000, 3 }, { 384000, 48000, 7 }, { 22050, 44100, -1 } };
+                           { 176400, 44100, 3 }, { 192000, 48000, 3 }, { 352800, 44100, 7 }, { 384000, 48000, 7 },
+                           // Other rates: the engine runs at the host rate or an exact fraction of it.
+                           { 22050, 22050, 0 }, { 32000, 32000, 0 }, { 64000, 32000, 1 }, { 144000, 48000, 2 },
+                           { 50000, 25000, 1 } };
     PluginProjectAudioProcessor p;
     for (auto& c : cases)
     {
@@ -324,21 +327,30 @@ TEST (ProcessorAudio, MidiMonitorSeesTheBlockOnlyWhileShown)
     PluginProjectAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
 
+    // The monitor is the editor's, made on the message thread from the processor's feed.
+    auto monitor = std::make_unique<MidiMonitor> (p.midiMonitorFeed);
+
     juce::MidiBuffer cc;
     cc.addEvent (juce::MidiMessage::controllerEvent (1, 20, 5), 0);
     render (p, 2, 256, 1, cc);
     runMessageLoop();
-    EXPECT_EQ (p.midiMonitor->getLineCount(), 0) << "a hidden monitor is not fed";
+    EXPECT_EQ (monitor->getLineCount(), 0) << "a hidden monitor is not fed";
 
     juce::Component parent;
     parent.setSize (400, 300);
-    parent.addAndMakeVisible (*p.midiMonitor);
-    p.midiMonitor->setBounds (0, 0, 400, 300);
+    parent.addAndMakeVisible (*monitor);
+    monitor->setBounds (0, 0, 400, 300);
     runMessageLoop();
     render (p, 2, 256, 1, cc);
     runMessageLoop (100);
-    EXPECT_GE (p.midiMonitor->getLineCount(), 1);
-    parent.removeChildComponent (p.midiMonitor.get());
+    EXPECT_GE (monitor->getLineCount(), 1);
+    EXPECT_TRUE (monitor->getLogText().contains ("Controller      CH:  1  CC NUM:  20  VALUE:   5"));
+
+    // Gone with the editor: the processor plays on and queues nothing more.
+    monitor.reset();
+    EXPECT_FALSE (p.midiMonitorFeed.isAccepting());
+    render (p, 2, 256, 1, cc);
+    EXPECT_FALSE (p.midiMonitorFeed.hasEntries());
 }
 
 TEST (ProcessorAudio, AHeldChordSoundsOnThroughPreparationAndAProgramChange)

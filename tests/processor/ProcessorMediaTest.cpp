@@ -111,6 +111,61 @@ TEST (ProcessorMedia, PlaylistRoundTrip)
     EXPECT_EQ (playlistFile.loadFileAsString(), before);
 }
 
+TEST (ProcessorMedia, OpeningThePlayerBringsBackTheLastPlaylistOnlyWhenEmpty)
+{
+    CleanSettingsFolder clean;
+    const juce::File files[] = { writeTone ("a.wav", 5.0), writeTone ("b.wav", 5.0) };
+    {
+        PluginProjectAudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        EXPECT_FALSE (p.restoreSavedPlaylistIfEmpty()) << "no playlist saved yet";
+        for (auto& f : files)
+            p.audioPlayer->playlist.add (juce::URL (f));
+        p.audioPlayer->currentIndex = 1;
+        ASSERT_TRUE (p.audioPlayer->loadFile (juce::URL (files[1])));
+        p.audioPlayer->seekTo (2.0);
+    } // the playlist is kept at the end of the session
+
+    PluginProjectAudioProcessor next;
+    next.prepareToPlay (44100.0, 512);
+    EXPECT_TRUE (next.audioPlayer->playlist.isEmpty()) << "nothing is loaded before the player is opened";
+    EXPECT_TRUE (next.restoreSavedPlaylistIfEmpty());
+    ASSERT_EQ (next.audioPlayer->playlist.size(), 2);
+    EXPECT_EQ (next.audioPlayer->playlist[1].getLocalFile(), files[1]);
+    EXPECT_EQ (next.audioPlayer->currentIndex, 1);
+    EXPECT_EQ (next.audioPlayer->currentUrl.getLocalFile(), files[1]);
+    EXPECT_NEAR ((double) next.audioPlayer->transport.getNextReadPosition() / 44100.0, 2.0, 0.1);
+
+    // A playlist the user has built since is never replaced.
+    next.audioPlayer->playlist = { juce::URL (files[0]) };
+    EXPECT_FALSE (next.restoreSavedPlaylistIfEmpty());
+    EXPECT_EQ (next.audioPlayer->playlist.size(), 1);
+}
+
+TEST (ProcessorMedia, AnUnsafePlaylistFileRestoresNothing)
+{
+    CleanSettingsFolder clean;
+    ASSERT_TRUE (CleanSettingsFolder::folder().createDirectory());
+    const auto playlistFile = CleanSettingsFolder::folder().getChildFile ("lastPlaylist.xml");
+    const auto tone = writeTone ("a.wav", 1.0);
+    const auto item = "<Item Path=\"" + juce::URL (tone).toString (false) + "\"/>";
+
+    const juce::String deep = "<PLAYLIST>" + item + juce::String::repeatedString ("<x>", 30000)
+                            + juce::String::repeatedString ("</x>", 30000) + "</PLAYLIST>";
+    ASSERT_TRUE (playlistFile.replaceWithText (deep));
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_FALSE (p.restoreSavedPlaylistIfEmpty());
+        EXPECT_TRUE (p.audioPlayer->playlist.isEmpty());
+    }
+
+    playlistFile.deleteFile();
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (playlistFile, true));
+    PluginProjectAudioProcessor p;
+    EXPECT_FALSE (p.restoreSavedPlaylistIfEmpty());
+    EXPECT_TRUE (p.audioPlayer->playlist.isEmpty());
+}
+
 TEST (ProcessorMedia, NotificationsAskTheConfiguredHost)
 {
     CleanSettingsFolder clean;

@@ -1,0 +1,31 @@
+#include "miditools/MidiMonitorFeed.h"
+
+MidiMonitorFeed::MidiMonitorFeed()
+    : startTime (juce::Time::currentTimeMillis())
+{
+}
+
+void MidiMonitorFeed::push (const juce::uint8* data, int numBytes) noexcept
+{
+    if (isAccepting())
+        push (data, numBytes, juce::Time::currentTimeMillis());
+}
+
+void MidiMonitorFeed::push (const juce::uint8* data, int numBytes, juce::int64 nowMillis) noexcept
+{
+    if (! isAccepting())
+        return;
+
+    auto time = nowMillis - startTime.load (std::memory_order_relaxed);
+
+    // The count restarts once it no longer fits eight digits; this entry keeps its
+    // long time and the next ones count from the new start. A clock set back also
+    // restarts the count, rather than stamping entries with negative times.
+    if (time > maximumTime || time < 0)
+    {
+        startTime.store (nowMillis, std::memory_order_relaxed);
+        time = juce::jmax ((juce::int64) 0, time);
+    }
+
+    queue.push (data, numBytes, time);
+}

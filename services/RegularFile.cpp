@@ -1,0 +1,99 @@
+#include "services/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RegularFile
+{
+    Outcome read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
+    {
+        bytes.reset();
+
+        // Non-blocking, so that opening a FIFO does not wait for a writer.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return errno == ENOENT ? Outcome::missing : Outcome::unreadable;
+
+        struct stat info {};
+        Outcome outcome = Outcome::ok;
+
+        if (::fstat (fd, &info) != 0)
+            outcome = Outcome::unreadable;
+        else if (! S_ISREG (info.st_mode))
+            outcome = Outcome::notRegular;
+        else if ((juce::int64) info.st_size > maxBytes)
+            outcome = Outcome::tooLarge;
+
+        if (outcome == Outcome::ok)
+        {
+            // The size may change while reading: never read past the cap.
+            bytes.setSize ((size_t) info.st_size);
+            size_t total = 0;
+            char extra = 0;
+
+            for (;;)
+            {
+                const bool full = total >= bytes.getSize();
+                auto* target = full ? &extra : static_cast<char*> (bytes.getData()) + total;
+                const size_t wanted = full ? 1 : bytes.getSize() - total;
+                const auto got = ::read (fd, target, wanted);
+
+                if (got < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    outcome = Outcome::unreadable;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                if (full)
+                {
+                    // The file grew since it was measured: read what is left, within the cap.
+                    if ((juce::int64) total + 1 > maxBytes)
+                    {
+                        outcome = Outcome::tooLarge;
+                        break;
+                    }
+                    bytes.append (&extra, 1);
+                    ++total;
+                    continue;
+                }
+                total += (size_t) got;
+            }
+
+            if (outcome == Outcome::ok)
+                bytes.setSize (total);
+            else
+                bytes.reset();
+        }
+
+        ::close (fd);
+        return outcome;
+    }
+
+    Outcome readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
+    {
+        text.clear();
+        juce::MemoryBlock bytes;
+        const auto outcome = read (file, bytes, maxBytes);
+        if (outcome == Outcome::ok)
+            text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+        return outcome;
+    }
+
+    juce::String describe (Outcome outcome)
+    {
+        switch (outcome)
+        {
+            case Outcome::ok:         return "was read";
+            case Outcome::missing:    return "does not exist";
+            case Outcome::notRegular: return "is not a regular file";
+            case Outcome::tooLarge:   return "is too large";
+            case Outcome::unreadable: return "cannot be read";
+        }
+        return {};
+    }
+}

@@ -1,0 +1,187 @@
+// Files of the settings folder and host states come from outside: a document nested
+// deeper than the parser's stack allows, or a link to a device, must be refused (and a
+// settings file moved aside and reported) rather than crash or hang the host.
+
+#include "ProcessorSupport.h"
+#include "processor/ProgramBank.h"
+#include "processor/QvoMidiMapManager.h"
+#include "services/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::String nestedDocument (const juce::String& rootTag, int depth)
+{
+    return "<" + rootTag + ">" + juce::String::repeatedString ("<x>", depth - 1)
+         + juce::String::repeatedString ("</x>", depth - 1) + "</" + rootTag + ">";
+}
+
+juce::MemoryBlock stateBlob (const juce::String& text)
+{
+    // The framework's wrapping: magic number, length, UTF-8 text, a zero byte.
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+juce::String allReports (PluginProjectAudioProcessor& p)
+{
+    return p.settingsProblem + "\n" + p.midiMapManager->lastLoadProblem + "\n"
+         + p.programManager->getFileReports().joinIntoString ("\n");
+}
+
+/** The processor still plays: a note gives finite, audible output. */
+bool plays (PluginProjectAudioProcessor& p)
+{
+    p.prepareToPlay (44100.0, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 512; ++i)
+        {
+            if (! std::isfinite (buffer.getSample (0, i)))
+                return false;
+            peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+        }
+    }
+    return peak > 0.01f;
+}
+
+struct SettingsFileCase
+{
+    const char* fileName;
+    const char* rootTag;
+};
+
+const SettingsFileCase settingsFiles[] = {
+    { "ZW6-II.globals", "PROPERTIES" },
+    { "ZW6-II.midimap", "MIDIMAP" },
+    { "ZW6II.programs", "ZW6II" },
+    { "ROT_Presets.xml", "ROT_Presets.xml" },
+    { "REV_Presets.xml", "REV_Presets.xml" },
+};
+} // namespace
+
+TEST (SettingsFileSafety, NestedOrDeviceSettingsFilesAreMovedAsideAndReported)
+{
+    enum class Kind { justTooDeep, farTooDeep, linkToDevice };
+
+    for (const auto& file : settingsFiles)
+    {
+        for (const auto kind : { Kind::justTooDeep, Kind::farTooDeep, Kind::linkToDevice })
+        {
+            SCOPED_TRACE (juce::String (file.fileName) + " case " + juce::String ((int) kind));
+            CleanSettingsFolder clean;
+            const auto folder = CleanSettingsFolder::folder();
+            ASSERT_TRUE (folder.createDirectory());
+            const auto target = folder.getChildFile (file.fileName);
+
+            if (kind == Kind::linkToDevice)
+                ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (target, true));
+            else
+                ASSERT_TRUE (target.replaceWithText (nestedDocument (file.rootTag, kind == Kind::justTooDeep ? SafeXml::maxNesting + 1 : 26000)));
+
+            PluginProjectAudioProcessor p;
+
+            const auto aside = folder.getChildFile (juce::String (file.fileName) + ".unreadable");
+            EXPECT_TRUE (aside.exists() || aside.isSymbolicLink()) << "moved aside";
+            EXPECT_TRUE (allReports (p).contains (aside.getFullPathName())) << allReports (p);
+            if (kind == Kind::linkToDevice)
+                EXPECT_TRUE (aside.isSymbolicLink()) << "the link itself is kept, not what it points at";
+            EXPECT_TRUE (plays (p));
+        }
+    }
+}
+
+TEST (SettingsFileSafety, ASettingsFileNestedJustWithinTheLimitIsKept)
+{
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    // A real settings document with a deeply nested (but allowed) extra element.
+    auto text = nestedDocument ("PROPERTIES", SafeXml::maxNesting)
+                    .replace ("<PROPERTIES>", "<PROPERTIES><VALUE name=\"GlobalTuning\" val=\"21\"/>");
+    ASSERT_TRUE (CleanSettingsFolder::globals().replaceWithText (text));
+
+    PluginProjectAudioProcessor p;
+    EXPECT_TRUE (p.settingsProblem.isEmpty()) << p.settingsProblem;
+    EXPECT_FLOAT_EQ (p.tuningFrequency.load(), 450.0f);
+}
+
+TEST (SettingsFileSafety, HostStatesBeyondTheNestingLimitChangeNothing)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    auto& volume = parameterOf (p, "sld_Volume");
+    volume.setValueNotifyingHost (0.25f);
+
+    for (const int depth : { SafeXml::maxNesting + 1, 26000 })
+    {
+        SCOPED_TRACE (depth);
+        auto text = nestedDocument ("ZW6II", depth)
+                        .replace ("<ZW6II>", "<ZW6II><Program Name=\"Deep\"><Parameter ID=\"sld_Volume\" Value=\"0.75\"/></Program>");
+        const auto blob = stateBlob (text);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (volume.getValue(), 0.25f);
+    }
+
+    // The same document within the limit is a state like any other.
+    auto text = nestedDocument ("ZW6II", SafeXml::maxNesting)
+                    .replace ("<ZW6II>", "<ZW6II><Program Name=\"Deep\"><Parameter ID=\"sld_Volume\" Value=\"0.75\"/></Program>");
+    const auto blob = stateBlob (text);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (volume.getValue(), 0.75f);
+}
+
+TEST (SettingsFileSafety, AStateOfAHundredThousandRowsIsAppliedRowByRow)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+
+    // Every row is read once: the last valid row of an ID wins, invalid rows are skipped,
+    // unknown IDs are ignored.
+    juce::MemoryOutputStream text;
+    text << "<ZW6II><Program Name=\"Rows\">";
+    for (int i = 0; i < 100000; ++i)
+        text << "<Parameter ID=\"" << (i % 3 == 0 ? "sld_Volume" : i % 3 == 1 ? "sld_Drive" : "no_such_control")
+             << "\" Value=\"" << juce::String ((double) (i % 1000) / 1000.0) << "\"/>";
+    text << "<Parameter ID=\"sld_Drive\" Value=\"nan\"/><Parameter ID=\"sld_Drive\" Value=\"-1\"/>";
+    text << "</Program></ZW6II>";
+
+    const auto blob = stateBlob (text.toString());
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    // Rows 99999 (volume, 0.999) and 99997 (drive, 0.997) are the last valid ones.
+    EXPECT_NEAR (parameterOf (p, "sld_Volume").getValue(), 0.999f, 1.0e-6f);
+    EXPECT_NEAR (parameterOf (p, "sld_Drive").getValue(), 0.997f, 1.0e-6f);
+}
+
+TEST (SettingsFileSafety, AScriptPathThatLeadsToADeviceIsNotReadAtStart)
+{
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto link = folder.getChildFile ("endless.js");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
+    {
+        PluginProjectAudioProcessor first;
+        first.setGlobalSetting ("MidiProcessor_Enable", "1");
+        first.setGlobalSetting ("MidiProcessor_Script", juce::URL (link).toString (false));
+    }
+
+    PluginProjectAudioProcessor p;   // would read /dev/zero until memory runs out
+    EXPECT_FALSE (p.scriptProcessorEnabled.load());
+    EXPECT_EQ (p.getGlobalSetting ("MidiProcessor_Enable", "0"), juce::String ("0"));
+    EXPECT_TRUE (plays (p));
+}
