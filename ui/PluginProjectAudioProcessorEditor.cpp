@@ -97,6 +97,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     remoteInputWindow.reset();
     valueBubble.reset();
     aboutScreen.reset();
+    cloudManager.reset();
     dialogWindow.reset();
     textPrompt.reset();
 
