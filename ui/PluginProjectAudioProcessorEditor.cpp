@@ -1,5 +1,7 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
+#include "miditools/ScriptEditorComponent.h"
+
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
@@ -100,6 +102,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     cloudManager.reset();
     dialogWindow.reset();
     textPrompt.reset();
+    scriptEditor.reset();
 
     // The components of processor-owned objects (the audio player, the notification
     // bell) sit in the surface's pages; deleting the surface only takes them out.
@@ -191,12 +194,14 @@ void PluginProjectAudioProcessorEditor::buildUI()
     createCoverMasks();
 
     // The script editor fills its page below the title row, in the page's own units, so
-    // that it fits at every window size.
+    // that it fits at every window size. The scripts belong to the processor; their window
+    // belongs to this editor and goes with it.
     if (auto* scriptPanel = surface->getPanel ("panel_midi_processor"))
-        if (auto* scriptEditor = audioProcessor.scriptProcessor.get())
+        if (auto* scripts = audioProcessor.scriptProcessor.get())
         {
+            scriptEditor = std::make_unique<ScriptEditorComponent> (*scripts);
             scriptEditor->setBounds (5, 50, scriptPanel->getWidth() - 10, scriptPanel->getHeight() - 55);
-            scriptPanel->addAndMakeVisible (scriptEditor);
+            scriptPanel->addAndMakeVisible (*scriptEditor);
         }
 
     surface->onControlEvent = [this] (const juce::String& productCode, const juce::String& controlId, double value)
@@ -218,6 +223,9 @@ void PluginProjectAudioProcessorEditor::buildUI()
 
     sendActionMessage ("ShowNotifications");
     sendActionMessage ("UpdateAudioPlayer");
+
+    // Files found damaged and kept aside before this editor opened are told now.
+    showRecoveryReports();
 
     // A keyboard window left open when the previous editor closed comes back.
     showKeyboardWindow (audioProcessor.keyboardWindowOpen.load());

@@ -11,6 +11,7 @@
 #include <memory>
 
 class PluginProjectAudioProcessor;
+class ScriptEditorComponent;
 struct CommandOutcome;
 class ComponentWithXMLContent;
 class PluginUI;
@@ -229,6 +230,14 @@ private:
     void showAudioPlayer();
     void showNotificationBell();
     void showChord (const juce::String& chordName);
+    /** Tells the user which damaged files were kept aside, and under which names. */
+    void showRecoveryReports();
+
+public:
+    /** The script window on the MIDI processor page (the scripts stay the processor's). */
+    ScriptEditorComponent* getScriptEditor() const noexcept { return scriptEditor.get(); }
+
+private:
 
     // Build steps.
     void installLongPressPrompts();
@@ -270,6 +279,7 @@ private:
     std::unique_ptr<MobileStyleTextEditor> textPrompt;
     std::unique_ptr<QvoDialogWindow> dialogWindow;
     std::unique_ptr<juce::Component> aboutScreen;
+    std::unique_ptr<ScriptEditorComponent> scriptEditor;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> lastClickedBounds;
     int selectedProgramRow = -1;

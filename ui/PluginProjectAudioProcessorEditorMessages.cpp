@@ -68,6 +68,27 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
     else if (message == "UpdateAudioPlayer")      showAudioPlayer();
     else if (message == "ShowNotifications")      showNotificationBell();
     else if (message.startsWith (chordPrefix))    showChord (message.substring ((int) std::strlen (chordPrefix)));
+    else if (message == "RecoveryReport")         showRecoveryReports();
+}
+
+void PluginProjectAudioProcessorEditor::showRecoveryReports()
+{
+    if (dialogWindow == nullptr)
+        return;
+
+    // One dialog at a time: a report that comes while another message is shown (the bank
+    // import's own, say) waits until that one is closed.
+    if (dialogWindow->isVisible())
+    {
+        juce::Component::SafePointer<PluginProjectAudioProcessorEditor> safe (this);
+        juce::Timer::callAfterDelay (500, [safe] { if (safe != nullptr) safe->showRecoveryReports(); });
+        return;
+    }
+
+    const auto lines = audioProcessor.takeRecoveryReports();
+
+    if (! lines.isEmpty())
+        dialogWindow->showDialog (QvoDialogWindow::message, "FILES KEPT ASIDE", lines.joinIntoString ("\n"), nullptr);
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "miditools/ScriptEditorComponent.h"
 // The editor as a window: its size from the stored window size, the surface scaled and
 // centred on black, what the build step wires, the remembered folders, and pictures of
 // the surface at every size.
@@ -159,12 +160,15 @@ TEST (EditorWindow, RemembersTheFoldersAtEveryCloseAndDropsLateMessages)
     auto& next = fresh.openEditor();
     EXPECT_EQ (EditorTestAccess::lastMidiFileDirectory (next), folder.getFullPathName());
 
-    // The processor's components leave with the pages that held them.
+    // The processor's components leave with the pages that held them; the scripts are
+    // shown by the editor's own window, and the processor's script object is never placed.
     ASSERT_NE (p.audioPlayer->getParentComponent(), nullptr);
-    ASSERT_NE (p.scriptProcessor->getParentComponent(), nullptr);
+    ASSERT_NE (next.getScriptEditor(), nullptr);
+    EXPECT_NE (next.getScriptEditor()->getParentComponent(), nullptr);
+    EXPECT_EQ (p.scriptProcessor->getParentComponent(), nullptr);
     fresh.editor.reset();
     EXPECT_EQ (p.audioPlayer->getParentComponent(), nullptr);
-    EXPECT_EQ (p.scriptProcessor->getParentComponent(), nullptr);
+    EXPECT_TRUE (p.scriptProcessor->onTabsChanged == nullptr) << "the closed window no longer listens to the scripts";
 
     // Messages posted after the editor closed reach nobody.
     p.sendActionMessage ("UpdateUI");
@@ -213,7 +217,7 @@ TEST (EditorWindow, ThePlacedToolsFitTheirPagesAtTheSmallestAndLargestSize)
         struct Page { const char* tabName; const char* panelId; juce::Component* tool; };
         const Page pages[] {
             { "AUDIO PLAYER", "panel_audioplayer", fresh.processor->audioPlayer.get() },
-            { "JAVASCRIPT MIDI PROCESSOR", "panel_midi_processor", (juce::Component*) fresh.processor->scriptProcessor.get() },
+            { "JAVASCRIPT MIDI PROCESSOR", "panel_midi_processor", (juce::Component*) editor.getScriptEditor() },
         };
         for (const auto& page : pages)
         {
