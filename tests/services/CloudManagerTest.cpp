@@ -332,7 +332,12 @@ TEST (CloudManager, UploadRefusalsComeInTheirOrder)
     form.requestUpload();
     EXPECT_EQ (overlay.dialog.getText(), juce::String ("Please enter a User Name."));
 
-    pumpUntil ([] { return false; });
+    // Without a file to send, the service is not asked, even for a reserved name.
+    overlay.manager.showUpload (CloudFileType::program, "Mine", {});
+    overlay.manager.upload ("Anne", "Full Gospel", "A bright full registration");
+    EXPECT_EQ (overlay.dialog.getText(), juce::String ("The Cloud service is momentarily unavailable."));
+
+    LoopbackHttpServer::pumpUntil ([] { return false; }, 300);
     EXPECT_EQ (exchange.server.requestCount(), requestsBefore);   // nothing refused went out
 }
 

@@ -209,3 +209,33 @@ TEST (EditorExchange, ProgramUploadFormRefusesFactoryNames)
     s.click (manager->getUploadForm().getCloseButton());
     EXPECT_TRUE (pumpUntil ([&] { return ! manager->isVisible(); }));
 }
+
+TEST (EditorExchange, ScriptUploadNeedsAScriptThatRuns)
+{
+    EditorOnScreen s;
+    LoopbackHttpServer server ({ 200, "" });
+    s.processor->setGlobalSetting ("ServiceHost", server.baseUrl());
+    auto& script = *s.processor->scriptProcessor;
+
+    // Code that makes nothing of the MIDI is refused before any form opens.
+    script.openScriptText ("var notADirective = 1;");
+    s.event ("btn_Cloud_MidiProcessor_Upload", 1.0);
+    EXPECT_EQ (s.editor->getDialog().getTitle(), juce::String ("SCRIPT ERROR"));
+    ASSERT_NE (managerOf (s), nullptr);
+    EXPECT_FALSE (managerOf (s)->isVisible());
+
+    s.editor->getDialog().hideDialog();
+    script.openScriptText ("ZW6.fromCC(7).toCC(11);");
+    s.event ("btn_Cloud_MidiProcessor_Upload", 1.0);
+    auto* manager = managerOf (s);
+    ASSERT_TRUE (manager->getUploadForm().isVisible());
+    EXPECT_EQ (manager->getFileType(), CloudFileType::script);
+
+    // What goes out is the script's own text.
+    manager->upload ("Anne", "Expression to Volume", "Pedal controller 7 drives 11");
+    ASSERT_TRUE (pumpUntil ([&] { return server.lastRequestBody().startsWith ("a=save"); }));
+    juce::String sent;
+    ASSERT_TRUE (CloudProtocol::decodeFileData (juce::URL::removeEscapeChars (server.lastRequestBody().fromFirstOccurrenceOf ("&fdt=", false, false)), sent));
+    EXPECT_EQ (sent, juce::String ("ZW6.fromCC(7).toCC(11);"));
+    EXPECT_TRUE (server.lastRequestBody().contains ("&ftp=5&"));
+}
