@@ -239,3 +239,17 @@ TEST (EditorExchange, ScriptUploadNeedsAScriptThatRuns)
     EXPECT_EQ (sent, juce::String ("ZW6.fromCC(7).toCC(11);"));
     EXPECT_TRUE (server.lastRequestBody().contains ("&ftp=5&"));
 }
+
+TEST (EditorExchange, DownloadedProgramValuesAreClamped)
+{
+    EditorOnScreen s;
+    auto& bank = *s.processor->programManager;
+    // Above the range is clamped; a negative value is no value, so the control keeps
+    // what the value before left it at.
+    for (const auto& [sent, expected] : { std::pair { 5.0, 1.0f }, std::pair { -2.0, 1.0f }, std::pair { 0.25, 0.25f } })
+    {
+        s.editor->applyDownloadedProgram (1, encoded (programWithVolume (bank, sent)));
+        EXPECT_NEAR (s.parameter ("sld_Volume"), expected, 1.0e-6f) << sent;
+        EXPECT_FALSE (s.editor->getDialog().isVisible());
+    }
+}
