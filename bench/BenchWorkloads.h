@@ -9,7 +9,7 @@
     and the side-by-side run against the peer organ, so both play the same MIDI. */
 namespace BenchWorkloads
 {
-    enum class Keys { none, oneNote, chords, everyKey };
+    enum class Keys { none, oneNote, chords, everyKey, probe };
     enum class Effects { factory, allOn };
 
     struct Workload
@@ -19,6 +19,31 @@ namespace BenchWorkloads
         Effects effects;
         bool legacyEngine;
     };
+
+    /** How long each chord of the probe-like workload is held. */
+    constexpr double probeChordSeconds = 2.0;
+
+    /** The probe-like workload's change to chord `index`: the previous chord's note-offs
+        (none for the first), then a ten-note upper chord, six lower notes and a pedal,
+        moving round four keys. */
+    inline juce::MidiBuffer probeChordChange (int index)
+    {
+        static constexpr int shift[] = { 0, 5, -2, 3 };
+        juce::MidiBuffer midi;
+        auto chord = [] (int i, auto&& note)
+        {
+            const int t = shift[i % 4];
+            for (int n : { 55, 60, 62, 64, 67, 69, 72, 74, 76, 79 })
+                note (1, n + t);
+            for (int n : { 43, 48, 52, 55, 58, 60 })
+                note (2, n + t);
+            note (3, 36 + t);
+        };
+        if (index > 0)
+            chord (index - 1, [&midi] (int channel, int n) { midi.addEvent (juce::MidiMessage::noteOff (channel, n), 0); });
+        chord (index, [&midi] (int channel, int n) { midi.addEvent (juce::MidiMessage::noteOn (channel, n, (juce::uint8) 100), 0); });
+        return midi;
+    }
 
     /** Note-ons for the keys of a workload, all at sample 0. */
     inline juce::MidiBuffer noteOns (Keys keys)
@@ -51,6 +76,8 @@ namespace BenchWorkloads
                 for (int note = 36; note < 61; ++note)
                     on (3, note);
                 break;
+            case Keys::probe:
+                return probeChordChange (0);
         }
         return midi;
     }
@@ -63,6 +90,7 @@ namespace BenchWorkloads
             case Keys::oneNote:  return "one note";
             case Keys::chords:   return "10-note chord + lower + pedal";
             case Keys::everyKey: return "all 147 keys";
+            case Keys::probe:    return "probe-like: chords changing every 2 s";
         }
         return "";
     }

@@ -1,9 +1,17 @@
 // The instrument side by side with the open tonewheel organ that Debian packages as
 // "setbfree": both loaded as plug-ins through the framework's hosting (our VST3 bundle,
-// its LV2 plug-in), fed the same MIDI in the same process, runs interleaved. Machines
-// are noisy, so the figure that matters is the ratio of the two real-time factors.
+// its LV2 plug-in), fed the same MIDI in the same process. Each plug-in is prepared once
+// per block size; the process stays on one core and the two run in turns, round after
+// round, so both meet the same machine. Timings on this kind of machine vary a lot from
+// core to core and minute to minute, so the figure that matters is the ratio of the two
+// real-time factors within each round: its median and its spread are reported.
 //
-//   zw6_bench_peer [--seconds S]
+//   zw6_bench_peer [--seconds S] [--rounds N]
+//
+// Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each measured run
+// is collected and dumped on its own, labelled with plug-in, workload and block size, so
+// that instruction counts, which do not depend on the core, stand beside the times
+// (bench/run.sh does this).
 //
 // When the peer is not installed the comparison is skipped and the program says so.
 
@@ -17,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sched.h>
+#include <valgrind/callgrind.h>
 
 using namespace BenchWorkloads;
 
@@ -44,12 +54,10 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format
 }
 
 /** Plays the workload's keys, lets them settle, then renders the given time and returns
-    the real-time factor on this thread's CPU time. */
-double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSize, double seconds)
+    the real-time factor on this thread's CPU time. The plug-in was prepared once, when
+    loaded; under callgrind the measured blocks are collected and dumped as `label`. */
+double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSize, double seconds, const juce::String& label)
 {
-    plugin.releaseResources();
-    plugin.prepareToPlay (sampleRate, blockSize);
-
     const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
@@ -71,22 +79,51 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
 
     auto ons = noteOns (keys);
     const int settleBlocks = juce::jmax (8, (int) (0.5 * sampleRate / blockSize));
-    renderBlocks (settleBlocks, &ons);
+    renderBlocks (1, &ons);
+    renderBlocks (settleBlocks - 1, nullptr);
 
     const int blocks = juce::jmax (1, (int) (seconds * sampleRate / blockSize));
+    // The probe-like workload changes its chord every two seconds while measured.
+    const int blocksPerChord = juce::jmax (1, (int) (probeChordSeconds * sampleRate / blockSize));
+    std::vector<juce::MidiBuffer> chordChanges;
+    if (keys == Keys::probe)
+        for (int c = 1; c <= blocks / blocksPerChord + 1; ++c)
+            chordChanges.push_back (probeChordChange (c));
+
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;   // on: the run starts with collection off
     const double start = threadCpuSeconds();
-    renderBlocks (blocks, nullptr);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const bool change = keys == Keys::probe && b > 0 && b % blocksPerChord == 0;
+        renderBlocks (1, change ? &chordChanges[(size_t) (b / blocksPerChord - 1)] : nullptr);
+    }
     const double cpu = threadCpuSeconds() - start;
+    CALLGRIND_TOGGLE_COLLECT;   // off again
+    CALLGRIND_DUMP_STATS_AT (label.toRawUTF8());
     if (buffer.getMagnitude (0, blockSize) <= 0.0f)
         std::printf ("  (%s was silent at the end of the run)\n", plugin.getName().toRawUTF8());
 
-    // Release the keys so the next run starts from silence.
+    // Release the keys and let the tails fade, so the next run starts from silence.
     juce::MidiBuffer offs;
     for (int channel = 1; channel <= 3; ++channel)
         offs.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
-    renderBlocks (2, &offs);
+    renderBlocks (1, &offs);
+    renderBlocks (juce::jmax (2, (int) (0.2 * sampleRate / blockSize)), nullptr);
 
     return ((double) blocks * blockSize / sampleRate) / juce::jmax (1.0e-9, cpu);
+}
+
+/** Keeps the process on the core it runs on now, so that every run meets the same one. */
+int pinToCurrentCore()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return -1;
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    CPU_SET (cpu, &set);
+    return sched_setaffinity (0, sizeof (set), &set) == 0 ? cpu : -1;
 }
 
 double median (std::vector<double> values)
@@ -101,18 +138,29 @@ int main (int argc, char** argv)
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    double seconds = 10.0;
+    const bool underCallgrind = RUNNING_ON_VALGRIND != 0;
+    double seconds = underCallgrind ? 0.5 : 10.0;
+    int rounds = underCallgrind ? 1 : 5;
     for (int i = 1; i + 1 < argc; i += 2)
-        if (juce::String (argv[i]) == "--seconds")
-            seconds = juce::jlimit (1.0, 3600.0, juce::String (argv[i + 1]).getDoubleValue());
+    {
+        const juce::String option (argv[i]), value (argv[i + 1]);
+        if (option == "--seconds")
+            seconds = juce::jlimit (0.1, 3600.0, value.getDoubleValue());
+        else if (option == "--rounds")
+            rounds = juce::jlimit (1, 100, value.getIntValue());
+    }
 
-    std::printf ("Side by side with the setBfree LV2 plug-in (both hosted as plug-ins, same MIDI, factory settings):\n");
+    const int core = pinToCurrentCore();
+    std::printf ("Side by side with the setBfree LV2 plug-in (both hosted as plug-ins, same MIDI, factory settings),\n"
+                 "%d rounds of %.1f s each, in turns%s:\n", rounds, seconds,
+                 core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "");
 
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
 
     for (int blockSize : { 64, 512 })
     {
+        // Loaded and prepared once for this block size; never prepared again.
         auto ours = load (vst3, ZW6_VST3_BUNDLE, blockSize);
         if (ours == nullptr)
         {
@@ -126,20 +174,39 @@ int main (int argc, char** argv)
             std::printf ("  setBfree LV2 (%s) is not installed: comparison skipped (apt-get install setbfree)\n", peerUri);
             return 0;
         }
+        ours->prepareToPlay (sampleRate, blockSize);
+        peer->prepareToPlay (sampleRate, blockSize);
 
-        for (auto keys : { Keys::chords, Keys::everyKey })
+        for (auto keys : { Keys::probe, Keys::chords, Keys::everyKey })
         {
-            std::vector<double> ourFactors, peerFactors;
-            for (int run = 0; run < 3; ++run)   // interleaved, so both meet the same machine load
+            const juce::String what = juce::String (keysName (keys)) + ", block " + juce::String (blockSize);
+            std::vector<double> ourFactors, peerFactors, ratios;
+            for (int round = 0; round < rounds; ++round)
             {
-                ourFactors.push_back (realTimeFactor (*ours, keys, blockSize, seconds));
-                peerFactors.push_back (realTimeFactor (*peer, keys, blockSize, seconds));
+                // Alternate which goes first, so neither always meets a warmer cache.
+                double a, b;
+                if (round % 2 == 0)
+                {
+                    a = realTimeFactor (*ours, keys, blockSize, seconds, "ZW6-II: " + what);
+                    b = realTimeFactor (*peer, keys, blockSize, seconds, "setBfree: " + what);
+                }
+                else
+                {
+                    b = realTimeFactor (*peer, keys, blockSize, seconds, "setBfree: " + what);
+                    a = realTimeFactor (*ours, keys, blockSize, seconds, "ZW6-II: " + what);
+                }
+                ourFactors.push_back (a);
+                peerFactors.push_back (b);
+                ratios.push_back (a / b);
             }
-            const double a = median (ourFactors), b = median (peerFactors);
-            std::printf ("  %-32s block %3d: ZW6-II %7.1fx  setBfree %7.1fx  ratio %.2f\n",
-                         keysName (keys), blockSize, a, b, a / b);
+            const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
+            std::printf ("  %-40s block %3d: ZW6-II %7.1fx  setBfree %7.1fx  ratio %.2f (rounds %.2f..%.2f)\n",
+                         keysName (keys), blockSize, median (ourFactors), median (peerFactors), median (ratios), *low, *high);
             std::fflush (stdout);
         }
+
+        ours->releaseResources();
+        peer->releaseResources();
     }
     return 0;
 }

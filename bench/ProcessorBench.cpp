@@ -136,15 +136,34 @@ void reportMemory()
     const auto heapBefore = heapBytesInUse();
     const auto residentBefore = residentBytes();
     {
+        const double start = juce::Time::getMillisecondCounterHiRes();
         PluginProjectAudioProcessor processor;
         processor.prepareToPlay (sampleRate, 512);
+        const double firstSeconds = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
         const auto heapAfter = heapBytesInUse();
         const auto residentAfter = residentBytes();
 
         std::printf ("Memory of one instance (construction + prepareToPlay at 44100 Hz):\n");
         std::printf ("  heap allocated          %8.2f MiB\n", mebibytes (heapAfter - heapBefore));
         std::printf ("  resident, this instance %8.2f MiB\n", mebibytes (residentAfter - residentBefore));
-        std::printf ("  resident, whole process %8.2f MiB\n\n", mebibytes (residentAfter));
+        std::printf ("  resident, whole process %8.2f MiB\n", mebibytes (residentAfter));
+
+        // Later instances beside the first, as a host loads several; the first start
+        // wrote the program bank, so these find it in place, as every later start does.
+        auto createOne = []
+        {
+            const double begin = juce::Time::getMillisecondCounterHiRes();
+            PluginProjectAudioProcessor another;
+            another.prepareToPlay (sampleRate, 512);
+            return (juce::Time::getMillisecondCounterHiRes() - begin) * 0.001;
+        };
+        createOne();
+        double later = 1.0e9;
+        for (int i = 0; i < 3; ++i)
+            later = std::min (later, createOne());
+        std::printf ("Time to create and prepare one instance (wall clock):\n");
+        std::printf ("  first start (writes the bank) %8.3f s\n", firstSeconds);
+        std::printf ("  later instance (best of 3)    %8.3f s\n\n", later);
     }
 }
 
@@ -153,7 +172,12 @@ void reportSpeed (double seconds, const juce::String& only)
     std::printf ("Real-time factor (seconds of audio per CPU second, one core), %.0f s per run:\n", seconds);
     std::printf ("  %-56s %10s %10s\n", "workload", "64", "512");
 
-    for (const auto& w : workloads())
+    // The probe-like workload is timed too; the reference renders leave it out, so that
+    // stored references stay comparable.
+    auto list = workloads();
+    list.insert (list.begin(), { keysName (Keys::probe), Keys::probe, Effects::factory, false });
+
+    for (const auto& w : list)
     {
         if (only.isNotEmpty() && ! describe (w).startsWith (only))
             continue;
@@ -163,8 +187,21 @@ void reportSpeed (double seconds, const juce::String& only)
         for (int blockSize : { 64, 512 })
         {
             Instrument instrument (w, blockSize);
+            int samples = 0;
             const double start = threadCpuSeconds();
-            const int samples = instrument.renderSeconds (seconds);
+            if (w.keys == Keys::probe)
+            {
+                // A new chord every two seconds.
+                for (int chord = 1; samples < (int) (seconds * sampleRate); ++chord)
+                {
+                    instrument.play (probeChordChange (chord));
+                    samples += instrument.renderSeconds (probeChordSeconds);
+                }
+            }
+            else
+            {
+                samples = instrument.renderSeconds (seconds);
+            }
             const double cpu = threadCpuSeconds() - start;
             factor[column++] = ((double) samples / sampleRate) / juce::jmax (1.0e-9, cpu);
         }

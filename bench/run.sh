@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: the memory of one instance and the real-time factors
 # of the fixed workloads, then the side-by-side run against the setBfree LV2 plug-in
-# (skipped with a note when the "setbfree" package is not installed).
-#   bash bench/run.sh [--seconds S]
+# (skipped with a note when the "setbfree" package is not installed), and the same
+# side-by-side run counted in instructions under callgrind, which unlike the times do
+# not depend on the core or the machine's load.
+#   bash bench/run.sh [--seconds S] [--rounds N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +13,29 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/de
 
 "$build_dir/bench/zw6_bench" "$@"
 "$build_dir/bench/zw6_bench_peer" "$@"
+
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind is not installed: instruction counts skipped (apt-get install valgrind)"
+  exit 0
+fi
+
+seconds=2.5   # long enough for a chord change of the probe-like workload
+dumps=$(mktemp -d)
+trap 'rm -rf "$dumps"' EXIT
+valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$dumps/run" \
+  "$build_dir/bench/zw6_bench_peer" --seconds "$seconds" --rounds 1 >"$dumps/log" 2>&1 || {
+  echo "callgrind run failed:"; tail -20 "$dumps/log"; exit 1; }
+
+echo
+echo "Instructions per second of audio (callgrind, each plug-in's measured blocks only):"
+for f in "$dumps"/run.*; do
+  label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
+  total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$f")
+  [ -n "$label" ] && [ -n "$total" ] && printf '%s\t%s\n' "$label" "$total"
+done | awk -F'\t' -v s="$seconds" '
+  { split($1, part, ": "); who = part[1]; what = substr($1, length(who) + 3); n[who, what] = $2 / s; order[what] = 1 }
+  END {
+    for (w in order)
+      if ((("ZW6-II", w) in n) && (("setBfree", w) in n))
+        printf "  %-48s ZW6-II %7.0f M  setBfree %7.0f M  ratio %.2f\n", w, n["ZW6-II", w] / 1e6, n["setBfree", w] / 1e6, n["setBfree", w] / n["ZW6-II", w]
+  }' | sort

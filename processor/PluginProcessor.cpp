@@ -11,6 +11,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/AudioThreadMarker.h"
 #include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
 #include "processor/ProgramHostState.h"
@@ -145,6 +146,13 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     };
     midiFilePlayer->onAllNotesOff = [this]
     {
+        // While a block runs the player ahead of its render, the silence waits for the
+        // render to reach the sample where the sequence ended.
+        if (filePlayerRunningAhead.load())
+        {
+            filePlayerNotesOffDue = true;
+            return;
+        }
         if (signalChain != nullptr)
             signalChain->allNotesOff();
         resetKeyboardDisplay();
@@ -544,6 +552,17 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
+    // The legacy tables take a while to build: only the message thread builds them at
+    // once; any other thread (a host may automate from its audio thread before the block
+    // is marked) hands the build over to it.
+    if (value > 0.0f && id == "btn_OrganVersion1")
+    {
+        if (! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
+            prepareLegacyEngine();
+        else
+            legacyEngineHandOver.triggerAsyncUpdate();
+    }
+
     // A change that meets a replacement of the chain is pushed again by prepareToPlay;
     // one that meets another use of the lock is applied by the next block.
     const juce::SpinLock::ScopedTryLockType lock (chainLock);
@@ -555,6 +574,20 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
     }
     if (signalChain != nullptr)
         signalChain->setParameter (parameterIndex, value);
+}
+
+void PluginProjectAudioProcessor::prepareLegacyEngine()
+{
+    OrganSignalChain* chain = nullptr;
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        chain = signalChain.get();
+        if (chain == nullptr || chain->legacyEngine.hasWheelTables())
+            return;
+        ++legacyBuildsInProgress;
+    }
+    chain->prepareLegacyEngine();
+    --legacyBuildsInProgress;
 }
 
 void PluginProjectAudioProcessor::applyMissedParameters() noexcept

@@ -95,8 +95,47 @@ public:
     /** The engine's part of prepareToPlay: engine rate, chain, parameter push, sequence. */
     void prepareEngine (double sampleRate);
     /** The block's MIDI: file player events, script, monitors, then notes, pedals,
-        controllers and program changes to the engines. Audio or render thread. */
+        controllers and program changes to the engines, all at once. Audio or render
+        thread. Block processing hands each event over at its own sample instead
+        (prepareBlockMidi, then routeMidiEvent from renderBlockInSegments). */
     void processMidiInput (juce::MidiBuffer& midi);
+    /** The start of a block's MIDI: the file player's events of the previous block's
+        last sample join it at sample 0, then the script rewrites it. */
+    void prepareBlockMidi (juce::MidiBuffer& midi);
+    /** One event to the monitor, the engines, the MIDI map or the program selection. */
+    void routeMidiEvent (const juce::MidiMessageMetadata& metadata);
+
+    /** The host samples of one block, as many channels as the block has. left and right
+        carry the audio to mix into the organ on entry (the remote input, or zeros); dry
+        channels are written only when both are given. */
+    struct BlockChannels
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        float* dry3 = nullptr;
+        float* dry4 = nullptr;
+    };
+    /** Where a hold group stands between spans: host samples of the current group
+        already written (0 = the next host sample renders a new engine sample) and the
+        engine sample that the group repeats. */
+    struct HoldGroup
+    {
+        int counter = 0;
+        float left = 0.0f, right = 0.0f, dry = 0.0f;
+    };
+    /** Engine samples rendered at a time between the host channels and the chain. */
+    struct EngineScratch
+    {
+        static constexpr int size = 256;
+        float left[size], right[size], dry[size];
+    };
+    /** Renders one block in spans between the positions of its MIDI events: each event
+        is routed before the engine sample whose hold group covers its position, and
+        the events the MIDI file player emits while the block runs are routed at the
+        sample after the one that emitted them. The player advances one step per host
+        sample. Nothing here allocates. */
+    void renderBlockInSegments (BlockChannels out, int numSamples, const juce::MidiBuffer& midi,
+                                HoldGroup& hold, EngineScratch& scratch, bool liveOutput);
 
     //==============================================================================
     // Offline render
@@ -213,10 +252,14 @@ public:
 
     float engineSampleRate = 44100.0f;
     int holdFactor = 1;
-    int holdCounter = 0;
-    /** The engine sample that the remaining host samples of a hold group repeat; kept
-        across blocks so that a hold group split by a block edge stays whole. */
-    float heldLeft = 0.0f, heldRight = 0.0f, heldDry = 0.0f;
+    /** The live output's hold group; kept across blocks so that a hold group split by
+        a block edge stays whole. */
+    HoldGroup liveHold;
+    EngineScratch liveScratch;
+    /** Set while the block runs the MIDI file player ahead of the render: an all-notes-off
+        the player raises then waits for the render to reach its sample. */
+    std::atomic<bool> filePlayerRunningAhead { false };
+    std::atomic<bool> filePlayerNotesOffDue { false };
 
     /** The sound engine. Replaced only by prepareToPlay (while no block runs); parameter
         changes from other threads reach it under chainLock, which they only try-lock:
@@ -288,6 +331,8 @@ private:
     void handleSustainPedal (bool down);
     void setRotarySwitch (float value);
     void handleProgramChangeRequests();
+    void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
+    void routeFilePlayerEvents();
 
     /** Program changes received by MIDI, handed to the message thread. */
     struct ProgramChangeHandOver : RealtimeAsyncUpdater
@@ -298,6 +343,27 @@ private:
         std::atomic<int> pendingProgram { -1 };
     };
     ProgramChangeHandOver programChangeHandOver { *this };
+
+    /** Builds the legacy engine's tables as soon as the legacy engine is chosen: at once
+        on the message thread, handed over to it from any other thread. createSignalChain
+        waits for a build in progress before it frees the chain the build works on. */
+    void prepareLegacyEngine();
+    struct LegacyEngineHandOver : RealtimeAsyncUpdater
+    {
+        explicit LegacyEngineHandOver (PluginProjectAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.prepareLegacyEngine(); }
+        PluginProjectAudioProcessor& owner;
+    };
+    LegacyEngineHandOver legacyEngineHandOver { *this };
+    std::atomic<int> legacyBuildsInProgress { 0 };
+    /** The message thread, when the processor was made on it (the framework's own test
+        for it takes a mutex, which the audio thread must not). */
+    const juce::Thread::ThreadID legacyBuildThread = currentThreadIfMessageThread();
+    static juce::Thread::ThreadID currentThreadIfMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread() ? juce::Thread::getCurrentThreadId() : nullptr;
+    }
 
     /** Parameter changes that met the chain's lock taken by another thread, applied by
         the next block (the audio thread may use the chain without the lock). */

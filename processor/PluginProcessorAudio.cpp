@@ -27,10 +27,15 @@ void PluginProjectAudioProcessor::createSignalChain (float sampleRate)
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         std::swap (signalChain, chain);
-        holdCounter = 0;
-        heldLeft = heldRight = heldDry = 0.0f;
+        liveHold = {};
     }
-    chain.reset();   // the old chain, outside the lock
+    // The old chain, outside the lock, once no table build works on it.
+    while (legacyBuildsInProgress.load() != 0)
+        juce::Thread::yield();
+    chain.reset();
+
+    // A chain made for a new rate starts without the legacy tables; the parameter push
+    // that follows builds them when the legacy engine is chosen.
 
     loadDrawbarPresetKeys();
 }
@@ -169,7 +174,14 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (sessionRecorderOn && sessionRecorder != nullptr)
         sessionRecorder->recordBlock (midi, numSamples);
 
-    processMidiInput (midi);
+    prepareBlockMidi (midi);
+
+    BlockChannels out;
+    out.left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    out.right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    out.dry3 = numChannels == 4 ? buffer.getWritePointer (2) : nullptr;
+    out.dry4 = numChannels == 4 ? buffer.getWritePointer (3) : nullptr;
+    renderBlockInSegments (out, numSamples, midi, liveHold, liveScratch, true);
 
     // Incoming MIDI is never passed through: the output carries only the processor's
     // own controller messages.
@@ -183,40 +195,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         }
     }
 
-    auto& chain = *signalChain;
-    float* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    float* dry3 = numChannels == 4 ? buffer.getWritePointer (2) : nullptr;
-    float* dry4 = numChannels == 4 ? buffer.getWritePointer (3) : nullptr;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (holdCounter == 0)
-        {
-            float l = left != nullptr ? left[i] : 0.0f;
-            float r = right != nullptr ? right[i] : 0.0f;
-            remoteInputLevel.store (l + r, std::memory_order_relaxed);
-            chain.renderSample (l, r);
-            heldLeft = l;
-            heldRight = r;
-            heldDry = chain.dryOrgan;
-        }
-
-        if (++holdCounter > holdFactor)
-            holdCounter = 0;
-
-        if (left != nullptr)  left[i] = heldLeft;
-        if (right != nullptr) right[i] = heldRight;
-        if (dry3 != nullptr)
-        {
-            dry3[i] = heldDry;
-            dry4[i] = heldDry;
-        }
-
-        if (midiFilePlayer != nullptr)
-            midiFilePlayer->processSample();
-    }
-
+    float* left = out.left;
+    float* right = out.right;
     if (audioPlayer != nullptr)
         audioPlayer->addToBuffer (buffer);
 
@@ -230,6 +210,21 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 //==============================================================================
 void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 {
+    prepareBlockMidi (midi);
+    for (const auto metadata : midi)
+        routeMidiEvent (metadata);
+}
+
+void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
+{
+    // An end of the sequence that the player reached on the last sample of the previous
+    // block.
+    if (filePlayerNotesOffDue.exchange (false))
+    {
+        signalChain->allNotesOff();
+        resetKeyboardDisplay();
+    }
+
     if (! filePlayerMidiBuffer.isEmpty())
     {
         for (const auto metadata : filePlayerMidiBuffer)
@@ -239,56 +234,56 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 
     if (scriptProcessor != nullptr && scriptProcessorEnabled)
         scriptProcessor->applyDirectives (midi);
+}
 
-    for (const auto metadata : midi)
+void PluginProjectAudioProcessor::routeMidiEvent (const juce::MidiMessageMetadata& metadata)
+{
+    if (midiMonitor != nullptr)
+        midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+
+    if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
     {
-        if (midiMonitor != nullptr)
-            midiMonitor->pushFromAudioThread (metadata.data, metadata.numBytes);
+        // Machine control: F0 7F <device> 06 <command> ... F7. Read from the raw
+        // bytes: a message object of a long System Exclusive would allocate.
+        const auto* data = metadata.data;
+        if (audioPlayerMmc && metadata.numBytes > 5 && data[1] == 0x7f && data[3] == 0x06 && machineControl != nullptr)
+            machineControl->post (data[4]);
+        return;
+    }
 
-        if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
-        {
-            // Machine control: F0 7F <device> 06 <command> ... F7. Read from the raw
-            // bytes: a message object of a long System Exclusive would allocate.
-            const auto* data = metadata.data;
-            if (audioPlayerMmc && metadata.numBytes > 5 && data[1] == 0x7f && data[3] == 0x06 && machineControl != nullptr)
-                machineControl->post (data[4]);
-            continue;
-        }
+    // Only channel messages reach the engines.
+    if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
+        return;
 
-        // Only channel messages reach the engines.
-        if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
-            continue;
+    const auto message = metadata.getMessage();
+    const int channel = message.getChannel();
 
-        const auto message = metadata.getMessage();
-        const int channel = message.getChannel();
-
-        if (message.isNoteOnOrOff())
+    if (message.isNoteOnOrOff())
+    {
+        const int manual = channel == upperMidiChannel ? 1
+                         : channel == lowerMidiChannel ? 2
+                         : channel == pedalMidiChannel ? 3 : 0;
+        if (manual != 0)
+            handleNote (message, manual);
+    }
+    else if (message.isChannelPressure())
+    {
+        if (useAftertouch)
+            setRotarySwitch (message.getChannelPressureValue() >= 64 ? 1.0f : 0.0f);
+    }
+    else if (message.isController())
+    {
+        handleController (message);
+    }
+    else if (message.isProgramChange())
+    {
+        if (channel == upperMidiChannel && receiveProgramChanges)
         {
-            const int manual = channel == upperMidiChannel ? 1
-                             : channel == lowerMidiChannel ? 2
-                             : channel == pedalMidiChannel ? 3 : 0;
-            if (manual != 0)
-                handleNote (message, manual);
-        }
-        else if (message.isChannelPressure())
-        {
-            if (useAftertouch)
-                setRotarySwitch (message.getChannelPressureValue() >= 64 ? 1.0f : 0.0f);
-        }
-        else if (message.isController())
-        {
-            handleController (message);
-        }
-        else if (message.isProgramChange())
-        {
-            if (channel == upperMidiChannel && receiveProgramChanges)
-            {
-                char line[48];
-                std::snprintf (line, sizeof (line), "Received MIDI PC# %d", message.getProgramChangeNumber());
-                logToHost (line);
-                programChangeHandOver.pendingProgram = message.getProgramChangeNumber();
-                programChangeHandOver.triggerAsyncUpdate();
-            }
+            char line[48];
+            std::snprintf (line, sizeof (line), "Received MIDI PC# %d", message.getProgramChangeNumber());
+            logToHost (line);
+            programChangeHandOver.pendingProgram = message.getProgramChangeNumber();
+            programChangeHandOver.triggerAsyncUpdate();
         }
     }
 }

@@ -83,8 +83,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         midiFilePlayer->setPosition (0.0f);
     midiFilePlayer->setPlaying (true);
 
-    const int blockSize = juce::jmax (16, getBlockSize());
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const int renderBlockSize = juce::jmax (16, getBlockSize());
+    juce::AudioBuffer<float> buffer (2, renderBlockSize);
     juce::MidiBuffer noMidi;
     noMidi.ensureSize (256);
 
@@ -94,8 +94,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     const float silence = std::pow (10.0f, -4.8f);
     float peak = 1.0f;
     int tailSamples = 0;
-    int holdCount = 0;
-    float heldL = 0.0f, heldR = 0.0f;
+    HoldGroup hold;
+    auto scratch = std::make_unique<EngineScratch>();
     bool writeFailed = false;
     bool aborted = false;
 
@@ -109,37 +109,28 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
         buffer.clear();
         noMidi.clear();
-        processMidiInput (noMidi);
+        prepareBlockMidi (noMidi);
 
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            midiFilePlayer->processSample();
-            if (holdCount == 0)
-            {
-                float l = 0.0f, r = 0.0f;
-                chain.renderSample (l, r);
-                heldL = l;
-                heldR = r;
-            }
-            holdCount = holdCount + 1 > holdFactor ? 0 : holdCount + 1;
-            // Held samples repeat the engine sample, as the live output does.
-            left[i] = heldL;
-            right[i] = heldR;
-        }
+        // The player's events take effect at their own samples, as in live playing;
+        // held samples repeat the engine sample, as the live output does. (The hold
+        // factor cannot change meanwhile: a preparation waits for the render's end.)
+        BlockChannels out;
+        out.left = buffer.getWritePointer (0);
+        out.right = buffer.getWritePointer (1);
+        renderBlockInSegments (out, renderBlockSize, noMidi, hold, *scratch, false);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, blockSize))
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, renderBlockSize))
             writeFailed = true;
 
         if (! midiFilePlayer->isPlaying())
         {
-            peak = buffer.getMagnitude (0, blockSize);
-            tailSamples += blockSize;
+            peak = buffer.getMagnitude (0, renderBlockSize);
+            tailSamples += renderBlockSize;
         }
     }
 
     writer.reset();   // completes the WAV header
+    filePlayerNotesOffDue = false;   // the render silences the organ itself
     chain.allNotesOff();
 
     {

@@ -238,14 +238,31 @@ bool ProgramBank::load()
         if (ProgramXml::hasTag (*child, ProgramXml::programTag))
             programs.add (ProgramRecord::fromXml (*child));
 
+    // Strictly rising IDs: neither the renumbering of duplicates nor the sort below
+    // changes anything.
+    bool inOrder = true;
+    for (int i = 1; i < programs.size(); ++i)
+        inOrder = inOrder && programs.getReference (i - 1).id < programs.getReference (i).id;
+
     assignFreshIdsToDuplicates();
 
     std::stable_sort (programs.begin(), programs.end(),
                       [] (const ProgramRecord& a, const ProgramRecord& b) { return a.id < b.id; });
 
-    writeProgramList();
+    // A bank the last load already rewrote (its backup then holds the same bytes) is left
+    // alone: writing the same bytes again only slowed every new instance down.
+    if (! (inOrder && isStoredAsSaved()))
+        writeProgramList();
     knownFile = FileFingerprint::of (bankFile);
     return true;
+}
+
+bool ProgramBank::isStoredAsSaved() const
+{
+    // A load rewrites the bank and keeps the file as read in the backup; the two are the
+    // same only when the file was already in the form a save writes.
+    juce::MemoryBlock stored, backup;
+    return bankFile.loadFileAsData (stored) && getBackupFile().loadFileAsData (backup) && stored == backup;
 }
 
 void ProgramBank::assignFreshIdsToDuplicates()

@@ -115,6 +115,9 @@ public:
     static constexpr int restoreGuardMillis = 100;
 
 private:
+    /** True when the bank file and its backup hold the same bytes: the last load found
+        the file already in the form a save writes. */
+    bool isStoredAsSaved() const;
     std::unique_ptr<juce::XmlElement> parseBankFile() const;
     std::unique_ptr<juce::XmlElement> parseBankFileRecovering();
     bool writeBankXml (const juce::XmlElement& root);

@@ -12,7 +12,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   lv2-dev lilv-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  setbfree
+  setbfree valgrind
   jackd2
   xvfb xauth x11-utils xdotool imagemagick
   locales

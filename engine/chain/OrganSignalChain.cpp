@@ -32,7 +32,7 @@ int roundToInt (float value) noexcept
 } // namespace
 
 OrganSignalChain::OrganSignalChain (float rate)
-    : legacyEngine (rate, 440.0f),
+    : legacyEngine (rate, 440.0f, false),   // its tables wait until it is first chosen
       engine (rate, 440.0f),
       preampTone (rate),
       ringModulator (rate),
@@ -118,6 +118,80 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     };
     left = clip (left);
     right = clip (right);
+}
+
+void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n) noexcept
+{
+    // Stage by stage, each over the whole block, gives the same samples as renderSample
+    // one after another as long as no stage changes an earlier one within the block. Only
+    // a switch behind the output fader does (engine, rotary, limiter, ring modulator), and
+    // the legacy engine's rotary shares its state with the legacy engine: while either
+    // can happen, the block goes sample by sample.
+    if (useLegacyRotary.load (std::memory_order_relaxed) || ! outputFader.switchesStayIdleFor (n))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            renderSample (left[i], right[i]);
+            dry[i] = dryOrgan;
+        }
+        return;
+    }
+
+    applyPendingNotesOff();
+
+    if (useLegacyEngine.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < n; ++i)
+            dry[i] = legacyEngine.renderSample() * 0.85f;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            dry[i] = engine.renderSample();
+        for (int i = 0; i < n; ++i)
+            dry[i] = preampTone.process (dry[i]);
+    }
+    dryOrgan = dry[n - 1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += dry[i];
+        right[i] += dry[i];
+    }
+
+    if (ringModOn.load (std::memory_order_relaxed))
+        for (int i = 0; i < n; ++i)
+            if (ringModulator.getRate() > 0.001f)
+                ringModulator.process (left[i], right[i]);
+
+    for (int i = 0; i < n; ++i)
+        left[i] = right[i] = overdrive.process ((left[i] + right[i]) * 0.5f);
+
+    for (int i = 0; i < n; ++i)
+        stereoDelay.process (left[i], right[i]);
+    springReverb.processBlock (left, right, n);
+
+    if (rotaryOn.load (std::memory_order_relaxed))
+        rotarySpeaker.processBlock (left, right, n);
+
+    if (limiterOn.load (std::memory_order_relaxed))
+        for (int i = 0; i < n; ++i)
+            limiter.process (left[i], right[i]);
+
+    digitalReverb.processBlock (left, right, n);
+    for (int i = 0; i < n; ++i)
+        equalizer.process (left[i], right[i]);
+    for (int i = 0; i < n; ++i)
+        outputFader.process (left[i], right[i]);
+
+    // Soft clip: nothing leaves -1..1.
+    for (int i = 0; i < n; ++i)
+    {
+        const float ul = limit (-1.0f, 1.0f, 0.5f * left[i]);
+        const float ur = limit (-1.0f, 1.0f, 0.5f * right[i]);
+        left[i] = 1.5f * ul - 0.5f * ul * ul * ul;
+        right[i] = 1.5f * ur - 0.5f * ur * ur * ur;
+    }
 }
 
 //==============================================================================

@@ -39,6 +39,10 @@ public:
         Afterwards dryOrgan holds the organ sample before any effect. */
     void renderSample (float& left, float& right) noexcept;
 
+    /** n stereo samples, each as renderSample: left and right hold the pairs to mix in
+        and receive the output; dry receives each sample's dryOrgan. */
+    void renderBlock (float* left, float* right, float* dry, int n) noexcept;
+
     /** One control-table row set to a normalised value 0..1 (clamped; non-finite values
         are dropped). */
     void setParameter (int index, float value) noexcept;
@@ -47,6 +51,10 @@ public:
     void setSwellCurve (int curve) noexcept;
     /** Applies the swell curve in force to a normalised pedal position. */
     float applySwellCurve (float x) const noexcept;
+
+    /** Builds the legacy engine's wheel tables when they were never built: called, off
+        the audio thread, once the legacy engine is chosen. Until then it is silent. */
+    void prepareLegacyEngine() { legacyEngine.ensureWheelTables(); }
 
     /** Releases every note of both engines at once. Audio thread (or the thread that
         renders while no audio thread does). */

@@ -48,6 +48,15 @@ public:
         multiplied by the gain, then the countdown step. Audio thread. */
     void process (float& left, float& right) noexcept;
 
+    /** True when no waiting switch can run within the next n samples, whatever arrives
+        meanwhile: the stages before the fader may then each run over those samples on
+        their own. */
+    bool switchesStayIdleFor (int n) const noexcept
+    {
+        const int c = countdown.load (std::memory_order_relaxed);
+        return state == 0 && (gain >= 1.0f || c == 0 || c > n + 1);
+    }
+
     float getGain() const noexcept { return gain; }
     int getState() const noexcept { return state; }
     int getCountdownStart() const noexcept { return countdownStart; }

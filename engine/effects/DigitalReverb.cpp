@@ -250,9 +250,8 @@ float DigitalReverb::runBranch (Branch& branch, const DelayRing& source, float m
     return branch.damping;
 }
 
-void DigitalReverb::process (float& left, float& right) noexcept
+inline void DigitalReverb::processOne (float& left, float& right) noexcept
 {
-    applyPendingLengths();
 
     const float ma1 = oscillatorA.step();
     float shifted = oscillatorA.phase - 0.25f;
@@ -292,3 +291,18 @@ void DigitalReverb::process (float& left, float& right) noexcept
     left += wet * y1;
     right += wet * y3;
 }
+
+void DigitalReverb::process (float& left, float& right) noexcept
+{
+    applyPendingLengths();
+    processOne (left, right);
+}
+
+void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
+{
+    // Settings from other threads join once per block.
+    applyPendingLengths();
+    for (int i = 0; i < n; ++i)
+        processOne (left[i], right[i]);
+}
+

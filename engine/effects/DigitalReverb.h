@@ -19,6 +19,8 @@ public:
     explicit DigitalReverb (float sampleRate);
 
     void process (float& left, float& right) noexcept;
+    /** process over n samples, the pending settings taken once at the start. */
+    void processBlock (float* left, float* right, int n) noexcept;
 
     /** Clears every delay buffer, position, input filter and damping state (the
         modulation oscillators keep their phases). For the offline render, before it
@@ -79,6 +81,7 @@ public:
     };
 
 private:
+    void processOne (float& left, float& right) noexcept;
     /** A ring with a fixed capacity and a current length inside it. */
     struct Ring
     {

@@ -296,9 +296,8 @@ float RotarySpeaker::hornTap (float fraction) const noexcept
     return hornLine[(size_t) i] + (hornLine[(size_t) j] - hornLine[(size_t) i]) * frac;
 }
 
-void RotarySpeaker::process (float& left, float& right) noexcept
+inline void RotarySpeaker::processOne (float& left, float& right) noexcept
 {
-    applyPendingChanges();
 
     const float a = (left + right) * 0.5f + feedbackSample;
 
@@ -396,3 +395,18 @@ void RotarySpeaker::process (float& left, float& right) noexcept
     left = (l - r) + 0.75f * (l + r);
     right = 0.75f * (l + r) - (l - r);
 }
+
+void RotarySpeaker::process (float& left, float& right) noexcept
+{
+    applyPendingChanges();
+    processOne (left, right);
+}
+
+void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
+{
+    // Settings from other threads join once per block.
+    applyPendingChanges();
+    for (int i = 0; i < n; ++i)
+        processOne (left[i], right[i]);
+}
+

@@ -25,6 +25,8 @@ public:
     explicit RotarySpeaker (float sampleRate);
 
     void process (float& left, float& right) noexcept;
+    /** process over n samples, the pending settings taken once at the start. */
+    void processBlock (float* left, float* right, int n) noexcept;
 
     /** 0 stop, 1 slow, 2 fast. Takes effect at the next sample; the same mode again
         changes nothing. */
@@ -85,6 +87,7 @@ public:
     double getWindNoiseState() const noexcept       { return windNoise; }
 
 private:
+    void processOne (float& left, float& right) noexcept;
     struct Filter
     {
         void setup (float factor, float resonance, float rateRatio) noexcept;

@@ -93,9 +93,8 @@ void SpringReverb::reset() noexcept
         f->clear();
 }
 
-void SpringReverb::process (float& left, float& right) noexcept
+inline void SpringReverb::processOne (float& left, float& right) noexcept
 {
-    applyPendingSettings();
 
     auto& c = combs;
     const float x = (left + right) * level.load (std::memory_order_relaxed);
@@ -121,3 +120,18 @@ void SpringReverb::process (float& left, float& right) noexcept
     left += o;
     right += o;
 }
+
+void SpringReverb::process (float& left, float& right) noexcept
+{
+    applyPendingSettings();
+    processOne (left, right);
+}
+
+void SpringReverb::processBlock (float* left, float* right, int n) noexcept
+{
+    // Settings from other threads join once per block.
+    applyPendingSettings();
+    for (int i = 0; i < n; ++i)
+        processOne (left[i], right[i]);
+}
+

@@ -21,6 +21,8 @@ public:
     explicit SpringReverb (float sampleRate);
 
     void process (float& left, float& right) noexcept;
+    /** process over n samples, the pending settings taken once at the start. */
+    void processBlock (float* left, float* right, int n) noexcept;
 
     /** Input gain 0.025 x squared ("sld_SpringReverbLevel"). */
     void setLevel (float x);
@@ -47,6 +49,7 @@ public:
     float getLevel() const noexcept { return level.load (std::memory_order_relaxed); }
 
 private:
+    void processOne (float& left, float& right) noexcept;
     void applyPendingSettings() noexcept;
 
     float sampleRate;

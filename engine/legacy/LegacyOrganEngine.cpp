@@ -18,10 +18,11 @@ namespace
     }
 }
 
-LegacyOrganEngine::LegacyOrganEngine (float rate, float tuning)
+LegacyOrganEngine::LegacyOrganEngine (float rate, float tuning, bool buildTables)
     : sampleRate (rate),
       wheels (rate)
 {
+    tablesWanted = buildTables;
     params[legacyTuningIndex] = tuning;
     initialised = false;
 
@@ -135,7 +136,8 @@ void LegacyOrganEngine::initialise()
 
     // 11. Key levels and wheel tables.
     std::memcpy (keyLevels, keyLevelTable, sizeof (keyLevels));
-    buildWheelTables();
+    if (tablesWanted.load())
+        buildWheelTables();
 
     // 12.
     upperPresetKey = 11;
@@ -162,6 +164,16 @@ void LegacyOrganEngine::buildVolumeCurve()
 }
 
 //==============================================================================
+void LegacyOrganEngine::ensureWheelTables()
+{
+    if (tablesWanted.load())
+        return;
+
+    const std::lock_guard<std::mutex> guard (tableBuildLock);
+    if (! tablesWanted.exchange (true))
+        buildWheelTables();
+}
+
 void LegacyOrganEngine::buildWheelTables()
 {
     // Keep the audio thread out of the tables while they are rewritten: once it has
@@ -185,7 +197,9 @@ void LegacyOrganEngine::retune (float a4Frequency)
 
     params[legacyTuningIndex] = a4Frequency;
     allNotesOff();
-    buildWheelTables();
+    const std::lock_guard<std::mutex> guard (tableBuildLock);
+    if (tablesWanted.load())
+        buildWheelTables();
 }
 
 //==============================================================================

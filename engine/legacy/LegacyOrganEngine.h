@@ -18,6 +18,7 @@
 #include "engine/legacy/LegacyWheelTables.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 
@@ -62,7 +63,9 @@ public:
     static constexpr int upperChannelDefault = 1, lowerChannelDefault = 2, pedalChannelDefault = 3;
     static constexpr int numPedalKeys = 25;
 
-    LegacyOrganEngine (float sampleRate, float tuning);
+    /** With buildTables false the wheel tables (several megabytes) wait for the first
+        ensureWheelTables, and the engine renders silence until then. */
+    LegacyOrganEngine (float sampleRate, float tuning, bool buildTables = true);
     ~LegacyOrganEngine();
 
     LegacyOrganEngine (const LegacyOrganEngine&) = delete;
@@ -92,6 +95,11 @@ public:
         another thread while the audio thread renders: rendering outputs silence until
         the new tables are complete. */
     void buildWheelTables();
+
+    /** Builds the wheel tables unless they were built or asked for already. Not on the
+        audio thread; safe while it renders (see buildWheelTables). */
+    void ensureWheelTables();
+    bool hasWheelTables() const noexcept { return tablesWanted.load(); }
 
     /** A new tuning, when it differs from params[72]: params[72], all notes off, the
         wheel tables rebuilt (see buildWheelTables for the threads). */
@@ -171,6 +179,10 @@ public:
 
     /** Set while the wheel tables are complete; cleared for a rebuild. */
     std::atomic<bool> wheelTablesReady { false };
+    /** True once the tables were built or asked for; a retuning before that only stores
+        the tuning. */
+    std::atomic<bool> tablesWanted { true };
+    std::mutex tableBuildLock;
     bool initialised = false;
 
     // Key state (index k = MIDI note - 36).
@@ -230,6 +242,31 @@ private:
     std::atomic<bool> rendering { false };
 
     float keyLevels[legacyNumKeys][legacyNumDrawbars] {};
+
+    /** Keys held steady (fully closed contacts) sound the same sum of wheels every
+        sample, so they are folded into weights per wheel, rebuilt when the set of such
+        keys, a drawbar, the percussion switch or its harmonic changes. */
+    struct SteadyKeys
+    {
+        std::uint64_t keys[2] {};
+        float drawbars[2][legacyNumDrawbars] {};
+        int percussionOn = -1, harmonic = -1;
+        float weight[2][legacyNumWheels] {};
+        float percussionWeight[legacyNumWheels] {};
+        float leakGain[2] {};
+    };
+    SteadyKeys foldedKeys;
+
+    /** The same for pedals held at full level. */
+    struct FullPedals
+    {
+        std::uint32_t pedals = 0;
+        float level8 = -1.0f, level16 = -1.0f;
+        float weight[legacyNumWheels] {};
+    };
+    FullPedals foldedPedals;
+    void rebuildPedalWeights (std::uint32_t pedals, float level8, float level16) noexcept;
+    void rebuildSteadyWeights (const std::uint64_t keys[2], const float* upperD, const float* lowerD, bool percOn, int harmonic) noexcept;
 
     // Pedal.
     float pedalEnvelope[numPedalKeys] {};

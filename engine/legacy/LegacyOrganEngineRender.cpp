@@ -2,6 +2,7 @@
 // percussion, the vibrato scanner's input and output, the wow and the volume pedal.
 
 #include "engine/legacy/LegacyOrganEngine.h"
+#include "engine/legacy/LegacyWheelData.h"
 #include "engine/tonewheel/ToneWheelTables.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ float LegacyOrganEngine::renderTables() noexcept
     const float inverseBase = contactBase > 0 ? 1.0f / base : 0.0f;
 
     float upperSum = 0.0f, lowerSum = 0.0f, percussionSum = 0.0f;
+    std::uint64_t steadyNow[2] {};
 
     for (int k = legacyNumKeys - 1; k >= 0; --k)
     {
@@ -130,6 +132,12 @@ float LegacyOrganEngine::renderTables() noexcept
             if (phase == Phase::none)
                 continue;
 
+            if (phase == Phase::steady)
+            {
+                steadyNow[manual] |= std::uint64_t (1) << k;
+                continue;
+            }
+
             const float* D = upper ? upperD : lowerD;
             const float* L = keyLevels[k];
             // The same key and pedal wiring as the current engine, with its low-octave foldback.
@@ -154,20 +162,7 @@ float LegacyOrganEngine::renderTables() noexcept
                     value += contact * D[d];
             };
 
-            if (phase == Phase::steady)
-            {
-                for (int d = 0; d < legacyNumDrawbars; ++d)
-                {
-                    if (d == drawbar1 && oneFootToPercussion)
-                        continue;
-                    value += L[d] * D[d] * wheels.wheel (m[d]);
-                }
-
-                value += leak;
-                source[0] = L[drawbar4] * wheels.wheel (m[drawbar4]);
-                source[1] = L[drawbar223] * wheels.wheel (m[drawbar223]);
-            }
-            else if (phase == Phase::attack)
+            if (phase == Phase::attack)
             {
                 value = leak + load * keyClickNoise (level) * key.clickFactor;
 
@@ -196,8 +191,8 @@ float LegacyOrganEngine::renderTables() noexcept
                     else
                         g = base;
 
-                    const float e = keyClickNoise (keyClickGain[m[d]] * level);
-                    const float contact = g * inverseBase * L[d] * wheels.wheel (m[d])
+                    const float e = keyClickNoise (keyClickGain[m[(size_t) d]] * level);
+                    const float contact = g * inverseBase * L[d] * wheels.wheel (m[(size_t) d])
                                           + (base - key.contactRamp[d]) * inverseBase * e;
                     place (d, contact);
                 }
@@ -227,12 +222,12 @@ float LegacyOrganEngine::renderTables() noexcept
                         else
                             g = 0.0f;
 
-                        contact = g * inverseBase * L[d] * wheels.wheel (m[d])
+                        contact = g * inverseBase * L[d] * wheels.wheel (m[(size_t) d])
                                   + keyClickNoise (level * 0.1f) * inverseBase * key.contactRamp[d];
                     }
                     else
                     {
-                        contact = L[d] * wheels.wheel (m[d]);
+                        contact = L[d] * wheels.wheel (m[(size_t) d]);
                     }
 
                     place (d, contact);
@@ -256,8 +251,46 @@ float LegacyOrganEngine::renderTables() noexcept
         }
     }
 
-    // 6. Pedal board.
+    // The wheels' samples, read once for everything summed through weights per wheel.
+    float wheelNow[legacyNumWheels];
+    bool wheelsRead = false;
+    auto weighted = [&] (const float* weight)
+    {
+        if (! wheelsRead)
+        {
+            for (int w = 0; w < legacyNumWheels; ++w)
+                wheelNow[w] = wheels.wheel (w);
+            wheelsRead = true;
+        }
+        float sum[4] {};
+        for (int w = 0; w + 4 <= legacyNumWheels; w += 4)
+            for (int j = 0; j < 4; ++j)
+                sum[j] += wheelNow[w + j] * weight[w + j];
+        return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    };
+    static_assert (legacyNumWheels % 4 == 0);
+
+    // The steady keys, through their weights per wheel.
+    if (steadyNow[0] != 0 || steadyNow[1] != 0)
+    {
+        if (steadyNow[0] != foldedKeys.keys[0] || steadyNow[1] != foldedKeys.keys[1] || (int) percOn != foldedKeys.percussionOn
+            || harmonic != foldedKeys.harmonic || ! std::equal (upperD, upperD + legacyNumDrawbars, foldedKeys.drawbars[0])
+            || ! std::equal (lowerD, lowerD + legacyNumDrawbars, foldedKeys.drawbars[1]))
+            rebuildSteadyWeights (steadyNow, upperD, lowerD, percOn, harmonic);
+
+        if (steadyNow[0] != 0)
+        {
+            upperSum += weighted (foldedKeys.weight[0]) + upperLoadNow * leakage * foldedKeys.leakGain[0];
+            percussionSum += weighted (foldedKeys.percussionWeight);
+        }
+        if (steadyNow[1] != 0)
+            lowerSum += weighted (foldedKeys.weight[1]) + lowerLoadNow * leakage * foldedKeys.leakGain[1];
+    }
+
+    // 6. Pedal board. Pedals held at full level sound the same sum every sample: they
+    // too are summed through weights per wheel.
     bool anyPedalDown = false;
+    std::uint32_t fullPedals = 0;
     for (int p = numPedalKeys - 1; p >= 0; --p)
     {
         float& envelope = pedalEnvelope[p];
@@ -266,8 +299,14 @@ float LegacyOrganEngine::renderTables() noexcept
         {
             anyPedalDown = true;
             if (envelope < 1.0f)
+            {
                 envelope += pedalAttackStep;
-            pedal += pedalTone (p) * envelope;
+                pedal += pedalTone (p) * envelope;
+            }
+            else
+            {
+                fullPedals |= std::uint32_t (1) << p;
+            }
 
             if (bassDecay)
             {
@@ -284,6 +323,14 @@ float LegacyOrganEngine::renderTables() noexcept
         {
             envelope = 0.0f;
         }
+    }
+
+    if (fullPedals != 0)
+    {
+        const float p8 = pedal8Level, p16 = pedal16Level;
+        if (fullPedals != foldedPedals.pedals || p8 != foldedPedals.level8 || p16 != foldedPedals.level16)
+            rebuildPedalWeights (fullPedals, p8, p16);
+        pedal += weighted (foldedPedals.weight);
     }
 
     // 7. String bass decay: a released pedal rings on, squared, in place of the rest.
@@ -347,4 +394,68 @@ float LegacyOrganEngine::renderTables() noexcept
     const float y = w * g;
 
     return y - (1.0f - g) * swellTone.step (y);
+}
+
+void LegacyOrganEngine::rebuildSteadyWeights (const std::uint64_t keys[2], const float* upperD, const float* lowerD,
+                                              bool percOn, int harmonic) noexcept
+{
+    foldedKeys = {};
+    for (int manual = 0; manual < 2; ++manual)
+    {
+        const bool upper = manual == 0;
+        const float* D = upper ? upperD : lowerD;
+        foldedKeys.keys[manual] = keys[manual];
+        std::copy (D, D + legacyNumDrawbars, foldedKeys.drawbars[manual]);
+
+        for (int k = legacyNumKeys - 1; k >= 0; --k)
+        {
+            if (((keys[manual] >> k) & 1u) == 0)
+                continue;
+
+            const float* L = keyLevels[k];
+            const auto& m = ToneWheelTables::keyWheelMap[(size_t) k];
+            for (int d = 0; d < legacyNumDrawbars; ++d)
+                if (! (upper && percOn && d == drawbar1))
+                    foldedKeys.weight[manual][(size_t) m[(size_t) d]] += L[d] * D[d];
+
+            foldedKeys.leakGain[manual] += keyLeakGain[k];
+
+            if (upper)
+            {
+                const int source = harmonic == 0 ? drawbar4 : drawbar223;
+                foldedKeys.percussionWeight[(size_t) m[(size_t) source]] += L[source];
+            }
+        }
+    }
+    foldedKeys.percussionOn = percOn ? 1 : 0;
+    foldedKeys.harmonic = harmonic;
+}
+
+void LegacyOrganEngine::rebuildPedalWeights (std::uint32_t pedals, float level8, float level16) noexcept
+{
+    foldedPedals = {};
+    foldedPedals.pedals = pedals;
+    foldedPedals.level8 = level8;
+    foldedPedals.level16 = level16;
+
+    // The contacts of pedalTone, each times the pedal's level (constant while it is full).
+    for (int p = 0; p < numPedalKeys; ++p)
+    {
+        if (((pedals >> p) & 1u) == 0)
+            continue;
+
+        const auto& W = ToneWheelTables::pedalWheelMap[(size_t) p];
+        const float e = pedalEnvelope[p];
+        auto add = [this, &W] (size_t contact, float gain) { foldedPedals.weight[(size_t) W[contact]] += gain; };
+        add (4, 0.55f * level8 * e);
+        add (3, 0.65f * level8 * e);
+        add (2, 0.65f * level8 * e);
+        add (5, 0.3f * level8 * e);
+        add (6, 0.06f * level8 * e);
+        add (7, 0.04f * level8 * e);
+        add (1, 0.7f * level16 * e);
+        add (0, level16 * e);
+        add (2, 0.6f * level16 * e);
+        add (3, 0.3f * level16 * e);
+    }
 }

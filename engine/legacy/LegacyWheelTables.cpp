@@ -25,9 +25,8 @@ LegacyWheelTables::LegacyWheelTables (float rate)
 
     leakageCapacity = std::max (1, (int) (sampleRate / 60.0f) * 46);
 
-    tables = std::make_unique<float[]> (totalTableFloats);
-    leakage = std::make_unique<float[]> ((size_t) leakageCapacity);
-
+    // The room is sized here, for the lowest tuning, and taken at the first build: an
+    // engine that is never chosen never holds its tables.
     std::fill (std::begin (wheelLength), std::end (wheelLength), 0);
     std::fill (std::begin (wheelFrequency), std::end (wheelFrequency), 0.0f);
     std::fill (std::begin (noteFrequency), std::end (noteFrequency), 0.0f);
@@ -35,6 +34,12 @@ LegacyWheelTables::LegacyWheelTables (float rate)
 
 void LegacyWheelTables::build (float tuning, LegacyRandom& random)
 {
+    if (tables == nullptr)
+    {
+        tables = std::make_unique<float[]> (totalTableFloats);
+        leakage = std::make_unique<float[]> ((size_t) leakageCapacity);
+    }
+
     buildNoteFrequencies (tuning);
 
     int room[legacyNumWheels];

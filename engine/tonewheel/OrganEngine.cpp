@@ -399,6 +399,7 @@ void OrganEngine::updateMix() noexcept
 
         (manual == &upper ? upperSum : lowerSum) = sum;
     }
+    steadyWeightsStale = true;   // the drawbar gains are part of the held keys' weights
 
     keyClick.updateGains (upperSum, lowerSum, pedalLevelSum);
 }

@@ -149,7 +149,7 @@ public:
     /** Renders every key through its own contacts each sample, without summing the
         keys held fully down per wheel: the plain render that the optimised one is held
         against. Audio thread (or before rendering). */
-    void setReferenceKeyRender (bool on) noexcept { referenceKeyRender = on; }
+    void setReferenceKeyRender (bool on) noexcept { referenceKeyRender = on; keyStatesChanged = true; }
 
     /** The engine's own defaults; called at the end of construction. */
     void applyDefaults();
@@ -341,8 +341,16 @@ private:
     std::array<float, numWheelSlots> steadyUpperWeight {}, steadyLowerWeight {};
     std::array<float, numWheelSlots> steadyPercussionWeight {}, steadyCrosstalkWeight {};
     std::uint64_t steadyUpperKeys = 0, steadyLowerKeys = 0;
-    std::array<float, numDrawbars> steadyUpperGains {}, steadyLowerGains {};
     int steadyHarmonic = -1;
+    /** Which weight sets hold anything but zeros. */
+    struct { bool upper = false, lower = false, percussion = false, crosstalk = false; } steadyWeightsUsed;
+    /** Per manual, the keys held fully down and those at rest: neither needs a visit of
+        its own. Recomputed only after a key changed state (keyStatesChanged): a note,
+        the sustain, or a travelling key that arrived. */
+    std::uint64_t upperHeldKeys = 0, lowerHeldKeys = 0, upperRestingKeys = 0, lowerRestingKeys = 0;
+    bool keyStatesChanged = true;
+    /** Pedal keys down or still sounding, lowest first: the only ones the render visits. */
+    std::uint32_t soundingPedals = 0;
     bool steadyWeightsStale = true;
     bool referenceKeyRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;

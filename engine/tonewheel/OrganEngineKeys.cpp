@@ -18,6 +18,7 @@ void OrganEngine::noteOn (int manual, int note) noexcept
         return;
 
     steadyWeightsStale = true;
+    keyStatesChanged = true;
 
     if (manual == manualUpper)
     {
@@ -42,6 +43,7 @@ void OrganEngine::noteOn (int manual, int note) noexcept
     if (manual == pedalManual && k < numPedalKeys)
     {
         pedalDown[key] = 1;
+        soundingPedals |= std::uint32_t (1) << k;
         startPedalClick();
         if (bassDecayRate > 0.0f)
             decayKey = k;
@@ -64,6 +66,7 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
         return;
 
     steadyWeightsStale = true;
+    keyStatesChanged = true;
 
     const float releaseClickAmount = keyClick.releaseClickAmplitude (velocity);
 
@@ -109,6 +112,7 @@ void OrganEngine::setSustain (int manual, bool on) noexcept
     const auto m = (std::size_t) manual;
     sustain[m] = on ? 1 : 0;
     steadyWeightsStale = true;
+    keyStatesChanged = true;
 
     if (on)
         return;

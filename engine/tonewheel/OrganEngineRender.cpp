@@ -4,6 +4,7 @@
 #include "engine/tonewheel/OrganEngine.h"
 #include "engine/tonewheel/WheelCouplingData.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #if defined (__SSE2__)
@@ -280,27 +281,45 @@ namespace
                 keys |= std::uint64_t (1) << k;
         return keys;
     }
+
+    /** Bit k set where key k is up and back at rest. */
+    std::uint64_t restingKeys (const std::array<std::uint8_t, ToneWheelTables::numKeys>& down,
+                               const std::array<float, ToneWheelTables::numKeys>& position) noexcept
+    {
+        std::uint64_t keys = 0;
+        for (std::size_t k = 0; k < down.size(); ++k)
+            if (down[k] == 0 && position[k] == 0.0f)
+                keys |= std::uint64_t (1) << k;
+        return keys;
+    }
 }
 
 void OrganEngine::renderKeys() noexcept
 {
-    // Only the moving keys are visited, from the top key down. Those held fully down are
-    // summed through the per-wheel weights; the others (in travel) take the full path. A
-    // key leaves the set once both manuals have settled it at rest (the render sets a
-    // finished key's travel to 0).
-    const int h = percussionVoice.getHarmonicIndex();
-    const std::uint64_t upperHeld = referenceKeyRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
-    const std::uint64_t lowerHeld = referenceKeyRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
+    // Only keys in travel are visited, from the top key down. Those held fully down are
+    // summed through the per-wheel weights, and those at rest add nothing, so neither
+    // is visited; the sets are taken again only after a key changed state.
+    if (keyStatesChanged)
+    {
+        keyStatesChanged = false;
+        upperHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+        lowerHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
+        upperRestingKeys = restingKeys (upper.down, upper.keyPosition);
+        lowerRestingKeys = restingKeys (lower.down, lower.keyPosition);
+    }
+    const std::uint64_t upperHeld = upperHeldKeys;
+    const std::uint64_t lowerHeld = lowerHeldKeys;
 
-    if (steadyWeightsStale || upperHeld != steadyUpperKeys || lowerHeld != steadyLowerKeys
-        || h != steadyHarmonic || upper.gain != steadyUpperGains || lower.gain != steadyLowerGains)
+    const int h = percussionVoice.getHarmonicIndex();
+    if (steadyWeightsStale || upperHeld != steadyUpperKeys || lowerHeld != steadyLowerKeys || h != steadyHarmonic)
         rebuildSteadyWeights (upperHeld, lowerHeld, h);
 
     KeySums sums;
     sums.percussion = percussionInput;
     sums.crosstalk = keyCrosstalkSum;
 
-    for (auto keys = movingKeys & ~(upperHeld & lowerHeld); keys != 0;)
+    const std::uint64_t settled = (upperHeld | upperRestingKeys) & (lowerHeld | lowerRestingKeys);
+    for (auto keys = movingKeys & ~settled; keys != 0;)
     {
         const int k = 63 - std::countl_zero (keys);
         const auto bit = std::uint64_t (1) << k;
@@ -318,24 +337,21 @@ void OrganEngine::renderKeys() noexcept
     }
 
     // The held keys' contacts, summed per wheel in four lanes (so that the sums need not
-    // wait on one another and the compiler can use vector arithmetic), joined at the end.
+    // wait on one another), joined at the end. A set of weights that is all zero would
+    // only add zeros to +0, so it is skipped.
     static_assert (numWheelSlots % 4 == 0, "whole groups of four wheels");
-    float u4[4] {}, l4[4] {}, p4[4] {}, c4[4] {};
-    for (std::size_t w = 0; w < (std::size_t) numWheelSlots; w += 4)
+    auto weighted = [this] (const std::array<float, numWheelSlots>& weight)
     {
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            const float x = wheelOut[w + j];
-            u4[j] += x * steadyUpperWeight[w + j];
-            l4[j] += x * steadyLowerWeight[w + j];
-            p4[j] += x * steadyPercussionWeight[w + j];
-            c4[j] += x * steadyCrosstalkWeight[w + j];
-        }
-    }
-    const float u = (u4[0] + u4[1]) + (u4[2] + u4[3]);
-    const float l = (l4[0] + l4[1]) + (l4[2] + l4[3]);
-    const float p = (p4[0] + p4[1]) + (p4[2] + p4[3]);
-    const float c = (c4[0] + c4[1]) + (c4[2] + c4[3]);
+        Float4 sum {};
+        for (std::size_t w = 0; w < (std::size_t) numWheelSlots; w += 4)
+            sum += load4<Float4> (&wheelOut[w]) * load4<Float4> (&weight[w]);
+        return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    };
+    const float u = steadyWeightsUsed.upper ? weighted (steadyUpperWeight) : 0.0f;
+    const float l = steadyWeightsUsed.lower ? weighted (steadyLowerWeight) : 0.0f;
+    // The percussion's input is only heard while the percussion is on.
+    const float p = steadyWeightsUsed.percussion && percussionVoice.isOn() ? weighted (steadyPercussionWeight) : 0.0f;
+    const float c = steadyWeightsUsed.crosstalk ? weighted (steadyCrosstalkWeight) : 0.0f;
 
     upper.bus = sums.upperBus;
     lower.bus = sums.lowerBus;
@@ -379,8 +395,13 @@ void OrganEngine::rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t l
     steadyUpperKeys = upperKeys;
     steadyLowerKeys = lowerKeys;
     steadyHarmonic = harmonic;
-    steadyUpperGains = upper.gain;
-    steadyLowerGains = lower.gain;
+
+    auto anyWeight = [] (const std::array<float, numWheelSlots>& weight)
+    {
+        return std::any_of (weight.begin(), weight.end(), [] (float x) { return x != 0.0f; });
+    };
+    steadyWeightsUsed = { anyWeight (steadyUpperWeight), anyWeight (steadyLowerWeight),
+                          anyWeight (steadyPercussionWeight), anyWeight (steadyCrosstalkWeight) };
     steadyWeightsStale = false;
 }
 
@@ -391,6 +412,7 @@ void OrganEngine::renderUpperKey (int k, KeySums& sums) noexcept
 
     if (upper.down[key] == 0 && pos <= 0.0f)
     {
+        keyStatesChanged |= pos != 0.0f;   // now at rest
         pos = 0.0f;
         return;
     }
@@ -421,6 +443,7 @@ void OrganEngine::renderUpperKey (int k, KeySums& sums) noexcept
         }
 
         pos += upper.attackRate[key];
+        keyStatesChanged |= pos >= 1.0f;   // fully down from the next sample
 
         for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
         {
@@ -466,6 +489,7 @@ void OrganEngine::renderLowerKey (int k, KeySums& sums) noexcept
 
     if (lower.down[key] == 0 && pos <= 0.0f)
     {
+        keyStatesChanged |= pos != 0.0f;   // now at rest
         pos = 0.0f;
         return;
     }
@@ -485,6 +509,7 @@ void OrganEngine::renderLowerKey (int k, KeySums& sums) noexcept
         }
 
         pos += lower.attackRate[key];
+        keyStatesChanged |= pos >= 1.0f;   // fully down from the next sample
 
         for (std::size_t d = 0; d < (std::size_t) numDrawbars; ++d)
         {
@@ -559,8 +584,10 @@ void OrganEngine::renderPedals() noexcept
         return group[k % 4];
     };
 
-    for (int k = 0; k < numPedalKeys; ++k)
+    // Only keys down or still sounding are visited, lowest first.
+    for (auto keys = soundingPedals; keys != 0; keys &= keys - 1)
     {
+        const int k = std::countr_zero (keys);
         const auto key = (std::size_t) k;
         auto& pos = pedalPosition[key];
 
@@ -584,6 +611,7 @@ void OrganEngine::renderPedals() noexcept
         else
         {
             pos = 0.0f;
+            soundingPedals &= ~(std::uint32_t (1) << k);
         }
     }
 }

@@ -1,0 +1,143 @@
+// Rendering a block in spans between its MIDI events, so that every event takes effect
+// at its own sample whatever the host's block size.
+
+#include "processor/PluginProcessor.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/QvoMidiJSProcessor.h"
+
+void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold,
+                                                    EngineScratch& scratch, bool liveOutput) noexcept
+{
+    auto& chain = *signalChain;
+    const int group = juce::jmax (0, holdFactor) + 1;
+    const bool withDry = out.dry3 != nullptr && out.dry4 != nullptr;
+
+    auto write = [&] (int at, float l, float r, float d)
+    {
+        if (out.left != nullptr)  out.left[at] = l;
+        if (out.right != nullptr) out.right[at] = r;
+        if (withDry)
+        {
+            out.dry3[at] = d;
+            out.dry4[at] = d;
+        }
+    };
+
+    int i = from;
+    while (i < to)
+    {
+        if (hold.counter != 0)
+        {
+            // The rest of a group whose engine sample an earlier span rendered.
+            const int n = juce::jmin (to - i, group - hold.counter);
+            for (int k = 0; k < n; ++k)
+                write (i + k, hold.left, hold.right, hold.dry);
+            i += n;
+            hold.counter = (hold.counter + n) % group;
+            continue;
+        }
+
+        const int engineSamples = juce::jmin (EngineScratch::size, (to - i + group - 1) / group);
+        for (int e = 0; e < engineSamples; ++e)
+        {
+            const int at = i + e * group;
+            scratch.left[e] = out.left != nullptr ? out.left[at] : 0.0f;
+            scratch.right[e] = out.right != nullptr ? out.right[at] : 0.0f;
+        }
+        if (liveOutput)
+            remoteInputLevel.store (scratch.left[engineSamples - 1] + scratch.right[engineSamples - 1], std::memory_order_relaxed);
+
+        chain.renderBlock (scratch.left, scratch.right, scratch.dry, engineSamples);
+
+        const int consumed = juce::jmin (engineSamples * group, to - i);
+        for (int k = 0; k < consumed; ++k)
+        {
+            const int e = k / group;
+            write (i + k, scratch.left[e], scratch.right[e], scratch.dry[e]);
+        }
+        hold.left = scratch.left[engineSamples - 1];
+        hold.right = scratch.right[engineSamples - 1];
+        hold.dry = scratch.dry[engineSamples - 1];
+        hold.counter = consumed % group;
+        i += consumed;
+    }
+}
+
+void PluginProjectAudioProcessor::routeFilePlayerEvents()
+{
+    if (! filePlayerMidiBuffer.isEmpty())
+    {
+        if (scriptProcessor != nullptr && scriptProcessorEnabled)
+            scriptProcessor->applyDirectives (filePlayerMidiBuffer);
+        for (const auto metadata : filePlayerMidiBuffer)
+            routeMidiEvent (metadata);
+        filePlayerMidiBuffer.clear();
+    }
+
+    if (filePlayerNotesOffDue.exchange (false))
+    {
+        signalChain->allNotesOff();
+        resetKeyboardDisplay();
+    }
+}
+
+void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int numSamples, const juce::MidiBuffer& midi,
+                                                         HoldGroup& hold, EngineScratch& scratch, bool liveOutput)
+{
+    const int group = juce::jmax (0, holdFactor) + 1;
+    auto event = midi.cbegin();
+    const auto lastEvent = midi.cend();
+    auto* const player = midiFilePlayer.get();
+
+    int i = 0;        // next host sample to render
+    int played = 0;   // host samples the file player has advanced over in this block
+
+    for (;;)
+    {
+        // The next engine sample is rendered at host sample g and held over g .. g + group - 1.
+        const int g = i + (hold.counter == 0 ? 0 : group - hold.counter);
+        // Where the hold group that covers a later position starts; a position inside a
+        // group that was already rendered waits for the next engine sample.
+        auto groupStartFor = [&] (int position) { return position < g ? i : g + ((position - g) / group) * group; };
+
+        routeFilePlayerEvents();
+        while (event != lastEvent && (*event).samplePosition < g + group)
+        {
+            routeMidiEvent (*event);
+            ++event;
+        }
+
+        if (i >= numSamples)
+            break;
+
+        int end = numSamples;
+        if (event != lastEvent)
+            end = juce::jmin (end, groupStartFor ((*event).samplePosition));
+
+        // The player runs ahead of the render up to the span's end, and no further than
+        // the first sample that emits something: its events belong at the next sample.
+        if (player != nullptr)
+        {
+            filePlayerRunningAhead = true;
+            while (played < end)
+            {
+                player->processSample();
+                ++played;
+                if (played < numSamples && (! filePlayerMidiBuffer.isEmpty() || filePlayerNotesOffDue.load()))
+                {
+                    end = juce::jmax (i, groupStartFor (played));
+                    break;
+                }
+            }
+            filePlayerRunningAhead = false;
+        }
+
+        renderEngineSpan (out, i, end, hold, scratch, liveOutput);
+        i = end;
+    }
+
+    // Events stamped beyond the block's end.
+    for (; event != lastEvent; ++event)
+        routeMidiEvent (*event);
+}
