@@ -106,6 +106,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     remoteInputWindow.reset();
     valueBubble.reset();
     aboutScreen.reset();
+    cloudManager.reset();
     dialogWindow.reset();
     textPrompt.reset();
     scriptEditor.reset();

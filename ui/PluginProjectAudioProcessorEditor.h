@@ -154,6 +154,13 @@ public:
     void loadAudioFilesCommand();
     /** A preset-exchange button: opens the exchange overlay for its kind and direction. */
     void openPresetExchange (const juce::String& controlId);
+    /** What a finished exchange download does with its data (Base64 text) by kind: a
+        program is applied, a map merged into the MIDI map, a script opened (never run). */
+    void applyDownloadedProgram (int fileType, const juce::String& data);
+    void applyDownloadedMidiMap (int fileType, const juce::String& data);
+    void applyDownloadedScript (int fileType, const juce::String& data);
+    /** The exchange overlay of the last exchange button, or nullptr. */
+    juce::Component* getCloudManager() const noexcept { return cloudManager.get(); }
     /** The control event tests look at the prompt and the selected rows. */
     friend struct ControlEventsTestAccess;
 

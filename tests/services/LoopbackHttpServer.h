@@ -41,6 +41,14 @@ public:
         stopThread (10000);
     }
 
+    /** Answers each request by what it asks (request line and body) instead of the one
+        fixed reply; set before the first request arrives. */
+    void setResponder (std::function<Reply (const juce::String& requestLine, const juce::String& body)> r)
+    {
+        const juce::ScopedLock sl (lock);
+        responder = std::move (r);
+    }
+
     bool isListening() const { return port > 0; }
     juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (port); }
     int requestCount() const { return requests.load(); }
@@ -142,6 +150,12 @@ private:
             request = received.toString();
             requestLine = request.upToFirstOccurrenceOf ("\r\n", false, false);
         }
+        auto reply = this->reply;
+        {
+            const juce::ScopedLock sl (lock);
+            if (responder)
+                reply = responder (requestLine, request.fromFirstOccurrenceOf ("\r\n\r\n", false, false));
+        }
         ++requests;
 
         const auto bodyBytes = reply.body.toStdString();
@@ -168,6 +182,7 @@ private:
     }
 
     Reply reply;
+    std::function<Reply (const juce::String&, const juce::String&)> responder;
     juce::StreamingSocket listener;
     int port = 0;
     std::atomic<int> requests { 0 };
