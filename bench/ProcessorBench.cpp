@@ -13,7 +13,7 @@
 
 #include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

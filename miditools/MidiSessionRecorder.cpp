@@ -110,14 +110,19 @@ void MidiSessionRecorder::collect()
     const juce::ScopedLock sl (readerLock);
     const auto current = generation.load (std::memory_order_acquire);
 
-    // Whole records only: the writer publishes a record in one step.
-    while (fifo.getNumReady() >= (int) sizeof (RecordHeader))
+    // Whole records only: the writer publishes a record in one step. Only what was ready
+    // when the collection began is taken, so a writer that never pauses cannot keep the
+    // reader here for ever.
+    int available = fifo.getNumReady();
+
+    while (available >= (int) sizeof (RecordHeader))
     {
         RecordHeader header;
         readBytes (&header, (int) sizeof (RecordHeader));
 
         collectScratch.resize (header.size);
         readBytes (collectScratch.data(), (int) header.size);
+        available -= (int) sizeof (RecordHeader) + (int) header.size;
 
         if (header.generation == current)
             sequence.addEvent (juce::MidiMessage (collectScratch.data(), (int) header.size, header.tick));

@@ -1,5 +1,5 @@
 #include "processor/HostParameters.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> makeHostParameter (const ControlInfo& row)
 {

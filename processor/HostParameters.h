@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ControlInfo.h"
+#include "core/ControlInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

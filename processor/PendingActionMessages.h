@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/ControlTable.h"
-#include "processor/RealtimeAsyncUpdater.h"
+#include "core/ControlTable.h"
+#include "core/RealtimeAsyncUpdater.h"
 
 #include <juce_events/juce_events.h>
 

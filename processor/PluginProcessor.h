@@ -1,10 +1,10 @@
 #pragma once
 
 #include "miditools/MidiMonitorFeed.h"
-#include "processor/ControlInfo.h"
+#include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
-#include "processor/RealtimeAsyncUpdater.h"
+#include "core/RealtimeAsyncUpdater.h"
 #include "processor/SharedSettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

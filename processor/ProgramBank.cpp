@@ -1,5 +1,5 @@
 #include "processor/ProgramBank.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"

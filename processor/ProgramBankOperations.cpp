@@ -2,7 +2,7 @@
 // attributes, program-change numbers, defaults and the name and index queries.
 
 #include "processor/ProgramBank.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
 #include "processor/SafeFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ControlInfo.h"
+#include "core/ControlInfo.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,5 @@
 #include "processor/QvoMidiMapManager.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"
 #include "processor/XmlFiles.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/ControlInfo.h"
+#include "core/ControlInfo.h"
 #include "processor/FileFingerprint.h"
-#include "processor/RealtimeAsyncUpdater.h"
+#include "core/RealtimeAsyncUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

@@ -1,5 +1,5 @@
 #include "processor/SubPresets.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/NumberText.h"
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"

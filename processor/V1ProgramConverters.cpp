@@ -1,6 +1,6 @@
 #include "services/SafeXml.h"
 #include "processor/V1ProgramConverters.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
 #include "processor/V1ProgramBlock.h"
 

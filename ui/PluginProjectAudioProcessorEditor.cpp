@@ -7,7 +7,7 @@
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/VoiceMonitor.h"
 #include "miditools/QvoMidiJSProcessor.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/QvoMidiMapManager.h"
 #include "resources/EmbeddedResources.h"

@@ -2,7 +2,7 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "ui/editor/QvoAnimatedAboutScreen.h"
 #include "ui/layout/PluginUI.h"

@@ -7,7 +7,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/VoiceMonitor.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 #include "services/QvoJuceAudioPlayer.h"

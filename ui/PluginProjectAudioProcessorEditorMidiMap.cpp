@@ -3,7 +3,7 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
 #include "engine/chain/OrganSignalChain.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SubPresets.h"

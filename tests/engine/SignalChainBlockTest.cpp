@@ -3,7 +3,7 @@
 // samples, with effects switched behind the output fader while keys are held.
 
 #include "engine/chain/OrganSignalChain.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 
 #include <gtest/gtest.h>
 

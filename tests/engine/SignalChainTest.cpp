@@ -1,6 +1,6 @@
 #include "engine/chain/ChainControls.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Loads the built VST3 bundle through the framework's own VST3 hosting, as a host
 // does, and checks what a host sees: identity, parameters and bus layouts.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "support/ScopedTestHome.h"
 #include "support/XAtoms.h"
 

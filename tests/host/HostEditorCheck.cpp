@@ -2,7 +2,7 @@
 // with the real pointer, and following the host's automation. The editor lives in the
 // plug-in's own copy of the framework, so what it shows is read back from the display.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "support/XScreen.h"
 
 #include <gtest/gtest.h>

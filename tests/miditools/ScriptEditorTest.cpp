@@ -3,7 +3,7 @@
 
 #include "miditools/JavascriptTokeniser.h"
 #include "miditools/ScriptEditorComponent.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "support/TestOutput.h"
 

@@ -1,4 +1,4 @@
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 

@@ -4,7 +4,7 @@
 // the real settings folder under the temporary HOME, and small bank files written as
 // text so that each test states the file it starts from.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 

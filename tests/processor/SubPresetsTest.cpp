@@ -1,4 +1,4 @@
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "processor/SubPresets.h"

@@ -1,4 +1,4 @@
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
 #include "processor/V1ProgramBlock.h"
 #include "processor/V1ProgramConverters.h"

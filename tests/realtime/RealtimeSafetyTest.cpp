@@ -7,7 +7,7 @@
 
 #include "AudioThreadGuard.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "miditools/QvoMidiJSProcessor.h"

@@ -1,7 +1,7 @@
 // The preset exchange on the wire: request addresses, upload body and escaping, list replies,
 // the device identifier, and the request thread, against a loopback server.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/CloudProtocol.h"
 #include "services/CloudRequests.h"
 #include "services/DeviceIdentifier.h"

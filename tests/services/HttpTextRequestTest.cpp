@@ -1,4 +1,4 @@
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "services/AsyncHttpStringGet.h"
 #include "services/DateText.h"
 #include "services/FetchUrlAsString.h"

@@ -2,7 +2,7 @@
 // start-up with and without a settings file, the window and the editor it shows, quitting
 // by the close button and by signals, and what it leaves in its settings file.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterApp.h"

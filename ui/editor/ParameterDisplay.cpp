@@ -1,5 +1,5 @@
 #include "ui/editor/ParameterDisplay.h"
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 
 #include <cmath>
 

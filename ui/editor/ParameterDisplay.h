@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ControlInfo.h"
+#include "core/ControlInfo.h"
 
 /** How a host parameter's normalised value shows on the widgets of its control. */
 namespace ParameterDisplay

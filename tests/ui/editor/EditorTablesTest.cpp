@@ -1,4 +1,4 @@
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
 #include "ui/editor/LoadEmbeddedImage.h"

@@ -4,7 +4,7 @@
 // with look-ups of the surface's widgets, real pointer gestures on the test display and
 // pictures written to the test output folder.
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "support/XScreen.h"

@@ -4,7 +4,7 @@
 
 #include "ShippedLayoutDocument.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "resources/EmbeddedResources.h"
 #include "support/XErrors.h"
 #include "ui/StandaloneServices.h"

@@ -6,7 +6,7 @@
 #include "ShippedLayoutContent.h"
 #include "ShippedLayoutDocument.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "EditorOnScreen.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "widgets/QvoDialogWindow.h"
 #include "widgets/QvoTableList.h"
 #include "widgets/SquareButton.h"

@@ -3,7 +3,7 @@
 
 #include "EditorOnScreen.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/SubPresets.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"

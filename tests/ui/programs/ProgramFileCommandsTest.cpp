@@ -2,7 +2,7 @@
 
 #include "ProgramsEditorFixture.h"
 
-#include "processor/ControlTable.h"
+#include "core/ControlTable.h"
 #include "processor/V1ProgramConverters.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/ProgramFileCommands.h"

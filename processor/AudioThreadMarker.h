@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved below the subsystems that share it; this forwarding header keeps older includes working.
-#include "core/AudioThreadMarker.h"
