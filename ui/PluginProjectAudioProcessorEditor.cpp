@@ -212,6 +212,20 @@ void PluginProjectAudioProcessorEditor::buildUI()
             scriptPanel->addAndMakeVisible (*scriptEditor);
         }
 
+    // The MIDI monitor lies over the settings page, shown and hidden by its button there,
+    // so the page opens on its own controls; the voice monitor fills the audition page.
+    if (auto* settingsPanel = surface->getPanel ("panel_settings"); settingsPanel != nullptr && midiMonitor != nullptr)
+    {
+        midiMonitor->setBounds (300, 100, 700, 640);
+        settingsPanel->addChildComponent (*midiMonitor);
+    }
+
+    if (auto* auditionPage = surface->getPanelByTabName ("AUDITION"); auditionPage != nullptr && voiceMonitor != nullptr)
+    {
+        voiceMonitor->setBounds (4, 180, 1016, 400);
+        auditionPage->addAndMakeVisible (*voiceMonitor);
+    }
+
     surface->onControlEvent = [this] (const juce::String& productCode, const juce::String& controlId, double value)
     {
         handleControlEvent (productCode, controlId, value);

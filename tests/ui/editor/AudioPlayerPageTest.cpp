@@ -1,6 +1,8 @@
 // The audio player's page with a file loaded: the player plays along with the organ and its
 // loudness map is drawn under the song list.
 
+#include "miditools/MidiMonitor.h"
+#include "miditools/VoiceMonitor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "support/TestOutput.h"
 #include "tests/ui/editor/EditorTestSupport.h"
@@ -65,4 +67,39 @@ TEST (AudioPlayerPage, ALoadedFileIsMappedAndPlaysWithTheOrgan)
     pump (100);
     TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "editor", "audio-player-with-file.png");
     file.deleteFile();
+}
+
+TEST (MonitorPages, TheMonitorsSitInTheirPagesAndTheMidiMonitorFollowsItsButton)
+{
+    FreshProcessor fresh;
+    auto& editor = fresh.openEditor();
+    auto* surface = editor.getSurface();
+
+    auto* midiMonitor = static_cast<juce::Component*> (editor.getMidiMonitor());
+    auto* voiceMonitor = static_cast<juce::Component*> (editor.getVoiceMonitor());
+    ASSERT_NE (midiMonitor, nullptr);
+    ASSERT_NE (voiceMonitor, nullptr);
+
+    EXPECT_EQ (midiMonitor->getParentComponent(), surface->getPanel ("panel_settings"));
+    EXPECT_EQ (midiMonitor->getBounds(), juce::Rectangle<int> (300, 100, 700, 640));
+    EXPECT_FALSE (midiMonitor->isVisible()) << "the settings page opens on its own controls";
+    EXPECT_EQ (voiceMonitor->getParentComponent(), surface->getPanelByTabName ("AUDITION"));
+    EXPECT_EQ (voiceMonitor->getBounds(), juce::Rectangle<int> (4, 180, 1016, 400));
+    EXPECT_TRUE (voiceMonitor->isVisible());
+
+    editor.handleControlEvent ({}, "btn_Show_MidiMonitor", 1.0);
+    EXPECT_TRUE (midiMonitor->isVisible());
+    editor.handleControlEvent ({}, "btn_Show_MidiMonitor", 1.0);
+    EXPECT_FALSE (midiMonitor->isVisible());
+
+    for (auto* tab : { "AUDITION", "SETTINGS" })
+    {
+        surface->showPanel (tab);
+        pump (50);
+        TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
+                              "editor", juce::String ("monitor-page-") + tab + ".png");
+    }
+
+    // The monitors go with the editor's pages, not before them.
+    fresh.editor.reset();
 }
