@@ -106,6 +106,8 @@ public:
     std::function<void()> onPathLineChanged;
     /** Called after the list of tabs or the current tab changed. */
     std::function<void()> onTabsChanged;
+    /** The window that set the callbacks above; only that window takes them back. */
+    const void* callbackOwner = nullptr;
 
     /** The fixed comment text that "New" puts into a tab. */
     static const char* const usageText;

@@ -63,15 +63,21 @@ ScriptEditorComponent::ScriptEditorComponent (QvoMidiJSProcessor& scripts)
     };
     model.onPathLineChanged = [this] { pathLine.setText (model.getPathLineText(), true); };
     model.onTabsChanged = [this] { syncTabs(); };
+    model.callbackOwner = this;
 
     syncTabs();
 }
 
 ScriptEditorComponent::~ScriptEditorComponent()
 {
-    model.onConsoleChanged = nullptr;
-    model.onPathLineChanged = nullptr;
-    model.onTabsChanged = nullptr;
+    // A newer window may have taken the scripts over meanwhile; its callbacks stay.
+    if (model.callbackOwner == this)
+    {
+        model.onConsoleChanged = nullptr;
+        model.onPathLineChanged = nullptr;
+        model.onTabsChanged = nullptr;
+        model.callbackOwner = nullptr;
+    }
 
     chooser.reset();
     tabs.clearTabs();

@@ -224,3 +224,14 @@ TEST (ScriptEditor, AScriptTypedAndRunRewritesMidiReachingTheOrgan)
     window.setSize (1000, 560);
     TestOutput::writePng (window.createComponentSnapshot (window.getLocalBounds()), "miditools", "script-editor.png");
 }
+
+TEST (ScriptEditor, AnOlderWindowClosingLeavesTheNewerOneConnected)
+{
+    QvoMidiJSProcessor scripts;
+    auto older = std::make_unique<ScriptEditorComponent> (scripts);
+    ScriptEditorComponent newer (scripts);
+    older.reset();
+
+    newer.handleCommand ("New");
+    EXPECT_EQ (newer.getTabs().getNumTabs(), 2) << "the newer window still follows the scripts";
+}
