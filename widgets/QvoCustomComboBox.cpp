@@ -380,7 +380,10 @@ void QvoCustomComboBox::paint (juce::Graphics& g)
     font.setHeight ((float) std::max (8, h - 8));
     g.setFont (font);
     g.setColour (textColour);
-    g.drawFittedText (currentText, 2, 2, w - 4, h - 4, juce::Justification::centredLeft, 1);
+    // The text stops short of the chevron, so a long name is squeezed or shortened rather
+    // than drawn under it.
+    const int textWidth = drawArrow ? w - 34 : w - 4;
+    g.drawFittedText (currentText, 2, 2, std::max (0, textWidth), h - 4, juce::Justification::centredLeft, 1);
 }
 
 void QvoCustomComboBox::colourChanged()
