@@ -407,3 +407,34 @@ void QvoTableList::colourChanged()
         textEntryOverlay->setColour (juce::Label::backgroundColourId,
                                      ColourShading::darkenedBy (backgroundColour(), 1.0f / 1.75f).withAlpha ((juce::uint8) 242));
 }
+
+//==============================================================================
+void QvoTableList::HeaderLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
+                                                             const juce::String& columnName, int columnId,
+                                                             int width, int height, bool isMouseOver, bool isMouseDown,
+                                                             int columnFlags)
+{
+    // A column only a check box wide keeps its title whole: less margin and a narrower
+    // squeeze instead of the framework's ellipsis ("L..." for "Latch").
+    const bool narrow = width < 40 && (columnFlags & (juce::TableHeaderComponent::sortedForwards
+                                                       | juce::TableHeaderComponent::sortedBackwards)) == 0;
+
+    if (! narrow)
+    {
+        juce::LookAndFeel_V4::drawTableHeaderColumn (g, header, columnName, columnId, width, height,
+                                                     isMouseOver, isMouseDown, columnFlags);
+        return;
+    }
+
+    const auto highlight = header.findColour (juce::TableHeaderComponent::highlightColourId);
+
+    if (isMouseDown)
+        g.fillAll (highlight);
+    else if (isMouseOver)
+        g.fillAll (highlight.withMultipliedAlpha (0.625f));
+
+    g.setColour (header.findColour (juce::TableHeaderComponent::textColourId));
+    g.setFont (juce::Font ((float) height * 0.5f, juce::Font::bold));
+    g.drawFittedText (columnName, juce::Rectangle<int> (width, height).reduced (2, 0),
+                      juce::Justification::centredLeft, 1, 0.55f);
+}

@@ -134,7 +134,15 @@ private:
     friend class EditableTextCustomComponent;
 
     std::unique_ptr<MobileStyleTextEditor> textEntryOverlay;
-    juce::LookAndFeel_V4 ownLookAndFeel;
+    /** The framework's look, with column titles that still read in narrow columns. */
+    struct HeaderLookAndFeel : public juce::LookAndFeel_V4
+    {
+        void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
+                                    int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
+                                    int columnFlags) override;
+    };
+
+    HeaderLookAndFeel ownLookAndFeel;
     juce::TableListBox table;
     juce::Font cellFont { 14.0f };
     int columnCount = 0;
