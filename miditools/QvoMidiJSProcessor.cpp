@@ -1,7 +1,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "miditools/JsMidiProcessor.h"
 #include "miditools/ScriptNesting.h"
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "processor/FileFingerprint.h"
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 #include "services/SafeXml.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
 #include "processor/SafeFile.h"
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 #include "services/SafeXml.h"
 
 namespace SafeFile

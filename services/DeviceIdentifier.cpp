@@ -1,6 +1,6 @@
 #include "services/DeviceIdentifier.h"
 
-#include "widgets/RegularFileReader.h"
+#include "core/RegularFile.h"
 
 namespace DeviceIdentifier
 {
@@ -16,7 +16,7 @@ juce::String readMachineId (const juce::File& file)
     juce::MemoryBlock data;
 
     // A machine identifier is 32 hex digits and a line feed; anything much longer is not one.
-    if (! RegularFileReader::read (file, data, 256))
+    if (RegularFile::read (file, data, 256) != RegularFile::Outcome::ok)
         return {};
 
     return data.toString().upToFirstOccurrenceOf ("\n", false, false).trim();

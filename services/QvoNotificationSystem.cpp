@@ -2,7 +2,7 @@
 
 #include "core/ControlTable.h"
 #include "services/BellIcon.h"
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 #include "services/WebLink.h"
 #include "services/XmlNesting.h"
 

@@ -1,5 +1,5 @@
 #include "services/SafeXml.h"
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 #include "services/XmlNesting.h"
 
 namespace SafeXml

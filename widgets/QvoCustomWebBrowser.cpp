@@ -1,5 +1,5 @@
 #include "widgets/QvoCustomWebBrowser.h"
-#include "widgets/RegularFileReader.h"
+#include "core/RegularFile.h"
 #include "resources/EmbeddedResources.h"
 
 #include <map>
@@ -10,6 +10,10 @@
 
 namespace
 {
+/** Pages and the images they show are never larger than this; anything bigger (or a
+    device or a pipe behind the name) is not read. */
+constexpr juce::int64 maxLocalFileBytes = 64 * 1024 * 1024;
+
 bool hasImageExtension (const std::string& source)
 {
     const auto lower = juce::String (source).toLowerCase();
@@ -136,7 +140,7 @@ juce::MemoryBlock QvoCustomWebBrowser::loadLocalFile (const juce::String& path)
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("../../Source/Resources/" + path);
     juce::MemoryBlock block;
-    RegularFileReader::read (file, block);
+    RegularFile::read (file, block, maxLocalFileBytes);
     return block;
 }
 

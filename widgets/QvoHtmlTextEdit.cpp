@@ -1,6 +1,6 @@
 #include "widgets/QvoHtmlTextEdit.h"
 #include "widgets/ColourShading.h"
-#include "widgets/RegularFileReader.h"
+#include "core/RegularFile.h"
 #include "resources/EmbeddedResources.h"
 
 namespace
@@ -8,6 +8,8 @@ namespace
 constexpr int leftIndent = 5;
 constexpr int topIndent = 20;
 constexpr int tooltipHeight = 25;
+/** The largest image file read from the working folder (a device or a pipe is never read). */
+constexpr juce::int64 maxImageBytes = 64 * 1024 * 1024;
 
 bool startsWithIgnoreCase (const juce::String& s, const char* prefix)
 {
@@ -509,7 +511,7 @@ void QvoHtmlTextEdit::handleImage (const juce::String& tag)
     }
     else if (src.isNotEmpty())
     {
-        RegularFileReader::read (juce::File::getCurrentWorkingDirectory().getChildFile (src), data);
+        RegularFile::read (juce::File::getCurrentWorkingDirectory().getChildFile (src), data, maxImageBytes);
     }
 
     if (data.isEmpty())

@@ -1,4 +1,4 @@
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 #include "services/SafeXml.h"
 #include "services/XmlNesting.h"
 

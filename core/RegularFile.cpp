@@ -1,4 +1,4 @@
-#include "services/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
