@@ -6,7 +6,11 @@
 // core to core and minute to minute, so the figure that matters is the ratio of the two
 // real-time factors within each round: its median and its spread are reported.
 //
-//   zw6_bench_peer [--seconds S] [--rounds N]
+//   zw6_bench_peer [--seconds S] [--rounds N] [--against BUNDLE]
+//
+// --against puts another build of our own VST3 bundle (a copy kept in a folder of its
+// own, named ZW6-II.vst3) in the peer's place: the same in-turn rounds then measure a
+// change to the instrument against the build before it.
 //
 // Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each measured run
 // is collected and dumped on its own, labelled with plug-in, workload and block size, so
@@ -141,6 +145,7 @@ int main (int argc, char** argv)
     const bool underCallgrind = RUNNING_ON_VALGRIND != 0;
     double seconds = underCallgrind ? 0.5 : 10.0;
     int rounds = underCallgrind ? 1 : 5;
+    juce::String against;   // another build's VST3 bundle in the peer's place
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -148,6 +153,8 @@ int main (int argc, char** argv)
             seconds = juce::jlimit (0.1, 3600.0, value.getDoubleValue());
         else if (option == "--rounds")
             rounds = juce::jlimit (1, 100, value.getIntValue());
+        else if (option == "--against")
+            against = value;
     }
 
     const int core = pinToCurrentCore();
@@ -155,6 +162,7 @@ int main (int argc, char** argv)
                  "%d rounds of %.1f s each, in turns%s:\n", rounds, seconds,
                  core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "");
 
+    const juce::String peerName = against.isEmpty() ? "setBfree" : "other build";
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
 
@@ -168,7 +176,7 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        auto peer = load (lv2, peerUri, blockSize);
+        auto peer = against.isNotEmpty() ? load (vst3, against, blockSize) : load (lv2, peerUri, blockSize);
         if (peer == nullptr)
         {
             std::printf ("  setBfree LV2 (%s) is not installed: comparison skipped (apt-get install setbfree)\n", peerUri);
@@ -188,11 +196,11 @@ int main (int argc, char** argv)
                 if (round % 2 == 0)
                 {
                     a = realTimeFactor (*ours, keys, blockSize, seconds, "ZW6-II: " + what);
-                    b = realTimeFactor (*peer, keys, blockSize, seconds, "setBfree: " + what);
+                    b = realTimeFactor (*peer, keys, blockSize, seconds, peerName + ": " + what);
                 }
                 else
                 {
-                    b = realTimeFactor (*peer, keys, blockSize, seconds, "setBfree: " + what);
+                    b = realTimeFactor (*peer, keys, blockSize, seconds, peerName + ": " + what);
                     a = realTimeFactor (*ours, keys, blockSize, seconds, "ZW6-II: " + what);
                 }
                 ourFactors.push_back (a);
@@ -200,8 +208,8 @@ int main (int argc, char** argv)
                 ratios.push_back (a / b);
             }
             const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
-            std::printf ("  %-40s block %3d: ZW6-II %7.1fx  setBfree %7.1fx  ratio %.2f (rounds %.2f..%.2f)\n",
-                         keysName (keys), blockSize, median (ourFactors), median (peerFactors), median (ratios), *low, *high);
+            std::printf ("  %-40s block %3d: ZW6-II %7.1fx  %s %7.1fx  ratio %.2f (rounds %.2f..%.2f)\n",
+                         keysName (keys), blockSize, median (ourFactors), peerName.toRawUTF8(), median (peerFactors), median (ratios), *low, *high);
             std::fflush (stdout);
         }
 
