@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
             position = 0;
         return y;
     }
+
+    /** Four combs that share one input, each stepped as by step() over n samples: the
+        output of comb k at sample i lands in output[4 i + k]. The four run side by side
+        in the lanes of one vector; each lane does the scalar arithmetic of step() in the
+        same order, so the results are the same to the bit. */
+    static void processFour (DampedComb* four, const float* input, float* output, int n) noexcept;
 
     float getFeedback() const noexcept { return feedback; }
     float getDamp() const noexcept { return damp; }

@@ -1,5 +1,6 @@
 #include "engine/effects/SpringReverb.h"
 
+#include <algorithm>
 #include <cmath>
 
 const std::array<float, SpringReverb::numCombs>& SpringReverb::combSeconds() noexcept
@@ -131,7 +132,68 @@ void SpringReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
     applyPendingSettings();
-    for (int i = 0; i < n; ++i)
-        processOne (left[i], right[i]);
-}
 
+    // The groups feed forward only: group k + 1 takes its input from the input and the
+    // sums of groups 1 .. k of the same sample, never the other way round. So each group
+    // of combs can run over a whole chunk at a time, and each filter after it, with every
+    // value computed by the same expression, in the same order, as processOne does.
+    const float inputLevel = level.load (std::memory_order_relaxed);
+
+    // The filters in locals, so that their states stay in registers through the loops.
+    ResonantLowpass input = inputFilter, group2 = group2Filter, group3 = group3Filter, output = outputFilter;
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        float h[chunkSize], x[chunkSize], g1[chunkSize], g2[chunkSize], g3[chunkSize];
+        float y[4 * chunkSize]; // y[4 i + k]: comb k of the group at sample i
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float in = (l[i] + r[i]) * inputLevel;
+            h[i] = in - input.lowpass (in);
+        }
+
+        DampedComb::processFour (&combs[0], h, y, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const float* c = y + 4 * i;
+            g1[i] = (c[0] - c[1] + c[2] - c[3]) * groupGain;
+            x[i] = h[i] * (g1[i] + 1.0f);
+        }
+
+        DampedComb::processFour (&combs[4], x, y, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const float* c = y + 4 * i;
+            g2[i] = group2.lowpass (c[0] - c[1] + c[2] - c[3]);
+            x[i] = x[i] * (g2[i] + 1.0f);
+        }
+
+        DampedComb::processFour (&combs[8], x, y, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const float* c = y + 4 * i;
+            g3[i] = group3.lowpass (c[0] - c[1] + c[2] - c[3]);
+            x[i] = g2[i] + g1[i] + g3[i] + x[i];
+        }
+
+        DampedComb::processFour (&combs[12], x, y, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const float* c = y + 4 * i;
+            float o = output.lowpass (g2[i] * 0.5f + g1[i] + g3[i] * 0.5f + c[0] + c[1] - c[2] - c[3]);
+            o = std::abs (o + 1.0f) - std::abs (o - 1.0f);
+            l[i] += o;
+            r[i] += o;
+        }
+    }
+
+    inputFilter = input;
+    group2Filter = group2;
+    group3Filter = group3;
+    outputFilter = output;
+}

@@ -1,0 +1,138 @@
+// Each effect's block path gives the samples of its per-sample path to the bit: two
+// instances get the same input and the same settings at the same samples (at block
+// starts, where the block path takes them), one runs process() sample by sample, the
+// other processBlock() over blocks of changing sizes, some longer than the stages'
+// internal chunks.
+
+#include "engine/effects/DigitalReverb.h"
+#include "engine/effects/RotarySpeaker.h"
+#include "engine/effects/SpringReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+/** A chord of partials with a slow swell and a burst of loud clipping input. */
+float testInput (int i, float rate)
+{
+    const float t = (float) i / rate;
+    float x = 0.0f;
+    for (float hz : { 110.0f, 261.6f, 329.6f, 392.0f, 1046.5f, 3520.0f })
+        x += 0.12f * std::sin (6.2831855f * hz * t);
+    x *= 0.6f + 0.4f * std::sin (6.2831855f * 0.7f * t);
+    if (i % 20000 > 19000)
+        x *= 8.0f;
+    return x;
+}
+
+template <typename Stage>
+struct Case
+{
+    const char* name;
+    /** The settings at a block start (block index b). */
+    std::function<void (Stage&, int)> change;
+};
+
+template <typename Stage>
+void expectBlockPathMatchesSamplePath (const Case<Stage>& c, float rate)
+{
+    auto bySample = std::make_unique<Stage> (rate);
+    auto byBlock = std::make_unique<Stage> (rate);
+
+    const int total = (int) (rate * 1.5f);
+    const int sizes[] = { 64, 1, 17, 64, 200, 3, 512, 64, 33, 128 };
+
+    int start = 0;
+    for (int b = 0; start < total; ++b)
+    {
+        const int n = std::min (sizes[b % 10], total - start);
+        c.change (*bySample, b);
+        c.change (*byBlock, b);
+
+        std::vector<float> l1 ((size_t) n), r1 ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            l1[(size_t) i] = testInput (start + i, rate);
+            r1[(size_t) i] = 0.5f * testInput (start + i + 7, rate);
+        }
+        auto l2 = l1, r2 = r1;
+
+        for (int i = 0; i < n; ++i)
+            bySample->process (l1[(size_t) i], r1[(size_t) i]);
+        byBlock->processBlock (l2.data(), r2.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            // Bit patterns: equal numbers, and the same NaN if one ever appears.
+            ASSERT_EQ (std::memcmp (&l1[(size_t) i], &l2[(size_t) i], sizeof (float)), 0)
+                << c.name << " at " << rate << " Hz, left sample " << start + i << ": " << l1[(size_t) i] << " vs " << l2[(size_t) i];
+            ASSERT_EQ (std::memcmp (&r1[(size_t) i], &r2[(size_t) i], sizeof (float)), 0)
+                << c.name << " at " << rate << " Hz, right sample " << start + i << ": " << r1[(size_t) i] << " vs " << r2[(size_t) i];
+        }
+
+        start += n;
+    }
+}
+
+template <typename Stage>
+void runCases (const std::vector<Case<Stage>>& cases)
+{
+    for (float rate : { 44100.0f, 48000.0f, 96000.0f })
+        for (const auto& c : cases)
+            expectBlockPathMatchesSamplePath (c, rate);
+}
+} // namespace
+
+TEST (EffectsBlockPath, SpringReverbBlocksMatchSamples)
+{
+    runCases<SpringReverb> ({
+        { "defaults", [] (SpringReverb&, int) {} },
+        { "settings moving", [] (SpringReverb& s, int b)
+          {
+              if (b == 0) s.setLevel (0.8f);
+              if (b == 40) { s.setDecay (1.0f); s.setDamp (0.1f); }
+              if (b == 90) { s.setTimbre (0.9f); s.setLevel (1.0f); }
+              if (b == 150) { s.setDecay (0.0f); s.setDamp (1.0f); s.setTimbre (0.0f); }
+          } },
+    });
+}
+
+TEST (EffectsBlockPath, RotarySpeakerBlocksMatchSamples)
+{
+    runCases<RotarySpeaker> ({
+        { "defaults", [] (RotarySpeaker&, int) {} },
+        { "every setting moving", [] (RotarySpeaker& s, int b)
+          {
+              if (b == 0) { s.setWindNoiseLevel (0.05f); s.setMotorNoiseLevel (0.04f); s.setTubeFeedback (0.3f); }
+              if (b == 10) s.setSpeed (2);
+              if (b == 30) { s.setHornEq (0.9f); s.setMicAngle (0.7f); s.setMicDistance (0.2f); s.setBalance (0.3f); }
+              if (b == 50) { s.setDoppler (0.2f); s.setMiddleReflections (1.5f); s.setAmbience (0.03f); s.setCabinet (0.15f); }
+              if (b == 70) { s.setHornFastSpeed (7.5f); s.setDrumRampUp (1.0f); s.setDryLeak (0.3f); s.setBassPort (1.0f); }
+              if (b == 90) { s.setMemphis (true); s.setSpeed (0); }
+              if (b == 110) { s.setStopPosition (0.4f); s.setTubeFeedback (0.0f); s.setWindNoiseLevel (0.0f); }
+              if (b == 140) { s.setFrontStop (false); s.setMemphis (false); s.setSpeed (1); }
+              if (b == 160) { s.setSpeed (0); s.setHornRampDown (0.2f); }
+          } },
+    });
+}
+
+TEST (EffectsBlockPath, DigitalReverbBlocksMatchSamples)
+{
+    runCases<DigitalReverb> ({
+        { "defaults", [] (DigitalReverb& r, int b) { if (b == 0) r.setLevel (0.5f); } },
+        { "every setting moving", [] (DigitalReverb& r, int b)
+          {
+              if (b == 0) { r.setLevel (0.8f); r.setDecay (0.9f); }
+              if (b == 20) { r.setRoomSize (0.1f); r.setPreDelay (0.0f); }
+              if (b == 45) { r.setDamping (0.9f); r.setDiffusion (1.0f); r.setHighPassCoefficient (0.2f); }
+              if (b == 80) { r.setRoomSize (1.0f); r.setPreDelay (1.0f); r.setLowPassCoefficient (0.3f); }
+              if (b == 120) { r.setDecay (0.3f); r.setDamping (0.0f); r.setDiffusion (0.0f); }
+          } },
+    });
+}
