@@ -28,7 +28,28 @@ public:
 
     float step (float x, float m) noexcept
     {
-        buffer[(std::size_t) writeIndex] = x;
+        return stepRing (buffer.data(), size, writeIndex, readIndex, nextIndex, readOffset, x, m);
+    }
+
+    /** The ring's state as plain values, for a caller that runs it over a block in
+        locals (stepRing on them, then setCursor); the buffer stays the line's own. */
+    struct Cursor
+    {
+        float* buffer;
+        int size, writeIndex, readIndex, nextIndex;
+        float readOffset;
+
+        float step (float x, float m) noexcept { return stepRing (buffer, size, writeIndex, readIndex, nextIndex, readOffset, x, m); }
+    };
+
+    Cursor getCursor() noexcept { return { buffer.data(), size, writeIndex, readIndex, nextIndex, readOffset }; }
+    void setCursor (const Cursor& c) noexcept { writeIndex = c.writeIndex; readIndex = c.readIndex; nextIndex = c.nextIndex; readOffset = c.readOffset; }
+
+    /** One step of a ring of `size` slots at `ring` (slots 1 .. size). */
+    static float stepRing (float* ring, int size, int& writeIndex, int& readIndex, int& nextIndex,
+                           float& readOffset, float x, float m) noexcept
+    {
+        ring[(std::size_t) writeIndex] = x;
         if (++writeIndex > size)
             writeIndex -= size;
 
@@ -49,8 +70,8 @@ public:
         if (nextIndex > size)
             nextIndex -= size;
 
-        const float a = buffer[(std::size_t) readIndex];
-        return a + (buffer[(std::size_t) nextIndex] - a) * (readOffset - (float) whole);
+        const float a = ring[(std::size_t) readIndex];
+        return a + (ring[(std::size_t) nextIndex] - a) * (readOffset - (float) whole);
     }
 
     int getSize() const noexcept { return size; }

@@ -12,45 +12,79 @@ class RotaryRotor
 public:
     explicit RotaryRotor (float sampleRate);
 
-    /** One sample: speed toward the target, the stop check, then the phase advance. */
-    void step() noexcept;
+    /** The rotor's own state, a plain value: the speaker copies it into a local over a
+        block, so that it stays in registers, and puts it back after. */
+    struct Motion
+    {
+        /** One sample: speed toward the target, the stop check, then the phase advance. */
+        void step() noexcept
+        {
+            // At the target the speed alternates by one step around it.
+            if (speed < target)
+                speed += upStep;
+            else
+                speed -= downStep;
 
-    void setTarget (float hz) noexcept             { target = hz; }
-    void setSteps (float up, float down) noexcept  { upStep = up; downStep = down; }
-    void setStopThreshold (float hz) noexcept      { stopThreshold = hz; }
-    void setStopPosition (float p) noexcept        { stopPosition = p; }
-    void setFrontStop (bool on) noexcept           { frontStop = on; }
-    void setMode (int newMode) noexcept            { mode = newMode; }
+            if (frontStop && mode == 0 && speed <= stopThreshold
+                 && phase > stopPosition - stopWindow && phase < stopPosition)
+                target = 0.0f;
+
+            increment = speed * rateFactor;
+            phase += increment;
+
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            else if (phase < 0.0f) // a stopped rotor hovering a step below 0 Hz turns back a little
+                phase += 1.0f;
+        }
+
+        float speed = 0.0f;
+        float target = 0.0f;
+        float upStep = 0.0f;
+        float downStep = 0.0f;
+        float stopThreshold = 0.0f;
+        float stopPosition = 0.01f;
+        bool frontStop = true;
+        int mode = 0;
+        float phase = 0.01f;
+        float rateFactor = 0.0f;
+        float increment = 0.0f;
+    };
+
+    /** One sample: speed toward the target, the stop check, then the phase advance. */
+    void step() noexcept { motion.step(); publish(); }
+
+    void setTarget (float hz) noexcept             { motion.target = hz; }
+    void setSteps (float up, float down) noexcept  { motion.upStep = up; motion.downStep = down; }
+    void setStopThreshold (float hz) noexcept      { motion.stopThreshold = hz; }
+    void setStopPosition (float p) noexcept        { motion.stopPosition = p; }
+    void setFrontStop (bool on) noexcept           { motion.frontStop = on; }
+    void setMode (int newMode) noexcept            { motion.mode = newMode; }
     void setPhase (float p) noexcept;
 
-    float getSpeed() const noexcept         { return speed; }
-    float getTarget() const noexcept        { return target; }
-    float getUpStep() const noexcept        { return upStep; }
-    float getDownStep() const noexcept      { return downStep; }
-    float getStopThreshold() const noexcept { return stopThreshold; }
-    float getStopPosition() const noexcept  { return stopPosition; }
-    bool hasFrontStop() const noexcept      { return frontStop; }
-    int getMode() const noexcept            { return mode; }
+    float getSpeed() const noexcept         { return motion.speed; }
+    float getTarget() const noexcept        { return motion.target; }
+    float getUpStep() const noexcept        { return motion.upStep; }
+    float getDownStep() const noexcept      { return motion.downStep; }
+    float getStopThreshold() const noexcept { return motion.stopThreshold; }
+    float getStopPosition() const noexcept  { return motion.stopPosition; }
+    bool hasFrontStop() const noexcept      { return motion.frontStop; }
+    int getMode() const noexcept            { return motion.mode; }
 
     /** The phase 0..1, safe to read from any thread. */
     float getPhase() const noexcept { return publishedPhase.load (std::memory_order_relaxed); }
+
+    /** The state for a block's run, and its return with the phase published. */
+    const Motion& getMotion() const noexcept { return motion; }
+    void setMotion (const Motion& m) noexcept { motion = m; publish(); }
 
     /** Width of the window below the stop position in which a stopping rotor halts. */
     static constexpr float stopWindow = 0.05f;
 
 private:
-    float sampleRate;
-    float speed = 0.0f;
-    float target = 0.0f;
-    float upStep = 0.0f;
-    float downStep = 0.0f;
-    float stopThreshold = 0.0f;
-    float stopPosition = 0.01f;
-    bool frontStop = true;
-    int mode = 0;
+    void publish() noexcept { publishedPhase.store (motion.phase, std::memory_order_relaxed); }
 
-    float phase = 0.01f;
-    float rateFactor;
-    float increment = 0.0f;
+    float sampleRate;
+    Motion motion;
     std::atomic<float> publishedPhase { 0.01f };
 };

@@ -87,7 +87,9 @@ public:
     double getWindNoiseState() const noexcept       { return windNoise; }
 
 private:
-    void processOne (float& left, float& right) noexcept;
+    /** n samples with the settings taken once at the start, the state in locals. */
+    void processSpan (float* left, float* right, int n) noexcept;
+
     struct Filter
     {
         void setup (float factor, float resonance, float rateRatio) noexcept;
@@ -101,6 +103,12 @@ private:
         std::array<float, 4> states {};
         /** What is left above the crossover after four one-pole stages take their part. */
         float high (float x) noexcept;
+    };
+
+    /** Four resonant low-passes on one input, kept as lanes (f, feedback, two states). */
+    struct CabinetFilters
+    {
+        std::array<float, 4> f {}, fb {}, s1 {}, s2 {};
     };
 
     struct Diffuser
@@ -122,7 +130,6 @@ private:
     void applySpeedMode (int mode) noexcept;
     void updateRampSteps() noexcept;
     void applyRotorTargets() noexcept;
-    float hornTap (float fraction) const noexcept;
 
     float sampleRate;
     int speedMode = -1;
@@ -154,7 +161,7 @@ private:
     ModulatedDelayLine drumDelay;
 
     Filter drumLowpass, drumDopplerLowpass, hornEqLowpass;
-    std::array<Filter, 4> cabinetLowpass;
+    CabinetFilters cabinetLowpass;
     Filter ambienceLowpass, windLowpass, tubeFeedbackLowpass;
     std::atomic<float> hornEqFactor { 0.2f };
     float appliedHornEqFactor = -1.0f;
