@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -298,11 +299,182 @@ void DigitalReverb::process (float& left, float& right) noexcept
     processOne (left, right);
 }
 
+namespace
+{
+    /** A ring's state as plain values for a loop: the buffer, its length and position. */
+    struct RingCursor
+    {
+        float* buffer;
+        int length;
+        int position;
+
+        /** As DigitalReverb's Allpass::step. */
+        float allpass (float x, float g) noexcept
+        {
+            const float y = buffer[position] - g * x;
+            buffer[position] = x + g * y;
+
+            if (++position >= length)
+                position = 0;
+
+            return y;
+        }
+
+        /** As DelayRing::readAt, with the ring's position given. */
+        float readAt (int at, float fraction) const noexcept
+        {
+            const float l = static_cast<float> (length);
+            const float r = l - l * fraction;
+            const int i = std::clamp (static_cast<int> (r), 0, length - 1);
+
+            int j = at + i;
+            if (j >= length) j -= length;
+
+            int k = j + 1;
+            if (k >= length) k -= length;
+
+            return buffer[j] + (buffer[k] - buffer[j]) * (r - static_cast<float> (i));
+        }
+
+        /** As DelayRing::write. */
+        void write (float x) noexcept
+        {
+            buffer[position] = x;
+
+            if (++position >= length)
+                position = 0;
+        }
+    };
+}
+
 void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
     applyPendingLengths();
-    for (int i = 0; i < n; ++i)
-        processOne (left[i], right[i]);
-}
 
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float g = inputDiffusion.load (relaxed);
+    const float decayNow = decay.load (relaxed);
+    const float loopG = loopDiffusion.load (relaxed);
+    const float a = dampA.load (relaxed);
+    const float b = dampB.load (relaxed);
+    const float wet = level.load (relaxed);
+    const float highPassC = inputHighPass.coefficient.load (relaxed);
+    const float lowPassC = inputLowPass.coefficient.load (relaxed);
+
+    // Everything before the loop feeds forward (oscillators, input filters, pre-delay,
+    // diffusers), so each runs over a chunk at a time; the loop of four branches then runs
+    // sample by sample. Every value comes from the same expression, in the same order, as
+    // in processOne.
+    constexpr int chunkSize = 64;
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        float ma1[chunkSize], ma2[chunkSize], mb1[chunkSize], mb2[chunkSize], x[chunkSize];
+
+        for (auto [osc, first, second] : { std::tuple (&oscillatorA, ma1, ma2), std::tuple (&oscillatorB, mb1, mb2) })
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                first[i] = osc->step();
+                const float shifted = osc->phase - 0.25f;
+                second[i] = osc->read (shifted < 0.0f ? shifted + pi : shifted);
+            }
+        }
+
+        {
+            float hpLow = inputHighPass.low, hpBand = inputHighPass.band, hpHigh = inputHighPass.high;
+            float lpLow = inputLowPass.low, lpBand = inputLowPass.band, lpHigh = inputLowPass.high;
+
+            for (int i = 0; i < m; ++i)
+            {
+                // StateVariable::step of the high-pass on the sum, then of the low-pass on
+                // the high-pass's high output.
+                const float in = l[i] + r[i];
+                hpLow = hpLow + highPassC * hpBand;
+                hpHigh = in - hpLow - hpBand;
+                hpBand = hpBand + highPassC * hpHigh;
+
+                lpLow = lpLow + lowPassC * lpBand;
+                lpHigh = hpHigh - lpLow - lpBand;
+                lpBand = lpBand + lowPassC * lpHigh;
+
+                x[i] = lpLow + 1.0e-8f;
+            }
+
+            inputHighPass.low = hpLow; inputHighPass.band = hpBand; inputHighPass.high = hpHigh;
+            inputLowPass.low = lpLow; inputLowPass.band = lpBand; inputLowPass.high = lpHigh;
+        }
+
+        {
+            // Pre-delay: write, advance, then read the oldest sample at the new position.
+            float* const ring = preDelay.buffer.data();
+            const int length = preDelay.length;
+            int position = preDelay.position;
+
+            for (int i = 0; i < m; ++i)
+            {
+                ring[position] = x[i];
+                if (++position >= length)
+                    position = 0;
+                x[i] = ring[position];
+            }
+
+            preDelay.position = position;
+        }
+
+        for (auto& d : diffusers)
+        {
+            RingCursor c { d.buffer.data(), d.length, d.position };
+            for (int i = 0; i < m; ++i)
+                x[i] = c.allpass (x[i], g);
+            d.position = c.position;
+        }
+
+        RingCursor first[numBranches], second[numBranches], loop[numBranches];
+        float damping[numBranches];
+        for (size_t k = 0; k < numBranches; ++k)
+        {
+            auto& branch = branches[k];
+            first[k] = { branch.allpass1.buffer.data(), branch.allpass1.length, branch.allpass1.position };
+            second[k] = { branch.allpass2.buffer.data(), branch.allpass2.length, branch.allpass2.position };
+            loop[k] = { branch.loopLine.buffer.data(), branch.loopLine.length, branch.loopLine.position };
+            damping[k] = branch.damping;
+        }
+
+        // Branch k reads the loop line of the branch before it (branch 0 that of branch 3),
+        // each after the branches before it in the sample have written theirs.
+        auto runBranch = [&] (int k, int source, float modulation, float input)
+        {
+            float v = loop[source].readAt (loop[source].position, modulation) * decayNow + input;
+            v = first[k].allpass (v, loopG);
+            v = second[k].allpass (v, loopG);
+            damping[k] = a * v + b * damping[k];
+            loop[k].write (damping[k]);
+            return damping[k];
+        };
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float y1 = runBranch (0, 3, ma1[i], x[i]);
+            runBranch (1, 0, ma2[i], x[i]);
+            const float y3 = runBranch (2, 1, mb1[i], x[i]);
+            runBranch (3, 2, mb2[i], x[i]);
+
+            l[i] += wet * y1;
+            r[i] += wet * y3;
+        }
+
+        for (size_t k = 0; k < numBranches; ++k)
+        {
+            auto& branch = branches[k];
+            branch.allpass1.position = first[k].position;
+            branch.allpass2.position = second[k].position;
+            branch.loopLine.position = loop[k].position;
+            branch.damping = damping[k];
+        }
+    }
+}
