@@ -29,25 +29,12 @@ void Equalizer::Band::setFrequency (float frequency) noexcept
 
 void Equalizer::Band::process (float& left, float& right) noexcept
 {
-    const float coef = f.load (std::memory_order_relaxed);
-    const float gain = g.load (std::memory_order_relaxed);
-
-    auto run = [coef, gain, this] (Channel& c, float& x)
+    switch (output)
     {
-        c.low = c.low + coef * c.band;
-        c.high = x - c.low - c.band;
-        c.band = c.band + coef * c.high;
-
-        switch (output)
-        {
-            case Output::low:  x += gain * c.low;  break;
-            case Output::band: x += gain * c.band; break;
-            case Output::high: x += gain * c.high; break;
-        }
-    };
-
-    run (leftState, left);
-    run (rightState, right);
+        case Output::low:  run<Output::low> (left, right);  break;
+        case Output::band: run<Output::band> (left, right); break;
+        case Output::high: run<Output::high> (left, right); break;
+    }
 }
 
 Equalizer::Equalizer (float sampleRate)
@@ -58,15 +45,39 @@ Equalizer::Equalizer (float sampleRate)
 {
 }
 
-void Equalizer::process (float& left, float& right) noexcept
+void Equalizer::processBlock (float* left, float* right, int n) noexcept
 {
-    bass.process (left, right);
-    middle.process (left, right);
-    treble.process (left, right);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float bassF = bass.f.load (relaxed), bassG = bass.g.load (relaxed);
+    const float middleF = middle.f.load (relaxed), middleG = middle.g.load (relaxed);
+    const float trebleF = treble.f.load (relaxed), trebleG = treble.g.load (relaxed);
+    const float target = volumeTarget.load (relaxed);
 
-    const float v = volume.step (volumeTarget.load (std::memory_order_relaxed));
-    left *= v;
-    right *= v;
+    // The states in locals, so that they stay in registers through the loop.
+    Band::Channel bassL = bass.leftState, bassR = bass.rightState;
+    Band::Channel middleL = middle.leftState, middleR = middle.rightState;
+    Band::Channel trebleL = treble.leftState, trebleR = treble.rightState;
+    GainSmoother v = volume;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+        Band::step<Band::Output::low> (bassL, l, bassF, bassG);
+        Band::step<Band::Output::low> (bassR, r, bassF, bassG);
+        Band::step<Band::Output::band> (middleL, l, middleF, middleG);
+        Band::step<Band::Output::band> (middleR, r, middleF, middleG);
+        Band::step<Band::Output::high> (trebleL, l, trebleF, trebleG);
+        Band::step<Band::Output::high> (trebleR, r, trebleF, trebleG);
+
+        const float gain = v.step (target);
+        left[i] = l * gain;
+        right[i] = r * gain;
+    }
+
+    bass.leftState = bassL; bass.rightState = bassR;
+    middle.leftState = middleL; middle.rightState = middleR;
+    treble.leftState = trebleL; treble.rightState = trebleR;
+    volume = v;
 }
 
 float Equalizer::bandGainFromControl (float x)

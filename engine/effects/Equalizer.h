@@ -15,7 +15,20 @@ class Equalizer
 public:
     explicit Equalizer (float sampleRate);
 
-    void process (float& left, float& right) noexcept;
+    /** One sample (inline: the chain calls it in its per-stage loop). */
+    void process (float& left, float& right) noexcept
+    {
+        bass.run<Band::Output::low> (left, right);
+        middle.run<Band::Output::band> (left, right);
+        treble.run<Band::Output::high> (left, right);
+
+        const float v = volume.step (volumeTarget.load (std::memory_order_relaxed));
+        left *= v;
+        right *= v;
+    }
+
+    /** process over n samples, the settings taken once at the start. */
+    void processBlock (float* left, float* right, int n) noexcept;
 
     /** Output volume from the normalised control: target = sin (pi/2 x) squared. */
     void setVolume (float x);
@@ -42,6 +55,7 @@ public:
     struct Band
     {
         enum class Output { low, band, high };
+        struct Channel { float low = 0.0f, band = 0.0f, high = 0.0f; };
 
         Band (float sampleRate, float frequency, Output output) noexcept;
 
@@ -52,13 +66,35 @@ public:
 
         void process (float& left, float& right) noexcept;
 
+        /** process() for a band whose output is known at compile time. */
+        template <Output which>
+        void run (float& left, float& right) noexcept
+        {
+            const float coef = f.load (std::memory_order_relaxed);
+            const float gain = g.load (std::memory_order_relaxed);
+            step<which> (leftState, left, coef, gain);
+            step<which> (rightState, right, coef, gain);
+        }
+
+        /** The filter of one channel: damping 1, the chosen output added times the gain. */
+        template <Output which>
+        static void step (Channel& c, float& x, float coef, float gain) noexcept
+        {
+            c.low = c.low + coef * c.band;
+            c.high = x - c.low - c.band;
+            c.band = c.band + coef * c.high;
+
+            if constexpr (which == Output::low)       x += gain * c.low;
+            else if constexpr (which == Output::band) x += gain * c.band;
+            else                                      x += gain * c.high;
+        }
+
         float k;
         float frequencyLimit;
         std::atomic<float> f { 0.0f };
         std::atomic<float> g { 0.0f };
         Output output;
 
-        struct Channel { float low = 0.0f, band = 0.0f, high = 0.0f; };
         Channel leftState, rightState;
     };
 

@@ -43,51 +43,9 @@ float Overdrive::getFilterFeedback() const noexcept
     return q / (1.0f - f) + q;
 }
 
-float Overdrive::shape (float y) noexcept
+void Overdrive::clearAfterSwitchOff (unsigned offs) noexcept
 {
-    if (y > 1.0f)
-        return 1.0f;
-
-    if (y <= -1.0f)
-        return -1.0f;
-
-    const double yd = y;
-    return static_cast<float> ((1.97 - std::abs (yd)) * yd);
-}
-
-float Overdrive::process (float m) noexcept
-{
-    const unsigned offs = switchOffs.load (std::memory_order_relaxed);
-
-    if (offs != clearedSwitchOffs)
-    {
-        envelope.create (sampleRate, 150.0f, 400.0f, 0.0f);
-        lastOutput = 0.0f;
-        clearedSwitchOffs = offs;
-    }
-
-    if (! on.load (std::memory_order_relaxed))
-        return m;
-
-    const float f = filterF.load (std::memory_order_relaxed);
-    const float q = filterQ.load (std::memory_order_relaxed);
-
-    if (f != appliedF || q != appliedQ)
-    {
-        filter.setup (f, q);
-        appliedF = f;
-        appliedQ = q;
-    }
-
-    float x = m + feedback.load (std::memory_order_relaxed) * lastOutput;
-    const float env = envelope.step (x * envelopeInputGain.load (std::memory_order_relaxed));
-
-    x *= std::max (1.0f, driveCeiling.load (std::memory_order_relaxed) - env);
-
-    const float gainOut = outputGain.load (std::memory_order_relaxed);
-    const float shaped = shape (x * preGain.load (std::memory_order_relaxed));
-    const float output = filter.lowpass (shaped * gainOut) * gainOut;
-
-    lastOutput = output;
-    return output;
+    envelope.create (sampleRate, 150.0f, 400.0f, 0.0f);
+    lastOutput = 0.0f;
+    clearedSwitchOffs = offs;
 }

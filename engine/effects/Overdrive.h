@@ -3,7 +3,9 @@
 #include "engine/dsp/EnvelopeFollower.h"
 #include "engine/dsp/ResonantLowpass.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 /** Drives the mono sum into a soft-saturating curve and a resonant low-pass. The
     louder the signal (followed by an envelope), the less extra gain it gets. A drive
@@ -17,7 +19,40 @@ class Overdrive
 public:
     explicit Overdrive (float sampleRate);
 
-    float process (float m) noexcept;
+    /** One sample (inline: the chain calls it in its per-stage loop). */
+    float process (float m) noexcept
+    {
+        const unsigned offs = switchOffs.load (std::memory_order_relaxed);
+
+        if (offs != clearedSwitchOffs)
+            clearAfterSwitchOff (offs);
+
+        if (! on.load (std::memory_order_relaxed))
+            return m;
+
+        const float f = filterF.load (std::memory_order_relaxed);
+        const float q = filterQ.load (std::memory_order_relaxed);
+
+        if (f != appliedF || q != appliedQ)
+        {
+            filter.setup (f, q);
+            appliedF = f;
+            appliedQ = q;
+        }
+
+        float x = m + feedback.load (std::memory_order_relaxed) * lastOutput;
+        const float env = envelope.step (x * envelopeInputGain.load (std::memory_order_relaxed));
+
+        x *= std::max (1.0f, driveCeiling.load (std::memory_order_relaxed) - env);
+
+        const float gainOut = outputGain.load (std::memory_order_relaxed);
+        const float shaped = shape (x * preGain.load (std::memory_order_relaxed));
+        const float output = filter.lowpass (shaped * gainOut) * gainOut;
+
+        lastOutput = output;
+        return output;
+    }
+
 
     /** Drive 0..1 ("sld_Drive"); 0 switches the block off. */
     void setDrive (float drive);
@@ -37,9 +72,22 @@ public:
     float getEnvelope() const noexcept           { return envelope.getEnvelope(); }
 
     /** The saturating curve: (1.97 - |y|) y inside -1..1, clipped to +-1 outside. */
-    static float shape (float y) noexcept;
+    static float shape (float y) noexcept
+    {
+        if (y > 1.0f)
+            return 1.0f;
+
+        if (y <= -1.0f)
+            return -1.0f;
+
+        const double yd = y;
+        return static_cast<float> ((1.97 - std::abs (yd)) * yd);
+    }
 
 private:
+    /** The envelope and the last output restart after a switch-off. */
+    void clearAfterSwitchOff (unsigned offs) noexcept;
+
     float rateRatio;
     float sampleRate;
     std::atomic<bool> on { true };

@@ -21,14 +21,22 @@ void ShelvingEq::setGain (float x)   { gainTarget.store (x, std::memory_order_re
 void ShelvingEq::setBass (float x)   { bassTarget.store (x, std::memory_order_relaxed); }
 void ShelvingEq::setTreble (float x) { trebleTarget.store (x, std::memory_order_relaxed); }
 
-float ShelvingEq::process (float x) noexcept
+void ShelvingEq::processBlock (float* samples, int n) noexcept
 {
-    const float lp1 = trebleFilter.lowpass (x);
-    const float lp2 = bassFilter.lowpass (x);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float bassGoal = bassTarget.load (relaxed), trebleGoal = trebleTarget.load (relaxed);
+    const float gainGoal = gainTarget.load (relaxed);
 
-    const float b = bass.step (bassTarget.load (std::memory_order_relaxed));
-    const float t = treble.step (trebleTarget.load (std::memory_order_relaxed));
-    const float g = gain.step (gainTarget.load (std::memory_order_relaxed));
+    // The filters and smoothers in locals, so that they stay in registers.
+    ResonantLowpass trebleLow = trebleFilter, bassLow = bassFilter;
+    GainSmoother b = bass, t = treble, g = gain;
 
-    return (x + t * (x - lp1) + b * lp2) * g;
+    for (int i = 0; i < n; ++i)
+        samples[i] = step (samples[i], trebleLow, bassLow, b, t, g, bassGoal, trebleGoal, gainGoal);
+
+    trebleFilter = trebleLow;
+    bassFilter = bassLow;
+    bass = b;
+    treble = t;
+    gain = g;
 }

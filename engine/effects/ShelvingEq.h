@@ -15,7 +15,16 @@ class ShelvingEq
 public:
     explicit ShelvingEq (float sampleRate);
 
-    float process (float x) noexcept;
+    /** One sample (inline: the chain calls it in its per-sample loop). */
+    float process (float x) noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        return step (x, trebleFilter, bassFilter, bass, treble, gain,
+                     bassTarget.load (relaxed), trebleTarget.load (relaxed), gainTarget.load (relaxed));
+    }
+
+    /** process over n samples in place, the settings taken once at the start. */
+    void processBlock (float* samples, int n) noexcept;
 
     /** Volume tab: the chain passes 1.0 when on, 0.4 when off. */
     void setGain (float gain);
@@ -26,6 +35,19 @@ public:
     float getBassCoefficient() const noexcept   { return bassFilter.getF(); }
 
 private:
+    static float step (float x, ResonantLowpass& trebleLow, ResonantLowpass& bassLow, GainSmoother& b,
+                       GainSmoother& t, GainSmoother& g, float bassGoal, float trebleGoal, float gainGoal) noexcept
+    {
+        const float lp1 = trebleLow.lowpass (x);
+        const float lp2 = bassLow.lowpass (x);
+
+        const float bassNow = b.step (bassGoal);
+        const float trebleNow = t.step (trebleGoal);
+        const float gainNow = g.step (gainGoal);
+
+        return (x + trebleNow * (x - lp1) + bassNow * lp2) * gainNow;
+    }
+
     std::atomic<float> gainTarget { 0.5f };
     GainSmoother gain { 0.99f };
     std::atomic<float> trebleTarget { 0.5f };

@@ -9,32 +9,6 @@ StereoDelay::Line::Line (int numPositions)
 {
 }
 
-float StereoDelay::Line::read (float delay) const noexcept
-{
-    // A delay of 0 would land on the oldest sample of the ring, a whole line length ago:
-    // the shortest echo the line can give is one sample.
-    // (A non-finite delay reads the newest sample rather than outside the buffer.)
-    const float d = delay >= 1.0f ? std::min (delay, static_cast<float> (length)) : 1.0f;
-    const float r = static_cast<float> (length) - d;
-    const int i = static_cast<int> (r);
-
-    int j = writePosition + i;
-    if (j >= length) j -= length;
-
-    int k = j + 1;
-    if (k >= length) k -= length;
-
-    return buffer[(size_t) j] + (buffer[(size_t) k] - buffer[(size_t) j]) * (r - static_cast<float> (i));
-}
-
-void StereoDelay::Line::write (float value) noexcept
-{
-    buffer[(size_t) writePosition] = value;
-
-    if (++writePosition >= length)
-        writePosition = 0;
-}
-
 void StereoDelay::Line::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0f);
@@ -61,22 +35,15 @@ void StereoDelay::reset() noexcept
     lineB.clear();
 }
 
-void StereoDelay::process (float& left, float& right) noexcept
+void StereoDelay::processBlock (float* left, float* right, int n) noexcept
 {
-    const float m = (left + right) * 0.5f;
-    const float target = timeTarget.load (std::memory_order_relaxed);
-    const float n = static_cast<float> (lineA.length);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const Settings now { timeTarget.load (relaxed), feedback.load (relaxed),
+                         stereoWidth.load (relaxed), levelTarget.load (relaxed) };
+    State state { lineA.cursor(), lineB.cursor(), smoothedTime, tapA, tapB, level };
 
-    smoothedTime = target + (smoothedTime - target) * timeCoefficient;
+    for (int i = 0; i < n; ++i)
+        step (state, now, left[i], right[i]);
 
-    const float previousTapB = tapB;
-    tapA = lineA.read (smoothedTime * n);
-    lineA.write (m + feedback.load (std::memory_order_relaxed) * previousTapB);
-
-    tapB = lineB.read (smoothedTime * stereoWidth.load (std::memory_order_relaxed) * n);
-    lineB.write (tapA);
-
-    const float s = level.step (levelTarget.load (std::memory_order_relaxed));
-    left += s * tapA;
-    right += s * tapB;
+    keep (state);
 }

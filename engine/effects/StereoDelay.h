@@ -2,6 +2,7 @@
 
 #include "engine/effects/GainSmoother.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -16,7 +17,19 @@ class StereoDelay
 public:
     explicit StereoDelay (float sampleRate);
 
-    void process (float& left, float& right) noexcept;
+    /** One sample (inline: the chain calls it in its per-stage loop). */
+    void process (float& left, float& right) noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        const Settings now { timeTarget.load (relaxed), feedback.load (relaxed),
+                             stereoWidth.load (relaxed), levelTarget.load (relaxed) };
+        State state { lineA.cursor(), lineB.cursor(), smoothedTime, tapA, tapB, level };
+        step (state, now, left, right);
+        keep (state);
+    }
+
+    /** process over n samples, the settings taken once at the start. */
+    void processBlock (float* left, float* right, int n) noexcept;
 
     /** Snaps the gliding time to its target and clears both lines. The level smoother and
         the last taps keep their values. Not for the audio thread's concurrent use: the
@@ -41,20 +54,95 @@ public:
     float getStereoWidth() const noexcept      { return stereoWidth.load (std::memory_order_relaxed); }
 
 private:
+    /** A line's state as plain values, for loops that keep it in registers. */
+    struct Cursor
+    {
+        float* buffer;
+        int length;
+        int position;
+
+        /** The value written `delay` samples ago, 1 <= delay <= length (clamped). */
+        float read (float delay) const noexcept
+        {
+            // A delay of 0 would land on the oldest sample of the ring, a whole line length
+            // ago: the shortest echo the line can give is one sample.
+            // (A non-finite delay reads the newest sample rather than outside the buffer.)
+            const float d = delay >= 1.0f ? std::min (delay, static_cast<float> (length)) : 1.0f;
+            const float r = static_cast<float> (length) - d;
+            const int i = static_cast<int> (r);
+
+            int j = position + i;
+            if (j >= length) j -= length;
+
+            int k = j + 1;
+            if (k >= length) k -= length;
+
+            return buffer[j] + (buffer[k] - buffer[j]) * (r - static_cast<float> (i));
+        }
+
+        void write (float value) noexcept
+        {
+            buffer[position] = value;
+
+            if (++position >= length)
+                position = 0;
+        }
+    };
+
     /** A circular line read before it is written, with linear interpolation. */
     struct Line
     {
         explicit Line (int numPositions);
 
-        /** The value written `delay` samples ago, 1 <= delay <= length (clamped). */
-        float read (float delay) const noexcept;
-        void write (float value) noexcept;
+        Cursor cursor() noexcept { return { buffer.data(), length, writePosition }; }
         void clear() noexcept;
 
         int length;
         std::vector<float> buffer;
         int writePosition = 0;
     };
+
+    struct Settings
+    {
+        float time, feedback, width, level;
+    };
+
+    /** What a sample changes, in plain values. */
+    struct State
+    {
+        Cursor a, b;
+        float smoothedTime, tapA, tapB;
+        GainSmoother level;
+    };
+
+    void step (State& s, const Settings& now, float& left, float& right) const noexcept
+    {
+        const float m = (left + right) * 0.5f;
+        const float n = static_cast<float> (s.a.length);
+
+        s.smoothedTime = now.time + (s.smoothedTime - now.time) * timeCoefficient;
+
+        const float previousTapB = s.tapB;
+        s.tapA = s.a.read (s.smoothedTime * n);
+        s.a.write (m + now.feedback * previousTapB);
+
+        s.tapB = s.b.read (s.smoothedTime * now.width * n);
+        s.b.write (s.tapA);
+
+        const float gain = s.level.step (now.level);
+        left += gain * s.tapA;
+        right += gain * s.tapB;
+    }
+
+    void keep (const State& s) noexcept
+    {
+        lineA.writePosition = s.a.position;
+        lineB.writePosition = s.b.position;
+        smoothedTime = s.smoothedTime;
+        tapA = s.tapA;
+        tapB = s.tapB;
+        level = s.level;
+    }
 
     Line lineA, lineB;
     std::atomic<float> levelTarget { 0.0f };

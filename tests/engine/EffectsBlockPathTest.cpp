@@ -5,6 +5,9 @@
 // internal chunks.
 
 #include "engine/effects/DigitalReverb.h"
+#include "engine/effects/Equalizer.h"
+#include "engine/effects/ShelvingEq.h"
+#include "engine/effects/StereoDelay.h"
 #include "engine/effects/RotarySpeaker.h"
 #include "engine/effects/SpringReverb.h"
 
@@ -30,6 +33,15 @@ float testInput (int i, float rate)
         x *= 8.0f;
     return x;
 }
+
+/** A mono stage seen as a stereo one: the left channel through it, the right kept. */
+struct MonoShelvingEq
+{
+    explicit MonoShelvingEq (float rate) : eq (rate) {}
+    void process (float& left, float&) noexcept { left = eq.process (left); }
+    void processBlock (float* left, float*, int n) noexcept { eq.processBlock (left, n); }
+    ShelvingEq eq;
+};
 
 template <typename Stage>
 struct Case
@@ -133,6 +145,35 @@ TEST (EffectsBlockPath, DigitalReverbBlocksMatchSamples)
               if (b == 45) { r.setDamping (0.9f); r.setDiffusion (1.0f); r.setHighPassCoefficient (0.2f); }
               if (b == 80) { r.setRoomSize (1.0f); r.setPreDelay (1.0f); r.setLowPassCoefficient (0.3f); }
               if (b == 120) { r.setDecay (0.3f); r.setDamping (0.0f); r.setDiffusion (0.0f); }
+          } },
+    });
+}
+
+TEST (EffectsBlockPath, EqualizerDelayAndToneBlocksMatchSamples)
+{
+    runCases<Equalizer> ({
+        { "settings moving", [] (Equalizer& e, int b)
+          {
+              if (b == 0) { e.setBass (0.8f); e.setTreble (0.3f); }
+              if (b == 40) { e.setMiddle (1.0f); e.setMiddleFrequency (0.6f); e.setVolume (0.9f); }
+              if (b == 100) { e.setBass (0.0f); e.setTreble (1.0f); e.setVolume (0.2f); }
+          } },
+    });
+
+    runCases<StereoDelay> ({
+        { "settings moving", [] (StereoDelay& d, int b)
+          {
+              if (b == 0) { d.setLevel (0.6f); d.setTime (0.1f); d.setFeedback (0.5f); d.setStereoWidth (0.5f); }
+              if (b == 50) { d.setTime (0.45f); d.setStereoWidth (1.0f); }
+              if (b == 120) { d.setTime (0.0f); d.setFeedback (0.9f); d.setLevel (0.1f); d.setStereoWidth (0.0f); }
+          } },
+    });
+
+    runCases<MonoShelvingEq> ({
+        { "settings moving", [] (MonoShelvingEq& s, int b)
+          {
+              if (b == 0) { s.eq.setGain (1.0f); s.eq.setBass (0.7f); s.eq.setTreble (0.4f); }
+              if (b == 60) { s.eq.setGain (0.4f); s.eq.setBass (0.0f); s.eq.setTreble (1.0f); }
           } },
     });
 }
