@@ -347,6 +347,89 @@ namespace
     };
 }
 
+namespace
+{
+    // Plain SSE lanes: each lane's multiply, add and conversion rounds as the scalar one.
+    typedef float Lanes __attribute__ ((vector_size (16)));
+    typedef int Ints __attribute__ ((vector_size (16)));
+
+    /** The loop of four branches over m samples, branch k in lane k.
+
+        In processOne branch k (k > 0) reads the loop line of branch k - 1 after that
+        branch has written it in the same sample, and branch 0 reads line 3 before
+        branch 3 writes it. The reads land about half a line behind the position (the
+        modulation stays within 0.5 .. 0.504), never on the slot written in the sample,
+        so all four reads can come first, from the positions each line has when its
+        reader runs. Everything else in a branch touches only its own rings. */
+    void runLoopInLanes (RingCursor* first, RingCursor* second, RingCursor* loop, float* damping,
+                         const float* ma1, const float* ma2, const float* mb1, const float* mb2,
+                         const float* x, float* l, float* r, int m,
+                         float decayNow, float loopG, float a, float b, float wet) noexcept
+    {
+        const Ints sourceLength { loop[3].length, loop[0].length, loop[1].length, loop[2].length };
+        const Ints lastIndex = sourceLength - 1;
+        const Lanes sourceLengthF = __builtin_convertvector (sourceLength, Lanes);
+        const float* const source[4] = { loop[3].buffer, loop[0].buffer, loop[1].buffer, loop[2].buffer };
+        const Ints zero {};
+
+        Lanes state { damping[0], damping[1], damping[2], damping[3] };
+
+        for (int i = 0; i < m; ++i)
+        {
+            // Where each source line stands when its reader runs: line 3 before its write
+            // in this sample, lines 0 .. 2 one step on after theirs.
+            auto after = [] (const RingCursor& c) { return c.position + 1 >= c.length ? 0 : c.position + 1; };
+            const Ints at { loop[3].position, after (loop[0]), after (loop[1]), after (loop[2]) };
+
+            // DelayRing::readAt in each lane.
+            const Lanes fraction { ma1[i], ma2[i], mb1[i], mb2[i] };
+            const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
+            Ints whole = __builtin_convertvector (wanted, Ints);
+            whole = whole < zero ? zero : whole;
+            whole = lastIndex < whole ? lastIndex : whole;
+
+            Ints j = at + whole;
+            j = j >= sourceLength ? j - sourceLength : j;
+            Ints k = j + 1;
+            k = k >= sourceLength ? k - sourceLength : k;
+
+            const Lanes older { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
+            const Lanes newer { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
+            Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x[i];
+
+            // The two allpasses of each branch (Allpass::step in each lane).
+            for (RingCursor* rings : { first, second })
+            {
+                const Lanes held { rings[0].buffer[rings[0].position], rings[1].buffer[rings[1].position],
+                                   rings[2].buffer[rings[2].position], rings[3].buffer[rings[3].position] };
+                const Lanes y = held - loopG * v;
+                const Lanes back = v + loopG * y;
+
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    RingCursor& c = rings[lane];
+                    c.buffer[c.position] = back[lane];
+                    if (++c.position >= c.length)
+                        c.position = 0;
+                }
+
+                v = y;
+            }
+
+            state = a * v + b * state;
+
+            for (int lane = 0; lane < 4; ++lane)
+                loop[lane].write (state[lane]);
+
+            l[i] += wet * state[0];
+            r[i] += wet * state[2];
+        }
+
+        for (int lane = 0; lane < 4; ++lane)
+            damping[lane] = state[lane];
+    }
+}
+
 void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
@@ -445,28 +528,8 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
             damping[k] = branch.damping;
         }
 
-        // Branch k reads the loop line of the branch before it (branch 0 that of branch 3),
-        // each after the branches before it in the sample have written theirs.
-        auto runBranch = [&] (int k, int source, float modulation, float input)
-        {
-            float v = loop[source].readAt (loop[source].position, modulation) * decayNow + input;
-            v = first[k].allpass (v, loopG);
-            v = second[k].allpass (v, loopG);
-            damping[k] = a * v + b * damping[k];
-            loop[k].write (damping[k]);
-            return damping[k];
-        };
-
-        for (int i = 0; i < m; ++i)
-        {
-            const float y1 = runBranch (0, 3, ma1[i], x[i]);
-            runBranch (1, 0, ma2[i], x[i]);
-            const float y3 = runBranch (2, 1, mb1[i], x[i]);
-            runBranch (3, 2, mb2[i], x[i]);
-
-            l[i] += wet * y1;
-            r[i] += wet * y3;
-        }
+        runLoopInLanes (first, second, loop, damping, ma1, ma2, mb1, mb2, x, l, r, m,
+                        decayNow, loopG, a, b, wet);
 
         for (size_t k = 0; k < numBranches; ++k)
         {
