@@ -374,55 +374,78 @@ namespace
 
         Lanes state { damping[0], damping[1], damping[2], damping[3] };
 
-        for (int i = 0; i < m; ++i)
+        for (int i = 0; i < m;)
         {
+            // A run in which no ring reaches its end, so no position wraps inside it.
+            int run = m - i;
+            for (int lane = 0; lane < 4; ++lane)
+                for (const RingCursor* c : { first + lane, second + lane, loop + lane })
+                    run = std::min (run, c->length - c->position);
+
+            float* const ring1[4] = { first[0].buffer + first[0].position, first[1].buffer + first[1].position,
+                                      first[2].buffer + first[2].position, first[3].buffer + first[3].position };
+            float* const ring2[4] = { second[0].buffer + second[0].position, second[1].buffer + second[1].position,
+                                      second[2].buffer + second[2].position, second[3].buffer + second[3].position };
+            float* const out[4] = { loop[0].buffer + loop[0].position, loop[1].buffer + loop[1].position,
+                                    loop[2].buffer + loop[2].position, loop[3].buffer + loop[3].position };
+
             // Where each source line stands when its reader runs: line 3 before its write
-            // in this sample, lines 0 .. 2 one step on after theirs.
-            auto after = [] (const RingCursor& c) { return c.position + 1 >= c.length ? 0 : c.position + 1; };
-            const Ints at { loop[3].position, after (loop[0]), after (loop[1]), after (loop[2]) };
+            // in the sample, lines 0 .. 2 one step on after theirs. That step may land on
+            // the line's length instead of wrapping to 0: j below wraps it the same way.
+            const Ints atStart { loop[3].position, loop[0].position + 1, loop[1].position + 1, loop[2].position + 1 };
 
-            // DelayRing::readAt in each lane.
-            const Lanes fraction { ma1[i], ma2[i], mb1[i], mb2[i] };
-            const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
-            Ints whole = __builtin_convertvector (wanted, Ints);
-            whole = whole < zero ? zero : whole;
-            whole = lastIndex < whole ? lastIndex : whole;
-
-            Ints j = at + whole;
-            j = j >= sourceLength ? j - sourceLength : j;
-            Ints k = j + 1;
-            k = k >= sourceLength ? k - sourceLength : k;
-
-            const Lanes older { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
-            const Lanes newer { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
-            Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x[i];
-
-            // The two allpasses of each branch (Allpass::step in each lane).
-            for (RingCursor* rings : { first, second })
+            for (int t = 0; t < run; ++t)
             {
-                const Lanes held { rings[0].buffer[rings[0].position], rings[1].buffer[rings[1].position],
-                                   rings[2].buffer[rings[2].position], rings[3].buffer[rings[3].position] };
-                const Lanes y = held - loopG * v;
-                const Lanes back = v + loopG * y;
+                const int s = i + t;
 
-                for (int lane = 0; lane < 4; ++lane)
+                // DelayRing::readAt in each lane.
+                const Lanes fraction { ma1[s], ma2[s], mb1[s], mb2[s] };
+                const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
+                Ints whole = __builtin_convertvector (wanted, Ints);
+                whole = whole < zero ? zero : whole;
+                whole = lastIndex < whole ? lastIndex : whole;
+
+                Ints j = atStart + t + whole;
+                j = j >= sourceLength ? j - sourceLength : j;
+                Ints k = j + 1;
+                k = k >= sourceLength ? k - sourceLength : k;
+
+                const Lanes older { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
+                const Lanes newer { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
+                Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x[s];
+
+                // The two allpasses of each branch (Allpass::step in each lane).
+                for (float* const* rings : { ring1, ring2 })
                 {
-                    RingCursor& c = rings[lane];
-                    c.buffer[c.position] = back[lane];
-                    if (++c.position >= c.length)
-                        c.position = 0;
+                    const Lanes held { rings[0][t], rings[1][t], rings[2][t], rings[3][t] };
+                    const Lanes y = held - loopG * v;
+                    const Lanes back = v + loopG * y;
+
+                    for (int lane = 0; lane < 4; ++lane)
+                        rings[lane][t] = back[lane];
+
+                    v = y;
                 }
 
-                v = y;
+                state = a * v + b * state;
+
+                for (int lane = 0; lane < 4; ++lane)
+                    out[lane][t] = state[lane];
+
+                l[s] += wet * state[0];
+                r[s] += wet * state[2];
             }
 
-            state = a * v + b * state;
-
+            i += run;
             for (int lane = 0; lane < 4; ++lane)
-                loop[lane].write (state[lane]);
-
-            l[i] += wet * state[0];
-            r[i] += wet * state[2];
+            {
+                for (RingCursor* c : { first + lane, second + lane, loop + lane })
+                {
+                    c->position += run;
+                    if (c->position >= c->length)
+                        c->position = 0;
+                }
+            }
         }
 
         for (int lane = 0; lane < 4; ++lane)
