@@ -1,5 +1,6 @@
 #include "engine/effects/RotarySpeaker.h"
 #include "engine/effects/MotorNoiseTables.h"
+#include "engine/effects/RotaryHornMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,48 +8,14 @@
 namespace
 {
     constexpr float twoPi = 6.2831855f;
-    constexpr int diffuserLengths[4] = { 141, 281, 833, 1329 };
-
-    // w(t): the microphone phase wrapped into 0..1.
-    float wrapped (float t) noexcept { return t < 0.0f ? t + 1.0f : t; }
-
-    double fifthPower (float x) noexcept
-    {
-        const double d = x;
-        const double square = d * d;
-        return square * square * d;
-    }
 }
+
+using namespace rotary_math;
 
 //==============================================================================
 void RotarySpeaker::Filter::setup (float factor, float resonance, float rateRatio) noexcept
 {
     lowpass.setup (std::clamp (factor * rateRatio, 0.0001f, 0.9999f), resonance);
-}
-
-float RotarySpeaker::Crossover::high (float x) noexcept
-{
-    float e = x;
-
-    for (auto& s : states)
-    {
-        const float old = s;
-        s = s + coefficient * (e - s);
-        e = e - old;
-    }
-
-    return e;
-}
-
-float RotarySpeaker::MotorNoisePlayer::next() noexcept
-{
-    if (table == nullptr || ! (position < endPosition))
-        return 0.0f;
-
-    const int i = static_cast<int> (position);
-    const float value = table[i] + (position - static_cast<float> (i)) * (table[i + 1] - table[i]);
-    position += step;
-    return value;
 }
 
 //==============================================================================
@@ -276,218 +243,123 @@ void RotarySpeaker::applyPendingChanges() noexcept
     }
 }
 
-namespace
-{
-    // Plain SSE lanes: each lane's multiply and add round as the scalar ones do.
-    typedef float Lanes __attribute__ ((vector_size (16)));
-
-    /** The horn line read `fraction` of its length behind the newest sample, linearly
-        interpolated. */
-    inline float hornTap (const float* line, int n, float lengthF, float lastF, float newestF, float fraction) noexcept
-    {
-        const float wanted = fraction * lengthF;
-        const float delay = wanted > 0.0f ? std::min (wanted, lastF) : 0.0f; // NaN reads the newest
-
-        float position = newestF - delay;
-        if (position < 0.0f) position += lengthF;
-
-        // position is never negative here, so truncation is its floor (and cheaper).
-        const int whole = static_cast<int> (position);
-        int i = whole;
-        if (i >= n) i -= n;
-
-        int j = i + 1;
-        if (j >= n) j -= n;
-
-        const float frac = position - static_cast<float> (whole);
-        return line[i] + (line[j] - line[i]) * frac;
-    }
-}
-
-void RotarySpeaker::processSpan (float* left, float* right, int n) noexcept
-{
-    constexpr auto relaxed = std::memory_order_relaxed;
-
-    // The settings, once per span.
-    const float micAngle1 = angle1.load (relaxed), micAngle2 = angle2.load (relaxed);
-    const float hornLevel = hornGain.load (relaxed), drumLevel = drumGain.load (relaxed);
-    const float reflections = middleReflections.load (relaxed);
-    const double dist1 = distance1.load (relaxed);
-    const double dist3 = distance3.load (relaxed);
-    const float dop = doppler.load (relaxed);
-    const bool memphisOn = memphis.load (relaxed);
-    const float dist4 = distance4.load (relaxed);
-    const float drumDirect = bassPort.load (relaxed) + distance2.load (relaxed);
-    const float tube = tubeFeedback.load (relaxed);
-    const float cabinetLevel = cabinet.load (relaxed), leak = dryLeak.load (relaxed);
-    const float ambienceLevel = ambience.load (relaxed);
-    const float motorLevel = motorNoiseLevel.load (relaxed);
-    const float windLevel = windNoiseLevel.load (relaxed);
-    const float hornSlowSpeed = hornSlow.load (relaxed);
-
-    // The state in locals, so that the compiler keeps it in registers (the stores into
-    // the rings below could otherwise alias every member) and puts it back after.
-    RotaryRotor::Motion hornMotion = horn.getMotion(), drumMotion = drum.getMotion();
-    float* const line = hornLine.data();
-    const int lineLength = hornLineLength;
-    const float lengthF = static_cast<float> (lineLength), lastF = static_cast<float> (lineLength - 1);
-    int writePosition = hornWritePosition;
-    float feedback = feedbackSample, reflection = reflectionState;
-    Crossover hornHigh = hornCrossover, drumHigh = drumCrossover;
-    ResonantLowpass hornEq = hornEqLowpass.lowpass, drumDoppler = drumDopplerLowpass.lowpass, drumLow = drumLowpass.lowpass;
-    ResonantLowpass tubeLow = tubeFeedbackLowpass.lowpass, ambienceLow = ambienceLowpass.lowpass, windLow = windLowpass.lowpass;
-    MotorNoisePlayer motor = motorNoise;
-    ModulatedDelayLine::Cursor drumRing = drumDelay.getCursor();
-    double wind = windNoise;
-    const float speedScale = inverseSpeedSpan;
-
-    const Lanes cabF { cabinetLowpass.f[0], cabinetLowpass.f[1], cabinetLowpass.f[2], cabinetLowpass.f[3] };
-    const Lanes cabFb { cabinetLowpass.fb[0], cabinetLowpass.fb[1], cabinetLowpass.fb[2], cabinetLowpass.fb[3] };
-    Lanes cabS1 { cabinetLowpass.s1[0], cabinetLowpass.s1[1], cabinetLowpass.s1[2], cabinetLowpass.s1[3] };
-    Lanes cabS2 { cabinetLowpass.s2[0], cabinetLowpass.s2[1], cabinetLowpass.s2[2], cabinetLowpass.s2[3] };
-
-    float* const ring[4] = { diffusers[0].buffer.data(), diffusers[1].buffer.data(), diffusers[2].buffer.data(), diffusers[3].buffer.data() };
-    int ringPosition[4] = { diffusers[0].position, diffusers[1].position, diffusers[2].position, diffusers[3].position };
-
-    for (int s = 0; s < n; ++s)
-    {
-        const float a = (left[s] + right[s]) * 0.5f + feedback;
-
-        // Horn rotor and the two microphones.
-        hornMotion.step();
-        const float p = hornMotion.phase;
-        const float h = std::abs (2.0f * p - 1.0f);
-        const float u = std::abs (2.0f * wrapped (p - micAngle1) - 1.0f) + 0.15f;
-        const float d = std::abs (2.0f * wrapped (p - micAngle2) - 1.0f);
-
-        // The horn's treble part, voiced by the horn EQ.
-        const float hh = hornEq.lowpass (hornHigh.high (a * hornLevel));
-
-        int reflectionIndex = writePosition - 1 - reflectionTap;
-        while (reflectionIndex < 0) reflectionIndex += lineLength;
-
-        int newest = writePosition - 1;
-        if (newest < 0) newest += lineLength;
-        const float newestF = static_cast<float> (newest);
-        auto tap = [&] (float fraction) { return hornTap (line, lineLength, lengthF, lastF, newestF, fraction); };
-
-        const float v = 0.55f * line[reflectionIndex] + hh;
-        const float w1 = (tap (0.26f * d + 0.12f) + v + tap (0.99f - 0.42f * d)) * (d * d + reflections);
-
-        const float hl = static_cast<float> ((fifthPower (h) * dist3 + dist1) * (double) (tap (dop * h) + v) + (double) w1);
-
-        const float z = 1.0f - 0.045f * d;
-        const float y = reflection - z * w1;
-        reflection = y * z + w1;
-
-        const float hr = static_cast<float> ((fifthPower (u) * dist3 + dist1) * (double) (tap (dop * u) + v) + (double) y);
-
-        line[writePosition] = v;
-        if (++writePosition >= lineLength)
-            writePosition = 0;
-
-        // Drum rotor: its bass part, modulated by the turning drum unless Memphis is on.
-        drumMotion.step();
-        const float q = drumMotion.phase;
-        const float m = memphisOn ? 0.0f : (std::abs (2.0f * q - 1.0f) - 0.5f) * dist4;
-
-        const float g = (a - drumHigh.high (a)) * drumLevel;
-        const float gd = drumRing.step (g, m);
-        const float dd = drumDoppler.lowpass (g - gd);
-        const float db = drumLow.lowpass (g);
-        const float drumOut = drumDirect * db + 3.0f * dd * m;
-
-        const float sum = drumOut + hl + hr;
-        feedback = tubeLow.lowpass (sum * tube);
-
-        // The four cabinet resonances side by side, as ResonantLowpass::lowpass each;
-        // summed in the order of the scalar loop.
-        {
-            const float x = sum + 1.0e-8f;
-            cabS1 = ((cabS1 - cabS2) * cabFb + (x - cabS1)) * cabF + cabS1;
-            cabS2 = (cabS1 - cabS2) * cabF + cabS2;
-        }
-        float cab = 0.0f;
-        cab += cabS2[0];
-        cab += cabS2[1];
-        cab += cabS2[2];
-        cab += cabS2[3];
-        cab = cabinetLevel * cab + a * leak;
-
-        // A short diffuse ambience.
-        float t = ambienceLow.lowpass (sum + drumOut);
-        for (int k = 0; k < 4; ++k)
-        {
-            float& slot = ring[k][ringPosition[k]];
-            const float out = slot - 0.5f * t;
-            slot = t + 0.5f * out;
-
-            if (++ringPosition[k] >= diffuserLengths[k])
-                ringPosition[k] = 0;
-
-            t = out;
-        }
-        const float amb = t * ambienceLevel;
-
-        cab += motor.next() * motorLevel;
-
-        // Wind noise of the horn's mouth, growing with the speed above slow.
-        float nl = 0.0f, nr = 0.0f;
-
-        if (windLevel > 0.0f)
-        {
-            wind = wind * wind;
-            wind -= static_cast<double> (static_cast<long long> (wind));
-            const float noise = static_cast<float> (2.0 * (wind - 0.5));
-            wind += 19.0;
-
-            const float sp = (hornMotion.speed - hornSlowSpeed) * speedScale;
-            const float nw = windLow.lowpass (noise) * sp * sp * windLevel * (d + 0.5f);
-            nl = nw * h;
-            nr = nw - nl;
-        }
-
-        const float l = cab + drumOut + hl + amb + nl;
-        const float r = cab + drumOut + hr + amb + nr;
-
-        left[s] = (l - r) + 0.75f * (l + r);
-        right[s] = 0.75f * (l + r) - (l - r);
-    }
-
-    horn.setMotion (hornMotion);
-    drum.setMotion (drumMotion);
-    hornWritePosition = writePosition;
-    feedbackSample = feedback;
-    reflectionState = reflection;
-    hornCrossover = hornHigh;
-    drumCrossover = drumHigh;
-    hornEqLowpass.lowpass = hornEq;
-    drumDopplerLowpass.lowpass = drumDoppler;
-    drumLowpass.lowpass = drumLow;
-    tubeFeedbackLowpass.lowpass = tubeLow;
-    ambienceLowpass.lowpass = ambienceLow;
-    windLowpass.lowpass = windLow;
-    motorNoise = motor;
-    drumDelay.setCursor (drumRing);
-    windNoise = wind;
-
-    for (size_t k = 0; k < 4; ++k)
-    {
-        cabinetLowpass.s1[k] = cabS1[k];
-        cabinetLowpass.s2[k] = cabS2[k];
-        diffusers[k].position = ringPosition[k];
-    }
-}
-
 void RotarySpeaker::process (float& left, float& right) noexcept
 {
+    // The plain per-sample path: settings read where they are used, sample by sample.
+    // processBlock computes the same values by the same expressions, in passes.
     applyPendingChanges();
-    processSpan (&left, &right, 1);
+
+    const float a = (left + right) * 0.5f + feedbackSample;
+
+    // Horn rotor and the two microphones.
+    horn.step();
+    const float p = horn.getMotion().phase;
+    const float h = std::abs (2.0f * p - 1.0f);
+    const float u = std::abs (2.0f * wrapped (p - angle1.load (std::memory_order_relaxed)) - 1.0f) + 0.15f;
+    const float d = std::abs (2.0f * wrapped (p - angle2.load (std::memory_order_relaxed)) - 1.0f);
+
+    // The horn's treble part, voiced by the horn EQ.
+    const float hh = hornEqLowpass.process (hornCrossover.high (a * hornGain.load (std::memory_order_relaxed)));
+
+    int newest = hornWritePosition - 1;
+    if (newest < 0) newest += hornLineLength;
+    const float newestF = static_cast<float> (newest);
+    auto hornTap = [&] (float fraction)
+    {
+        return readTap (hornLine.data(), tapPoint (hornLineLength, static_cast<float> (hornLineLength),
+                                                   static_cast<float> (hornLineLength - 1), newestF, fraction));
+    };
+
+    int reflectionIndex = hornWritePosition - 1 - reflectionTap;
+    while (reflectionIndex < 0) reflectionIndex += hornLineLength;
+
+    const float v = 0.55f * hornLine[(size_t) reflectionIndex] + hh;
+    const float w1 = (hornTap (0.26f * d + 0.12f) + v + hornTap (0.99f - 0.42f * d))
+                       * (d * d + middleReflections.load (std::memory_order_relaxed));
+
+    const double dist1 = distance1.load (std::memory_order_relaxed);
+    const double dist3 = distance3.load (std::memory_order_relaxed);
+    const float dop = doppler.load (std::memory_order_relaxed);
+
+    const float hl = static_cast<float> ((fifthPower (h) * dist3 + dist1) * (double) (hornTap (dop * h) + v) + (double) w1);
+
+    const float z = 1.0f - 0.045f * d;
+    const float y = reflectionState - z * w1;
+    reflectionState = y * z + w1;
+
+    const float hr = static_cast<float> ((fifthPower (u) * dist3 + dist1) * (double) (hornTap (dop * u) + v) + (double) y);
+
+    hornLine[(size_t) hornWritePosition] = v;
+    if (++hornWritePosition >= hornLineLength)
+        hornWritePosition = 0;
+
+    // Drum rotor: its bass part, modulated by the turning drum unless Memphis is on.
+    drum.step();
+    const float q = drum.getMotion().phase;
+    const float m = memphis.load (std::memory_order_relaxed)
+                        ? 0.0f
+                        : (std::abs (2.0f * q - 1.0f) - 0.5f) * distance4.load (std::memory_order_relaxed);
+
+    const float g = (a - drumCrossover.high (a)) * drumGain.load (std::memory_order_relaxed);
+    const float gd = drumDelay.step (g, m);
+    const float dd = drumDopplerLowpass.process (g - gd);
+    const float db = drumLowpass.process (g);
+    const float drumOut = (bassPort.load (std::memory_order_relaxed) + distance2.load (std::memory_order_relaxed)) * db + 3.0f * dd * m;
+
+    const float sum = drumOut + hl + hr;
+    feedbackSample = tubeFeedbackLowpass.process (sum * tubeFeedback.load (std::memory_order_relaxed));
+
+    float cab = 0.0f;
+    {
+        auto& c = cabinetLowpass;
+        const float x = sum + 1.0e-8f; // ResonantLowpass::lowpass on each
+        for (size_t k = 0; k < 4; ++k)
+        {
+            c.s1[k] = ((c.s1[k] - c.s2[k]) * c.fb[k] + (x - c.s1[k])) * c.f[k] + c.s1[k];
+            c.s2[k] = (c.s1[k] - c.s2[k]) * c.f[k] + c.s2[k];
+            cab += c.s2[k];
+        }
+    }
+    cab = cabinet.load (std::memory_order_relaxed) * cab + a * dryLeak.load (std::memory_order_relaxed);
+
+    // A short diffuse ambience.
+    float t = ambienceLowpass.process (sum + drumOut);
+    for (auto& diffuser : diffusers)
+    {
+        float& slot = diffuser.buffer[(size_t) diffuser.position];
+        const float out = slot - 0.5f * t;
+        slot = t + 0.5f * out;
+
+        if (++diffuser.position >= (int) diffuser.buffer.size())
+            diffuser.position = 0;
+
+        t = out;
+    }
+    const float amb = t * ambience.load (std::memory_order_relaxed);
+
+    cab += motorNoise.next() * motorNoiseLevel.load (std::memory_order_relaxed);
+
+    // Wind noise of the horn's mouth, growing with the speed above slow.
+    float nl = 0.0f, nr = 0.0f;
+    const float windLevel = windNoiseLevel.load (std::memory_order_relaxed);
+
+    if (windLevel > 0.0f)
+    {
+        windNoise = windNoise * windNoise;
+        windNoise -= static_cast<double> (static_cast<long long> (windNoise));
+        const float n = static_cast<float> (2.0 * (windNoise - 0.5));
+        windNoise += 19.0;
+
+        const float sp = (horn.getSpeed() - hornSlow.load (std::memory_order_relaxed)) * inverseSpeedSpan;
+        const float nw = windLowpass.process (n) * sp * sp * windLevel * (d + 0.5f);
+        nl = nw * h;
+        nr = nw - nl;
+    }
+
+    const float l = cab + drumOut + hl + amb + nl;
+    const float r = cab + drumOut + hr + amb + nr;
+
+    left = (l - r) + 0.75f * (l + r);
+    right = 0.75f * (l + r) - (l - r);
 }
 
-void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
-{
-    // Settings from other threads join once per block.
-    applyPendingChanges();
-    processSpan (left, right, n);
-}

@@ -87,9 +87,6 @@ public:
     double getWindNoiseState() const noexcept       { return windNoise; }
 
 private:
-    /** n samples with the settings taken once at the start, the state in locals. */
-    void processSpan (float* left, float* right, int n) noexcept;
-
     struct Filter
     {
         void setup (float factor, float resonance, float rateRatio) noexcept;
@@ -102,7 +99,19 @@ private:
         float coefficient = 0.0f;
         std::array<float, 4> states {};
         /** What is left above the crossover after four one-pole stages take their part. */
-        float high (float x) noexcept;
+        float high (float x) noexcept
+        {
+            float e = x;
+
+            for (auto& s : states)
+            {
+                const float old = s;
+                s = s + coefficient * (e - s);
+                e = e - old;
+            }
+
+            return e;
+        }
     };
 
     /** Four resonant low-passes on one input, kept as lanes (f, feedback, two states). */
@@ -110,6 +119,8 @@ private:
     {
         std::array<float, 4> f {}, fb {}, s1 {}, s2 {};
     };
+
+    static constexpr int diffuserLengths[4] = { 141, 281, 833, 1329 };
 
     struct Diffuser
     {
@@ -123,7 +134,17 @@ private:
         float endPosition = 0.0f;
         float step = 0.0f;
         float position = 3.4028235e38f; // nothing plays until a table is set
-        float next() noexcept;
+
+        float next() noexcept
+        {
+            if (table == nullptr || ! (position < endPosition))
+                return 0.0f;
+
+            const int i = static_cast<int> (position);
+            const float value = table[i] + (position - static_cast<float> (i)) * (table[i + 1] - table[i]);
+            position += step;
+            return value;
+        }
     };
 
     void applyPendingChanges() noexcept;

@@ -1,0 +1,305 @@
+// The rotary speaker's block path. Per chunk of samples it first runs what does not
+// depend on the signal (the rotors, the microphone and modulation curves, the tap points
+// of the horn line, the motor and wind noises), each as its own small loop, then the
+// signal loop with only the filters, rings and sums left in it. Every value comes from
+// the expression process() uses, in the same order, so the samples are the same to the
+// bit; the passes only spare the signal loop's registers and let the plain curves run
+// several samples per instruction.
+
+#include "engine/effects/RotarySpeaker.h"
+#include "engine/effects/RotaryHornMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace rotary_math;
+
+namespace
+{
+    // Plain SSE lanes: each lane's multiply and add round as the scalar ones do.
+    typedef float Lanes __attribute__ ((vector_size (16)));
+    typedef int Ints __attribute__ ((vector_size (16)));
+
+    inline Lanes load (const float* x) noexcept { Lanes v; __builtin_memcpy (&v, x, sizeof (v)); return v; }
+    inline void store (float* x, Lanes v) noexcept { __builtin_memcpy (x, &v, sizeof (v)); }
+
+    /** std::abs of each lane: the sign bit cleared, as fabs does. */
+    inline Lanes absolute (Lanes x) noexcept
+    {
+        const Ints noSign = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        return (Lanes) ((Ints) x & noSign);
+    }
+
+    /** rotary_math::wrapped of each lane. */
+    inline Lanes wrappedLanes (Lanes t) noexcept { return t < Lanes {} ? t + 1.0f : t; }
+
+    constexpr int chunkSize = 64;
+}
+
+void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
+{
+    // Settings from other threads join once per block.
+    applyPendingChanges();
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float micAngle1 = angle1.load (relaxed), micAngle2 = angle2.load (relaxed);
+    const float hornLevel = hornGain.load (relaxed), drumLevel = drumGain.load (relaxed);
+    const float reflections = middleReflections.load (relaxed);
+    const double dist1 = distance1.load (relaxed);
+    const double dist3 = distance3.load (relaxed);
+    const float dop = doppler.load (relaxed);
+    const bool memphisOn = memphis.load (relaxed);
+    const float dist4 = distance4.load (relaxed);
+    const float drumDirect = bassPort.load (relaxed) + distance2.load (relaxed);
+    const float tube = tubeFeedback.load (relaxed);
+    const float cabinetLevel = cabinet.load (relaxed), leak = dryLeak.load (relaxed);
+    const float ambienceLevel = ambience.load (relaxed);
+    const float motorLevel = motorNoiseLevel.load (relaxed);
+    const float windLevel = windNoiseLevel.load (relaxed);
+    const float hornSlowSpeed = hornSlow.load (relaxed);
+
+    // The state in locals, so that the compiler keeps it in registers (the stores into
+    // the rings could otherwise alias every member), put back at the end.
+    RotaryRotor::Motion hornMotion = horn.getMotion(), drumMotion = drum.getMotion();
+    float* const line = hornLine.data();
+    const int lineLength = hornLineLength;
+    const float lengthF = static_cast<float> (lineLength), lastF = static_cast<float> (lineLength - 1);
+    int writePosition = hornWritePosition;
+    float feedback = feedbackSample, reflection = reflectionState;
+    Crossover hornHigh = hornCrossover, drumHigh = drumCrossover;
+    ResonantLowpass hornEq = hornEqLowpass.lowpass, drumDoppler = drumDopplerLowpass.lowpass, drumLow = drumLowpass.lowpass;
+    ResonantLowpass tubeLow = tubeFeedbackLowpass.lowpass, ambienceLow = ambienceLowpass.lowpass, windLow = windLowpass.lowpass;
+    MotorNoisePlayer motor = motorNoise;
+    ModulatedDelayLine::Cursor drumRing = drumDelay.getCursor();
+    double wind = windNoise;
+    const float speedScale = inverseSpeedSpan;
+
+    // The four cabinet resonances side by side, as ResonantLowpass::lowpass each.
+    const Lanes cabF { cabinetLowpass.f[0], cabinetLowpass.f[1], cabinetLowpass.f[2], cabinetLowpass.f[3] };
+    const Lanes cabFb { cabinetLowpass.fb[0], cabinetLowpass.fb[1], cabinetLowpass.fb[2], cabinetLowpass.fb[3] };
+    Lanes cabS1 { cabinetLowpass.s1[0], cabinetLowpass.s1[1], cabinetLowpass.s1[2], cabinetLowpass.s1[3] };
+    Lanes cabS2 { cabinetLowpass.s2[0], cabinetLowpass.s2[1], cabinetLowpass.s2[2], cabinetLowpass.s2[3] };
+
+    float* const ring[4] = { diffusers[0].buffer.data(), diffusers[1].buffer.data(), diffusers[2].buffer.data(), diffusers[3].buffer.data() };
+    int ringPosition[4] = { diffusers[0].position, diffusers[1].position, diffusers[2].position, diffusers[3].position };
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+        float* const outL = left + start;
+        float* const outR = right + start;
+
+        // Passes below work four samples at a time: the arrays reach a multiple of four,
+        // their tails filled with zeros, and what lies past m is never read.
+        const int m4 = (m + 3) & ~3;
+
+        // The rotors.
+        alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize];
+        for (int i = 0; i < m; ++i)
+        {
+            hornMotion.step();
+            p[i] = hornMotion.phase;
+            hornSpeed[i] = hornMotion.speed;
+            drumMotion.step();
+            q[i] = drumMotion.phase;
+        }
+        for (int i = m; i < m4; ++i)
+            p[i] = q[i] = 0.0f;
+
+        // Where the horn line is written and read, sample by sample.
+        int reflectionIndex[chunkSize];
+        alignas (16) float newestF[chunkSize];
+        for (int i = 0, w = writePosition; i < m; ++i)
+        {
+            int r = w - 1 - reflectionTap;
+            while (r < 0) r += lineLength;
+            reflectionIndex[i] = r;
+
+            int newest = w - 1;
+            if (newest < 0) newest += lineLength;
+            newestF[i] = static_cast<float> (newest);
+
+            if (++w >= lineLength)
+                w = 0;
+        }
+        for (int i = m; i < m4; ++i)
+            newestF[i] = 0.0f;
+
+        // What the microphones hear of the horn's angle, the drum's modulation, and the
+        // points where the four horn taps read (rotary_math's expressions, lane by lane).
+        alignas (16) float h[chunkSize], u[chunkSize], d[chunkSize], mod[chunkSize], reflectionGain[chunkSize], z[chunkSize];
+        alignas (16) double gainL[chunkSize], gainR[chunkSize];
+        alignas (16) int tapI[4][chunkSize], tapJ[4][chunkSize];
+        alignas (16) float tapFrac[4][chunkSize];
+        {
+            const Ints lengthI = { lineLength, lineLength, lineLength, lineLength };
+
+            for (int i = 0; i < m4; i += 4)
+            {
+                const Lanes pv = load (p + i), qv = load (q + i);
+                const Lanes hv = absolute (2.0f * pv - 1.0f);
+                const Lanes uv = absolute (2.0f * wrappedLanes (pv - micAngle1) - 1.0f) + 0.15f;
+                const Lanes dv = absolute (2.0f * wrappedLanes (pv - micAngle2) - 1.0f);
+                const Lanes modv = memphisOn ? Lanes {} : (absolute (2.0f * qv - 1.0f) - 0.5f) * dist4;
+
+                store (h + i, hv);
+                store (u + i, uv);
+                store (d + i, dv);
+                store (mod + i, modv);
+                store (reflectionGain + i, dv * dv + reflections);
+                store (z + i, 1.0f - 0.045f * dv);
+
+                for (int k = 0; k < 4; ++k)
+                {
+                    gainL[i + k] = fifthPower (hv[k]) * dist3 + dist1;
+                    gainR[i + k] = fifthPower (uv[k]) * dist3 + dist1;
+                }
+
+                const Lanes fractions[4] = { 0.26f * dv + 0.12f, 0.99f - 0.42f * dv, dop * hv, dop * uv };
+                const Lanes newest = load (newestF + i);
+
+                for (int k = 0; k < 4; ++k)
+                {
+                    // tapPoint, lane by lane.
+                    const Lanes wanted = fractions[k] * lengthF;
+                    const Lanes zeroF {};
+                    const Lanes delay = wanted > zeroF ? (lastF < wanted ? Lanes {} + lastF : wanted) : zeroF;
+
+                    Lanes position = newest - delay;
+                    position = position < zeroF ? position + lengthF : position;
+
+                    const Ints whole = __builtin_convertvector (position, Ints);
+                    Ints ti = whole >= lengthI ? whole - lengthI : whole;
+                    Ints tj = ti + 1;
+                    tj = tj >= lengthI ? tj - lengthI : tj;
+
+                    __builtin_memcpy (tapI[k] + i, &ti, sizeof (ti));
+                    __builtin_memcpy (tapJ[k] + i, &tj, sizeof (tj));
+                    store (tapFrac[k] + i, position - __builtin_convertvector (whole, Lanes));
+                }
+            }
+        }
+
+        auto readTapAt = [line] (const int* ti, const int* tj, const float* tf, int i)
+        {
+            return readTap (line, { ti[i], tj[i], tf[i] });
+        };
+
+        // The motor and wind noises.
+        float motorOut[chunkSize], windL[chunkSize], windR[chunkSize];
+        for (int i = 0; i < m; ++i)
+            motorOut[i] = motor.next() * motorLevel;
+
+        if (windLevel > 0.0f)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                wind = wind * wind;
+                wind -= static_cast<double> (static_cast<long long> (wind));
+                const float noise = static_cast<float> (2.0 * (wind - 0.5));
+                wind += 19.0;
+
+                const float sp = (hornSpeed[i] - hornSlowSpeed) * speedScale;
+                const float nw = windLow.lowpass (noise) * sp * sp * windLevel * (d[i] + 0.5f);
+                windL[i] = nw * h[i];
+                windR[i] = nw - windL[i];
+            }
+        }
+        else
+        {
+            std::fill (windL, windL + m, 0.0f);
+            std::fill (windR, windR + m, 0.0f);
+        }
+
+        // The signal.
+        for (int i = 0; i < m; ++i)
+        {
+            const float a = (outL[i] + outR[i]) * 0.5f + feedback;
+
+            // The horn's treble part, voiced by the horn EQ, its reflections and taps.
+            const float hh = hornEq.lowpass (hornHigh.high (a * hornLevel));
+            const float v = 0.55f * line[reflectionIndex[i]] + hh;
+            const float w1 = (readTapAt (tapI[0], tapJ[0], tapFrac[0], i) + v + readTapAt (tapI[1], tapJ[1], tapFrac[1], i)) * reflectionGain[i];
+
+            const float hl = static_cast<float> (gainL[i] * (double) (readTapAt (tapI[2], tapJ[2], tapFrac[2], i) + v) + (double) w1);
+
+            const float y = reflection - z[i] * w1;
+            reflection = y * z[i] + w1;
+
+            const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapJ[3], tapFrac[3], i) + v) + (double) y);
+
+            line[writePosition] = v;
+            if (++writePosition >= lineLength)
+                writePosition = 0;
+
+            // The drum's bass part.
+            const float g = (a - drumHigh.high (a)) * drumLevel;
+            const float gd = drumRing.step (g, mod[i]);
+            const float dd = drumDoppler.lowpass (g - gd);
+            const float db = drumLow.lowpass (g);
+            const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
+
+            const float sum = drumOut + hl + hr;
+            feedback = tubeLow.lowpass (sum * tube);
+
+            {
+                const float x = sum + 1.0e-8f;
+                cabS1 = ((cabS1 - cabS2) * cabFb + (x - cabS1)) * cabF + cabS1;
+                cabS2 = (cabS1 - cabS2) * cabF + cabS2;
+            }
+            float cab = 0.0f;
+            cab += cabS2[0];
+            cab += cabS2[1];
+            cab += cabS2[2];
+            cab += cabS2[3];
+            cab = cabinetLevel * cab + a * leak;
+
+            // The short diffuse ambience.
+            float t = ambienceLow.lowpass (sum + drumOut);
+            for (int k = 0; k < 4; ++k)
+            {
+                float& slot = ring[k][ringPosition[k]];
+                const float out = slot - 0.5f * t;
+                slot = t + 0.5f * out;
+
+                if (++ringPosition[k] >= diffuserLengths[k])
+                    ringPosition[k] = 0;
+
+                t = out;
+            }
+            const float amb = t * ambienceLevel;
+
+            cab += motorOut[i];
+
+            const float l = cab + drumOut + hl + amb + windL[i];
+            const float r = cab + drumOut + hr + amb + windR[i];
+
+            outL[i] = (l - r) + 0.75f * (l + r);
+            outR[i] = 0.75f * (l + r) - (l - r);
+        }
+    }
+
+    horn.setMotion (hornMotion);
+    drum.setMotion (drumMotion);
+    hornWritePosition = writePosition;
+    feedbackSample = feedback;
+    reflectionState = reflection;
+    hornCrossover = hornHigh;
+    drumCrossover = drumHigh;
+    hornEqLowpass.lowpass = hornEq;
+    drumDopplerLowpass.lowpass = drumDoppler;
+    drumLowpass.lowpass = drumLow;
+    tubeFeedbackLowpass.lowpass = tubeLow;
+    ambienceLowpass.lowpass = ambienceLow;
+    windLowpass.lowpass = windLow;
+    motorNoise = motor;
+    drumDelay.setCursor (drumRing);
+    windNoise = wind;
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        cabinetLowpass.s1[k] = cabS1[k];
+        cabinetLowpass.s2[k] = cabS2[k];
+        diffusers[k].position = ringPosition[k];
+    }
+}
