@@ -1,4 +1,5 @@
 #include "engine/dsp/DampedComb.h"
+#include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
 
@@ -38,8 +39,7 @@ void DampedComb::clear() noexcept
 
 void DampedComb::processFour (DampedComb* c, const float* input, float* output, int n) noexcept
 {
-    // Plain SSE lanes: a multiply or an add of a lane rounds as the scalar one does.
-    typedef float Lanes __attribute__ ((vector_size (16)));
+    using float_lanes::Lanes;
 
     Lanes state  { c[0].filterState, c[1].filterState, c[2].filterState, c[3].filterState };
     const Lanes d  { c[0].damp, c[1].damp, c[2].damp, c[3].damp };

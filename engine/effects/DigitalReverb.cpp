@@ -1,4 +1,5 @@
 #include "engine/effects/DigitalReverb.h"
+#include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,9 +350,8 @@ namespace
 
 namespace
 {
-    // Plain SSE lanes: each lane's multiply, add and conversion rounds as the scalar one.
-    typedef float Lanes __attribute__ ((vector_size (16)));
-    typedef int Ints __attribute__ ((vector_size (16)));
+    using float_lanes::Lanes;
+    using float_lanes::Ints;
 
     /** The loop of four branches over m samples, branch k in lane k.
 

@@ -29,12 +29,17 @@ void Equalizer::Band::setFrequency (float frequency) noexcept
 
 void Equalizer::Band::process (float& left, float& right) noexcept
 {
+    float_lanes::Lanes x { left, right, 0.0f, 0.0f };
+
     switch (output)
     {
-        case Output::low:  run<Output::low> (left, right);  break;
-        case Output::band: run<Output::band> (left, right); break;
-        case Output::high: run<Output::high> (left, right); break;
+        case Output::low:  run<Output::low> (x);  break;
+        case Output::band: run<Output::band> (x); break;
+        case Output::high: run<Output::high> (x); break;
     }
+
+    left = x[0];
+    right = x[1];
 }
 
 Equalizer::Equalizer (float sampleRate)
@@ -54,29 +59,24 @@ void Equalizer::processBlock (float* left, float* right, int n) noexcept
     const float target = volumeTarget.load (relaxed);
 
     // The states in locals, so that they stay in registers through the loop.
-    Band::Channel bassL = bass.leftState, bassR = bass.rightState;
-    Band::Channel middleL = middle.leftState, middleR = middle.rightState;
-    Band::Channel trebleL = treble.leftState, trebleR = treble.rightState;
+    Band::State bassState = bass.state, middleState = middle.state, trebleState = treble.state;
     GainSmoother v = volume;
 
     for (int i = 0; i < n; ++i)
     {
-        float l = left[i], r = right[i];
-        Band::step<Band::Output::low> (bassL, l, bassF, bassG);
-        Band::step<Band::Output::low> (bassR, r, bassF, bassG);
-        Band::step<Band::Output::band> (middleL, l, middleF, middleG);
-        Band::step<Band::Output::band> (middleR, r, middleF, middleG);
-        Band::step<Band::Output::high> (trebleL, l, trebleF, trebleG);
-        Band::step<Band::Output::high> (trebleR, r, trebleF, trebleG);
+        float_lanes::Lanes x { left[i], right[i], 0.0f, 0.0f };
+        Band::step<Band::Output::low> (bassState, x, bassF, bassG);
+        Band::step<Band::Output::band> (middleState, x, middleF, middleG);
+        Band::step<Band::Output::high> (trebleState, x, trebleF, trebleG);
 
         const float gain = v.step (target);
-        left[i] = l * gain;
-        right[i] = r * gain;
+        left[i] = x[0] * gain;
+        right[i] = x[1] * gain;
     }
 
-    bass.leftState = bassL; bass.rightState = bassR;
-    middle.leftState = middleL; middle.rightState = middleR;
-    treble.leftState = trebleL; treble.rightState = trebleR;
+    bass.state = bassState;
+    middle.state = middleState;
+    treble.state = trebleState;
     volume = v;
 }
 

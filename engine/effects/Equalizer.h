@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/FloatLanes.h"
 #include "engine/effects/GainSmoother.h"
 
 #include <atomic>
@@ -18,13 +19,15 @@ public:
     /** One sample (inline: the chain calls it in its per-stage loop). */
     void process (float& left, float& right) noexcept
     {
-        bass.run<Band::Output::low> (left, right);
-        middle.run<Band::Output::band> (left, right);
-        treble.run<Band::Output::high> (left, right);
+        // Left in lane 0, right in lane 1: each lane runs the scalar filter.
+        float_lanes::Lanes x { left, right, 0.0f, 0.0f };
+        bass.run<Band::Output::low> (x);
+        middle.run<Band::Output::band> (x);
+        treble.run<Band::Output::high> (x);
 
         const float v = volume.step (volumeTarget.load (std::memory_order_relaxed));
-        left *= v;
-        right *= v;
+        left = x[0] * v;
+        right = x[1] * v;
     }
 
     /** process over n samples, the settings taken once at the start. */
@@ -55,7 +58,6 @@ public:
     struct Band
     {
         enum class Output { low, band, high };
-        struct Channel { float low = 0.0f, band = 0.0f, high = 0.0f; };
 
         Band (float sampleRate, float frequency, Output output) noexcept;
 
@@ -66,19 +68,23 @@ public:
 
         void process (float& left, float& right) noexcept;
 
-        /** process() for a band whose output is known at compile time. */
+        /** process() for a band whose output is known at compile time, on the pair in
+            lanes 0 (left) and 1 (right). */
         template <Output which>
-        void run (float& left, float& right) noexcept
+        void run (float_lanes::Lanes& x) noexcept
         {
-            const float coef = f.load (std::memory_order_relaxed);
-            const float gain = g.load (std::memory_order_relaxed);
-            step<which> (leftState, left, coef, gain);
-            step<which> (rightState, right, coef, gain);
+            step<which> (state, x, f.load (std::memory_order_relaxed), g.load (std::memory_order_relaxed));
         }
 
-        /** The filter of one channel: damping 1, the chosen output added times the gain. */
+        /** The state-variable filters of both channels, left in lane 0, right in lane 1. */
+        struct State
+        {
+            float_lanes::Lanes low {}, band {}, high {};
+        };
+
+        /** One sample of the filter (damping 1), the chosen output added times the gain. */
         template <Output which>
-        static void step (Channel& c, float& x, float coef, float gain) noexcept
+        static void step (State& c, float_lanes::Lanes& x, float coef, float gain) noexcept
         {
             c.low = c.low + coef * c.band;
             c.high = x - c.low - c.band;
@@ -95,7 +101,7 @@ public:
         std::atomic<float> g { 0.0f };
         Output output;
 
-        Channel leftState, rightState;
+        State state;
     };
 
     const Band& getBassBand() const noexcept   { return bass; }

@@ -8,28 +8,16 @@
 
 #include "engine/effects/RotarySpeaker.h"
 #include "engine/effects/RotaryHornMath.h"
+#include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace rotary_math;
+using namespace float_lanes;
 
 namespace
 {
-    // Plain SSE lanes: each lane's multiply and add round as the scalar ones do.
-    typedef float Lanes __attribute__ ((vector_size (16)));
-    typedef int Ints __attribute__ ((vector_size (16)));
-
-    inline Lanes load (const float* x) noexcept { Lanes v; __builtin_memcpy (&v, x, sizeof (v)); return v; }
-    inline void store (float* x, Lanes v) noexcept { __builtin_memcpy (x, &v, sizeof (v)); }
-
-    /** std::abs of each lane: the sign bit cleared, as fabs does. */
-    inline Lanes absolute (Lanes x) noexcept
-    {
-        const Ints noSign = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
-        return (Lanes) ((Ints) x & noSign);
-    }
-
     /** rotary_math::wrapped of each lane. */
     inline Lanes wrappedLanes (Lanes t) noexcept { return t < Lanes {} ? t + 1.0f : t; }
 
