@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace
 {
@@ -353,6 +352,52 @@ namespace
     using float_lanes::Lanes;
     using float_lanes::Ints;
 
+    /** The four modulation values of m samples, as processOne takes them: per sample
+        each oscillator steps, then is read at its phase (lanes 0 and 2) and a quarter
+        behind it (lanes 1 and 3), ModulationOscillator::read in each lane. */
+    void modulationInLanes (DigitalReverb::ModulationOscillator& oscA, DigitalReverb::ModulationOscillator& oscB,
+                            Lanes* modulation, int m) noexcept
+    {
+        using Osc = DigitalReverb::ModulationOscillator;
+        const float* const tables[4] = { oscA.table.data(), oscA.table.data(), oscB.table.data(), oscB.table.data() };
+        const Lanes scale { oscA.tableScale, oscA.tableScale, oscB.tableScale, oscB.tableScale };
+        const Lanes top = Lanes {} + static_cast<float> (Osc::tableSize);
+        const Ints lastEntry = Ints {} + (Osc::tableSize - 1);
+        const Ints shiftedLane { 0, -1, 0, -1 };
+
+        float phaseA = oscA.phase, phaseB = oscB.phase;
+
+        for (int i = 0; i < m; ++i)
+        {
+            // ModulationOscillator::step's phase advance.
+            phaseA += oscA.increment;
+            if (phaseA > pi)
+                phaseA -= pi;
+
+            phaseB += oscB.increment;
+            if (phaseB > pi)
+                phaseB -= pi;
+
+            Lanes at { phaseA, phaseA - 0.25f, phaseB, phaseB - 0.25f };
+            at = ((Ints) (at < Lanes {}) & shiftedLane) != Ints {} ? at + pi : at;
+
+            // read(): std::clamp of the index, std::min of its whole part, interpolation.
+            Lanes index = at * scale;
+            index = index < Lanes {} ? Lanes {} : index;
+            index = top < index ? top : index;
+            Ints whole = __builtin_convertvector (index, Ints);
+            whole = lastEntry < whole ? lastEntry : whole;
+            const Lanes frac = index - __builtin_convertvector (whole, Lanes);
+
+            const Lanes here { tables[0][whole[0]], tables[1][whole[1]], tables[2][whole[2]], tables[3][whole[3]] };
+            const Lanes next { tables[0][whole[0] + 1], tables[1][whole[1] + 1], tables[2][whole[2] + 1], tables[3][whole[3] + 1] };
+            modulation[i] = here + (next - here) * frac;
+        }
+
+        oscA.phase = phaseA;
+        oscB.phase = phaseB;
+    }
+
     /** The loop of four branches over m samples, branch k in lane k.
 
         In processOne branch k (k > 0) reads the loop line of branch k - 1 after that
@@ -362,7 +407,7 @@ namespace
         so all four reads can come first, from the positions each line has when its
         reader runs. Everything else in a branch touches only its own rings. */
     void runLoopInLanes (RingCursor* first, RingCursor* second, RingCursor* loop, float* damping,
-                         const float* ma1, const float* ma2, const float* mb1, const float* mb2,
+                         const Lanes* modulation,
                          const float* x, float* l, float* r, int m,
                          float decayNow, float loopG, float a, float b, float wet) noexcept
     {
@@ -399,7 +444,7 @@ namespace
                 const int s = i + t;
 
                 // DelayRing::readAt in each lane.
-                const Lanes fraction { ma1[s], ma2[s], mb1[s], mb2[s] };
+                const Lanes fraction = modulation[s];
                 const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
                 Ints whole = __builtin_convertvector (wanted, Ints);
                 whole = whole < zero ? zero : whole;
@@ -479,17 +524,9 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
         const int m = std::min (chunkSize, n - start);
         float* const l = left + start;
         float* const r = right + start;
-        float ma1[chunkSize], ma2[chunkSize], mb1[chunkSize], mb2[chunkSize], x[chunkSize];
-
-        for (auto [osc, first, second] : { std::tuple (&oscillatorA, ma1, ma2), std::tuple (&oscillatorB, mb1, mb2) })
-        {
-            for (int i = 0; i < m; ++i)
-            {
-                first[i] = osc->step();
-                const float shifted = osc->phase - 0.25f;
-                second[i] = osc->read (shifted < 0.0f ? shifted + pi : shifted);
-            }
-        }
+        float x[chunkSize];
+        Lanes modulation[chunkSize];
+        modulationInLanes (oscillatorA, oscillatorB, modulation, m);
 
         {
             float hpLow = inputHighPass.low, hpBand = inputHighPass.band, hpHigh = inputHighPass.high;
@@ -551,7 +588,7 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
             damping[k] = branch.damping;
         }
 
-        runLoopInLanes (first, second, loop, damping, ma1, ma2, mb1, mb2, x, l, r, m,
+        runLoopInLanes (first, second, loop, damping, modulation, x, l, r, m,
                         decayNow, loopG, a, b, wet);
 
         for (size_t k = 0; k < numBranches; ++k)
