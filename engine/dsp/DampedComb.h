@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/FloatLanes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -40,11 +42,58 @@ public:
         return y;
     }
 
-    /** Four combs that share one input, each stepped as by step() over n samples: the
-        output of comb k at sample i lands in output[4 i + k]. The four run side by side
-        in the lanes of one vector; each lane does the scalar arithmetic of step() in the
-        same order, so the results are the same to the bit. */
-    static void processFour (DampedComb* four, const float* input, float* output, int n) noexcept;
+    /** Four combs that share one input, stepped side by side in the lanes of one vector:
+        each lane does the scalar arithmetic of step() in the same order, so the results
+        are the same to the bit. Taken from four consecutive combs for a run of samples in
+        which none of their rings reaches its end (see samplesToEnd), then put back. */
+    struct Four
+    {
+        explicit Four (DampedComb* combs) noexcept
+            : c (combs),
+              state { c[0].filterState, c[1].filterState, c[2].filterState, c[3].filterState },
+              d { c[0].damp, c[1].damp, c[2].damp, c[3].damp },
+              d2 { c[0].damp2, c[1].damp2, c[2].damp2, c[3].damp2 },
+              g { c[0].feedback, c[1].feedback, c[2].feedback, c[3].feedback },
+              last { c[0].lastOutput, c[1].lastOutput, c[2].lastOutput, c[3].lastOutput },
+              slot { c[0].buffer.data() + c[0].position, c[1].buffer.data() + c[1].position,
+                     c[2].buffer.data() + c[2].position, c[3].buffer.data() + c[3].position }
+        {
+        }
+
+        /** step (x) of each comb at sample t of the run; returns the four outputs. */
+        float_lanes::Lanes step (float x, int t) noexcept
+        {
+            const float_lanes::Lanes y { slot[0][t], slot[1][t], slot[2][t], slot[3][t] };
+            state = state * d + y * d2;
+            const float_lanes::Lanes w = state * g + x;
+            slot[0][t] = w[0];
+            slot[1][t] = w[1];
+            slot[2][t] = w[2];
+            slot[3][t] = w[3];
+            last = y;
+            return y;
+        }
+
+        /** Puts the state back after `run` steps. */
+        void finish (int run) noexcept
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                c[k].filterState = state[k];
+                c[k].lastOutput = last[k];
+                c[k].position += run;
+                if (c[k].position >= c[k].length)
+                    c[k].position = 0;
+            }
+        }
+
+        DampedComb* c;
+        float_lanes::Lanes state, d, d2, g, last;
+        float* slot[4];
+    };
+
+    /** Steps until the ring reaches its end and wraps. */
+    int samplesToEnd() const noexcept { return length - position; }
 
     float getFeedback() const noexcept { return feedback; }
     float getDamp() const noexcept { return damp; }

@@ -132,64 +132,54 @@ void SpringReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
     applyPendingSettings();
-
-    // The groups feed forward only: group k + 1 takes its input from the input and the
-    // sums of groups 1 .. k of the same sample, never the other way round. So each group
-    // of combs can run over a whole chunk at a time, and each filter after it, with every
-    // value computed by the same expression, in the same order, as processOne does.
     const float inputLevel = level.load (std::memory_order_relaxed);
 
-    // The filters in locals, so that their states stay in registers through the loops.
+    // The filters in locals, so that their states stay in registers through the loop.
     ResonantLowpass input = inputFilter, group2 = group2Filter, group3 = group3Filter, output = outputFilter;
 
-    for (int start = 0; start < n; start += chunkSize)
+    // Each group's four combs step in the lanes of one vector, over runs in which no ring
+    // wraps. The sample loop keeps processOne's order, so consecutive samples' filter
+    // chains still overlap in the processor.
+    for (int i = 0; i < n;)
     {
-        const int m = std::min (chunkSize, n - start);
-        float* const l = left + start;
-        float* const r = right + start;
+        int run = n - i;
+        for (const auto& comb : combs)
+            run = std::min (run, comb.samplesToEnd());
 
-        float h[chunkSize], x[chunkSize], g1[chunkSize], g2[chunkSize], g3[chunkSize];
-        float y[4 * chunkSize]; // y[4 i + k]: comb k of the group at sample i
+        DampedComb::Four c1 (&combs[0]), c2 (&combs[4]), c3 (&combs[8]), c4 (&combs[12]);
+        float* const l = left + i;
+        float* const r = right + i;
 
-        for (int i = 0; i < m; ++i)
+        for (int t = 0; t < run; ++t)
         {
-            const float in = (l[i] + r[i]) * inputLevel;
-            h[i] = in - input.lowpass (in);
-        }
+            const float x = (l[t] + r[t]) * inputLevel;
+            const float h = x - input.lowpass (x);
 
-        DampedComb::processFour (&combs[0], h, y, m);
-        for (int i = 0; i < m; ++i)
-        {
-            const float* c = y + 4 * i;
-            g1[i] = (c[0] - c[1] + c[2] - c[3]) * groupGain;
-            x[i] = h[i] * (g1[i] + 1.0f);
-        }
+            const auto y1 = c1.step (h, t);
+            const float g1 = (y1[0] - y1[1] + y1[2] - y1[3]) * groupGain;
 
-        DampedComb::processFour (&combs[4], x, y, m);
-        for (int i = 0; i < m; ++i)
-        {
-            const float* c = y + 4 * i;
-            g2[i] = group2.lowpass (c[0] - c[1] + c[2] - c[3]);
-            x[i] = x[i] * (g2[i] + 1.0f);
-        }
+            const float x2 = h * (g1 + 1.0f);
+            const auto y2 = c2.step (x2, t);
+            const float g2 = group2.lowpass (y2[0] - y2[1] + y2[2] - y2[3]);
 
-        DampedComb::processFour (&combs[8], x, y, m);
-        for (int i = 0; i < m; ++i)
-        {
-            const float* c = y + 4 * i;
-            g3[i] = group3.lowpass (c[0] - c[1] + c[2] - c[3]);
-            x[i] = g2[i] + g1[i] + g3[i] + x[i];
-        }
+            const float x3 = x2 * (g2 + 1.0f);
+            const auto y3 = c3.step (x3, t);
+            const float g3 = group3.lowpass (y3[0] - y3[1] + y3[2] - y3[3]);
 
-        DampedComb::processFour (&combs[12], x, y, m);
-        for (int i = 0; i < m; ++i)
-        {
-            const float* c = y + 4 * i;
-            float o = output.lowpass (g2[i] * 0.5f + g1[i] + g3[i] * 0.5f + c[0] + c[1] - c[2] - c[3]);
+            const float x4 = g2 + g1 + g3 + x3;
+            const auto y4 = c4.step (x4, t);
+            float o = output.lowpass (g2 * 0.5f + g1 + g3 * 0.5f + y4[0] + y4[1] - y4[2] - y4[3]);
+
+            // Twice the signal, clipped to -2 .. 2.
             o = std::abs (o + 1.0f) - std::abs (o - 1.0f);
-            l[i] += o;
-            r[i] += o;
+            l[t] += o;
+            r[t] += o;
         }
+
+        for (auto* group : { &c1, &c2, &c3, &c4 })
+            group->finish (run);
+
+        i += run;
     }
 
     inputFilter = input;

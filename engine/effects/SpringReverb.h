@@ -52,9 +52,6 @@ private:
     void processOne (float& left, float& right) noexcept;
     void applyPendingSettings() noexcept;
 
-    /** processBlock works through chunks of this many samples (its scratch on the stack). */
-    static constexpr int chunkSize = 64;
-
     float sampleRate;
     std::array<DampedComb, numCombs> combs;
     std::atomic<float> level { 0.00625f };
