@@ -41,6 +41,9 @@ public:
 
     void clear() noexcept { s1 = 0.0f; s2 = 0.0f; }
 
+    /** Puts back states taken with getState1() and getState2(). */
+    void setState (float state1, float state2) noexcept { s1 = state1; s2 = state2; }
+
     float getF() const noexcept { return f; }
     float getFeedback() const noexcept { return fb; }
     float getState1() const noexcept { return s1; }

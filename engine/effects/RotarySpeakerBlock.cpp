@@ -18,6 +18,34 @@ using namespace float_lanes;
 
 namespace
 {
+    /** ResonantLowpass::lowpass of up to four filters side by side, one per lane. */
+    struct LowpassLanes
+    {
+        LowpassLanes (const ResonantLowpass& a, const ResonantLowpass& b) noexcept
+            : f { a.getF(), b.getF(), 0.5f, 0.5f },
+              fb { a.getFeedback(), b.getFeedback(), 0.0f, 0.0f },
+              s1 { a.getState1(), b.getState1(), 0.0f, 0.0f },
+              s2 { a.getState2(), b.getState2(), 0.0f, 0.0f }
+        {
+        }
+
+        Lanes lowpass (Lanes x) noexcept
+        {
+            x = x + 1.0e-8f;
+            s1 = ((s1 - s2) * fb + (x - s1)) * f + s1;
+            s2 = (s1 - s2) * f + s2;
+            return s2;
+        }
+
+        void putBack (ResonantLowpass& a, ResonantLowpass& b) const noexcept
+        {
+            a.setState (s1[0], s2[0]);
+            b.setState (s1[1], s2[1]);
+        }
+
+        Lanes f, fb, s1, s2;
+    };
+
     /** rotary_math::wrapped of each lane. */
     inline Lanes wrappedLanes (Lanes t) noexcept { return t < Lanes {} ? t + 1.0f : t; }
 
@@ -54,9 +82,17 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     const float lengthF = static_cast<float> (lineLength), lastF = static_cast<float> (lineLength - 1);
     int writePosition = hornWritePosition;
     float feedback = feedbackSample, reflection = reflectionState;
-    Crossover hornHigh = hornCrossover, drumHigh = drumCrossover;
-    ResonantLowpass hornEq = hornEqLowpass.lowpass, drumDoppler = drumDopplerLowpass.lowpass, drumLow = drumLowpass.lowpass;
-    ResonantLowpass tubeLow = tubeFeedbackLowpass.lowpass, ambienceLow = ambienceLowpass.lowpass, windLow = windLowpass.lowpass;
+    ResonantLowpass drumDoppler = drumDopplerLowpass.lowpass, windLow = windLowpass.lowpass;
+
+    // Filters that take their inputs at the same point of a sample run in pairs of lanes:
+    // the two crossovers (horn in lane 0, drum in lane 1), the horn EQ with the drum's
+    // low-pass, and the tube feedback's low-pass with the ambience's.
+    const Lanes crossoverCoefficient { hornCrossover.coefficient, drumCrossover.coefficient, 0.0f, 0.0f };
+    Lanes crossoverState[4];
+    for (size_t k = 0; k < 4; ++k)
+        crossoverState[k] = Lanes { hornCrossover.states[k], drumCrossover.states[k], 0.0f, 0.0f };
+    LowpassLanes eqAndDrum (hornEqLowpass.lowpass, drumLowpass.lowpass);
+    LowpassLanes tubeAndAmbience (tubeFeedbackLowpass.lowpass, ambienceLowpass.lowpass);
     MotorNoisePlayer motor = motorNoise;
     ModulatedDelayLine::Cursor drumRing = drumDelay.getCursor();
     double wind = windNoise;
@@ -205,7 +241,19 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
             const float a = (outL[i] + outR[i]) * 0.5f + feedback;
 
             // The horn's treble part, voiced by the horn EQ, its reflections and taps.
-            const float hh = hornEq.lowpass (hornHigh.high (a * hornLevel));
+            // Crossover::high of the horn's and the drum's crossovers.
+            Lanes e { a * hornLevel, a, 0.0f, 0.0f };
+            for (auto& state : crossoverState)
+            {
+                const Lanes old = state;
+                state = state + crossoverCoefficient * (e - state);
+                e = e - old;
+            }
+
+            const float g = (a - e[1]) * drumLevel;
+            const Lanes voiced = eqAndDrum.lowpass (Lanes { e[0], g, 0.0f, 0.0f });
+            const float hh = voiced[0];
+            const float db = voiced[1];
             const float v = 0.55f * line[reflectionIndex[i]] + hh;
             const float w1 = (readTapAt (tapI[0], tapJ[0], tapFrac[0], i) + v + readTapAt (tapI[1], tapJ[1], tapFrac[1], i)) * reflectionGain[i];
 
@@ -221,14 +269,13 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 writePosition = 0;
 
             // The drum's bass part.
-            const float g = (a - drumHigh.high (a)) * drumLevel;
             const float gd = drumRing.step (g, mod[i]);
             const float dd = drumDoppler.lowpass (g - gd);
-            const float db = drumLow.lowpass (g);
             const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
 
             const float sum = drumOut + hl + hr;
-            feedback = tubeLow.lowpass (sum * tube);
+            const Lanes fed = tubeAndAmbience.lowpass (Lanes { sum * tube, sum + drumOut, 0.0f, 0.0f });
+            feedback = fed[0];
 
             {
                 const float x = sum + 1.0e-8f;
@@ -243,7 +290,7 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
             cab = cabinetLevel * cab + a * leak;
 
             // The short diffuse ambience.
-            float t = ambienceLow.lowpass (sum + drumOut);
+            float t = fed[1];
             for (int k = 0; k < 4; ++k)
             {
                 float& slot = ring[k][ringPosition[k]];
@@ -272,13 +319,14 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     hornWritePosition = writePosition;
     feedbackSample = feedback;
     reflectionState = reflection;
-    hornCrossover = hornHigh;
-    drumCrossover = drumHigh;
-    hornEqLowpass.lowpass = hornEq;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        hornCrossover.states[k] = crossoverState[k][0];
+        drumCrossover.states[k] = crossoverState[k][1];
+    }
+    eqAndDrum.putBack (hornEqLowpass.lowpass, drumLowpass.lowpass);
+    tubeAndAmbience.putBack (tubeFeedbackLowpass.lowpass, ambienceLowpass.lowpass);
     drumDopplerLowpass.lowpass = drumDoppler;
-    drumLowpass.lowpass = drumLow;
-    tubeFeedbackLowpass.lowpass = tubeLow;
-    ambienceLowpass.lowpass = ambienceLow;
     windLowpass.lowpass = windLow;
     motorNoise = motor;
     drumDelay.setCursor (drumRing);
