@@ -147,9 +147,10 @@ public:
     void finishRequestedRebuild();
 
     /** Renders every key through its own contacts each sample, without summing the
-        keys held fully down per wheel: the plain render that the optimised one is held
-        against. Audio thread (or before rendering). */
-    void setReferenceKeyRender (bool on) noexcept { referenceKeyRender = on; keyStatesChanged = true; }
+        keys held fully down per wheel, and the wheels one by one with their sums in
+        wheel order: the plain render that the optimised one is held against. Audio
+        thread (or before rendering). */
+    void setReferenceRender (bool on) noexcept { referenceRender = on; keyStatesChanged = true; }
 
     /** The engine's own defaults; called at the end of construction. */
     void applyDefaults();
@@ -239,6 +240,7 @@ private:
     void releasePedalKey (int key) noexcept;
 
     void renderWheels() noexcept;
+    void renderWheelsOneByOne() noexcept;
     /** What the keys add up in one sample; kept in locals while the keys are visited. */
     struct KeySums
     {
@@ -352,7 +354,7 @@ private:
     /** Pedal keys down or still sounding, lowest first: the only ones the render visits. */
     std::uint32_t soundingPedals = 0;
     bool steadyWeightsStale = true;
-    bool referenceKeyRender = false;
+    bool referenceRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;
     static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};

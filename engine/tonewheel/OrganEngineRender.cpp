@@ -172,6 +172,8 @@ namespace
         float high = 0.0f;
         float bus = 0.0f;  // crosstalk bus of the last sample
         float gain = 0.0f; // crosstalk gain
+        std::array<Float4, 4> leak4 {};
+        std::array<Float4, 2> high4 {};
     };
 
     /** Wheels 13 + 4 G .. 16 + 4 G. */
@@ -183,16 +185,15 @@ namespace
                             + splat (sums.gain) * (sumPartners<G> (out) + splat (sums.bus));
         store4 (&out[(std::size_t) w], result);
 
-        // The products lane by lane are those of the per-wheel path; the sums stay in
-        // wheel order.
+        // The products lane by lane are those of the per-wheel path. The sums are kept
+        // in lanes and in several partial sums: added one by one in wheel order, each
+        // addition would wait for the one before, and that chain set the pace of the
+        // whole sample.
         constexpr auto g = ToneWheelTables::leakageGainGroups[G];
         const Float4 leakage = readColumn<ToneWheelTables::leakageSourceGroups[G]> (out) * Float4 { g[0], g[1], g[2], g[3] };
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            sums.leakage += leakage[lane];
-            if constexpr (w >= 61)
-                sums.high += result[lane];
-        }
+        sums.leak4[G % 4] += leakage;
+        if constexpr (w >= 61)
+            sums.high4[G % 2] += result;
     }
 
     template <std::size_t... G>
@@ -205,6 +206,12 @@ namespace
 
 void OrganEngine::renderWheels() noexcept
 {
+    if (referenceRender)
+    {
+        renderWheelsOneByOne();
+        return;
+    }
+
     const auto& tables = exchange.live();
     float leakageSum = 0.0f;
     float highSum = 0.0f;
@@ -223,13 +230,15 @@ void OrganEngine::renderWheels() noexcept
     // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
     // groups of four with one vector per partner column: the wheels of a group cannot see
     // each other, and every lane does the same additions in the same order as a single
-    // wheel would. The leakage and high sums stay in wheel order (their sources lie far
-    // outside each group), so not a sample changes.
+    // wheel would. Only the leakage and high sums are added in another order than wheel
+    // by wheel (renderWheelsOneByOne), which changes their rounding only.
     WheelSums sums { leakageSum, highSum, bus, gain };
     renderWheelGroups (tables, wheelPosition, wheelOut, sums,
                        std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
-    leakageSum = sums.leakage;
-    highSum = sums.high;
+    const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
+    const Float4 high4 = sums.high4[0] + sums.high4[1];
+    leakageSum = sums.leakage + ((leak4[0] + leak4[1]) + (leak4[2] + leak4[3]));
+    highSum = sums.high + ((high4[0] + high4[1]) + (high4[2] + high4[3]));
 
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
     for (int w = 89; w <= 91; ++w)
@@ -247,6 +256,41 @@ void OrganEngine::renderWheels() noexcept
 
         leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
         highSum += out;
+    }
+
+    s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
+    crosstalkBus = (s6 + highSum) * shapeA.load (std::memory_order_relaxed)
+                 + leakageSum * shapeB.load (std::memory_order_relaxed);
+}
+
+void OrganEngine::renderWheelsOneByOne() noexcept
+{
+    const auto& tables = exchange.live();
+    const float bus = crosstalkBus;
+    const float gain = wheelCrosstalkGain;
+    float leakageSum = 0.0f;
+    float highSum = 0.0f;
+
+    for (int w = 1; w <= 12; ++w)
+    {
+        wheelOut[(std::size_t) w] = advanceWheel (tables, wheelPosition, w);
+        leakageSum += wheelOut[(std::size_t) w];
+    }
+
+    for (int w = 13; w <= 91; ++w)
+    {
+        const auto row = (std::size_t) (w - 13);
+        const auto& p = ToneWheelTables::crosstalkPartners[row];
+        auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
+        const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
+                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
+
+        const float out = advanceWheel (tables, wheelPosition, w) + gain * partners;
+        wheelOut[(std::size_t) w] = out;
+
+        leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+        if (w >= 61)
+            highSum += out;
     }
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
@@ -302,8 +346,8 @@ void OrganEngine::renderKeys() noexcept
     if (keyStatesChanged)
     {
         keyStatesChanged = false;
-        upperHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
-        lowerHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
+        upperHeldKeys = referenceRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+        lowerHeldKeys = referenceRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
         upperRestingKeys = restingKeys (upper.down, upper.keyPosition);
         lowerRestingKeys = restingKeys (lower.down, lower.keyPosition);
     }
