@@ -156,13 +156,35 @@ namespace
         return readColumn<ToneWheelTables::crosstalkGroups[G][I]> (out);
     }
 
-    /** The crosstalk partners of group G, summed per wheel in the same tree as the
-        per-wheel path. */
-    template <std::size_t G>
-    Float4 sumPartners (const WheelOutputs& out) noexcept
+    /** Whether column I of group G reads a wheel computed earlier in this sample (a
+        partner below the group, above the uncoupled wheels 1..12). */
+    template <std::size_t G, std::size_t I>
+    constexpr bool readsThisSample() noexcept
     {
-        return ((partnerColumn<G, 0> (out) + partnerColumn<G, 1> (out)) + (partnerColumn<G, 2> (out) + partnerColumn<G, 3> (out)))
-             + ((partnerColumn<G, 4> (out) + partnerColumn<G, 5> (out)) + (partnerColumn<G, 6> (out) + partnerColumn<G, 7> (out)));
+        for (const int p : ToneWheelTables::crosstalkGroups[G][I])
+            if (p >= 13 && p < 13 + 4 * (int) G)
+                return true;
+        return false;
+    }
+
+    template <std::size_t G, bool thisSample, std::size_t... I>
+    [[gnu::always_inline]] inline void addColumns (Float4& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
+    {
+        ((readsThisSample<G, I>() == thisSample ? (void) (sum += partnerColumn<G, I> (out)) : (void) 0), ...);
+    }
+
+    /** The crosstalk partners of group G and the bus, summed per wheel. Partners computed
+        earlier in this sample come last: each wheel waits on those, and a wheel it waits
+        on waits on others in turn, so the fewer additions follow their arrival, the
+        sooner the sample is done. */
+    template <std::size_t G>
+    Float4 sumPartners (const WheelOutputs& out, float bus) noexcept
+    {
+        Float4 sum {};
+        addColumns<G, false> (sum, out, std::make_index_sequence<8> {});
+        sum += splat (bus);
+        addColumns<G, true> (sum, out, std::make_index_sequence<8> {});
+        return sum;
     }
 
     /** The running sums of one sample of the wheels. */
@@ -182,7 +204,7 @@ namespace
     {
         constexpr int w = 13 + 4 * (int) G;
         const Float4 result = advanceWheelGroup (tables, positions, w)
-                            + splat (sums.gain) * (sumPartners<G> (out) + splat (sums.bus));
+                            + splat (sums.gain) * sumPartners<G> (out, sums.bus);
         store4 (&out[(std::size_t) w], result);
 
         // The products lane by lane are those of the per-wheel path. The sums are kept
