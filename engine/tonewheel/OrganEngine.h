@@ -192,6 +192,8 @@ public:
     int getDecayKey() const noexcept { return decayKey; }
     bool areKeysHeld() const noexcept { return keysHeld != 0; }
     float getWheelOut (int wheel) const noexcept;
+    /** Where in its table the sample wheel 1..91 gave last lies (-1 for other numbers). */
+    int getWheelPosition (int wheel) const noexcept;
     const Percussion& getPercussion() const noexcept { return percussionVoice; }
     const KeyClick& getKeyClick() const noexcept { return keyClick; }
     const VibratoScanner& getScanner() const noexcept { return scanner; }
@@ -302,7 +304,16 @@ private:
     void rebuildRequested();
 
     // Wheels (audio thread).
+    /** Position of the sample each wheel last gave when its run started; the wheel has
+        given wheelStep samples of its run since. */
     std::array<int, numWheelSlots> wheelPosition {};
+    std::array<const float*, numWheelSlots> wheelRun {};
+    int wheelStep = 0;
+    /** The step into the wheels' runs for this sample; new runs after runOn steps. */
+    int nextWheelStep() noexcept;
+    void restartWheelRuns() noexcept;
+    /** Lengths of the tables in play (those the runs read). */
+    std::array<int, numWheelSlots> liveWheelLength {};
     std::array<float, numWheelSlots> wheelOut {};
     int humPosition = 0;
     float randomHold = 0.0f;

@@ -88,7 +88,6 @@ namespace
     // Four wheels side by side. Element-wise arithmetic on these is the same IEEE
     // arithmetic as on single floats, so each lane gives exactly the per-wheel result.
     using Float4 = float __attribute__ ((vector_size (16)));
-    using Int4 = int __attribute__ ((vector_size (16)));
 
     template <typename Vector, typename T>
     Vector load4 (const T* p) noexcept
@@ -106,32 +105,14 @@ namespace
 
     Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
 
-    using WheelPositions = std::array<int, WheelTableSet::numSlots>;
+    using WheelRuns = std::array<const float*, WheelTableSet::numSlots>;
 
-    /** Steps wheel w one sample on (back to the start past its end) and reads it. */
-    float advanceWheel (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    /** The next samples of wheels w..w+3, all at the same step into their runs. */
+    [[gnu::always_inline]] inline Float4 readWheelGroup (const WheelRuns& runs, int w, int step) noexcept
     {
         const auto slot = (std::size_t) w;
-        auto pos = positions[slot] + 1;
-        if (pos >= tables.wheelLength[slot])
-            pos = 0;
-        positions[slot] = pos;
-        return tables.wheelTable[slot][(std::size_t) pos];
-    }
-
-    /** advanceWheel for wheels w..w+3 at once. */
-    [[gnu::always_inline]] inline Float4 advanceWheelGroup (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
-    {
-        const auto slot = (std::size_t) w;
-        Int4 pos = load4<Int4> (&positions[slot]) + 1;
-        pos &= ~(pos >= load4<Int4> (&tables.wheelLength[slot]));
-        store4 (&positions[slot], pos);
-
-        auto read = [&tables, slot, &pos] (std::size_t lane)
-        {
-            return tables.wheelTable[slot + lane][(std::size_t) pos[lane]];
-        };
-        return Float4 { read (0), read (1), read (2), read (3) };
+        const auto i = (std::size_t) step;
+        return Float4 { runs[slot][i], runs[slot + 1][i], runs[slot + 2][i], runs[slot + 3][i] };
     }
 
     using WheelOutputs = std::array<float, WheelTableSet::numSlots>;
@@ -200,10 +181,10 @@ namespace
 
     /** Wheels 13 + 4 G .. 16 + 4 G. */
     template <std::size_t G>
-    void renderWheelGroup (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out, WheelSums& sums) noexcept
+    void renderWheelGroup (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums) noexcept
     {
         constexpr int w = 13 + 4 * (int) G;
-        const Float4 result = advanceWheelGroup (tables, positions, w)
+        const Float4 result = readWheelGroup (runs, w, step)
                             + splat (sums.gain) * sumPartners<G> (out, sums.bus);
         store4 (&out[(std::size_t) w], result);
 
@@ -219,11 +200,33 @@ namespace
     }
 
     template <std::size_t... G>
-    void renderWheelGroups (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out,
-                            WheelSums& sums, std::index_sequence<G...>) noexcept
+    void renderWheelGroups (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums, std::index_sequence<G...>) noexcept
     {
-        (renderWheelGroup<G> (tables, positions, out, sums), ...);
+        (renderWheelGroup<G> (runs, step, out, sums), ...);
     }
+}
+
+int OrganEngine::nextWheelStep() noexcept
+{
+    if (wheelStep == WheelTableSet::runOn)
+        restartWheelRuns();
+    return wheelStep++;
+}
+
+void OrganEngine::restartWheelRuns() noexcept
+{
+    // Every wheel's run starts after the sample it last gave. Tables carry runOn samples
+    // past their end (their start again), so a run never needs to turn back.
+    const auto& set = exchange.live();
+    for (std::size_t w = 1; w <= (std::size_t) ToneWheelTables::numWheels; ++w)
+    {
+        int pos = wheelPosition[w] + wheelStep;
+        while (pos >= set.wheelLength[w])
+            pos -= set.wheelLength[w];
+        wheelPosition[w] = pos;
+        wheelRun[w] = set.wheelTable[w].data() + pos + 1;
+    }
+    wheelStep = 0;
 }
 
 void OrganEngine::renderWheels() noexcept
@@ -234,7 +237,7 @@ void OrganEngine::renderWheels() noexcept
         return;
     }
 
-    const auto& tables = exchange.live();
+    const int step = nextWheelStep();
     float leakageSum = 0.0f;
     float highSum = 0.0f;
 
@@ -244,7 +247,7 @@ void OrganEngine::renderWheels() noexcept
 
     for (int w = 1; w <= 12; ++w)
     {
-        wheelOut[(std::size_t) w] = advanceWheel (tables, wheelPosition, w);
+        wheelOut[(std::size_t) w] = wheelRun[(std::size_t) w][(std::size_t) step];
         leakageSum += wheelOut[(std::size_t) w];
     }
 
@@ -255,7 +258,7 @@ void OrganEngine::renderWheels() noexcept
     // wheel would. Only the leakage and high sums are added in another order than wheel
     // by wheel (renderWheelsOneByOne), which changes their rounding only.
     WheelSums sums { leakageSum, highSum, bus, gain };
-    renderWheelGroups (tables, wheelPosition, wheelOut, sums,
+    renderWheelGroups (wheelRun, step, wheelOut, sums,
                        std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
     const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
     const Float4 high4 = sums.high4[0] + sums.high4[1];
@@ -273,7 +276,7 @@ void OrganEngine::renderWheels() noexcept
         const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
                              + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
 
-        const float out = advanceWheel (tables, wheelPosition, w) + gain * partners;
+        const float out = wheelRun[(std::size_t) w][(std::size_t) step] + gain * partners;
         wheelOut[(std::size_t) w] = out;
 
         leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
@@ -287,7 +290,7 @@ void OrganEngine::renderWheels() noexcept
 
 void OrganEngine::renderWheelsOneByOne() noexcept
 {
-    const auto& tables = exchange.live();
+    const int step = nextWheelStep();
     const float bus = crosstalkBus;
     const float gain = wheelCrosstalkGain;
     float leakageSum = 0.0f;
@@ -295,7 +298,7 @@ void OrganEngine::renderWheelsOneByOne() noexcept
 
     for (int w = 1; w <= 12; ++w)
     {
-        wheelOut[(std::size_t) w] = advanceWheel (tables, wheelPosition, w);
+        wheelOut[(std::size_t) w] = wheelRun[(std::size_t) w][(std::size_t) step];
         leakageSum += wheelOut[(std::size_t) w];
     }
 
@@ -307,7 +310,7 @@ void OrganEngine::renderWheelsOneByOne() noexcept
         const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
                              + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
 
-        const float out = advanceWheel (tables, wheelPosition, w) + gain * partners;
+        const float out = wheelRun[(std::size_t) w][(std::size_t) step] + gain * partners;
         wheelOut[(std::size_t) w] = out;
 
         leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
