@@ -51,8 +51,7 @@ VibratoScanner::VibratoScanner (float rate)
     scanFilter.setup (filterCoefficient (0.48f, rate), 0.2f);
     chorusFilter.setup (filterCoefficient (0.95f, rate), 0.6f);
 
-    for (auto& tap : taps)
-        tap.create ((int) (rate * 0.003f));
+    taps.create ((int) (rate * 0.003f));
 
     applyTaps();
 }
@@ -103,9 +102,11 @@ void VibratoScanner::applyTaps() noexcept
     const auto& factors = vibratoTapFactors[(size_t) (type / 2)];
     const float depthSamples = getDepth() * 0.001f * sampleRate;
 
-    // setLength keeps each length within the capacity allocated at construction.
-    for (size_t i = 0; i < taps.size(); ++i)
-        taps[i].setLength ((int) (depthSamples * factors[i]));
+    // setLengths keeps each length within the capacity allocated at construction.
+    std::array<int, numTaps> lengths;
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = (int) (depthSamples * factors[i]);
+    taps.setLengths (lengths);
 }
 
 //==============================================================================
@@ -122,25 +123,24 @@ float VibratoScanner::scan (float x) noexcept
     if (tapsPending.load (relaxed) && tapsPending.exchange (false, std::memory_order_acquire))
         applyTaps();
 
-    std::array<float, numTaps + 2> v;
-    v[0] = x;
-    for (size_t i = 0; i < taps.size(); ++i)
-        v[i + 1] = taps[i].step (x);
-    v[numTaps + 1] = x;
+    taps.push (x);
 
     phase += phaseIncrement;
     if (phase >= 1.0f)
         phase -= 1.0f;
 
-    // A triangle 8 .. 0 .. 8 over one sweep, in units of taps.
+    // A triangle 8 .. 0 .. 8 over one sweep, in units of taps: between v[i] and
+    // v[i + 1] of the line v = { x, tap 0 .. tap 7, x }. Only those two taps are read.
     const float u = std::fabs (2.0f * phase - 1.0f) * 8.0f;
     const int i = std::min ((int) u, numTaps);
-    const float s = (v[(size_t) i] + (v[(size_t) i + 1] - v[(size_t) i]) * (u - (float) i)) * (1.0f - u * 0.06f);
+    const float a = i == 0 ? x : taps.read (i - 1);
+    const float b = i == numTaps ? x : taps.read (i);
+    const float s = (a + (b - a) * (u - (float) i)) * (1.0f - u * 0.06f);
 
     const float scannedOut = scanFilter.lowpassWithoutOffset (s);
 
     if ((getType() & 1) == 0)
         return scannedOut;
 
-    return scannedOut * getMix() + chorusFilter.lowpassWithoutOffset (v[numTaps]);
+    return scannedOut * getMix() + chorusFilter.lowpassWithoutOffset (taps.read (numTaps - 1));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/ResonantLowpass.h"
-#include "engine/dsp/VariableDelay.h"
+#include "engine/tonewheel/VibratoTapLine.h"
 
 #include <array>
 #include <atomic>
@@ -21,7 +21,7 @@
 class VibratoScanner
 {
 public:
-    static constexpr int numTaps = 8;
+    static constexpr int numTaps = VibratoTapLine::numTaps;
     static constexpr int numTypes = 6; // V1, C1, V2, C2, V3, C3
     static constexpr float sweepRate = 6.87f;
 
@@ -58,8 +58,8 @@ public:
 
     //==============================================================================
     // Audio-thread state, read by tests and monitors.
-    int getTapLength (int tap) const noexcept { return taps[(size_t) tap].getLength(); }
-    int getTapCapacity() const noexcept       { return taps[0].getCapacity(); }
+    int getTapLength (int tap) const noexcept { return taps.getLength (tap); }
+    int getTapCapacity() const noexcept       { return taps.getCapacity(); }
     float getPhase() const noexcept           { return phase; }
     float getUpperRamp() const noexcept       { return upperRamp; }
     float getLowerRamp() const noexcept       { return lowerRamp; }
@@ -78,7 +78,7 @@ private:
     std::atomic<bool> tapsPending { false };
 
     // Audio-thread state.
-    std::array<VariableDelay, numTaps> taps;
+    VibratoTapLine taps;
     float phase = 0.0f;
     float upperRamp = 0.0f, lowerRamp = 0.0f;
     ResonantLowpass scanFilter, chorusFilter;
