@@ -34,6 +34,16 @@ void OrganEngine::renderBursts (float) noexcept
     if (percussionVoice.beginSample() && keysHeld != 0)
         keyClick.startPercussionClick();
 
+    // Most samples have no burst running: their burst values are all zero.
+    if (! keyClick.anyBurstActive())
+    {
+        percussionInput = 0.0f;
+        upperBurst = 0.0f;
+        lowerBurst = 0.0f;
+        pedalSum = 0.0f;
+        return;
+    }
+
     const auto bursts = keyClick.renderBursts (percussionVoice.isOn(), percussionVoice.getEnvelope(), bassDecayRate <= 0.0f);
     percussionInput = bursts.percussionStart;
     upperBurst = bursts.upper;
