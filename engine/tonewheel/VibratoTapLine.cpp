@@ -6,7 +6,8 @@ void VibratoTapLine::create (int n)
 {
     capacity = std::max (0, n);
     slotsPerRing = capacity + 1;
-    lengths.fill (std::max (1, capacity));
+    lengthsLessOne.fill (std::max (1, capacity) - 1);
+    longestLength = std::max (1, capacity);
     rings.assign ((std::size_t) (numTaps * slotsPerRing), 0.0f);
 
     int size = 1;
@@ -15,6 +16,7 @@ void VibratoTapLine::create (int n)
     history.assign ((std::size_t) size, 0.0f);
     historyMask = size - 1;
     writeIndex = 0;
+    longestLength = *std::max_element (lengthsLessOne.begin(), lengthsLessOne.end()) + 1;
     samplesSinceRestart = 0;
 }
 
@@ -27,7 +29,7 @@ void VibratoTapLine::updateRings() noexcept
         // Step k since the restart wrote slot k mod L: slot j holds the latest such
         // step, (n - 1 - j) mod L samples before the last one. Slots no step reached
         // keep what they held.
-        const int length = lengths[(std::size_t) t];
+        const int length = getLength (t);
         float* ring = rings.data() + (std::size_t) (t * slotsPerRing);
         const auto written = (int) std::min<std::int64_t> (n, length);
 
@@ -47,11 +49,12 @@ void VibratoTapLine::setLengths (const std::array<int, numTaps>& newLengths) noe
     for (int t = 0; t < numTaps; ++t)
     {
         const int length = std::min (std::max (1, newLengths[(std::size_t) t]), longest);
-        lengths[(std::size_t) t] = length;
+        lengthsLessOne[(std::size_t) t] = length - 1;
 
         float* ring = rings.data() + (std::size_t) (t * slotsPerRing);
         std::fill (ring + std::max (0, capacity - length), ring + capacity, 0.0f);
     }
 
+    longestLength = *std::max_element (lengthsLessOne.begin(), lengthsLessOne.end()) + 1;
     samplesSinceRestart = 0;
 }

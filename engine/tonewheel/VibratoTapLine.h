@@ -44,25 +44,35 @@ public:
     /** What tap t's ring returned for the last sample pushed. */
     float read (int t) const noexcept
     {
-        const int length = lengths[(std::size_t) t];
+        // Once every ring made its first pass (nearly always), each reads the history.
+        if (samplesSinceRestart >= longestLength)
+            return history[(std::size_t) ((writeIndex - lengthsLessOne[(std::size_t) t]) & historyMask)];
+
+        return readDuringFirstPass (t);
+    }
+
+    int getLength (int t) const noexcept { return lengthsLessOne[(std::size_t) t] + 1; }
+    int getCapacity() const noexcept     { return capacity; }
+
+private:
+    float readDuringFirstPass (int t) const noexcept
+    {
+        const int length = lengthsLessOne[(std::size_t) t] + 1;
         if (samplesSinceRestart >= length)
             return history[(std::size_t) ((writeIndex - (length - 1)) & historyMask)];
 
-        // Before the first full pass the ring reads slot n (n samples pushed since the
+        // Before its first full pass a ring reads slot n (n samples pushed since the
         // restart), which the restart left as it was.
         return rings[(std::size_t) (t * slotsPerRing) + (std::size_t) samplesSinceRestart];
     }
 
-    int getLength (int t) const noexcept { return lengths[(std::size_t) t]; }
-    int getCapacity() const noexcept     { return capacity; }
-
-private:
     /** Writes into each ring the samples its steps since the restart put there. */
     void updateRings() noexcept;
 
     int capacity = 0;
     int slotsPerRing = 1;
-    std::array<int, numTaps> lengths {};
+    std::array<int, numTaps> lengthsLessOne {}; // how far back each ring reads
+    int longestLength = 1;
     std::vector<float> rings;            // numTaps rings of slotsPerRing slots
     std::vector<float> history;          // a power of two > capacity
     int historyMask = 0;
