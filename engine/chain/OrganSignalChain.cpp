@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -115,7 +118,13 @@ Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
 /** std::clamp (x, lowest, highest) lane by lane: a NaN passes as it does there. */
 Float4 limit4 (float lowest, float highest, Float4 x) noexcept
 {
+   #if defined (__SSE2__)
+    // maxps and minps give their second operand where either is NaN, as clamp's
+    // comparisons do with the NaN in that place.
+    return (Float4) _mm_min_ps (_mm_set1_ps (highest), _mm_max_ps (_mm_set1_ps (lowest), (__m128) x));
+   #else
     return x < splat (lowest) ? splat (lowest) : (splat (highest) < x ? splat (highest) : x);
+   #endif
 }
 
 Float4 boundedInput4 (Float4 x) noexcept
