@@ -33,10 +33,14 @@ void VibratoTapLine::updateRings() noexcept
         float* ring = rings.data() + (std::size_t) (t * slotsPerRing);
         const auto written = (int) std::min<std::int64_t> (n, length);
 
+        if (written == 0)
+            continue;
+
+        auto age = (int) ((n - 1) % length);
         for (int j = 0; j < written; ++j)
         {
-            const auto age = (int) ((n - 1 - j) % length);
             ring[j] = history[(std::size_t) ((writeIndex - age) & historyMask)];
+            age = age == 0 ? length - 1 : age - 1;
         }
     }
 }
