@@ -408,3 +408,6 @@ private:
 
     RandomInt15 random { 0x2545f491u }; // audio thread (and construction)
 };
+
+// The per-sample hooks of the transient voices and the scanner, inline.
+#include "engine/tonewheel/OrganEngineVoices.h"
