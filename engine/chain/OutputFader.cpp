@@ -86,7 +86,10 @@ void OutputFader::runWaiting() noexcept
         taken[(std::size_t) n++] = { arrival, s };
     }
 
-    std::sort (taken.begin(), taken.begin() + n, [] (const Taken& a, const Taken& b) { return a.arrival < b.arrival; });
+    // In order of arrival; a handful of entries, so a plain insertion sort.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && taken[(std::size_t) j].arrival < taken[(std::size_t) j - 1].arrival; --j)
+            std::swap (taken[(std::size_t) j], taken[(std::size_t) j - 1]);
 
     if (onSwitch)
         for (int i = 0; i < n; ++i)
