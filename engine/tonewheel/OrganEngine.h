@@ -317,7 +317,6 @@ private:
     std::array<float, numWheelSlots> wheelOut {};
     int humPosition = 0;
     float randomHold = 0.0f;
-    int secondCounter = 0;
     std::int64_t sampleClock = 0; // never wraps: key press times and bounce
 
     // Settings from other threads.
@@ -362,6 +361,8 @@ private:
         the sustain, or a travelling key that arrived. */
     std::uint64_t upperHeldKeys = 0, lowerHeldKeys = 0, upperRestingKeys = 0, lowerRestingKeys = 0;
     bool keyStatesChanged = true;
+    /** Whether this sample visited any key of its own (else the manual buses are zero). */
+    bool keysInTravel = true;
     /** Pedal keys down or still sounding, lowest first: the only ones the render visits. */
     std::uint32_t soundingPedals = 0;
     bool steadyWeightsStale = true;

@@ -18,11 +18,10 @@ float OrganEngine::renderSample() noexcept
     if (pendingChanges.load (std::memory_order_relaxed) != 0)
         applyPendingChanges();
 
-    if (auto* fresh = exchange.takeFresh())
-        takeWheelTables (*fresh);
+    if (exchange.hasFresh())
+        if (auto* fresh = exchange.takeFresh())
+            takeWheelTables (*fresh);
 
-    if (++secondCounter > (int) sampleRate)
-        secondCounter = 0;
     ++sampleClock;
 
     keyCrosstalkSum = 0.0f;
@@ -56,10 +55,19 @@ float OrganEngine::renderSample() noexcept
 
     float upperMix = upperBurst + steadyUpperMix;
     float lowerMix = lowerBurst + steadyLowerMix;
-    for (int d = 0; d < numDrawbars; ++d)
+    if (keysInTravel)
     {
-        upperMix += upper.bus[(std::size_t) d] * upper.gain[(std::size_t) d];
-        lowerMix += lower.bus[(std::size_t) d] * lower.gain[(std::size_t) d];
+        for (int d = 0; d < numDrawbars; ++d)
+        {
+            upperMix += upper.bus[(std::size_t) d] * upper.gain[(std::size_t) d];
+            lowerMix += lower.bus[(std::size_t) d] * lower.gain[(std::size_t) d];
+        }
+    }
+    else
+    {
+        // The buses hold zeros: adding their products would only turn a -0 into +0.
+        upperMix += 0.0f;
+        lowerMix += 0.0f;
     }
 
     const float u = upperMix * percussionVoice.getUpperLevel() * upper.comp;
@@ -388,6 +396,7 @@ void OrganEngine::renderKeys() noexcept
     sums.crosstalk = keyCrosstalkSum;
 
     const std::uint64_t settled = (upperHeld | upperRestingKeys) & (lowerHeld | lowerRestingKeys);
+    keysInTravel = (movingKeys & ~settled) != 0;
     for (auto keys = movingKeys & ~settled; keys != 0;)
     {
         const int k = 63 - std::countl_zero (keys);
