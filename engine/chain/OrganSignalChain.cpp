@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -81,6 +86,86 @@ inline float boundedInput (float x) noexcept
 {
     return std::isfinite (x) ? limit (-OrganSignalChain::maxStageInput, OrganSignalChain::maxStageInput, x) : 0.0f;
 }
+
+/** The soft clip of the chain's output: nothing leaves -1..1, and a NaN leaves as
+    silence. */
+inline float softClip (float s) noexcept
+{
+    const float u = s == s ? limit (-1.0f, 1.0f, 0.5f * s) : 0.0f;
+    return 1.5f * u - 0.5f * u * u * u;
+}
+
+// Four samples side by side for the block's glue loops. Each lane does the arithmetic
+// of the one-sample functions above, in the same order (a compare and a choice take
+// the place of each branch), so every sample comes out as renderSample makes it.
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int4 = int __attribute__ ((vector_size (16)));
+
+Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+void store4 (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
+
+/** std::clamp (x, lowest, highest) lane by lane: a NaN passes as it does there. */
+Float4 limit4 (float lowest, float highest, Float4 x) noexcept
+{
+   #if defined (__SSE2__)
+    // maxps and minps give their second operand where either is NaN, as clamp's
+    // comparisons do with the NaN in that place.
+    return (Float4) _mm_min_ps (_mm_set1_ps (highest), _mm_max_ps (_mm_set1_ps (lowest), (__m128) x));
+   #else
+    return x < splat (lowest) ? splat (lowest) : (splat (highest) < x ? splat (highest) : x);
+   #endif
+}
+
+Float4 boundedInput4 (Float4 x) noexcept
+{
+    // The magnitude by clearing the sign bits (a cast between vectors keeps the bits).
+    const Float4 magnitude = (Float4) ((Int4) x & Int4 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff });
+    const Int4 finite = magnitude <= splat (std::numeric_limits<float>::max());
+    return finite ? limit4 (-OrganSignalChain::maxStageInput, OrganSignalChain::maxStageInput, x) : splat (0.0f);
+}
+
+Float4 softClip4 (Float4 s) noexcept
+{
+    const Float4 u = s == s ? limit4 (-1.0f, 1.0f, splat (0.5f) * s) : splat (0.0f);
+    return splat (1.5f) * u - splat (0.5f) * u * u * u;
+}
+
+/** left and right bounded as they enter, then the organ added. */
+void addDryToBoundedInputs (float* left, float* right, const float* dry, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 d = load4 (dry + i);
+        store4 (left + i, boundedInput4 (load4 (left + i)) + d);
+        store4 (right + i, boundedInput4 (load4 (right + i)) + d);
+    }
+    for (; i < n; ++i)
+    {
+        left[i] = boundedInput (left[i]) + dry[i];
+        right[i] = boundedInput (right[i]) + dry[i];
+    }
+}
+
+void softClip (float* x, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store4 (x + i, softClip4 (load4 (x + i)));
+    for (; i < n; ++i)
+        x[i] = softClip (x[i]);
+}
 } // namespace
 
 void OrganSignalChain::renderSample (float& left, float& right) noexcept
@@ -123,14 +208,8 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     equalizer.process (left, right);
     outputFader.process (left, right);
 
-    // Soft clip: nothing leaves -1..1, and a NaN leaves as silence.
-    auto clip = [] (float s)
-    {
-        const float u = s == s ? limit (-1.0f, 1.0f, 0.5f * s) : 0.0f;
-        return 1.5f * u - 0.5f * u * u * u;
-    };
-    left = clip (left);
-    right = clip (right);
+    left = softClip (left);
+    right = softClip (right);
 }
 
 void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n) noexcept
@@ -155,22 +234,16 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     if (useLegacyEngine.load (std::memory_order_relaxed))
     {
         for (int i = 0; i < n; ++i)
-            dry[i] = legacyEngine.renderSample() * 0.85f;
+            dry[i] = boundedInput (legacyEngine.renderSample() * 0.85f);
     }
     else
     {
         for (int i = 0; i < n; ++i)
-            dry[i] = engine.renderSample();
-        for (int i = 0; i < n; ++i)
-            dry[i] = preampTone.process (dry[i]);
+            dry[i] = preampTone.process (boundedInput (engine.renderSample()));
     }
     dryOrgan = dry[n - 1];
 
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] += dry[i];
-        right[i] += dry[i];
-    }
+    addDryToBoundedInputs (left, right, dry, n);
 
     if (ringModOn.load (std::memory_order_relaxed))
         for (int i = 0; i < n; ++i)
@@ -194,17 +267,10 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     digitalReverb.processBlock (left, right, n);
     for (int i = 0; i < n; ++i)
         equalizer.process (left[i], right[i]);
-    for (int i = 0; i < n; ++i)
-        outputFader.process (left[i], right[i]);
+    outputFader.processBlock (left, right, n);
 
-    // Soft clip: nothing leaves -1..1.
-    for (int i = 0; i < n; ++i)
-    {
-        const float ul = limit (-1.0f, 1.0f, 0.5f * left[i]);
-        const float ur = limit (-1.0f, 1.0f, 0.5f * right[i]);
-        left[i] = 1.5f * ul - 0.5f * ul * ul * ul;
-        right[i] = 1.5f * ur - 0.5f * ur * ur * ur;
-    }
+    softClip (left, n);
+    softClip (right, n);
 }
 
 //==============================================================================

@@ -20,6 +20,15 @@ void unpack (std::uint64_t packed, float& x, float& v) noexcept
     std::memcpy (&x, &a, sizeof a);
     std::memcpy (&v, &b, sizeof b);
 }
+/** x[0..3] *= g, four lanes at once: each product is the one a single multiply gives. */
+void multiplyFour (float* x, float g) noexcept
+{
+    using Float4 = float __attribute__ ((vector_size (16)));
+    Float4 v;
+    std::memcpy (&v, x, sizeof v);
+    v *= Float4 { g, g, g, g };
+    std::memcpy (x, &v, sizeof v);
+}
 } // namespace
 
 OutputFader::OutputFader (float sampleRate)
@@ -77,7 +86,10 @@ void OutputFader::runWaiting() noexcept
         taken[(std::size_t) n++] = { arrival, s };
     }
 
-    std::sort (taken.begin(), taken.begin() + n, [] (const Taken& a, const Taken& b) { return a.arrival < b.arrival; });
+    // In order of arrival; a handful of entries, so a plain insertion sort.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && taken[(std::size_t) j].arrival < taken[(std::size_t) j - 1].arrival; --j)
+            std::swap (taken[(std::size_t) j], taken[(std::size_t) j - 1]);
 
     if (onSwitch)
         for (int i = 0; i < n; ++i)
@@ -112,4 +124,29 @@ void OutputFader::process (float& left, float& right) noexcept
     }
     if (c > 0 && c - 1 == 1 && anyWaiting())
         state = 1;
+}
+
+void OutputFader::processBlock (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        if (state == 0 && gain >= 1.0f)
+        {
+            // Fully open with nothing counting down, a step of process() only multiplies
+            // by the gain. The countdown is read every four samples, so that a switch
+            // queued from another thread meanwhile starts it within the block, a few
+            // samples on at most (as if it had arrived that much later).
+            const float g = gain;
+            for (; i + 4 <= n && countdown.load (std::memory_order_relaxed) == 0; i += 4)
+            {
+                multiplyFour (left + i, g);
+                multiplyFour (right + i, g);
+            }
+            if (i == n)
+                break;
+        }
+
+        process (left[i], right[i]);
+        ++i;
+    }
 }

@@ -48,6 +48,9 @@ public:
         multiplied by the gain, then the countdown step. Audio thread. */
     void process (float& left, float& right) noexcept;
 
+    /** process() for n pairs, one after another. Audio thread. */
+    void processBlock (float* left, float* right, int n) noexcept;
+
     /** True when no waiting switch can run within the next n samples, whatever arrives
         meanwhile: the stages before the fader may then each run over those samples on
         their own. */

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 /** The key click of the tonewheel engine.
 
@@ -105,6 +106,13 @@ public:
         release burst sounds only while the bass decay is off. */
     Bursts renderBursts (bool percussionOn, float percussionEnvelope, bool bassDecayOff) noexcept;
 
+    /** True while any burst still counts: renderBursts would return nothing but zeros
+        otherwise, and change nothing. */
+    bool anyBurstActive() const noexcept
+    {
+        return upperBurst.active || lowerBurst.active || pedalBurst.active || percussionBurst.active || pedalReleaseActive;
+    }
+
     float getExcitation() const noexcept  { return excitation; }
     float getClickNoise() const noexcept  { return clickNoise; }
 
@@ -172,3 +180,67 @@ private:
     int upperClickLength, lowerClickLength, pedalClickLength;
     RandomInt15 random { 0x6d2b79f5u };
 };
+
+//==============================================================================
+// The per-sample steps, inline: the engine runs them every sample.
+
+inline float KeyClick::filterNoise (float n) noexcept
+{
+    // The colour is set on another thread; the filter itself belongs to this one.
+    const float f = noiseF.load (std::memory_order_relaxed);
+    if (f != noiseFilter.getF())
+        noiseFilter.setup (f, 0.0f);
+
+    // The chaotic input is never silent, so no denormal offset is needed.
+    return noiseFilter.lowpassWithoutOffset (n);
+}
+
+inline void KeyClick::renderNoise (double& chaos, const float* wheelOut) noexcept
+{
+    const double y = chaos * chaos;
+    const double u = y - (double) (std::int64_t) y;
+    chaos = u + 19.0;
+    const float n = (float) (2.0 * (u - 0.5));
+
+    float e = filterNoise (n);
+    for (const int w : clickWheels)
+        e += wheelOut[w];
+
+    excitation = e;
+    clickNoise = e * clickLevel.load (std::memory_order_relaxed) * 0.35f;
+}
+
+inline KeyClick::Bursts KeyClick::renderBursts (bool percussionOn, float percussionEnvelope, bool bassDecayOff) noexcept
+{
+    Bursts out;
+    const float e = excitation;
+
+    if (percussionBurst.step (upperClickLength) && percussionOn)
+        out.percussionStart = e * percussionEnvelope * percClickGain.load (std::memory_order_relaxed);
+
+    if (upperBurst.step (upperClickLength))
+        out.upper = e * upperClickGain.load (std::memory_order_relaxed);
+
+    if (lowerBurst.step (lowerClickLength))
+        out.lower = e * lowerClickGain.load (std::memory_order_relaxed);
+
+    // The pedal burst and the pedal release burst count on one shared counter.
+    if (pedalBurst.active || pedalReleaseActive)
+    {
+        if (++pedalBurst.counter > pedalClickLength)
+        {
+            pedalBurst.active = false;
+            pedalReleaseActive = false;
+            pedalBurst.counter = 0;
+        }
+        else
+        {
+            if (pedalBurst.active)
+                out.pedalStart = e * pedalClickGain.load (std::memory_order_relaxed);
+            if (pedalReleaseActive && bassDecayOff)
+                out.pedalStart = e * pedalReleaseClickGain.load (std::memory_order_relaxed);
+        }
+    }
+
+    return out;
+}

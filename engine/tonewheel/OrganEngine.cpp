@@ -201,6 +201,10 @@ void OrganEngine::takeWheelTables (const WheelTableSet& set) noexcept
         const auto slot = (std::size_t) w;
         auto& pos = wheelPosition[slot];
 
+        // Where the wheel stands in the tables it played until now.
+        for (pos += wheelStep; pos >= liveWheelLength[slot] && liveWheelLength[slot] > 0;)
+            pos -= liveWheelLength[slot];
+
         if (w >= 44 && set.restart != WheelTableSet::Restart::none)
             pos = set.restartPosition[slot];
         else if (set.restart == WheelTableSet::Restart::all)
@@ -209,6 +213,11 @@ void OrganEngine::takeWheelTables (const WheelTableSet& set) noexcept
         if (pos >= set.wheelLength[slot] || pos < 0)
             pos = 0;
     }
+
+    liveWheelLength = set.wheelLength;
+    wheelStep = 0;
+    for (std::size_t w = 1; w <= 91; ++w)
+        wheelRun[w] = set.wheelTable[w].data() + wheelPosition[w] + 1;
 
     if (set.restart == WheelTableSet::Restart::all || humPosition >= set.humLength)
         humPosition = 0;

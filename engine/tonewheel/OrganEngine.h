@@ -147,9 +147,10 @@ public:
     void finishRequestedRebuild();
 
     /** Renders every key through its own contacts each sample, without summing the
-        keys held fully down per wheel: the plain render that the optimised one is held
-        against. Audio thread (or before rendering). */
-    void setReferenceKeyRender (bool on) noexcept { referenceKeyRender = on; keyStatesChanged = true; }
+        keys held fully down per wheel, and the wheels one by one with their sums in
+        wheel order: the plain render that the optimised one is held against. Audio
+        thread (or before rendering). */
+    void setReferenceRender (bool on) noexcept { referenceRender = on; keyStatesChanged = true; }
 
     /** The engine's own defaults; called at the end of construction. */
     void applyDefaults();
@@ -191,6 +192,8 @@ public:
     int getDecayKey() const noexcept { return decayKey; }
     bool areKeysHeld() const noexcept { return keysHeld != 0; }
     float getWheelOut (int wheel) const noexcept;
+    /** Where in its table the sample wheel 1..91 gave last lies (-1 for other numbers). */
+    int getWheelPosition (int wheel) const noexcept;
     const Percussion& getPercussion() const noexcept { return percussionVoice; }
     const KeyClick& getKeyClick() const noexcept { return keyClick; }
     const VibratoScanner& getScanner() const noexcept { return scanner; }
@@ -239,6 +242,7 @@ private:
     void releasePedalKey (int key) noexcept;
 
     void renderWheels() noexcept;
+    void renderWheelsOneByOne() noexcept;
     /** What the keys add up in one sample; kept in locals while the keys are visited. */
     struct KeySums
     {
@@ -300,11 +304,19 @@ private:
     void rebuildRequested();
 
     // Wheels (audio thread).
+    /** Position of the sample each wheel last gave when its run started; the wheel has
+        given wheelStep samples of its run since. */
     std::array<int, numWheelSlots> wheelPosition {};
+    std::array<const float*, numWheelSlots> wheelRun {};
+    int wheelStep = 0;
+    /** The step into the wheels' runs for this sample; new runs after runOn steps. */
+    int nextWheelStep() noexcept;
+    void restartWheelRuns() noexcept;
+    /** Lengths of the tables in play (those the runs read). */
+    std::array<int, numWheelSlots> liveWheelLength {};
     std::array<float, numWheelSlots> wheelOut {};
     int humPosition = 0;
     float randomHold = 0.0f;
-    int secondCounter = 0;
     std::int64_t sampleClock = 0; // never wraps: key press times and bounce
 
     // Settings from other threads.
@@ -349,10 +361,12 @@ private:
         the sustain, or a travelling key that arrived. */
     std::uint64_t upperHeldKeys = 0, lowerHeldKeys = 0, upperRestingKeys = 0, lowerRestingKeys = 0;
     bool keyStatesChanged = true;
+    /** Whether this sample visited any key of its own (else the manual buses are zero). */
+    bool keysInTravel = true;
     /** Pedal keys down or still sounding, lowest first: the only ones the render visits. */
     std::uint32_t soundingPedals = 0;
     bool steadyWeightsStale = true;
-    bool referenceKeyRender = false;
+    bool referenceRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;
     static_assert (numKeys <= 64, "one bit per key");
     std::array<std::uint8_t, numKeys> pedalDown {};
@@ -395,3 +409,6 @@ private:
 
     RandomInt15 random { 0x2545f491u }; // audio thread (and construction)
 };
+
+// The per-sample hooks of the transient voices and the scanner, inline.
+#include "engine/tonewheel/OrganEngineVoices.h"

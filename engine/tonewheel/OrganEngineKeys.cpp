@@ -262,6 +262,17 @@ float OrganEngine::getManualComp (int manual) const noexcept
     return manual == manualLower ? lower.comp : upper.comp;
 }
 
+int OrganEngine::getWheelPosition (int wheel) const noexcept
+{
+    if (wheel < 1 || wheel > ToneWheelTables::numWheels)
+        return -1;
+    const auto slot = (std::size_t) wheel;
+    int pos = wheelPosition[slot] + wheelStep;
+    while (liveWheelLength[slot] > 0 && pos >= liveWheelLength[slot])
+        pos -= liveWheelLength[slot];
+    return pos;
+}
+
 float OrganEngine::getWheelOut (int wheel) const noexcept
 {
     if (wheel < 0 || wheel >= numWheelSlots)

@@ -18,11 +18,10 @@ float OrganEngine::renderSample() noexcept
     if (pendingChanges.load (std::memory_order_relaxed) != 0)
         applyPendingChanges();
 
-    if (auto* fresh = exchange.takeFresh())
-        takeWheelTables (*fresh);
+    if (exchange.hasFresh())
+        if (auto* fresh = exchange.takeFresh())
+            takeWheelTables (*fresh);
 
-    if (++secondCounter > (int) sampleRate)
-        secondCounter = 0;
     ++sampleClock;
 
     keyCrosstalkSum = 0.0f;
@@ -56,10 +55,19 @@ float OrganEngine::renderSample() noexcept
 
     float upperMix = upperBurst + steadyUpperMix;
     float lowerMix = lowerBurst + steadyLowerMix;
-    for (int d = 0; d < numDrawbars; ++d)
+    if (keysInTravel)
     {
-        upperMix += upper.bus[(std::size_t) d] * upper.gain[(std::size_t) d];
-        lowerMix += lower.bus[(std::size_t) d] * lower.gain[(std::size_t) d];
+        for (int d = 0; d < numDrawbars; ++d)
+        {
+            upperMix += upper.bus[(std::size_t) d] * upper.gain[(std::size_t) d];
+            lowerMix += lower.bus[(std::size_t) d] * lower.gain[(std::size_t) d];
+        }
+    }
+    else
+    {
+        // The buses hold zeros: adding their products would only turn a -0 into +0.
+        upperMix += 0.0f;
+        lowerMix += 0.0f;
     }
 
     const float u = upperMix * percussionVoice.getUpperLevel() * upper.comp;
@@ -88,7 +96,6 @@ namespace
     // Four wheels side by side. Element-wise arithmetic on these is the same IEEE
     // arithmetic as on single floats, so each lane gives exactly the per-wheel result.
     using Float4 = float __attribute__ ((vector_size (16)));
-    using Int4 = int __attribute__ ((vector_size (16)));
 
     template <typename Vector, typename T>
     Vector load4 (const T* p) noexcept
@@ -106,32 +113,14 @@ namespace
 
     Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
 
-    using WheelPositions = std::array<int, WheelTableSet::numSlots>;
+    using WheelRuns = std::array<const float*, WheelTableSet::numSlots>;
 
-    /** Steps wheel w one sample on (back to the start past its end) and reads it. */
-    float advanceWheel (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
+    /** The next samples of wheels w..w+3, all at the same step into their runs. */
+    [[gnu::always_inline]] inline Float4 readWheelGroup (const WheelRuns& runs, int w, int step) noexcept
     {
         const auto slot = (std::size_t) w;
-        auto pos = positions[slot] + 1;
-        if (pos >= tables.wheelLength[slot])
-            pos = 0;
-        positions[slot] = pos;
-        return tables.wheelTable[slot][(std::size_t) pos];
-    }
-
-    /** advanceWheel for wheels w..w+3 at once. */
-    [[gnu::always_inline]] inline Float4 advanceWheelGroup (const WheelTableSet& tables, WheelPositions& positions, int w) noexcept
-    {
-        const auto slot = (std::size_t) w;
-        Int4 pos = load4<Int4> (&positions[slot]) + 1;
-        pos &= ~(pos >= load4<Int4> (&tables.wheelLength[slot]));
-        store4 (&positions[slot], pos);
-
-        auto read = [&tables, slot, &pos] (std::size_t lane)
-        {
-            return tables.wheelTable[slot + lane][(std::size_t) pos[lane]];
-        };
-        return Float4 { read (0), read (1), read (2), read (3) };
+        const auto i = (std::size_t) step;
+        return Float4 { runs[slot][i], runs[slot + 1][i], runs[slot + 2][i], runs[slot + 3][i] };
     }
 
     using WheelOutputs = std::array<float, WheelTableSet::numSlots>;
@@ -156,13 +145,35 @@ namespace
         return readColumn<ToneWheelTables::crosstalkGroups[G][I]> (out);
     }
 
-    /** The crosstalk partners of group G, summed per wheel in the same tree as the
-        per-wheel path. */
-    template <std::size_t G>
-    Float4 sumPartners (const WheelOutputs& out) noexcept
+    /** Whether column I of group G reads a wheel computed earlier in this sample (a
+        partner below the group, above the uncoupled wheels 1..12). */
+    template <std::size_t G, std::size_t I>
+    constexpr bool readsThisSample() noexcept
     {
-        return ((partnerColumn<G, 0> (out) + partnerColumn<G, 1> (out)) + (partnerColumn<G, 2> (out) + partnerColumn<G, 3> (out)))
-             + ((partnerColumn<G, 4> (out) + partnerColumn<G, 5> (out)) + (partnerColumn<G, 6> (out) + partnerColumn<G, 7> (out)));
+        for (const int p : ToneWheelTables::crosstalkGroups[G][I])
+            if (p >= 13 && p < 13 + 4 * (int) G)
+                return true;
+        return false;
+    }
+
+    template <std::size_t G, bool thisSample, std::size_t... I>
+    [[gnu::always_inline]] inline void addColumns (Float4& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
+    {
+        ((readsThisSample<G, I>() == thisSample ? (void) (sum += partnerColumn<G, I> (out)) : (void) 0), ...);
+    }
+
+    /** The crosstalk partners of group G and the bus, summed per wheel. Partners computed
+        earlier in this sample come last: each wheel waits on those, and a wheel it waits
+        on waits on others in turn, so the fewer additions follow their arrival, the
+        sooner the sample is done. */
+    template <std::size_t G>
+    Float4 sumPartners (const WheelOutputs& out, float bus) noexcept
+    {
+        Float4 sum {};
+        addColumns<G, false> (sum, out, std::make_index_sequence<8> {});
+        sum += splat (bus);
+        addColumns<G, true> (sum, out, std::make_index_sequence<8> {});
+        return sum;
     }
 
     /** The running sums of one sample of the wheels. */
@@ -172,40 +183,69 @@ namespace
         float high = 0.0f;
         float bus = 0.0f;  // crosstalk bus of the last sample
         float gain = 0.0f; // crosstalk gain
+        std::array<Float4, 4> leak4 {};
+        std::array<Float4, 2> high4 {};
     };
 
     /** Wheels 13 + 4 G .. 16 + 4 G. */
     template <std::size_t G>
-    void renderWheelGroup (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out, WheelSums& sums) noexcept
+    void renderWheelGroup (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums) noexcept
     {
         constexpr int w = 13 + 4 * (int) G;
-        const Float4 result = advanceWheelGroup (tables, positions, w)
-                            + splat (sums.gain) * (sumPartners<G> (out) + splat (sums.bus));
+        const Float4 result = readWheelGroup (runs, w, step)
+                            + splat (sums.gain) * sumPartners<G> (out, sums.bus);
         store4 (&out[(std::size_t) w], result);
 
-        // The products lane by lane are those of the per-wheel path; the sums stay in
-        // wheel order.
+        // The products lane by lane are those of the per-wheel path. The sums are kept
+        // in lanes and in several partial sums: added one by one in wheel order, each
+        // addition would wait for the one before, and that chain set the pace of the
+        // whole sample.
         constexpr auto g = ToneWheelTables::leakageGainGroups[G];
         const Float4 leakage = readColumn<ToneWheelTables::leakageSourceGroups[G]> (out) * Float4 { g[0], g[1], g[2], g[3] };
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            sums.leakage += leakage[lane];
-            if constexpr (w >= 61)
-                sums.high += result[lane];
-        }
+        sums.leak4[G % 4] += leakage;
+        if constexpr (w >= 61)
+            sums.high4[G % 2] += result;
     }
 
     template <std::size_t... G>
-    void renderWheelGroups (const WheelTableSet& tables, WheelPositions& positions, WheelOutputs& out,
-                            WheelSums& sums, std::index_sequence<G...>) noexcept
+    void renderWheelGroups (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums, std::index_sequence<G...>) noexcept
     {
-        (renderWheelGroup<G> (tables, positions, out, sums), ...);
+        (renderWheelGroup<G> (runs, step, out, sums), ...);
     }
+}
+
+int OrganEngine::nextWheelStep() noexcept
+{
+    if (wheelStep == WheelTableSet::runOn)
+        restartWheelRuns();
+    return wheelStep++;
+}
+
+void OrganEngine::restartWheelRuns() noexcept
+{
+    // Every wheel's run starts after the sample it last gave. Tables carry runOn samples
+    // past their end (their start again), so a run never needs to turn back.
+    const auto& set = exchange.live();
+    for (std::size_t w = 1; w <= (std::size_t) ToneWheelTables::numWheels; ++w)
+    {
+        int pos = wheelPosition[w] + wheelStep;
+        while (pos >= set.wheelLength[w])
+            pos -= set.wheelLength[w];
+        wheelPosition[w] = pos;
+        wheelRun[w] = set.wheelTable[w].data() + pos + 1;
+    }
+    wheelStep = 0;
 }
 
 void OrganEngine::renderWheels() noexcept
 {
-    const auto& tables = exchange.live();
+    if (referenceRender)
+    {
+        renderWheelsOneByOne();
+        return;
+    }
+
+    const int step = nextWheelStep();
     float leakageSum = 0.0f;
     float highSum = 0.0f;
 
@@ -215,7 +255,7 @@ void OrganEngine::renderWheels() noexcept
 
     for (int w = 1; w <= 12; ++w)
     {
-        wheelOut[(std::size_t) w] = advanceWheel (tables, wheelPosition, w);
+        wheelOut[(std::size_t) w] = wheelRun[(std::size_t) w][(std::size_t) step];
         leakageSum += wheelOut[(std::size_t) w];
     }
 
@@ -223,13 +263,15 @@ void OrganEngine::renderWheels() noexcept
     // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
     // groups of four with one vector per partner column: the wheels of a group cannot see
     // each other, and every lane does the same additions in the same order as a single
-    // wheel would. The leakage and high sums stay in wheel order (their sources lie far
-    // outside each group), so not a sample changes.
+    // wheel would. Only the leakage and high sums are added in another order than wheel
+    // by wheel (renderWheelsOneByOne), which changes their rounding only.
     WheelSums sums { leakageSum, highSum, bus, gain };
-    renderWheelGroups (tables, wheelPosition, wheelOut, sums,
+    renderWheelGroups (wheelRun, step, wheelOut, sums,
                        std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
-    leakageSum = sums.leakage;
-    highSum = sums.high;
+    const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
+    const Float4 high4 = sums.high4[0] + sums.high4[1];
+    leakageSum = sums.leakage + ((leak4[0] + leak4[1]) + (leak4[2] + leak4[3]));
+    highSum = sums.high + ((high4[0] + high4[1]) + (high4[2] + high4[3]));
 
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
     for (int w = 89; w <= 91; ++w)
@@ -242,11 +284,46 @@ void OrganEngine::renderWheels() noexcept
         const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
                              + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
 
-        const float out = advanceWheel (tables, wheelPosition, w) + gain * partners;
+        const float out = wheelRun[(std::size_t) w][(std::size_t) step] + gain * partners;
         wheelOut[(std::size_t) w] = out;
 
         leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
         highSum += out;
+    }
+
+    s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
+    crosstalkBus = (s6 + highSum) * shapeA.load (std::memory_order_relaxed)
+                 + leakageSum * shapeB.load (std::memory_order_relaxed);
+}
+
+void OrganEngine::renderWheelsOneByOne() noexcept
+{
+    const int step = nextWheelStep();
+    const float bus = crosstalkBus;
+    const float gain = wheelCrosstalkGain;
+    float leakageSum = 0.0f;
+    float highSum = 0.0f;
+
+    for (int w = 1; w <= 12; ++w)
+    {
+        wheelOut[(std::size_t) w] = wheelRun[(std::size_t) w][(std::size_t) step];
+        leakageSum += wheelOut[(std::size_t) w];
+    }
+
+    for (int w = 13; w <= 91; ++w)
+    {
+        const auto row = (std::size_t) (w - 13);
+        const auto& p = ToneWheelTables::crosstalkPartners[row];
+        auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
+        const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
+                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
+
+        const float out = wheelRun[(std::size_t) w][(std::size_t) step] + gain * partners;
+        wheelOut[(std::size_t) w] = out;
+
+        leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+        if (w >= 61)
+            highSum += out;
     }
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
@@ -302,8 +379,8 @@ void OrganEngine::renderKeys() noexcept
     if (keyStatesChanged)
     {
         keyStatesChanged = false;
-        upperHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
-        lowerHeldKeys = referenceKeyRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
+        upperHeldKeys = referenceRender ? 0 : fullyDownKeys (upper.down, upper.keyPosition) & movingKeys;
+        lowerHeldKeys = referenceRender ? 0 : fullyDownKeys (lower.down, lower.keyPosition) & movingKeys;
         upperRestingKeys = restingKeys (upper.down, upper.keyPosition);
         lowerRestingKeys = restingKeys (lower.down, lower.keyPosition);
     }
@@ -319,6 +396,7 @@ void OrganEngine::renderKeys() noexcept
     sums.crosstalk = keyCrosstalkSum;
 
     const std::uint64_t settled = (upperHeld | upperRestingKeys) & (lowerHeld | lowerRestingKeys);
+    keysInTravel = (movingKeys & ~settled) != 0;
     for (auto keys = movingKeys & ~settled; keys != 0;)
     {
         const int k = 63 - std::countl_zero (keys);

@@ -19,42 +19,7 @@ namespace
 }
 
 //==============================================================================
-// Render hooks (audio thread)
-
-float OrganEngine::renderClickNoise() noexcept
-{
-    keyClick.renderNoise (chaos, wheelOut.data());
-    clickNoise = keyClick.getClickNoise();
-    return keyClick.getExcitation();
-}
-
-void OrganEngine::renderBursts (float) noexcept
-{
-    // Switching the percussion on while upper keys are held sounds its click.
-    if (percussionVoice.beginSample() && keysHeld != 0)
-        keyClick.startPercussionClick();
-
-    const auto bursts = keyClick.renderBursts (percussionVoice.isOn(), percussionVoice.getEnvelope(), bassDecayRate <= 0.0f);
-    percussionInput = bursts.percussionStart;
-    upperBurst = bursts.upper;
-    lowerBurst = bursts.lower;
-    pedalSum = bursts.pedalStart;
-}
-
-float OrganEngine::renderPercussion() noexcept
-{
-    return percussionVoice.process (percussionInput, keysHeld != 0);
-}
-
-void OrganEngine::routeVibrato (float upperMix, float lowerMix, float& scannerInput, float& direct) noexcept
-{
-    scanner.route (upperMix, lowerMix, scannerInput, direct);
-}
-
-float OrganEngine::scanVibrato (float x) noexcept
-{
-    return scanner.scan (x);
-}
+// Note-entry hooks (audio thread); the per-sample hooks are inline in OrganEngineVoices.h.
 
 void OrganEngine::prepareClickBurst (int manual) noexcept
 {

@@ -48,10 +48,7 @@ void Percussion::setOn (bool on)
 {
     percussionOn.store (on, relaxed);
 
-    if (on)
-        switchedOnPending.store (true, std::memory_order_release);
-    else
-        filterResetPending.store (true, std::memory_order_release);
+    pendingResets.fetch_or (on ? switchedOnReset : filterReset, std::memory_order_release);
 
     recompute();
 }
@@ -125,52 +122,25 @@ void Percussion::setSlowDecay (float x)
 void Percussion::setParadise (bool on)
 {
     paradise.store (on, relaxed);
-    envelopeResetPending.store (true, std::memory_order_release);
+    pendingResets.fetch_or (envelopeReset, std::memory_order_release);
 }
 
 //==============================================================================
-bool Percussion::beginSample() noexcept
+bool Percussion::takePendingResets() noexcept
 {
-    const bool switchedOn = switchedOnPending.load (relaxed) && switchedOnPending.exchange (false, std::memory_order_acquire);
-    const bool envelopeReset = envelopeResetPending.load (relaxed) && envelopeResetPending.exchange (false, std::memory_order_acquire);
+    // One exchange takes every reset posted so far; one posted meanwhile waits for the
+    // next sample, as it would have had it come a moment later.
+    const auto resets = pendingResets.exchange (0, std::memory_order_acquire);
+    const bool switchedOn = (resets & switchedOnReset) != 0;
 
-    if (switchedOn || envelopeReset)
+    if (switchedOn || (resets & envelopeReset) != 0)
         envelope = 1.0f;
 
-    if (filterResetPending.load (relaxed) && filterResetPending.exchange (false, std::memory_order_acquire))
+    if ((resets & filterReset) != 0)
     {
         bandA.clear();
         bandB.clear();
     }
 
     return switchedOn;
-}
-
-float Percussion::process (float input, bool keysHeld) noexcept
-{
-    if (! isOn())
-        return 0.0f;
-
-    // The keys' input always carries wheel or click signal while it matters, and the
-    // filters are cleared when the percussion goes off: no denormal offset.
-    const float a = bandA.lowpassWithoutOffset (input);
-    const float b = bandB.lowpassWithoutOffset (a);
-    float band = a - b;
-
-    if (! isParadise())
-    {
-        if (keysHeld)
-        {
-            if (envelope > 0.0f)
-                envelope -= decayRate.load (relaxed);
-        }
-        else if (envelope < 1.0f)
-        {
-            envelope += rechargeRate;
-        }
-
-        band *= envelope * envelope * envelope;
-    }
-
-    return band * percLevel.load (relaxed);
 }

@@ -72,7 +72,10 @@ public:
         the envelope is read (the percussion click reads it). Returns true when the
         percussion was switched on since the last sample: the engine then starts the
         percussion click if upper keys are held. */
-    bool beginSample() noexcept;
+    bool beginSample() noexcept
+    {
+        return pendingResets.load (std::memory_order_relaxed) != 0 && takePendingResets();
+    }
 
     /** The envelope as it stands (audio thread). */
     float getEnvelope() const noexcept { return envelope; }
@@ -81,6 +84,15 @@ public:
     float process (float input, bool keysHeld) noexcept;
 
 private:
+    /** Resets posted by the setters, one bit each, taken at the next sample. */
+    enum PendingReset : unsigned
+    {
+        switchedOnReset = 1u << 0, // envelope to 1, and the engine may start the click
+        envelopeReset = 1u << 1,   // envelope to 1
+        filterReset = 1u << 2,     // band filters cleared
+    };
+
+    bool takePendingResets() noexcept;
     void recompute() noexcept;
     void updateDecayRate() noexcept;
 
@@ -96,11 +108,41 @@ private:
     std::atomic<float> dropOut { 0.75f };
     std::atomic<float> percLevel { 1.3f }, upperLevel { 1.0f };
 
-    std::atomic<bool> switchedOnPending { false };
-    std::atomic<bool> envelopeResetPending { false };
-    std::atomic<bool> filterResetPending { false };
+    std::atomic<unsigned> pendingResets { 0 };
 
     // Audio-thread state.
     float envelope = 1.0f;
     ResonantLowpass bandA, bandB; // band = A - lowpass B of A
 };
+
+//==============================================================================
+// The per-sample step, inline: the engine runs it every sample.
+
+inline float Percussion::process (float input, bool keysHeld) noexcept
+{
+    if (! isOn())
+        return 0.0f;
+
+    // The keys' input always carries wheel or click signal while it matters, and the
+    // filters are cleared when the percussion goes off: no denormal offset.
+    const float a = bandA.lowpassWithoutOffset (input);
+    const float b = bandB.lowpassWithoutOffset (a);
+    float band = a - b;
+
+    if (! isParadise())
+    {
+        if (keysHeld)
+        {
+            if (envelope > 0.0f)
+                envelope -= decayRate.load (std::memory_order_relaxed);
+        }
+        else if (envelope < 1.0f)
+        {
+            envelope += rechargeRate;
+        }
+
+        band *= envelope * envelope * envelope;
+    }
+
+    return band * percLevel.load (std::memory_order_relaxed);
+}

@@ -13,34 +13,6 @@ float filterCoefficient (float at44100, float sampleRate) noexcept
 {
     return std::clamp (at44100 * 44100.0f / sampleRate, 0.0001f, 0.9999f);
 }
-
-/** One manual's share of the scanner input, moving its crossfade ramp. */
-void routeManual (bool on, float& ramp, float rate, float x, float& scanned, float& direct) noexcept
-{
-    if (on)
-    {
-        if (ramp < 1.0f)
-        {
-            ramp = std::min (1.0f, ramp + rate);
-            scanned += ramp * x;
-            direct += (1.0f - ramp) * x;
-        }
-        else
-        {
-            scanned += x;
-        }
-    }
-    else if (ramp > 0.0f)
-    {
-        ramp = std::max (0.0f, ramp - rate);
-        scanned += ramp * x;
-        direct += (1.0f - ramp) * x;
-    }
-    else
-    {
-        direct += x;
-    }
-}
 } // namespace
 
 VibratoScanner::VibratoScanner (float rate)
@@ -51,8 +23,7 @@ VibratoScanner::VibratoScanner (float rate)
     scanFilter.setup (filterCoefficient (0.48f, rate), 0.2f);
     chorusFilter.setup (filterCoefficient (0.95f, rate), 0.6f);
 
-    for (auto& tap : taps)
-        tap.create ((int) (rate * 0.003f));
+    taps.create ((int) (rate * 0.003f));
 
     applyTaps();
 }
@@ -103,44 +74,9 @@ void VibratoScanner::applyTaps() noexcept
     const auto& factors = vibratoTapFactors[(size_t) (type / 2)];
     const float depthSamples = getDepth() * 0.001f * sampleRate;
 
-    // setLength keeps each length within the capacity allocated at construction.
-    for (size_t i = 0; i < taps.size(); ++i)
-        taps[i].setLength ((int) (depthSamples * factors[i]));
-}
-
-//==============================================================================
-void VibratoScanner::route (float upper, float lower, float& scanned, float& direct) noexcept
-{
-    scanned = 0.0f;
-    direct = 0.0f;
-    routeManual (isUpperOn(), upperRamp, rampRate, upper, scanned, direct);
-    routeManual (isLowerOn(), lowerRamp, rampRate, lower, scanned, direct);
-}
-
-float VibratoScanner::scan (float x) noexcept
-{
-    if (tapsPending.load (relaxed) && tapsPending.exchange (false, std::memory_order_acquire))
-        applyTaps();
-
-    std::array<float, numTaps + 2> v;
-    v[0] = x;
-    for (size_t i = 0; i < taps.size(); ++i)
-        v[i + 1] = taps[i].step (x);
-    v[numTaps + 1] = x;
-
-    phase += phaseIncrement;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
-
-    // A triangle 8 .. 0 .. 8 over one sweep, in units of taps.
-    const float u = std::fabs (2.0f * phase - 1.0f) * 8.0f;
-    const int i = std::min ((int) u, numTaps);
-    const float s = (v[(size_t) i] + (v[(size_t) i + 1] - v[(size_t) i]) * (u - (float) i)) * (1.0f - u * 0.06f);
-
-    const float scannedOut = scanFilter.lowpassWithoutOffset (s);
-
-    if ((getType() & 1) == 0)
-        return scannedOut;
-
-    return scannedOut * getMix() + chorusFilter.lowpassWithoutOffset (v[numTaps]);
+    // setLengths keeps each length within the capacity allocated at construction.
+    std::array<int, numTaps> lengths;
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = (int) (depthSamples * factors[i]);
+    taps.setLengths (lengths);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/dsp/ResonantLowpass.h"
-#include "engine/dsp/VariableDelay.h"
+#include "engine/tonewheel/VibratoTapLine.h"
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 /** The vibrato and chorus scanner of the tonewheel engine.
 
@@ -21,7 +23,7 @@
 class VibratoScanner
 {
 public:
-    static constexpr int numTaps = 8;
+    static constexpr int numTaps = VibratoTapLine::numTaps;
     static constexpr int numTypes = 6; // V1, C1, V2, C2, V3, C3
     static constexpr float sweepRate = 6.87f;
 
@@ -58,14 +60,15 @@ public:
 
     //==============================================================================
     // Audio-thread state, read by tests and monitors.
-    int getTapLength (int tap) const noexcept { return taps[(size_t) tap].getLength(); }
-    int getTapCapacity() const noexcept       { return taps[0].getCapacity(); }
+    int getTapLength (int tap) const noexcept { return taps.getLength (tap); }
+    int getTapCapacity() const noexcept       { return taps.getCapacity(); }
     float getPhase() const noexcept           { return phase; }
     float getUpperRamp() const noexcept       { return upperRamp; }
     float getLowerRamp() const noexcept       { return lowerRamp; }
 
 private:
     void applyTaps() noexcept;
+    static void routeManual (bool on, float& ramp, float rate, float x, float& scanned, float& direct) noexcept;
 
     const float sampleRate;
     const float phaseIncrement;
@@ -78,8 +81,74 @@ private:
     std::atomic<bool> tapsPending { false };
 
     // Audio-thread state.
-    std::array<VariableDelay, numTaps> taps;
+    VibratoTapLine taps;
     float phase = 0.0f;
     float upperRamp = 0.0f, lowerRamp = 0.0f;
     ResonantLowpass scanFilter, chorusFilter;
 };
+
+//==============================================================================
+// The per-sample steps, inline: the engine runs them every sample.
+
+/** One manual's share of the scanner input, moving its crossfade ramp. */
+inline void VibratoScanner::routeManual (bool on, float& ramp, float rate, float x, float& scanned, float& direct) noexcept
+{
+    if (on)
+    {
+        if (ramp < 1.0f)
+        {
+            ramp = std::min (1.0f, ramp + rate);
+            scanned += ramp * x;
+            direct += (1.0f - ramp) * x;
+        }
+        else
+        {
+            scanned += x;
+        }
+    }
+    else if (ramp > 0.0f)
+    {
+        ramp = std::max (0.0f, ramp - rate);
+        scanned += ramp * x;
+        direct += (1.0f - ramp) * x;
+    }
+    else
+    {
+        direct += x;
+    }
+}
+
+inline void VibratoScanner::route (float upper, float lower, float& scanned, float& direct) noexcept
+{
+    scanned = 0.0f;
+    direct = 0.0f;
+    routeManual (isUpperOn(), upperRamp, rampRate, upper, scanned, direct);
+    routeManual (isLowerOn(), lowerRamp, rampRate, lower, scanned, direct);
+}
+
+inline float VibratoScanner::scan (float x) noexcept
+{
+    if (tapsPending.load (std::memory_order_relaxed) && tapsPending.exchange (false, std::memory_order_acquire))
+        applyTaps();
+
+    taps.push (x);
+
+    phase += phaseIncrement;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+
+    // A triangle 8 .. 0 .. 8 over one sweep, in units of taps: between v[i] and
+    // v[i + 1] of the line v = { x, tap 0 .. tap 7, x }. Only those two taps are read.
+    const float u = std::fabs (2.0f * phase - 1.0f) * 8.0f;
+    const int i = std::min ((int) u, numTaps);
+    const float a = i == 0 ? x : taps.read (i - 1);
+    const float b = i == numTaps ? x : taps.read (i);
+    const float s = (a + (b - a) * (u - (float) i)) * (1.0f - u * 0.06f);
+
+    const float scannedOut = scanFilter.lowpassWithoutOffset (s);
+
+    if ((getType() & 1) == 0)
+        return scannedOut;
+
+    return scannedOut * getMix() + chorusFilter.lowpassWithoutOffset (taps.read (numTaps - 1));
+}

@@ -189,7 +189,7 @@ void WheelTableBuilder::fillSet (WheelTableSet& set, const GeneratorModel& model
         const float gain = g * model.level[slot];
 
         auto& table = set.wheelTable[slot];
-        table.resize ((std::size_t) len);
+        table.resize ((std::size_t) (len + WheelTableSet::runOn));
 
         const bool useComplex = (w <= 12 && complexWheels);
         const auto& source = useComplex ? complexWheelTable[slot] : rawWheelTable[slot];
@@ -197,6 +197,8 @@ void WheelTableBuilder::fillSet (WheelTableSet& set, const GeneratorModel& model
 
         for (int j = 0; j < len; ++j)
             table[(std::size_t) j] = factor * source[(std::size_t) j];
+        for (int j = 0; j < WheelTableSet::runOn; ++j)
+            table[(std::size_t) (len + j)] = table[(std::size_t) (j % len)];
     }
 
     set.humTable = humTable;

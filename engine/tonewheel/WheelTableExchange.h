@@ -38,6 +38,9 @@ public:
     */
     const WheelTableSet* takeFresh() noexcept;
 
+    /** Audio side: whether takeFresh would find a set; cheap enough for every sample. */
+    bool hasFresh() const noexcept { return pendingOf (state.load (std::memory_order_relaxed)) != none; }
+
     /** Audio side: the set in play. */
     const WheelTableSet& live() const noexcept { return sets[(std::size_t) liveIndex]; }
 

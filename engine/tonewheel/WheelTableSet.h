@@ -25,6 +25,9 @@ struct WheelTableSet
         reversed), half of it for 49..91. 0 for the others.
     */
     std::array<int, numSlots> restartPosition {};
+    /** Each wheel's table: its wheelLength samples, then its first runOn samples again,
+        so that runOn samples can be read on from any position without turning back. */
+    static constexpr int runOn = 64;
     std::array<std::vector<float>, numSlots> wheelTable;
 
     std::vector<float> humTable;

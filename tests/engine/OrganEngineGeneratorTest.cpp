@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,6 +40,37 @@ TEST (OrganEngineGenerator, WheelLengthsHoldWholeCycles)
     OrganEngine at48 (48000.0f, 430.0f);
     EXPECT_FLOAT_EQ (at48.getNoteFrequency (69), 430.0f);
     EXPECT_EQ (at48.getWheelLength (1), (int) (48000.0f / at48.getNoteFrequency (24)));
+}
+
+TEST (OrganEngineGenerator, WheelsStepOnePositionPerSampleAcrossNewTables)
+{
+    // The wheels read their tables in runs; wherever a run stands when new tables arrive,
+    // the wheels that keep their phase go on from the sample they gave last.
+    for (int before : { 1, 63, 64, 100, 1347, 5000 })
+    {
+        OrganEngine engine (44100.0f);
+        std::array<int, 92> start {};
+        for (int w = 1; w <= 91; ++w)
+            start[(std::size_t) w] = engine.getWheelPosition (w);
+
+        render (engine, before);
+        for (int w = 1; w <= 91; ++w)
+            ASSERT_EQ (engine.getWheelPosition (w), (start[(std::size_t) w] + before) % engine.getWheelLength (w)) << before << " " << w;
+
+        // New wheel types: wheels 1..43 keep their phase, 44..91 restart at theirs.
+        engine.requestComplexWheels (false);
+        engine.finishRequestedRebuild();
+        render (engine, 1);
+        for (int w = 1; w <= 91; ++w)
+        {
+            const int length = engine.getWheelLength (w);
+            const int restart = w < 44 ? (start[(std::size_t) w] + before) % length : w <= 48 ? length / 3 : length / 2;
+            EXPECT_EQ (engine.getWheelPosition (w), (restart + 1) % length) << before << " " << w;
+        }
+
+        render (engine, 200);
+        EXPECT_EQ (engine.getWheelPosition (20), (start[20] + before + 201) % engine.getWheelLength (20)) << before;
+    }
 }
 
 TEST (OrganEngineGenerator, TuningIsCheckedAndApplied)
@@ -207,9 +239,15 @@ TEST (OrganEngineGenerator, PlayableTablesFollowModelShapeAndWheelType)
     EXPECT_EQ (set.restartPosition[49], set.wheelLength[49] / 2);
     EXPECT_EQ (set.restartPosition[43], 0);
 
-    // Every table is exactly as long as its wheel.
+    // Every table is as long as its wheel, then starts over for the run-on.
     for (int w = 1; w <= 91; ++w)
-        EXPECT_EQ ((int) set.wheelTable[(std::size_t) w].size(), set.wheelLength[(std::size_t) w]);
+    {
+        const auto& table = set.wheelTable[(std::size_t) w];
+        const int length = set.wheelLength[(std::size_t) w];
+        ASSERT_EQ ((int) table.size(), length + WheelTableSet::runOn) << w;
+        for (int j = 0; j < WheelTableSet::runOn; ++j)
+            EXPECT_EQ (table[(std::size_t) (length + j)], table[(std::size_t) (j % length)]) << w << " " << j;
+    }
 }
 
 TEST (OrganEngineGenerator, HumTableIsTheSameOnEveryBuild)

@@ -1,5 +1,6 @@
-// The optimised tonewheel render (held keys summed per wheel, sums in lanes) against the
-// plain render that takes every key through its own contacts each sample.
+// The optimised tonewheel render (held keys summed per wheel, wheel and key sums in lanes)
+// against the plain render that takes every key through its own contacts and every wheel
+// with its sums in wheel order, each sample.
 
 #include "OrganEngineTestHelpers.h"
 
@@ -16,7 +17,7 @@ namespace
 std::vector<float> playPassage (bool reference, float rate)
 {
     OrganEngine engine (rate);
-    engine.setReferenceKeyRender (reference);
+    engine.setReferenceRender (reference);
     for (int d = 0; d < 9; ++d)
     {
         engine.setUpperDrawbar (d, d % 3 == 0 ? 1.0f : 0.5f);
@@ -81,5 +82,35 @@ TEST (OrganEngineReferenceRender, OptimisedRenderMatchesThePlainOne)
         }
         // Only the order of the additions differs.
         EXPECT_LT (worst, 5.0e-6) << "at sample " << worstAt << " of " << rate;
+    }
+}
+
+TEST (OrganEngineReferenceRender, WheelsMatchTheWheelByWheelRender)
+{
+    // The strongest crosstalk, at both ends of its shape: a leakage or top-wheel term read
+    // from the wrong wheel or sample would show far above the rounding of reordered sums.
+    for (float shape : { 0.0f, 1.0f })
+    {
+        OrganEngine fast (44100.0f), plain (44100.0f);
+        plain.setReferenceRender (true);
+        for (auto* engine : { &fast, &plain })
+        {
+            engine->setCrosstalk (1.0f);
+            engine->setCrosstalkShape (shape);
+        }
+
+        double worst = 0.0, largest = 0.0;
+        for (int i = 0; i < 4000; ++i)
+        {
+            fast.renderSample();
+            plain.renderSample();
+            for (int w = 1; w <= 91; ++w)
+            {
+                worst = std::max (worst, std::abs ((double) fast.getWheelOut (w) - (double) plain.getWheelOut (w)));
+                largest = std::max (largest, std::abs ((double) plain.getWheelOut (w)));
+            }
+        }
+        ASSERT_GT (largest, 1.0e-3);
+        EXPECT_LT (worst, 1.0e-6 * largest) << "shape " << shape;
     }
 }

@@ -120,3 +120,42 @@ TEST (SignalChainBlocks, StageByStageBlocksGiveTheSampleBySampleOutput)
         EXPECT_TRUE (byBlock->limiterOn.load() == bySample->limiterOn.load() && ! byBlock->ringModOn.load());
     }
 }
+
+TEST (SignalChainBlocks, InputsOfAnySizeAreBoundedAsSampleBySample)
+{
+    // Remote samples mixed into the organ: NaN and infinities enter as silence, huge
+    // values as the largest stage input, in blocks as one sample at a time; a NaN that
+    // got into the effects would stay in their memories for good.
+    const float rate = 44100.0f;
+    auto bySample = makeChain (rate);
+    auto byBlock = makeChain (rate);
+    for (auto* chain : { bySample.get(), byBlock.get() })
+    {
+        chain->engine.noteOn (1, 60);
+        chain->engine.noteOn (1, 67);
+    }
+
+    const float extremes[] = { std::nanf (""), INFINITY, -INFINITY, 1.0e30f, -3.0e38f, 65.0f, -0.0f };
+    const int length = 4096;
+    std::vector<float> inLeft ((size_t) length), inRight ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        inLeft[(size_t) i] = i % 37 == 0 ? extremes[(size_t) (i / 37) % 7] : 0.2f * std::sin ((float) i * 0.01f);
+        inRight[(size_t) i] = i % 53 == 0 ? extremes[(size_t) (i / 53 + 3) % 7] : 0.0f;
+    }
+
+    std::vector<float> left = inLeft, right = inRight, dry ((size_t) length);
+    for (int i = 0; i < length; i += 64)
+        byBlock->renderBlock (&left[(size_t) i], &right[(size_t) i], &dry[(size_t) i], 64);
+
+    int different = 0, notFinite = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        float l = inLeft[(size_t) i], r = inRight[(size_t) i];
+        bySample->renderSample (l, r);
+        different += (l != left[(size_t) i] || r != right[(size_t) i] || bySample->dryOrgan != dry[(size_t) i]) ? 1 : 0;
+        notFinite += (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) ? 0 : 1;
+    }
+    EXPECT_EQ (different, 0);
+    EXPECT_EQ (notFinite, 0);
+}

@@ -1,10 +1,15 @@
+#include "engine/dsp/ResonantLowpass.h"
+#include "engine/dsp/VariableDelay.h"
 #include "engine/tonewheel/VibratoScanner.h"
+#include "engine/tonewheel/VibratoTapFactors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -40,7 +45,103 @@ std::vector<int> risingCrossings (const std::vector<float>& x, float level)
             at.push_back ((int) i);
     return at;
 }
+/** The scanner done the plain way: eight rings of their own, all stepped every sample,
+    and the interpolation over all ten points. The scanner must give the same bits. */
+struct PlainScanner
+{
+    explicit PlainScanner (float sampleRate) : rate (sampleRate)
+    {
+        auto coefficient = [sampleRate] (float at44100) { return std::clamp (at44100 * 44100.0f / sampleRate, 0.0001f, 0.9999f); };
+        scanFilter.setup (coefficient (0.48f), 0.2f);
+        chorusFilter.setup (coefficient (0.95f), 0.6f);
+        for (auto& tap : taps)
+            tap.create ((int) (sampleRate * 0.003f));
+        applyTaps();
+    }
+
+    void applyTaps()
+    {
+        scanFilter.clear();
+        chorusFilter.clear();
+        if (type < 0 || type >= 6)
+            return;
+        const float depthSamples = depth * 0.001f * rate;
+        for (size_t i = 0; i < taps.size(); ++i)
+            taps[i].setLength ((int) (depthSamples * vibratoTapFactors[(size_t) (type / 2)][i]));
+    }
+
+    float scan (float x)
+    {
+        if (pending)
+            applyTaps();
+        pending = false;
+
+        std::array<float, 10> v;
+        v[0] = x;
+        for (size_t i = 0; i < taps.size(); ++i)
+            v[i + 1] = taps[i].step (x);
+        v[9] = x;
+
+        phase += 6.87f / rate;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        const float u = std::fabs (2.0f * phase - 1.0f) * 8.0f;
+        const int i = std::min ((int) u, 8);
+        const float s = (v[(size_t) i] + (v[(size_t) i + 1] - v[(size_t) i]) * (u - (float) i)) * (1.0f - u * 0.06f);
+        const float out = scanFilter.lowpassWithoutOffset (s);
+        return (type & 1) == 0 ? out : out * 0.65f + chorusFilter.lowpassWithoutOffset (v[8]);
+    }
+
+    float rate;
+    std::array<VariableDelay, 8> taps;
+    ResonantLowpass scanFilter, chorusFilter;
+    float phase = 0.0f;
+    int type = 5;
+    float depth = 1.0f;
+    bool pending = false;
+};
 } // namespace
+
+TEST (VibratoScannerTaps, SameBitsAsEightRingsSteppedEverySample)
+{
+    // Changes of type and depth land at random moments: often before a ring made its
+    // first pass, so that the slots a ring keeps across a change are heard too.
+    for (const float sampleRate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        VibratoScanner s (sampleRate);
+        PlainScanner plain (sampleRate);
+        std::uint32_t seed = 12345u;
+        auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+
+        int mismatches = 0;
+        for (int n = 0; n < 40000; ++n)
+        {
+            if (next() % 97 == 0)
+            {
+                const int type = (int) (next() % 8) - 1; // -1 and 6 keep the taps
+                s.setType (type);
+                if (type != plain.type)
+                    plain.pending = true;
+                plain.type = type;
+            }
+            if (next() % 151 == 0)
+            {
+                const float depth = (float) (next() % 5) * 0.25f;
+                s.setDepth (depth);
+                if (depth + 0.5f != plain.depth)
+                    plain.pending = true;
+                plain.depth = depth + 0.5f;
+            }
+
+            const float x = (float) (next() % 2001) / 1000.0f - 1.0f;
+            const float a = s.scan (x);
+            const float b = plain.scan (x);
+            if (std::memcmp (&a, &b, sizeof a) != 0 && ++mismatches < 5)
+                ADD_FAILURE() << "sample " << n << " at " << sampleRate << ": " << a << " vs " << b;
+        }
+        EXPECT_EQ (mismatches, 0) << "at " << sampleRate;
+    }
+}
 
 TEST (VibratoScannerTaps, LengthsPerTypeAndDepth)
 {
