@@ -235,82 +235,100 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
             std::fill (windR, windR + m, 0.0f);
         }
 
-        // The signal.
-        for (int i = 0; i < m; ++i)
+        // The signal, in runs in which neither the horn line nor a diffuser ring wraps.
+        for (int i = 0; i < m;)
         {
-            const float a = (outL[i] + outR[i]) * 0.5f + feedback;
+            int run = std::min (m - i, lineLength - writePosition);
+            for (int k = 0; k < 4; ++k)
+                run = std::min (run, diffuserLengths[k] - ringPosition[k]);
 
-            // The horn's treble part, voiced by the horn EQ, its reflections and taps.
-            // Crossover::high of the horn's and the drum's crossovers.
-            Lanes e { a * hornLevel, a, 0.0f, 0.0f };
-            for (auto& state : crossoverState)
+            float* const lineSlot = line + writePosition;
+            float* const ambienceSlot[4] = { ring[0] + ringPosition[0], ring[1] + ringPosition[1],
+                                             ring[2] + ringPosition[2], ring[3] + ringPosition[3] };
+
+            for (int j = 0; j < run; ++j, ++i)
             {
-                const Lanes old = state;
-                state = state + crossoverCoefficient * (e - state);
-                e = e - old;
+                const float a = (outL[i] + outR[i]) * 0.5f + feedback;
+
+                // Crossover::high of the horn's and the drum's crossovers, then the horn EQ
+                // and the drum's low-pass.
+                Lanes e { a * hornLevel, a, 0.0f, 0.0f };
+                for (auto& state : crossoverState)
+                {
+                    const Lanes old = state;
+                    state = state + crossoverCoefficient * (e - state);
+                    e = e - old;
+                }
+
+                const float g = (a - e[1]) * drumLevel;
+                const Lanes voiced = eqAndDrum.lowpass (Lanes { e[0], g, 0.0f, 0.0f });
+                const float hh = voiced[0];
+                const float db = voiced[1];
+
+                // The horn's treble part with its reflections and taps.
+                const float v = 0.55f * line[reflectionIndex[i]] + hh;
+                const float w1 = (readTapAt (tapI[0], tapJ[0], tapFrac[0], i) + v + readTapAt (tapI[1], tapJ[1], tapFrac[1], i)) * reflectionGain[i];
+
+                const float hl = static_cast<float> (gainL[i] * (double) (readTapAt (tapI[2], tapJ[2], tapFrac[2], i) + v) + (double) w1);
+
+                const float y = reflection - z[i] * w1;
+                reflection = y * z[i] + w1;
+
+                const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapJ[3], tapFrac[3], i) + v) + (double) y);
+
+                lineSlot[j] = v;
+
+                // The drum's bass part.
+                const float gd = drumRing.step (g, mod[i]);
+                const float dd = drumDoppler.lowpass (g - gd);
+                const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
+
+                const float sum = drumOut + hl + hr;
+                const Lanes fed = tubeAndAmbience.lowpass (Lanes { sum * tube, sum + drumOut, 0.0f, 0.0f });
+                feedback = fed[0];
+
+                {
+                    const float x = sum + 1.0e-8f;
+                    cabS1 = ((cabS1 - cabS2) * cabFb + (x - cabS1)) * cabF + cabS1;
+                    cabS2 = (cabS1 - cabS2) * cabF + cabS2;
+                }
+                float cab = 0.0f;
+                cab += cabS2[0];
+                cab += cabS2[1];
+                cab += cabS2[2];
+                cab += cabS2[3];
+                cab = cabinetLevel * cab + a * leak;
+
+                // The short diffuse ambience.
+                float t = fed[1];
+                for (int k = 0; k < 4; ++k)
+                {
+                    float& slot = ambienceSlot[k][j];
+                    const float out = slot - 0.5f * t;
+                    slot = t + 0.5f * out;
+                    t = out;
+                }
+                const float amb = t * ambienceLevel;
+
+                cab += motorOut[i];
+
+                const float l = cab + drumOut + hl + amb + windL[i];
+                const float r = cab + drumOut + hr + amb + windR[i];
+
+                outL[i] = (l - r) + 0.75f * (l + r);
+                outR[i] = 0.75f * (l + r) - (l - r);
             }
 
-            const float g = (a - e[1]) * drumLevel;
-            const Lanes voiced = eqAndDrum.lowpass (Lanes { e[0], g, 0.0f, 0.0f });
-            const float hh = voiced[0];
-            const float db = voiced[1];
-            const float v = 0.55f * line[reflectionIndex[i]] + hh;
-            const float w1 = (readTapAt (tapI[0], tapJ[0], tapFrac[0], i) + v + readTapAt (tapI[1], tapJ[1], tapFrac[1], i)) * reflectionGain[i];
-
-            const float hl = static_cast<float> (gainL[i] * (double) (readTapAt (tapI[2], tapJ[2], tapFrac[2], i) + v) + (double) w1);
-
-            const float y = reflection - z[i] * w1;
-            reflection = y * z[i] + w1;
-
-            const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapJ[3], tapFrac[3], i) + v) + (double) y);
-
-            line[writePosition] = v;
-            if (++writePosition >= lineLength)
+            writePosition += run;
+            if (writePosition >= lineLength)
                 writePosition = 0;
 
-            // The drum's bass part.
-            const float gd = drumRing.step (g, mod[i]);
-            const float dd = drumDoppler.lowpass (g - gd);
-            const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
-
-            const float sum = drumOut + hl + hr;
-            const Lanes fed = tubeAndAmbience.lowpass (Lanes { sum * tube, sum + drumOut, 0.0f, 0.0f });
-            feedback = fed[0];
-
-            {
-                const float x = sum + 1.0e-8f;
-                cabS1 = ((cabS1 - cabS2) * cabFb + (x - cabS1)) * cabF + cabS1;
-                cabS2 = (cabS1 - cabS2) * cabF + cabS2;
-            }
-            float cab = 0.0f;
-            cab += cabS2[0];
-            cab += cabS2[1];
-            cab += cabS2[2];
-            cab += cabS2[3];
-            cab = cabinetLevel * cab + a * leak;
-
-            // The short diffuse ambience.
-            float t = fed[1];
             for (int k = 0; k < 4; ++k)
             {
-                float& slot = ring[k][ringPosition[k]];
-                const float out = slot - 0.5f * t;
-                slot = t + 0.5f * out;
-
-                if (++ringPosition[k] >= diffuserLengths[k])
+                ringPosition[k] += run;
+                if (ringPosition[k] >= diffuserLengths[k])
                     ringPosition[k] = 0;
-
-                t = out;
             }
-            const float amb = t * ambienceLevel;
-
-            cab += motorOut[i];
-
-            const float l = cab + drumOut + hl + amb + windL[i];
-            const float r = cab + drumOut + hr + amb + windR[i];
-
-            outL[i] = (l - r) + 0.75f * (l + r);
-            outR[i] = 0.75f * (l + r) - (l - r);
         }
     }
 
