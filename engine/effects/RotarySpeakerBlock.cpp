@@ -209,31 +209,10 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
             return readTap (line, { ti[i], tj[i], tf[i] });
         };
 
-        // The motor and wind noises.
-        float motorOut[chunkSize], windL[chunkSize], windR[chunkSize];
+        // The motor noise.
+        float motorOut[chunkSize];
         for (int i = 0; i < m; ++i)
             motorOut[i] = motor.next() * motorLevel;
-
-        if (windLevel > 0.0f)
-        {
-            for (int i = 0; i < m; ++i)
-            {
-                wind = wind * wind;
-                wind -= static_cast<double> (static_cast<long long> (wind));
-                const float noise = static_cast<float> (2.0 * (wind - 0.5));
-                wind += 19.0;
-
-                const float sp = (hornSpeed[i] - hornSlowSpeed) * speedScale;
-                const float nw = windLow.lowpass (noise) * sp * sp * windLevel * (d[i] + 0.5f);
-                windL[i] = nw * h[i];
-                windR[i] = nw - windL[i];
-            }
-        }
-        else
-        {
-            std::fill (windL, windL + m, 0.0f);
-            std::fill (windR, windR + m, 0.0f);
-        }
 
         // The signal, in runs in which neither the horn line nor a diffuser ring wraps.
         for (int i = 0; i < m;)
@@ -312,8 +291,26 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 
                 cab += motorOut[i];
 
-                const float l = cab + drumOut + hl + amb + windL[i];
-                const float r = cab + drumOut + hr + amb + windR[i];
+                // Wind noise of the horn's mouth, growing with the speed above slow. In the
+                // signal loop rather than a pass of its own: its filter's chain then runs
+                // alongside the signal's instead of after it.
+                float nl = 0.0f, nr = 0.0f;
+
+                if (windLevel > 0.0f)
+                {
+                    wind = wind * wind;
+                    wind -= static_cast<double> (static_cast<long long> (wind));
+                    const float noise = static_cast<float> (2.0 * (wind - 0.5));
+                    wind += 19.0;
+
+                    const float sp = (hornSpeed[i] - hornSlowSpeed) * speedScale;
+                    const float nw = windLow.lowpass (noise) * sp * sp * windLevel * (d[i] + 0.5f);
+                    nl = nw * h[i];
+                    nr = nw - nl;
+                }
+
+                const float l = cab + drumOut + hl + amb + nl;
+                const float r = cab + drumOut + hr + amb + nr;
 
                 outL[i] = (l - r) + 0.75f * (l + r);
                 outR[i] = 0.75f * (l + r) - (l - r);
