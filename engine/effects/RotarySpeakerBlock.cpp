@@ -117,24 +117,21 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         // their tails filled with zeros, and what lies past m is never read.
         const int m4 = (m + 3) & ~3;
 
-        // The rotors.
-        alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize];
-        for (int i = 0; i < m; ++i)
+        // The rotors, the motor noise, and where the horn line is written and read: short
+        // chains of their own, in one loop so that they overlap.
+        alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize], motorOut[chunkSize];
+        int reflectionIndex[chunkSize];
+        alignas (16) float newestF[chunkSize];
+        for (int i = 0, w = writePosition; i < m; ++i)
         {
             hornMotion.step();
             p[i] = hornMotion.phase;
             hornSpeed[i] = hornMotion.speed;
             drumMotion.step();
             q[i] = drumMotion.phase;
-        }
-        for (int i = m; i < m4; ++i)
-            p[i] = q[i] = 0.0f;
 
-        // Where the horn line is written and read, sample by sample.
-        int reflectionIndex[chunkSize];
-        alignas (16) float newestF[chunkSize];
-        for (int i = 0, w = writePosition; i < m; ++i)
-        {
+            motorOut[i] = motor.next() * motorLevel;
+
             int r = w - 1 - reflectionTap;
             while (r < 0) r += lineLength;
             reflectionIndex[i] = r;
@@ -147,7 +144,7 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 w = 0;
         }
         for (int i = m; i < m4; ++i)
-            newestF[i] = 0.0f;
+            p[i] = q[i] = newestF[i] = 0.0f;
 
         // What the microphones hear of the horn's angle, the drum's modulation, and the
         // points where the four horn taps read (rotary_math's expressions, lane by lane).
@@ -208,11 +205,6 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         {
             return readTap (line, { ti[i], tj[i], tf[i] });
         };
-
-        // The motor noise.
-        float motorOut[chunkSize];
-        for (int i = 0; i < m; ++i)
-            motorOut[i] = motor.next() * motorLevel;
 
         // The signal, in runs in which neither the horn line nor a diffuser ring wraps.
         for (int i = 0; i < m;)
