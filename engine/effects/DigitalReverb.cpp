@@ -397,36 +397,84 @@ namespace
         oscA.phase = phaseA;
         oscB.phase = phaseB;
     }
+}
 
-    /** The loop of four branches over m samples, branch k in lane k.
+void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
+{
+    // Settings from other threads join once per block.
+    applyPendingLengths();
 
-        In processOne branch k (k > 0) reads the loop line of branch k - 1 after that
-        branch has written it in the same sample, and branch 0 reads line 3 before
-        branch 3 writes it. The reads land about half a line behind the position (the
-        modulation stays within 0.5 .. 0.504), never on the slot written in the sample,
-        so all four reads can come first, from the positions each line has when its
-        reader runs. Everything else in a branch touches only its own rings. */
-    void runLoopInLanes (RingCursor* first, RingCursor* second, RingCursor* loop, float* damping,
-                         const Lanes* modulation,
-                         const float* x, float* l, float* r, int m,
-                         float decayNow, float loopG, float a, float b, float wet) noexcept
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float g = inputDiffusion.load (relaxed);
+    const float decayNow = decay.load (relaxed);
+    const float loopG = loopDiffusion.load (relaxed);
+    const float a = dampA.load (relaxed);
+    const float b = dampB.load (relaxed);
+    const float wet = level.load (relaxed);
+    const float highPassC = inputHighPass.coefficient.load (relaxed);
+    const float lowPassC = inputLowPass.coefficient.load (relaxed);
+
+    // The oscillators run a chunk ahead (their four reads of a sample in lanes); the rest
+    // runs sample by sample in one loop, in processOne's order, so that the input
+    // filters' chain of one sample overlaps the branches' work of the others. Every value
+    // comes from the same expression, in the same order, as in processOne.
+    //
+    // The four branches run in the lanes of one vector, branch k in lane k. In processOne
+    // branch k (k > 0) reads the loop line of branch k - 1 after that branch has written
+    // it in the same sample, and branch 0 reads line 3 before branch 3 writes it. The reads
+    // land about half a line behind the position (the modulation stays within
+    // 0.5 .. 0.504), never on the slot written in the sample, so all four reads can come
+    // first, from the positions each line has when its reader runs.
+    constexpr int chunkSize = 64;
+
+    float hpLow = inputHighPass.low, hpBand = inputHighPass.band, hpHigh = inputHighPass.high;
+    float lpLow = inputLowPass.low, lpBand = inputLowPass.band, lpHigh = inputLowPass.high;
+
+    float* const preRing = preDelay.buffer.data();
+    const int preLength = preDelay.length;
+    int prePosition = preDelay.position;
+
+    RingCursor diffuser[numDiffusers], first[numBranches], second[numBranches], loop[numBranches];
+    for (size_t k = 0; k < numDiffusers; ++k)
+        diffuser[k] = { diffusers[k].buffer.data(), diffusers[k].length, diffusers[k].position };
+
+    Lanes state {};
+    for (size_t k = 0; k < numBranches; ++k)
     {
-        const Ints sourceLength { loop[3].length, loop[0].length, loop[1].length, loop[2].length };
-        const Ints lastIndex = sourceLength - 1;
-        const Lanes sourceLengthF = __builtin_convertvector (sourceLength, Lanes);
-        const float* const source[4] = { loop[3].buffer, loop[0].buffer, loop[1].buffer, loop[2].buffer };
-        const Ints zero {};
+        auto& branch = branches[k];
+        first[k] = { branch.allpass1.buffer.data(), branch.allpass1.length, branch.allpass1.position };
+        second[k] = { branch.allpass2.buffer.data(), branch.allpass2.length, branch.allpass2.position };
+        loop[k] = { branch.loopLine.buffer.data(), branch.loopLine.length, branch.loopLine.position };
+        state[k] = branch.damping;
+    }
 
-        Lanes state { damping[0], damping[1], damping[2], damping[3] };
+    const Ints sourceLength { loop[3].length, loop[0].length, loop[1].length, loop[2].length };
+    const Ints lastIndex = sourceLength - 1;
+    const Lanes sourceLengthF = __builtin_convertvector (sourceLength, Lanes);
+    const float* const source[4] = { loop[3].buffer, loop[0].buffer, loop[1].buffer, loop[2].buffer };
+    const Ints zero {};
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        Lanes modulation[chunkSize];
+        modulationInLanes (oscillatorA, oscillatorB, modulation, m);
 
         for (int i = 0; i < m;)
         {
-            // A run in which no ring reaches its end, so no position wraps inside it.
+            // A run in which no diffuser or branch ring reaches its end, so no position
+            // wraps inside it.
             int run = m - i;
+            for (const auto& c : diffuser)
+                run = std::min (run, c.length - c.position);
             for (int lane = 0; lane < 4; ++lane)
                 for (const RingCursor* c : { first + lane, second + lane, loop + lane })
                     run = std::min (run, c->length - c->position);
 
+            float* const smear[numDiffusers] = { diffuser[0].buffer + diffuser[0].position, diffuser[1].buffer + diffuser[1].position,
+                                                 diffuser[2].buffer + diffuser[2].position, diffuser[3].buffer + diffuser[3].position };
             float* const ring1[4] = { first[0].buffer + first[0].position, first[1].buffer + first[1].position,
                                       first[2].buffer + first[2].position, first[3].buffer + first[3].position };
             float* const ring2[4] = { second[0].buffer + second[0].position, second[1].buffer + second[1].position,
@@ -443,6 +491,31 @@ namespace
             {
                 const int s = i + t;
 
+                // StateVariable::step of the high-pass on the sum, then of the low-pass on
+                // the high-pass's high output.
+                const float in = l[s] + r[s];
+                hpLow = hpLow + highPassC * hpBand;
+                hpHigh = in - hpLow - hpBand;
+                hpBand = hpBand + highPassC * hpHigh;
+
+                lpLow = lpLow + lowPassC * lpBand;
+                lpHigh = hpHigh - lpLow - lpBand;
+                lpBand = lpBand + lowPassC * lpHigh;
+
+                // Pre-delay: write, advance, then read the oldest sample at the new position.
+                preRing[prePosition] = lpLow + 1.0e-8f;
+                if (++prePosition >= preLength)
+                    prePosition = 0;
+                float x = preRing[prePosition];
+
+                // The four input diffusers (Allpass::step).
+                for (float* const ring : smear)
+                {
+                    const float y = ring[t] - g * x;
+                    ring[t] = x + g * y;
+                    x = y;
+                }
+
                 // DelayRing::readAt in each lane.
                 const Lanes fraction = modulation[s];
                 const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
@@ -457,7 +530,7 @@ namespace
 
                 const Lanes older { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
                 const Lanes newer { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
-                Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x[s];
+                Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x;
 
                 // The two allpasses of each branch (Allpass::step in each lane).
                 for (float* const* rings : { ring1, ring2 })
@@ -482,6 +555,12 @@ namespace
             }
 
             i += run;
+            for (auto* c : { diffuser + 0, diffuser + 1, diffuser + 2, diffuser + 3 })
+            {
+                c->position += run;
+                if (c->position >= c->length)
+                    c->position = 0;
+            }
             for (int lane = 0; lane < 4; ++lane)
             {
                 for (RingCursor* c : { first + lane, second + lane, loop + lane })
@@ -492,112 +571,21 @@ namespace
                 }
             }
         }
-
-        for (int lane = 0; lane < 4; ++lane)
-            damping[lane] = state[lane];
     }
-}
 
-void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
-{
-    // Settings from other threads join once per block.
-    applyPendingLengths();
+    inputHighPass.low = hpLow; inputHighPass.band = hpBand; inputHighPass.high = hpHigh;
+    inputLowPass.low = lpLow; inputLowPass.band = lpBand; inputLowPass.high = lpHigh;
+    preDelay.position = prePosition;
 
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const float g = inputDiffusion.load (relaxed);
-    const float decayNow = decay.load (relaxed);
-    const float loopG = loopDiffusion.load (relaxed);
-    const float a = dampA.load (relaxed);
-    const float b = dampB.load (relaxed);
-    const float wet = level.load (relaxed);
-    const float highPassC = inputHighPass.coefficient.load (relaxed);
-    const float lowPassC = inputLowPass.coefficient.load (relaxed);
+    for (size_t k = 0; k < numDiffusers; ++k)
+        diffusers[k].position = diffuser[k].position;
 
-    // Everything before the loop feeds forward (oscillators, input filters, pre-delay,
-    // diffusers), so each runs over a chunk at a time; the loop of four branches then runs
-    // sample by sample. Every value comes from the same expression, in the same order, as
-    // in processOne.
-    constexpr int chunkSize = 64;
-
-    for (int start = 0; start < n; start += chunkSize)
+    for (size_t k = 0; k < numBranches; ++k)
     {
-        const int m = std::min (chunkSize, n - start);
-        float* const l = left + start;
-        float* const r = right + start;
-        float x[chunkSize];
-        Lanes modulation[chunkSize];
-        modulationInLanes (oscillatorA, oscillatorB, modulation, m);
-
-        {
-            float hpLow = inputHighPass.low, hpBand = inputHighPass.band, hpHigh = inputHighPass.high;
-            float lpLow = inputLowPass.low, lpBand = inputLowPass.band, lpHigh = inputLowPass.high;
-
-            for (int i = 0; i < m; ++i)
-            {
-                // StateVariable::step of the high-pass on the sum, then of the low-pass on
-                // the high-pass's high output.
-                const float in = l[i] + r[i];
-                hpLow = hpLow + highPassC * hpBand;
-                hpHigh = in - hpLow - hpBand;
-                hpBand = hpBand + highPassC * hpHigh;
-
-                lpLow = lpLow + lowPassC * lpBand;
-                lpHigh = hpHigh - lpLow - lpBand;
-                lpBand = lpBand + lowPassC * lpHigh;
-
-                x[i] = lpLow + 1.0e-8f;
-            }
-
-            inputHighPass.low = hpLow; inputHighPass.band = hpBand; inputHighPass.high = hpHigh;
-            inputLowPass.low = lpLow; inputLowPass.band = lpBand; inputLowPass.high = lpHigh;
-        }
-
-        {
-            // Pre-delay: write, advance, then read the oldest sample at the new position.
-            float* const ring = preDelay.buffer.data();
-            const int length = preDelay.length;
-            int position = preDelay.position;
-
-            for (int i = 0; i < m; ++i)
-            {
-                ring[position] = x[i];
-                if (++position >= length)
-                    position = 0;
-                x[i] = ring[position];
-            }
-
-            preDelay.position = position;
-        }
-
-        for (auto& d : diffusers)
-        {
-            RingCursor c { d.buffer.data(), d.length, d.position };
-            for (int i = 0; i < m; ++i)
-                x[i] = c.allpass (x[i], g);
-            d.position = c.position;
-        }
-
-        RingCursor first[numBranches], second[numBranches], loop[numBranches];
-        float damping[numBranches];
-        for (size_t k = 0; k < numBranches; ++k)
-        {
-            auto& branch = branches[k];
-            first[k] = { branch.allpass1.buffer.data(), branch.allpass1.length, branch.allpass1.position };
-            second[k] = { branch.allpass2.buffer.data(), branch.allpass2.length, branch.allpass2.position };
-            loop[k] = { branch.loopLine.buffer.data(), branch.loopLine.length, branch.loopLine.position };
-            damping[k] = branch.damping;
-        }
-
-        runLoopInLanes (first, second, loop, damping, modulation, x, l, r, m,
-                        decayNow, loopG, a, b, wet);
-
-        for (size_t k = 0; k < numBranches; ++k)
-        {
-            auto& branch = branches[k];
-            branch.allpass1.position = first[k].position;
-            branch.allpass2.position = second[k].position;
-            branch.loopLine.position = loop[k].position;
-            branch.damping = damping[k];
-        }
+        auto& branch = branches[k];
+        branch.allpass1.position = first[k].position;
+        branch.allpass2.position = second[k].position;
+        branch.loopLine.position = loop[k].position;
+        branch.damping = state[k];
     }
 }
