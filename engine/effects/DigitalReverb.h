@@ -61,6 +61,8 @@ public:
     int getLoopAllpassLength (int branch, int which) const noexcept;
 
     static constexpr int numBranches = 4;
+    /** The oscillators' phase runs over 0 .. pi (their tables hold half a period). */
+    static constexpr float pi = 3.14159265358979f;
     static constexpr int numDiffusers = 4;
 
     /** Sine modulation from a table of half a period: values 0.5 .. 0.5 + depth. */
