@@ -415,21 +415,23 @@ void OrganEngine::renderKeys() noexcept
     }
 
     // The held keys' contacts, summed per wheel in four lanes (so that the sums need not
-    // wait on one another), joined at the end. A set of weights that is all zero would
-    // only add zeros to +0, so it is skipped.
+    // wait on one another), joined at the end. Weights of zero would only add zeros to
+    // +0, so only the span of a set that can hold others is visited (a set of zeros not
+    // at all).
     static_assert (numWheelSlots % 4 == 0, "whole groups of four wheels");
-    auto weighted = [this] (const std::array<float, numWheelSlots>& weight)
+    auto weighted = [this] (const std::array<float, numWheelSlots>& weight, WeightSpan span)
     {
         Float4 sum {};
-        for (std::size_t w = 0; w < (std::size_t) numWheelSlots; w += 4)
+        for (auto w = (std::size_t) span.begin; w < (std::size_t) span.end; w += 4)
             sum += load4<Float4> (&wheelOut[w]) * load4<Float4> (&weight[w]);
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
     };
-    const float u = steadyWeightsUsed.upper ? weighted (steadyUpperWeight) : 0.0f;
-    const float l = steadyWeightsUsed.lower ? weighted (steadyLowerWeight) : 0.0f;
+    const auto& spans = steadyWeightsUsed;
+    const float u = spans.upper.used() ? weighted (steadyUpperWeight, spans.upper) : 0.0f;
+    const float l = spans.lower.used() ? weighted (steadyLowerWeight, spans.lower) : 0.0f;
     // The percussion's input is only heard while the percussion is on.
-    const float p = steadyWeightsUsed.percussion && percussionVoice.isOn() ? weighted (steadyPercussionWeight) : 0.0f;
-    const float c = steadyWeightsUsed.crosstalk ? weighted (steadyCrosstalkWeight) : 0.0f;
+    const float p = spans.percussion.used() && percussionVoice.isOn() ? weighted (steadyPercussionWeight, spans.percussion) : 0.0f;
+    const float c = spans.crosstalk.used() ? weighted (steadyCrosstalkWeight, spans.crosstalk) : 0.0f;
 
     upper.bus = sums.upperBus;
     lower.bus = sums.lowerBus;
@@ -474,12 +476,21 @@ void OrganEngine::rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t l
     steadyLowerKeys = lowerKeys;
     steadyHarmonic = harmonic;
 
-    auto anyWeight = [] (const std::array<float, numWheelSlots>& weight)
+    auto spanOf = [] (const std::array<float, numWheelSlots>& weight)
     {
-        return std::any_of (weight.begin(), weight.end(), [] (float x) { return x != 0.0f; });
+        WeightSpan span;
+        for (int w = 0; w < numWheelSlots; ++w)
+        {
+            if (weight[(std::size_t) w] == 0.0f)
+                continue;
+            if (! span.used())
+                span.begin = w - w % 4;
+            span.end = w - w % 4 + 4;
+        }
+        return span;
     };
-    steadyWeightsUsed = { anyWeight (steadyUpperWeight), anyWeight (steadyLowerWeight),
-                          anyWeight (steadyPercussionWeight), anyWeight (steadyCrosstalkWeight) };
+    steadyWeightsUsed = { spanOf (steadyUpperWeight), spanOf (steadyLowerWeight),
+                          spanOf (steadyPercussionWeight), spanOf (steadyCrosstalkWeight) };
     steadyWeightsStale = false;
 }
 
