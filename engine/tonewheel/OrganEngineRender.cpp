@@ -128,12 +128,44 @@ namespace
     /** The outputs of four wheels known at compile time. The wiring makes most such
         columns either four neighbouring wheels (one load) or one wheel for all four. */
     template <ToneWheelTables::WheelColumn c>
+    constexpr bool silentColumn() noexcept
+    {
+        return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0;
+    }
+
+    /** For a column that is four neighbouring wheels but for some silent lanes (wheel
+        0), the first of those neighbours; -1 for any other column. */
+    template <ToneWheelTables::WheelColumn c>
+    constexpr int neighboursBesideSilence() noexcept
+    {
+        int first = -1;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int wheel = c[(std::size_t) lane];
+            if (wheel == 0)
+                continue;
+            if (first < 0)
+                first = wheel - lane;
+            else if (wheel - lane != first)
+                return -1;
+        }
+        return first >= 0 && first + 3 < WheelTableSet::numSlots ? first : -1;
+    }
+
+    template <ToneWheelTables::WheelColumn c>
     Float4 readColumn (const WheelOutputs& out) noexcept
     {
+        using Int4 = int __attribute__ ((vector_size (16)));
         if constexpr (c[1] == c[0] + 1 && c[2] == c[0] + 2 && c[3] == c[0] + 3)
             return load4<Float4> (&out[(std::size_t) c[0]]);
         else if constexpr (c[1] == c[0] && c[2] == c[0] && c[3] == c[0])
             return splat (out[(std::size_t) c[0]]);
+        else if constexpr (neighboursBesideSilence<c>() >= 0)
+        {
+            // One load, the silent lanes cleared to the silent wheel's +0.
+            const Int4 keep { c[0] != 0 ? -1 : 0, c[1] != 0 ? -1 : 0, c[2] != 0 ? -1 : 0, c[3] != 0 ? -1 : 0 };
+            return (Float4) ((Int4) load4<Float4> (&out[(std::size_t) neighboursBesideSilence<c>()]) & keep);
+        }
         else
             return Float4 { out[(std::size_t) c[0]], out[(std::size_t) c[1]],
                             out[(std::size_t) c[2]], out[(std::size_t) c[3]] };
@@ -159,7 +191,9 @@ namespace
     template <std::size_t G, bool thisSample, std::size_t... I>
     [[gnu::always_inline]] inline void addColumns (Float4& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
     {
-        ((readsThisSample<G, I>() == thisSample ? (void) (sum += partnerColumn<G, I> (out)) : (void) 0), ...);
+        // A column of the silent wheel alone adds +0: nothing to add.
+        ((readsThisSample<G, I>() == thisSample && ! silentColumn<ToneWheelTables::crosstalkGroups[G][I]>()
+              ? (void) (sum += partnerColumn<G, I> (out)) : (void) 0), ...);
     }
 
     /** The crosstalk partners of group G and the bus, summed per wheel. Partners computed
