@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 /** The output meters' peak follower: jumps up to a peak and falls to 1 % of it in one
@@ -19,8 +20,10 @@ struct PeakFollower
 
     float process (float sample) noexcept
     {
+        // Below the level the fall is at least a; above it, the jump to a is the larger:
+        // the larger of the two is the follower's value, with no branch to mispredict.
         const float a = std::abs (sample);
-        level = a <= level ? (level - a) * releaseCoefficient + a : a;
+        level = std::max ((level - a) * releaseCoefficient + a, a);
         return level;
     }
 };

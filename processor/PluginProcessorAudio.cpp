@@ -209,10 +209,16 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (audioPlayer != nullptr)
         audioPlayer->addToBuffer (buffer);
 
+    // The meters read the level a few times a second: it is published once per block.
     for (int i = 0; i < numSamples; ++i)
     {
-        meterLevelLeft.store (leftPeakFollower.process (left != nullptr ? left[i] : 0.0f), std::memory_order_relaxed);
-        meterLevelRight.store (rightPeakFollower.process (right != nullptr ? right[i] : 0.0f), std::memory_order_relaxed);
+        leftPeakFollower.process (left != nullptr ? left[i] : 0.0f);
+        rightPeakFollower.process (right != nullptr ? right[i] : 0.0f);
+    }
+    if (numSamples > 0)
+    {
+        meterLevelLeft.store (leftPeakFollower.level, std::memory_order_relaxed);
+        meterLevelRight.store (rightPeakFollower.level, std::memory_order_relaxed);
     }
 }
 

@@ -51,10 +51,18 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
         chain.renderBlock (scratch.left, scratch.right, scratch.dry, engineSamples);
 
         const int consumed = juce::jmin (engineSamples * group, to - i);
-        for (int k = 0; k < consumed; ++k)
+        if (group == 1)
         {
-            const int e = k / group;
-            write (i + k, scratch.left[e], scratch.right[e], scratch.dry[e]);
+            for (int k = 0; k < consumed; ++k)
+                write (i + k, scratch.left[k], scratch.right[k], scratch.dry[k]);
+        }
+        else
+        {
+            for (int k = 0; k < consumed; ++k)
+            {
+                const int e = k / group;
+                write (i + k, scratch.left[e], scratch.right[e], scratch.dry[e]);
+            }
         }
         hold.left = scratch.left[engineSamples - 1];
         hold.right = scratch.right[engineSamples - 1];

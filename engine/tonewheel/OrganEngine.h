@@ -355,7 +355,10 @@ private:
     std::uint64_t steadyUpperKeys = 0, steadyLowerKeys = 0;
     int steadyHarmonic = -1;
     /** Which weight sets hold anything but zeros. */
-    struct { bool upper = false, lower = false, percussion = false, crosstalk = false; } steadyWeightsUsed;
+    /** The slots of each weight set that can be non-zero, in whole groups of four
+        [begin, end); an empty span for a set of zeros. */
+    struct WeightSpan { int begin = 0, end = 0; bool used() const noexcept { return end > begin; } };
+    struct { WeightSpan upper, lower, percussion, crosstalk; } steadyWeightsUsed;
     /** Per manual, the keys held fully down and those at rest: neither needs a visit of
         its own. Recomputed only after a key changed state (keyStatesChanged): a note,
         the sustain, or a travelling key that arrived. */

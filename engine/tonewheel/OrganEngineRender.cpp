@@ -128,12 +128,44 @@ namespace
     /** The outputs of four wheels known at compile time. The wiring makes most such
         columns either four neighbouring wheels (one load) or one wheel for all four. */
     template <ToneWheelTables::WheelColumn c>
+    constexpr bool silentColumn() noexcept
+    {
+        return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0;
+    }
+
+    /** For a column that is four neighbouring wheels but for some silent lanes (wheel
+        0), the first of those neighbours; -1 for any other column. */
+    template <ToneWheelTables::WheelColumn c>
+    constexpr int neighboursBesideSilence() noexcept
+    {
+        int first = -1;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int wheel = c[(std::size_t) lane];
+            if (wheel == 0)
+                continue;
+            if (first < 0)
+                first = wheel - lane;
+            else if (wheel - lane != first)
+                return -1;
+        }
+        return first >= 0 && first + 3 < WheelTableSet::numSlots ? first : -1;
+    }
+
+    template <ToneWheelTables::WheelColumn c>
     Float4 readColumn (const WheelOutputs& out) noexcept
     {
+        using Int4 = int __attribute__ ((vector_size (16)));
         if constexpr (c[1] == c[0] + 1 && c[2] == c[0] + 2 && c[3] == c[0] + 3)
             return load4<Float4> (&out[(std::size_t) c[0]]);
         else if constexpr (c[1] == c[0] && c[2] == c[0] && c[3] == c[0])
             return splat (out[(std::size_t) c[0]]);
+        else if constexpr (neighboursBesideSilence<c>() >= 0)
+        {
+            // One load, the silent lanes cleared to the silent wheel's +0.
+            const Int4 keep { c[0] != 0 ? -1 : 0, c[1] != 0 ? -1 : 0, c[2] != 0 ? -1 : 0, c[3] != 0 ? -1 : 0 };
+            return (Float4) ((Int4) load4<Float4> (&out[(std::size_t) neighboursBesideSilence<c>()]) & keep);
+        }
         else
             return Float4 { out[(std::size_t) c[0]], out[(std::size_t) c[1]],
                             out[(std::size_t) c[2]], out[(std::size_t) c[3]] };
@@ -159,7 +191,9 @@ namespace
     template <std::size_t G, bool thisSample, std::size_t... I>
     [[gnu::always_inline]] inline void addColumns (Float4& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
     {
-        ((readsThisSample<G, I>() == thisSample ? (void) (sum += partnerColumn<G, I> (out)) : (void) 0), ...);
+        // A column of the silent wheel alone adds +0: nothing to add.
+        ((readsThisSample<G, I>() == thisSample && ! silentColumn<ToneWheelTables::crosstalkGroups[G][I]>()
+              ? (void) (sum += partnerColumn<G, I> (out)) : (void) 0), ...);
     }
 
     /** The crosstalk partners of group G and the bus, summed per wheel. Partners computed
@@ -415,21 +449,23 @@ void OrganEngine::renderKeys() noexcept
     }
 
     // The held keys' contacts, summed per wheel in four lanes (so that the sums need not
-    // wait on one another), joined at the end. A set of weights that is all zero would
-    // only add zeros to +0, so it is skipped.
+    // wait on one another), joined at the end. Weights of zero would only add zeros to
+    // +0, so only the span of a set that can hold others is visited (a set of zeros not
+    // at all).
     static_assert (numWheelSlots % 4 == 0, "whole groups of four wheels");
-    auto weighted = [this] (const std::array<float, numWheelSlots>& weight)
+    auto weighted = [this] (const std::array<float, numWheelSlots>& weight, WeightSpan span)
     {
         Float4 sum {};
-        for (std::size_t w = 0; w < (std::size_t) numWheelSlots; w += 4)
+        for (auto w = (std::size_t) span.begin; w < (std::size_t) span.end; w += 4)
             sum += load4<Float4> (&wheelOut[w]) * load4<Float4> (&weight[w]);
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
     };
-    const float u = steadyWeightsUsed.upper ? weighted (steadyUpperWeight) : 0.0f;
-    const float l = steadyWeightsUsed.lower ? weighted (steadyLowerWeight) : 0.0f;
+    const auto& spans = steadyWeightsUsed;
+    const float u = spans.upper.used() ? weighted (steadyUpperWeight, spans.upper) : 0.0f;
+    const float l = spans.lower.used() ? weighted (steadyLowerWeight, spans.lower) : 0.0f;
     // The percussion's input is only heard while the percussion is on.
-    const float p = steadyWeightsUsed.percussion && percussionVoice.isOn() ? weighted (steadyPercussionWeight) : 0.0f;
-    const float c = steadyWeightsUsed.crosstalk ? weighted (steadyCrosstalkWeight) : 0.0f;
+    const float p = spans.percussion.used() && percussionVoice.isOn() ? weighted (steadyPercussionWeight, spans.percussion) : 0.0f;
+    const float c = spans.crosstalk.used() ? weighted (steadyCrosstalkWeight, spans.crosstalk) : 0.0f;
 
     upper.bus = sums.upperBus;
     lower.bus = sums.lowerBus;
@@ -474,12 +510,21 @@ void OrganEngine::rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t l
     steadyLowerKeys = lowerKeys;
     steadyHarmonic = harmonic;
 
-    auto anyWeight = [] (const std::array<float, numWheelSlots>& weight)
+    auto spanOf = [] (const std::array<float, numWheelSlots>& weight)
     {
-        return std::any_of (weight.begin(), weight.end(), [] (float x) { return x != 0.0f; });
+        WeightSpan span;
+        for (int w = 0; w < numWheelSlots; ++w)
+        {
+            if (weight[(std::size_t) w] == 0.0f)
+                continue;
+            if (! span.used())
+                span.begin = w - w % 4;
+            span.end = w - w % 4 + 4;
+        }
+        return span;
     };
-    steadyWeightsUsed = { anyWeight (steadyUpperWeight), anyWeight (steadyLowerWeight),
-                          anyWeight (steadyPercussionWeight), anyWeight (steadyCrosstalkWeight) };
+    steadyWeightsUsed = { spanOf (steadyUpperWeight), spanOf (steadyLowerWeight),
+                          spanOf (steadyPercussionWeight), spanOf (steadyCrosstalkWeight) };
     steadyWeightsStale = false;
 }
 
