@@ -253,8 +253,7 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     for (int i = 0; i < n; ++i)
         left[i] = right[i] = overdrive.process ((left[i] + right[i]) * 0.5f);
 
-    for (int i = 0; i < n; ++i)
-        stereoDelay.process (left[i], right[i]);
+    stereoDelay.processBlock (left, right, n);
     springReverb.processBlock (left, right, n);
 
     if (rotaryOn.load (std::memory_order_relaxed))
@@ -265,8 +264,7 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
             limiter.process (left[i], right[i]);
 
     digitalReverb.processBlock (left, right, n);
-    for (int i = 0; i < n; ++i)
-        equalizer.process (left[i], right[i]);
+    equalizer.processBlock (left, right, n);
     outputFader.processBlock (left, right, n);
 
     softClip (left, n);
