@@ -241,6 +241,23 @@ namespace
             sums.high4[G % 2] += result;
     }
 
+    /** Wheel w (13..91) on its own: its table sample plus the crosstalk gain times its
+        partners (summed as a tree, as the groups do) and the bus. */
+    float wheelWithCrosstalk (const WheelOutputs& out, int w, float table, float gain, float bus) noexcept
+    {
+        const auto& p = ToneWheelTables::crosstalkPartners[(std::size_t) (w - 13)];
+        auto at = [&out, &p] (std::size_t i) { return out[(std::size_t) p[i]]; };
+        const float partners = ((at (0) + at (1)) + (at (2) + at (3))) + ((at (4) + at (5)) + (at (6) + at (7))) + bus;
+        return table + gain * partners;
+    }
+
+    /** The leakage wheel w (13..91) carries. */
+    float leakageCarriedBy (const WheelOutputs& out, int w) noexcept
+    {
+        const auto row = (std::size_t) (w - 13);
+        return out[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+    }
+
     template <std::size_t... G>
     void renderWheelGroups (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums, std::index_sequence<G...>) noexcept
     {
@@ -310,18 +327,9 @@ void OrganEngine::renderWheels() noexcept
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
     for (int w = 89; w <= 91; ++w)
     {
-        const auto row = (std::size_t) (w - 13);
-        const auto& p = ToneWheelTables::crosstalkPartners[row];
-        auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
-
-        // Summed as a tree rather than a chain, as the groups above do.
-        const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
-                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
-
-        const float out = wheelRun[(std::size_t) w][(std::size_t) step] + gain * partners;
+        const float out = wheelWithCrosstalk (wheelOut, w, wheelRun[(std::size_t) w][(std::size_t) step], gain, bus);
         wheelOut[(std::size_t) w] = out;
-
-        leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+        leakageSum += leakageCarriedBy (wheelOut, w);
         highSum += out;
     }
 
@@ -346,16 +354,9 @@ void OrganEngine::renderWheelsOneByOne() noexcept
 
     for (int w = 13; w <= 91; ++w)
     {
-        const auto row = (std::size_t) (w - 13);
-        const auto& p = ToneWheelTables::crosstalkPartners[row];
-        auto out8 = [this, &p] (std::size_t i) { return wheelOut[(std::size_t) p[i]]; };
-        const float partners = ((out8 (0) + out8 (1)) + (out8 (2) + out8 (3)))
-                             + ((out8 (4) + out8 (5)) + (out8 (6) + out8 (7))) + bus;
-
-        const float out = wheelRun[(std::size_t) w][(std::size_t) step] + gain * partners;
+        const float out = wheelWithCrosstalk (wheelOut, w, wheelRun[(std::size_t) w][(std::size_t) step], gain, bus);
         wheelOut[(std::size_t) w] = out;
-
-        leakageSum += wheelOut[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+        leakageSum += leakageCarriedBy (wheelOut, w);
         if (w >= 61)
             highSum += out;
     }
