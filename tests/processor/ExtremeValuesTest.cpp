@@ -46,12 +46,6 @@ juce::MidiBuffer oneEvent (const juce::MidiMessage& m)
     return midi;
 }
 
-int freePort()
-{
-    juce::StreamingSocket probe;
-    probe.createListener (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
 } // namespace
 
 TEST (ExtremeValues, TinyBassDecaysReleaseThePedalCleanlyInBothEngines)

@@ -6,16 +6,6 @@
 
 #include <thread>
 
-namespace
-{
-int freePort()
-{
-    juce::StreamingSocket probe;
-    probe.createListener (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-} // namespace
-
 TEST (ProcessorRemoteInput, SwitchingOnTwiceReplacesTheReceiverOnTheSamePort)
 {
     CleanSettingsFolder clean;

@@ -31,3 +31,11 @@ inline void runMessageLoop (int milliseconds = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+/** A TCP port on 127.0.0.1 that nothing listens on at the moment of asking. */
+inline int freePort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}

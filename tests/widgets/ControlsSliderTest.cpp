@@ -169,28 +169,35 @@ namespace
         EXPECT_EQ (slider.getTravel(), 98);
     }
 
+    /** A 40x120 slider at its middle with a white thumb of the given size and a red
+        shadow, painted on a clear canvas. */
+    juce::Image paintSliderWithShadowedThumb (juce::Point<int> thumbSize)
+    {
+        ImgVerticalSlider slider (false);
+        slider.setBounds (0, 0, 40, 120);
+        juce::Image thumb (juce::Image::ARGB, thumbSize.x, thumbSize.y, true);
+        thumb.clear (thumb.getBounds(), juce::Colours::white);
+        slider.setThumbImage (thumb);
+        slider.setThumbShadow (juce::DropShadow (juce::Colours::red, 4, { 6, 6 }));
+        slider.setValue (0.5, juce::dontSendNotification);
+
+        juce::Image canvas (juce::Image::ARGB, 40, 120, true);
+        {
+            juce::Graphics g (canvas);
+            slider.paintEntireComponent (g, false);
+        }
+        return canvas;
+    }
+
     TEST (ControlsVerticalSlider, ThumbOfTwoPixelsOrLessCastsNoShadow)
     {
         // The blur reads three pixels at a time: a thinner thumb would be blurred outside
         // its own bitmap and paint whatever lay there.
         for (auto size : { juce::Point<int> (2, 20), juce::Point<int> (20, 2), juce::Point<int> (1, 1) })
         {
-            ImgVerticalSlider slider (false);
-            slider.setBounds (0, 0, 40, 120);
-            juce::Image thumb (juce::Image::ARGB, size.x, size.y, true);
-            thumb.clear (thumb.getBounds(), juce::Colours::white);
-            slider.setThumbImage (thumb);
-            slider.setThumbShadow (juce::DropShadow (juce::Colours::red, 4, { 6, 6 }));
-            slider.setValue (0.5, juce::dontSendNotification);
-
-            juce::Image canvas (juce::Image::ARGB, 40, 120, true);
-            {
-                juce::Graphics g (canvas);
-                slider.paintEntireComponent (g, false);
-            }
+            const auto canvas = paintSliderWithShadowedThumb (size);
 
             int shadowPixels = 0;
-
             for (int y = 0; y < canvas.getHeight(); ++y)
                 for (int x = 0; x < canvas.getWidth(); ++x)
                     if (auto p = canvas.getPixelAt (x, y); p.getAlpha() > 0 && p.getRed() > 0 && p.getGreen() == 0)
@@ -200,18 +207,7 @@ namespace
         }
 
         // A thumb of three pixels or more keeps its shadow.
-        ImgVerticalSlider slider (false);
-        slider.setBounds (0, 0, 40, 120);
-        juce::Image thumb (juce::Image::ARGB, 20, 10, true);
-        thumb.clear (thumb.getBounds(), juce::Colours::white);
-        slider.setThumbImage (thumb);
-        slider.setThumbShadow (juce::DropShadow (juce::Colours::red, 4, { 6, 6 }));
-        slider.setValue (0.5, juce::dontSendNotification);
-        juce::Image canvas (juce::Image::ARGB, 40, 120, true);
-        {
-            juce::Graphics g (canvas);
-            slider.paintEntireComponent (g, false);
-        }
+        const auto canvas = paintSliderWithShadowedThumb ({ 20, 10 });
         EXPECT_GT (canvas.getPixelAt (24, 68).getAlpha(), 0) << "shadow below and right of the thumb";
     }
 
