@@ -113,11 +113,12 @@ L.p('lbl_StatusBar', 'Label', 150, 76, 724, 24, child={'Color': '0xFFC8BC9C', 'S
     text='')
 
 L.comment('Rotors and MIDI activity')
-caption(L, 'ROTARY', 24, 104, 160)
+# The rotors are titled above: the place below the horn rotor (40, 185) is the
+# notification bell's when the preset exchange has news.
+caption(L, 'HORN', 28, 104, 72)
+caption(L, 'DRUM', 108, 104, 72)
 L.p('anim_RotorUp', 'ImgAnimation', 36, 128, 56, 56, child={'AnimationImage': 'rot_anim.png', 'Frames': 73})
 L.p('anim_RotorLo', 'ImgAnimation', 116, 128, 56, 56, child={'AnimationImage': 'rot_anim.png', 'Frames': 73})
-caption(L, 'HORN', 28, 186, 72, colour=DIMTEXT)
-caption(L, 'DRUM', 108, 186, 72, colour=DIMTEXT)
 caption(L, 'MIDI IN', 24, 214, 160)
 L.p('led_MidiUpper', 'ImgAnimation', 40, 238, 20, 20, child={'AnimationImage': 'led.png', 'Frames': 2})
 caption(L, 'UPPER', 64, 239, 64, colour=DIMTEXT, justify='left')
