@@ -7,11 +7,11 @@ bash tools/setup.sh
 bash tools/build.sh
 
 build_dir=${ZW6_BUILD_DIR:-build}
-# Tests that open windows need a display: a virtual one, unless one is given. Tests that
-# drive the pointer share that display and can lose an event under heavy parallel load,
-# so a failed test runs once more; a real fault fails both times.
+# Tests that open windows need a display: a virtual one, unless one is given. Every test
+# runs once; only the tests that drive the display's shared pointer get a second run
+# after a failure (tools/run-ctest.sh says when one needed it).
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash tools/run-ctest.sh "$build_dir" "$@"
 else
-  exec ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+  exec bash tools/run-ctest.sh "$build_dir" "$@"
 fi

@@ -3,6 +3,7 @@
 #include "support/XErrors.h"
 #include "widgets/QvoCustomComboBox.h"
 
+#include "support/MessagePump.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,24 @@ struct ComboFixture
 
     ~ComboFixture() { parent.removeFromDesktop(); }
 
+    /** Opens the list and waits until it has opened and its animation has ended. */
     void open()
     {
         box.showPopup();
-        pumpMessages (150);
+        waitUntilOpen();
     }
+
+    void waitUntilOpen()
+    {
+        MessagePump::until ([this] { return box.isPopupOpen() && ! isAnimating(); });
+    }
+
+    void waitUntilClosed()
+    {
+        MessagePump::until ([this] { return ! box.isPopupOpen() && ! isAnimating(); });
+    }
+
+    bool isAnimating() { return juce::Desktop::getInstance().getAnimator().isAnimating (&box.getListViewport()); }
 
     juce::Component parent, other;
     QvoCustomComboBox box;
@@ -105,7 +119,7 @@ TEST (ListsComboBox, MarksTheSelectedItemAndScrollsToIt)
         << "scrolled as far towards item 12 as the list allows";
 
     f.box.hidePopup();
-    pumpMessages (150);
+    f.waitUntilClosed();
     EXPECT_FALSE (f.box.isPopupOpen());
     EXPECT_EQ (f.box.getListViewport().getParentComponent(), nullptr);
 
@@ -155,7 +169,7 @@ TEST (ListsComboBox, ChoosingAndClosing)
 
     // A release on the box opens it.
     f.box.mouseUp (releaseOn (f.box));
-    pumpMessages (100);
+    f.waitUntilOpen();
     ASSERT_TRUE (f.box.isPopupOpen());
 
     // A separator neither chooses nor closes; the box ignores releases on the list.
@@ -170,13 +184,13 @@ TEST (ListsComboBox, ChoosingAndClosing)
     EXPECT_EQ (f.changes, 1);
     EXPECT_EQ (f.box.getSelectedId(), 2);
     EXPECT_EQ (f.box.getText(), "Second");
-    pumpMessages (100);
+    f.waitUntilClosed();
     EXPECT_FALSE (f.box.isPopupOpen());
 
     // A release elsewhere in the parent closes without a choice.
     f.open();
     f.box.mouseUp (releaseOn (f.other));
-    pumpMessages (100);
+    f.waitUntilClosed();
     EXPECT_FALSE (f.box.isPopupOpen());
     EXPECT_EQ (f.changes, 1);
 
@@ -187,7 +201,7 @@ TEST (ListsComboBox, ChoosingAndClosing)
     EXPECT_TRUE (f.box.isPopupOpen());
     EXPECT_TRUE (f.box.keyPressed (juce::KeyPress ('a'), &f.box));
     EXPECT_TRUE (f.box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), &f.box));
-    pumpMessages (100);
+    f.waitUntilClosed();
     EXPECT_FALSE (f.box.isPopupOpen());
     EXPECT_EQ (f.changes, 1);
 
