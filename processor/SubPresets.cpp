@@ -210,7 +210,11 @@ void applyTableDefaults (const juce::StringArray& controlIds, const juce::Array<
 {
     for (auto& id : controlIds)
         if (auto* parameter = parameterFor (id, parameters))
-            parameter->setValueNotifyingHost (controlInfoTable[(size_t) findControlIndex (id)].defaultValue);
+        {
+            // The table's default is in the control's own units; the host takes 0..1.
+            const float defaultInControlUnits = controlInfoTable[(size_t) findControlIndex (id)].defaultValue;
+            parameter->setValueNotifyingHost (controlValueToNormalised (id, defaultInControlUnits));
+        }
 }
 
 void installDefaultPresetFile (const juce::String& folder, const juce::String& fileName)
