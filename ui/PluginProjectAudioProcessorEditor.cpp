@@ -15,6 +15,7 @@
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
 #include "ui/editor/CoverMaskHoles.h"
+#include "ui/editor/EditGestures.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/ValueBubbleText.h"
 #include "ui/editor/WindowSizes.h"
@@ -45,6 +46,9 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
       audioProcessor (p),
       displayRefresh (this, [this] { refreshDisplays(); })
 {
+    // Before the surface exists: its widgets report to it from their first event on.
+    gestures = std::make_unique<EditGestures> (audioProcessor);
+
     fillHelpPages();
     refreshPeriodMs = 1000.0 / refreshRate - 1.0;
 
@@ -81,6 +85,10 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
 
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 {
+    // A drag or wheel burst cut short by closing still ends its gestures in the host;
+    // the widgets' own reports while they are deleted are ignored.
+    gestures->finishAll();
+
     // Nothing may reach this editor once it starts to go.
     audioProcessor.removeActionListener (this);
     if (audioProcessor.midiMapManager != nullptr)
@@ -229,6 +237,15 @@ void PluginProjectAudioProcessorEditor::buildUI()
     surface->onControlEvent = [this] (const juce::String& productCode, const juce::String& controlId, double value)
     {
         handleControlEvent (productCode, controlId, value);
+    };
+    surface->onWidgetGesture = [this] (juce::Component& widget, PluginUI::WidgetGesture what)
+    {
+        switch (what)
+        {
+            case PluginUI::WidgetGesture::held:     gestures->widgetHeld (&widget); break;
+            case PluginUI::WidgetGesture::released: gestures->widgetReleased (&widget); break;
+            case PluginUI::WidgetGesture::wheel:    gestures->wheelMoved (&widget); break;
+        }
     };
 
     fillGeneratorChoices();

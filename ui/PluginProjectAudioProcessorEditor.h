@@ -15,6 +15,7 @@ class PluginProjectAudioProcessor;
 class ScriptEditorComponent;
 struct CommandOutcome;
 class ComponentWithXMLContent;
+class EditGestures;
 class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
@@ -305,6 +306,9 @@ private:
     std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
 
     float surfaceScale = 1.0f;
+
+    /** The host's change gestures around everything the user changes here. */
+    std::unique_ptr<EditGestures> gestures;
 
     // The program table and the file commands.
     void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,

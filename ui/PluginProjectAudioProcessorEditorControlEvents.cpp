@@ -17,6 +17,7 @@
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/editor/ControlDispatch.h"
 #include "ui/editor/DrawbarViewPlan.h"
+#include "ui/editor/EditGestures.h"
 #include "ui/editor/SettingsControls.h"
 #include "ui/editor/SoundRandomizer.h"
 #include "ui/layout/PluginUI.h"
@@ -34,6 +35,10 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
 {
     if (surface == nullptr)
         return;
+
+    // Whatever this event changes in the host parameters, directly or through the
+    // processor (programs, sub-presets, coupled switches), is the user's edit.
+    const auto edit = gestures->edit();
 
     const auto decision = ControlDispatch::decide (controlId, value);
     auto* bank = audioProcessor.programManager.get();

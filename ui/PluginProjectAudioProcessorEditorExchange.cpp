@@ -9,6 +9,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/CloudManager.h"
+#include "ui/editor/EditGestures.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoDialogWindow.h"
 
@@ -103,6 +104,7 @@ void PluginProjectAudioProcessorEditor::applyDownloadedProgram (int fileType, co
 
     // The bank checks and clamps every value it takes; a text it cannot read changes
     // nothing, and the user learns that the download was not a program.
+    const auto edit = gestures->edit();
     juce::String text;
     if (! decodeDownload (data, text) || audioProcessor.programManager->importProgramXml (text).isEmpty())
         dialogWindow->showDialog (QvoDialogWindow::error, "Cloud",

@@ -9,6 +9,7 @@
 #include "processor/ProgramBank.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/CommandOutcome.h"
+#include "ui/editor/EditGestures.h"
 #include "ui/editor/LoadEmbeddedImage.h"
 #include "ui/editor/ProgramFileCommands.h"
 #include "ui/editor/ProgramTableCells.h"
@@ -97,7 +98,11 @@ void PluginProjectAudioProcessorEditor::refreshProgramTable()
 
     table->onCellEdited = [this] (int columnId, int row, const juce::String& text) { onProgramCellEdited (columnId, row, text); };
     table->onSelectionChanged = [this] (int row) { selectedProgramRow = row; };
-    table->onRowDoubleClicked = [this] (int row) { audioProcessor.setCurrentProgram (row); };
+    table->onRowDoubleClicked = [this] (int row)
+    {
+        const auto edit = gestures->edit();
+        audioProcessor.setCurrentProgram (row);
+    };
     table->onRowMoved = [this] (int fromRow, int toRow) { onProgramMoved (fromRow, toRow); };
 
     // The bank keeps its own order: a click on a column title leaves no sort mark.
@@ -147,6 +152,9 @@ void PluginProjectAudioProcessorEditor::handleProgramMenu (int itemId)
 {
     if (audioProcessor.programManager == nullptr)
         return;
+
+    // Reloading the program and the defaults set the host parameters now.
+    const auto edit = gestures->edit();
 
     auto& bank = *audioProcessor.programManager;
     const auto programFiles = [this] (const char* title, const char* pattern, bool saving)
@@ -288,6 +296,8 @@ void PluginProjectAudioProcessorEditor::launchFileChooser (const FileChooserRequ
                 rememberedFolder = CommandFiles::folderOf (chosen.getFirst());
                 audioProcessor.setGlobalSetting (settingsKey, rememberedFolder);
             }
+            // An imported program or bank reaches the host parameters as the user's edit.
+            const auto edit = gestures->edit();
             act (chosen);
         }
 
@@ -325,6 +335,9 @@ void PluginProjectAudioProcessorEditor::confirmThen (const juce::String& title, 
     dialogWindow->showDialog (QvoDialogWindow::confirmation, title, text, [self, onOk] (bool ok)
     {
         if (ok && self != nullptr)
+        {
+            const auto edit = self->gestures->edit();
             onOk();
+        }
     });
 }

@@ -4,6 +4,7 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/editor/EditGestures.h"
 #include "ui/editor/SettingsControls.h"
 #include "ui/editor/ValuePrompts.h"
 #include "ui/layout/PluginUI.h"
@@ -22,7 +23,14 @@ void PluginProjectAudioProcessorEditor::showTextPrompt (juce::Colour background,
     textPrompt = std::make_unique<MobileStyleTextEditor> (maximumLength, juce::String());
     textPrompt->setBounds (0, 0, surface->getWidth(), surface->getHeight());
     textPrompt->setColour (juce::Label::backgroundColourId, background);
-    textPrompt->onTextEntered = std::move (onOk);
+    // What the answer sets in the host parameters (a program stored and selected) is
+    // the user's edit.
+    textPrompt->onTextEntered = [this, ok = std::move (onOk)] (const juce::String& text)
+    {
+        const auto edit = gestures->edit();
+        if (ok)
+            ok (text);
+    };
     if (note.isNotEmpty())
         textPrompt->setNote (note);
     surface->addAndMakeVisible (*textPrompt);

@@ -105,3 +105,11 @@ void QvoLongPressSlider::mouseUp (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown() && onRightClick)
         onRightClick();
 }
+
+void QvoLongPressSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (onWheelMove && isEnabled() && isScrollWheelEnabled())
+        onWheelMove();
+
+    juce::Slider::mouseWheelMove (e, wheel);
+}

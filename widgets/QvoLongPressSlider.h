@@ -23,6 +23,10 @@ public:
     /** Called on a release of the right mouse button, after the slider's own handling. */
     std::function<void()> onRightClick;
 
+    /** Called when the wheel moves over the enabled slider, before the slider takes the
+        movement (a burst of wheel steps is one edit for whoever listens). */
+    std::function<void()> onWheelMove;
+
     /** Axis decided for the current drag: 0 undecided, 1 vertical (rotary: claimed),
         2 horizontal. */
     int getDragAxis() const noexcept { return dragAxis; }
@@ -32,6 +36,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
     static constexpr int longPressMs = 1000;
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 namespace
 {
 void pump (int milliseconds)
@@ -90,6 +92,95 @@ struct OpenEditor
 
     juce::AudioPluginInstance& plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** What the host hears of change gestures: every begin, end and value of the plug-in's
+    parameters, as a host's own parameter listener sees them, and every fault of their
+    order (a value outside its parameter's gesture, a second begin, an end without a
+    begin). */
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    struct Counts
+    {
+        int begins = 0, ends = 0, values = 0;
+        bool open = false;
+    };
+
+    explicit GestureLog (juce::AudioPluginInstance& p) : parameters (p.getParameters())
+    {
+        for (auto* parameter : parameters)
+            parameter->addListener (this);
+    }
+
+    ~GestureLog() override
+    {
+        for (auto* parameter : parameters)
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override
+    {
+        ++counts[index].values;
+        if (! counts[index].open)
+            faults.add ("value of " + name (index) + " outside a gesture");
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        auto& c = counts[index];
+        if (starting)
+        {
+            ++c.begins;
+            if (c.open)
+                faults.add ("second begin of " + name (index));
+        }
+        else
+        {
+            ++c.ends;
+            if (! c.open)
+                faults.add ("end of " + name (index) + " without a begin");
+        }
+        c.open = starting;
+    }
+
+    juce::String name (int index) const
+    {
+        return juce::isPositiveAndBelow (index, (int) controlInfoTable.size()) ? juce::String (controlInfoTable[(size_t) index].id)
+                                                                              : juce::String (index);
+    }
+
+    int begins (const char* id) { return counts[findControlIndex (id)].begins; }
+    int ends (const char* id) { return counts[findControlIndex (id)].ends; }
+    int values (const char* id) { return counts[findControlIndex (id)].values; }
+    bool isOpen (const char* id) { return counts[findControlIndex (id)].open; }
+
+    int total (int Counts::* what) const
+    {
+        int sum = 0;
+        for (const auto& [index, c] : counts)
+            sum += c.*what;
+        return sum;
+    }
+
+    bool anyOpen() const
+    {
+        for (const auto& [index, c] : counts)
+            if (c.open)
+                return true;
+        return false;
+    }
+
+    /** Starts a new record; a gesture still open stays open. */
+    void reset()
+    {
+        for (auto& [index, c] : counts)
+            c = { 0, 0, 0, c.open };
+        faults.clear();
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    std::map<int, Counts> counts;
+    juce::StringArray faults;
 };
 
 /** Share of pixels that differ between two pictures of the same area. */
@@ -183,4 +274,138 @@ TEST (Vst3Editor, TheHostsAutomationAndThePointerMeetInTheEditor)
     screen.button (1, false);
     pump (300);
     EXPECT_LT (volume.getValue(), 0.9f) << "dragging the knob down did not reach the host";
+}
+
+TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
+{
+    ASSERT_TRUE (XScreen::get().isAvailable()) << "needs the X test extension of the display";
+    storeWindowSize (3);
+    auto plugin = newInstance();
+    ASSERT_NE (plugin, nullptr);
+    GestureLog log (*plugin);
+    auto& screen = XScreen::get();
+
+    auto open = std::make_unique<OpenEditor> (*plugin);
+    ASSERT_NE (open->editor, nullptr);
+
+    // Widgets of the main page, at their places in the 1024 x 768 surface.
+    const auto at = [&open] (juce::Rectangle<int> widget) { return open->editor->localPointToGlobal (widget.getCentre()); };
+    const auto volume = at ({ 208, 128, 50, 50 });
+    const auto swell = at ({ 944, 104, 44, 288 });
+    const auto percussionTab = at ({ 350, 296, 58, 96 });
+
+    const auto press = [&screen] (juce::Point<int> p)
+    {
+        screen.moveTo (p);
+        pump (80);
+        screen.button (1, true);
+        pump (80);
+    };
+    const auto moveDown = [&screen] (juce::Point<int> from, int pixels)
+    {
+        for (int i = 1; i <= 8; ++i)
+        {
+            screen.moveTo (from.translated (0, pixels * i / 8));
+            pump (30);
+        }
+    };
+    const auto release = [&screen]
+    {
+        screen.button (1, false);
+        pump (300);
+    };
+    const auto expectOnePairFor = [&log] (const char* id, const char* what)
+    {
+        EXPECT_EQ (log.begins (id), 1) << what;
+        EXPECT_EQ (log.ends (id), 1) << what;
+        EXPECT_GE (log.values (id), 1) << what;
+        EXPECT_FALSE (log.anyOpen()) << what;
+        EXPECT_EQ (log.total (&GestureLog::Counts::begins), log.total (&GestureLog::Counts::ends)) << what;
+        EXPECT_TRUE (log.faults.isEmpty()) << what << ": " << log.faults.joinIntoString ("; ");
+    };
+
+    // Host automation is no gesture of the plug-in's.
+    log.reset();
+    plugin->getParameters()[findControlIndex ("sld_Volume")]->setValueNotifyingHost (0.9f);
+    pump (200);
+    EXPECT_EQ (log.total (&GestureLog::Counts::begins), 0);
+
+    // A drag: begun before its first value, open while the knob is held, ended at the
+    // release.
+    log.reset();
+    press (volume);
+    moveDown (volume, 48);
+    EXPECT_EQ (log.begins ("sld_Volume"), 1) << "drag";
+    EXPECT_TRUE (log.isOpen ("sld_Volume")) << "the gesture ended before the knob was let go";
+    EXPECT_GE (log.values ("sld_Volume"), 2) << "drag";
+    release();
+    expectOnePairFor ("sld_Volume", "drag");
+
+    // A double-click takes the knob back to its default in one gesture.
+    screen.moveTo (volume);
+    pump (600);
+    log.reset();
+    for (int click = 0; click < 2; ++click)
+    {
+        screen.button (1, true);
+        pump (40);
+        screen.button (1, false);
+        pump (40);
+    }
+    pump (300);
+    expectOnePairFor ("sld_Volume", "double-click");
+    EXPECT_NEAR (plugin->getParameters()[findControlIndex ("sld_Volume")]->getValue(), 0.5f, 1.0e-3f);
+
+    // A burst of wheel steps is one gesture, which ends once the wheel rests (a stalled
+    // test machine may split the burst, never into one gesture per step).
+    pump (600);
+    log.reset();
+    for (int step = 0; step < 5; ++step)
+    {
+        screen.button (4, true);
+        screen.button (4, false);
+        pump (20);
+    }
+    for (int i = 0; i < 60 && log.anyOpen(); ++i)
+        pump (50);
+    EXPECT_GE (log.begins ("sld_Volume"), 1) << "wheel";
+    EXPECT_EQ (log.begins ("sld_Volume"), log.ends ("sld_Volume")) << "wheel";
+    EXPECT_LT (log.begins ("sld_Volume"), log.values ("sld_Volume")) << "every wheel step was a gesture of its own";
+    EXPECT_FALSE (log.anyOpen()) << "wheel";
+    EXPECT_TRUE (log.faults.isEmpty()) << "wheel: " << log.faults.joinIntoString ("; ");
+
+    // A tablet and the swell pedal.
+    log.reset();
+    press (percussionTab);
+    release();
+    expectOnePairFor ("btn_TabPercussion", "tablet");
+
+    log.reset();
+    press (swell);
+    moveDown (swell, 60);
+    release();
+    expectOnePairFor ("sld_Swell", "swell pedal");
+
+    // A drag let go far outside the window.
+    log.reset();
+    press (volume);
+    moveDown (volume, 30);
+    for (int i = 1; i <= 6; ++i)
+    {
+        screen.moveTo (volume + (juce::Point<int> (1250, 1000) - volume) * i / 6);
+        pump (30);
+    }
+    ASSERT_FALSE (open->editor->getScreenBounds().contains (juce::Point<int> (1250, 1000)));
+    release();
+    expectOnePairFor ("sld_Volume", "drag let go outside the window");
+
+    // The editor closed in the middle of a drag still ends its gesture.
+    log.reset();
+    press (volume);
+    moveDown (volume, 40);
+    ASSERT_TRUE (log.isOpen ("sld_Volume"));
+    open.reset();
+    EXPECT_FALSE (log.anyOpen()) << "closing the editor left a gesture open";
+    release();
+    expectOnePairFor ("sld_Volume", "editor closed mid-drag");
 }

@@ -4,6 +4,7 @@
 
 #include "ui/layout/LayoutValues.h"
 #include "widgets/QvoDropShadower.h"
+#include "widgets/QvoLongPressSlider.h"
 
 juce::Image LayoutBuilder::image (const juce::String& fileName) const
 {
@@ -76,6 +77,14 @@ void LayoutBuilder::bindSlider (juce::Slider& slider, const Element& e, int drag
     slider.setValue (e.defaultValue, juce::dontSendNotification);
     slider.setMouseDragSensitivity (juce::jmax (1, dragSensitivity));
     slider.addListener (&ui);
+
+    // The slider reports a hold around each single wheel step; the owner also hears of
+    // the wheel itself, before the step, to keep a burst of steps together.
+    if (auto* wheelSlider = dynamic_cast<QvoLongPressSlider*> (&slider))
+    {
+        auto& surface = ui;
+        wheelSlider->onWheelMove = [&surface, wheelSlider] { surface.sendWidgetGesture (*wheelSlider, PluginUI::WidgetGesture::wheel); };
+    }
 }
 
 void LayoutBuilder::bindLatching (juce::Button& button, const Element& e)

@@ -207,4 +207,8 @@ void LayoutBuilder::buildInclude (Element& e)
         if (outer.onControlEvent)
             outer.onControlEvent (code, id, value);
     };
+    surface->onWidgetGesture = [&outer] (juce::Component& widget, PluginUI::WidgetGesture what)
+    {
+        outer.sendWidgetGesture (widget, what);
+    };
 }

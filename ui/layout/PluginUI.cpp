@@ -150,6 +150,22 @@ void PluginUI::sliderValueChanged (juce::Slider* slider)
     sendControlEvent (slider->getComponentID(), slider->getValue());
 }
 
+void PluginUI::sendWidgetGesture (juce::Component& widget, WidgetGesture what)
+{
+    if (onWidgetGesture)
+        onWidgetGesture (widget, what);
+}
+
+void PluginUI::sliderDragStarted (juce::Slider* slider)
+{
+    sendWidgetGesture (*slider, WidgetGesture::held);
+}
+
+void PluginUI::sliderDragEnded (juce::Slider* slider)
+{
+    sendWidgetGesture (*slider, WidgetGesture::released);
+}
+
 void PluginUI::buttonClicked (juce::Button* button)
 {
     sendControlEvent (button->getComponentID(), button->getToggleState() ? 1.0 : 0.0);

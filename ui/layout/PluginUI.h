@@ -188,9 +188,19 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
 
     /** Passes (productCode, controlId, value) to onControlEvent; dropped when it is empty. */
     void sendControlEvent (const juce::String& controlId, double value);
+
+    /** What the user does to a widget around the control events it sends: takes hold of
+        it (a drag, a double-click, a wheel step begins), lets it go, or moves the wheel
+        over it (told before the widget takes the movement). Holds and releases pair. */
+    enum class WidgetGesture { held, released, wheel };
+
+    /** Passes a widget's gesture to onWidgetGesture; dropped when it is empty. */
+    void sendWidgetGesture (juce::Component& widget, WidgetGesture what);
 
     //==============================================================================
     /** While true, notes played into keyboardState are not passed to onKeyboardMidi (the
@@ -203,6 +213,8 @@ public:
     std::function<void (int tabIndex, const juce::String& tabName)> onTabChanged;
     std::function<void (const juce::String& productCode, const juce::String& controlId, double value)> onControlEvent;
     std::function<void (const juce::MidiMessage&)> onKeyboardMidi;
+    /** The widget gestures of this surface and of the surfaces it includes. */
+    std::function<void (juce::Component& widget, WidgetGesture what)> onWidgetGesture;
 
     /** The geometry of the previous layout element; carried across panels. */
     juce::Rectangle<int> lastBounds;
