@@ -57,8 +57,16 @@ void MidiFilePlayer::computeSamplesPerTickLocked() noexcept
     remainder = limited - samplesPerTick;
 }
 
+void MidiFilePlayer::clearTickInProgressLocked() noexcept
+{
+    tickInProgress = false;
+    resumeTrack = 0;
+    catchingUp.store (false, std::memory_order_relaxed);
+}
+
 void MidiFilePlayer::rewindLocked() noexcept
 {
+    clearTickInProgressLocked();
     sampleCounter = 0;
     remainder = 0.0;
     currentTick = 0;
@@ -114,6 +122,7 @@ bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         std::swap (tracks, fresh);
+        clearTickInProgressLocked();
         loaded = true;
         currentTick = 0;
         sampleCounter = 0;
@@ -190,6 +199,7 @@ void MidiFilePlayer::setPosition (float fraction)
     const juce::SpinLock::ScopedLockType sl (lock);
     currentTick = (int) ((float) length.load() * fraction);
     std::fill (tracks->nextEvent.begin(), tracks->nextEvent.end(), 0);
+    clearTickInProgressLocked();
 }
 
 void MidiFilePlayer::unload()
@@ -204,6 +214,7 @@ void MidiFilePlayer::unload()
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         std::swap (tracks, empty);
+        clearTickInProgressLocked();
         loaded = false;
         playing = false;
         length = 0;
@@ -245,12 +256,12 @@ void MidiFilePlayer::takeTempoLocked (const juce::MidiMessage& tempoEvent) noexc
     computeSamplesPerTickLocked();
 }
 
-void MidiFilePlayer::playTickLocked() noexcept
+bool MidiFilePlayer::playTickLocked() noexcept
 {
     const double tick = (double) currentTick.load (std::memory_order_relaxed);
     auto& t = *tracks;
 
-    for (int track = 0; track < t.sequences.size(); ++track)
+    for (int track = tickInProgress ? resumeTrack : 0; track < t.sequences.size(); ++track)
     {
         auto& sequence = *t.sequences.getUnchecked (track);
         const int numEvents = sequence.getNumEvents();
@@ -264,8 +275,35 @@ void MidiFilePlayer::playTickLocked() noexcept
             if (time > tick)
                 break;
 
+            const int cost = message.getRawDataSize() + eventHeaderBytes;
+            const bool due = time >= tick && cost <= maxBytesPerBlock;
+
+            // The room of this block is used up: the tick goes on from this event at
+            // the next block.
+            if (stepsLeftInBlock <= 0 || (due && (eventsLeftInBlock <= 0 || cost > bytesLeftInBlock)))
+            {
+                t.nextEvent[(size_t) track] = i;
+                resumeTrack = track;
+                tickInProgress = true;
+                catchingUp.store (true, std::memory_order_relaxed);
+                return false;
+            }
+
+            --stepsLeftInBlock;
+
             if (time < tick)
                 continue;
+
+            if (! due)
+            {
+                // Larger than a whole block's room (a long text or System Exclusive):
+                // it could never be handed over without growing the buffer.
+                oversizedEvents.fetch_add (1, std::memory_order_relaxed);
+                continue;
+            }
+
+            --eventsLeftInBlock;
+            bytesLeftInBlock -= cost;
 
             if (message.isTempoMetaEvent())
                 takeTempoLocked (message);
@@ -276,15 +314,26 @@ void MidiFilePlayer::playTickLocked() noexcept
 
         t.nextEvent[(size_t) track] = i;
     }
+
+    if (tickInProgress)
+        clearTickInProgressLocked();
+    return true;
 }
 
 bool MidiFilePlayer::advanceOneSampleLocked() noexcept
 {
-    if (++sampleCounter < samplesPerTick)
-        return false;
+    // While a crowded tick is still being handed over, the clock waits for it, so that
+    // everything after keeps its distance to it.
+    if (! tickInProgress)
+    {
+        if (++sampleCounter < samplesPerTick)
+            return false;
 
-    sampleCounter = 0;
-    playTickLocked();
+        sampleCounter = 0;
+    }
+
+    if (! playTickLocked())
+        return false;
 
     const int next = currentTick.load (std::memory_order_relaxed) + 1;
     currentTick.store (next, std::memory_order_relaxed);
@@ -294,6 +343,13 @@ bool MidiFilePlayer::advanceOneSampleLocked() noexcept
 
     playing = false;
     return true;
+}
+
+void MidiFilePlayer::beginBlock() noexcept
+{
+    eventsLeftInBlock = maxEventsPerBlock;
+    bytesLeftInBlock = maxBytesPerBlock;
+    stepsLeftInBlock = maxStepsPerBlock;
 }
 
 void MidiFilePlayer::processSample() noexcept

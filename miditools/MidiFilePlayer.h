@@ -46,6 +46,26 @@ public:
     /** Audio thread: advances by one sample. */
     void processSample() noexcept;
 
+    /** Audio thread, at the start of every block: from here on processSample may hand
+        over up to maxEventsPerBlock events (maxBytesPerBlock bytes, counted as a MIDI
+        buffer stores them) and look at up to maxStepsPerBlock events, until the next
+        call. A tick that holds more stops where the room ends and goes on, in order,
+        at the next block, before the clock moves on: a crowded file costs each block a
+        bounded time and never outgrows the buffer reserved for it. */
+    void beginBlock() noexcept;
+
+    static constexpr int maxEventsPerBlock = 256;
+    /** The room the processor reserves for the player's MIDI of one block. */
+    static constexpr int maxBytesPerBlock = 4096;
+    static constexpr int maxStepsPerBlock = 8192;
+    /** What a MIDI buffer stores beside each event's bytes (time and size). */
+    static constexpr int eventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+    /** Events too large for a block's room, left out (counted). */
+    int getOversizedEvents() const noexcept { return oversizedEvents.load (std::memory_order_relaxed); }
+    /** True while a tick's events are still being handed over across blocks. */
+    bool isCatchingUp() const noexcept { return catchingUp.load (std::memory_order_relaxed); }
+
     //==============================================================================
     bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_relaxed); }
@@ -88,7 +108,10 @@ private:
     void computeSamplesPerTickLocked() noexcept;
     void takeTempoLocked (const juce::MidiMessage& tempoEvent) noexcept;
     bool advanceOneSampleLocked() noexcept;
-    void playTickLocked() noexcept;
+    /** Hands over the current tick's events within the block's room; false when the
+        room ran out first (the tick goes on at the next block). */
+    bool playTickLocked() noexcept;
+    void clearTickInProgressLocked() noexcept;
 
     mutable juce::SpinLock lock;
     std::unique_ptr<Tracks> tracks;
@@ -108,6 +131,16 @@ private:
     // Counted by the audio thread when the message thread holds the lock, so it is
     // written outside the lock too.
     std::atomic<int> missedSamples { 0 };
+
+    // The room left in this block (audio thread only), and where a tick that did not
+    // fit stopped: the track it stopped in (its next-event index holds the event).
+    int eventsLeftInBlock = maxEventsPerBlock;
+    int bytesLeftInBlock = maxBytesPerBlock;
+    int stepsLeftInBlock = maxStepsPerBlock;
+    bool tickInProgress = false;
+    int resumeTrack = 0;
+    std::atomic<bool> catchingUp { false };
+    std::atomic<int> oversizedEvents { 0 };
 
     juce::String filePath;
 

@@ -136,7 +136,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     keyboardMidiBuffer.ensureSize (4096);
     keyboardDisplayBuffer.ensureSize ((size_t) keyboardDisplayRoom);
     outgoingMidiBuffer.ensureSize (8192);
-    filePlayerMidiBuffer.ensureSize (4096);
+    filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerBlock);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();

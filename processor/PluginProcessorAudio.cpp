@@ -9,6 +9,7 @@
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "core/AudioThreadMarker.h"
+#include "core/BoundedSample.h"
 #include "core/ControlTable.h"
 #include "processor/EngineRate.h"
 #include "processor/MachineControlWorker.h"
@@ -161,7 +162,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
             const auto* in = received.getReadPointer (ch);
             auto* out = buffer.getWritePointer (ch);
             for (int i = 0; i < n; ++i)
-                out[i] = std::isfinite (in[i]) ? juce::jlimit (-maxRemoteInputSample, maxRemoteInputSample, in[i]) : 0.0f;
+                out[i] = boundedSample (in[i], maxRemoteInputSample);
         }
         for (const auto metadata : receiver->midiBuffer)
             midi.addEvent (metadata.data, metadata.numBytes, 0);

@@ -101,6 +101,9 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
     int i = 0;        // next host sample to render
     int played = 0;   // host samples the file player has advanced over in this block
 
+    if (player != nullptr)
+        player->beginBlock();
+
     for (;;)
     {
         // The next engine sample is rendered at host sample g and held over g .. g + group - 1.

@@ -14,11 +14,11 @@ CloudManager::CloudManager (const juce::String& serviceHost)
 {
 }
 
-CloudManager::CloudManager (const juce::String& serviceHost, const juce::String& deviceId)
+CloudManager::CloudManager (const juce::String& serviceHost, const juce::String& deviceId, int requestDeadlineMs)
     : juce::Thread ("QvoCloudManager")
 {
     setOpaque (true);
-    requests = std::make_unique<CloudRequests> (serviceHost, deviceId);
+    requests = std::make_unique<CloudRequests> (serviceHost, deviceId, requestDeadlineMs);
 
     uploadForm = std::make_unique<CloudUploadForm>();
     downloadList = std::make_unique<CloudDownloadList> (*requests, deviceId);
@@ -38,6 +38,9 @@ CloudManager::CloudManager (const juce::String& serviceHost, const juce::String&
 
 CloudManager::~CloudManager()
 {
+    // A download or delete on its way is dropped; asking its thread to stop ends the
+    // transfer.
+    backgroundRequest.reset();
     cancelPendingUpdate();
     // The check ends by its request's own time-out; a thread inside the network library
     // is never killed.
@@ -193,39 +196,61 @@ juce::String CloudManager::downloadQuestion (CloudFileType type)
 
 void CloudManager::confirmDownload (int fileId, const juce::String&)
 {
+    if (isRequestPending())
+        return;
+
     message (QvoDialogWindow::confirmation, "Download?", downloadQuestion (fileType), [this, fileId] (bool ok)
     {
         if (! ok)
             return;
 
-        const auto reply = requests->download (fileId);
-
-        if (reply != errorMarker)
+        startRequest ([requests = requests.get(), fileId] { return requests->download (fileId); },
+                      [this] (const juce::String& reply)
         {
-            hide();
-            if (onDownloaded)
-                onDownloaded (fileType, reply);
-            return;
-        }
+            if (reply != errorMarker)
+            {
+                hide();
+                if (onDownloaded)
+                    onDownloaded (fileType, reply);
+                return;
+            }
 
-        message (QvoDialogWindow::message, "Cloud", "There was an error while downloading the file. Please retry later.",
-                 [this] (bool) { downloadList->start (fileType); });
+            message (QvoDialogWindow::message, "Cloud", "There was an error while downloading the file. Please retry later.",
+                     [this] (bool) { downloadList->start (fileType); });
+        });
     });
 }
 
 void CloudManager::confirmDelete (int fileId)
 {
+    if (isRequestPending())
+        return;
+
     message (QvoDialogWindow::confirmation, "Delete?", "Are you sure you want to delete this file?", [this, fileId] (bool ok)
     {
         if (! ok)
             return;
 
-        const auto reply = requests->remove (fileId);
-
-        // A failed delete leaves the list as it was.
-        if (reply != errorMarker)
-            message (QvoDialogWindow::message, "Cloud", reply, [this] (bool) { downloadList->start (fileType); });
+        startRequest ([requests = requests.get(), fileId] { return requests->remove (fileId); },
+                      [this] (const juce::String& reply)
+        {
+            // A failed delete leaves the list as it was.
+            if (reply != errorMarker)
+                message (QvoDialogWindow::message, "Cloud", reply, [this] (bool) { downloadList->start (fileType); });
+        });
     });
+}
+
+bool CloudManager::startRequest (std::function<juce::String()> request, std::function<void (const juce::String&)> completion)
+{
+    // A second press while a request is on its way waits for the first one's answer.
+    if (isRequestPending())
+        return false;
+
+    // The request object owns the completion and is owned here: destroying the manager
+    // drops a reply that has not arrived.
+    backgroundRequest = std::make_unique<BackgroundRequest> (std::move (request), std::move (completion));
+    return true;
 }
 
 void CloudManager::showError (const juce::String& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/BackgroundRequest.h"
 #include "services/CloudDownloadList.h"
 #include "services/CloudRequests.h"
 #include "services/CloudUploadForm.h"
@@ -19,15 +20,18 @@ class QvoDialogWindow;
     every outcome in the editor's dialog window.
 
     The check's reply is handed to the message thread, which alone reads and writes the
-    manager's state; the download and delete requests run on the message thread with the
-    requests' one-second time-out. */
+    manager's state. The download and delete requests run on a thread of their own and
+    hand their replies back to the message thread, so a slow server never freezes the
+    window; every request ends by the requests' deadline. */
 class CloudManager : public juce::Component,
                      public juce::Thread,
                      private juce::AsyncUpdater
 {
 public:
-    /** The requests go to the exchange on this service host, for this device identifier. */
-    CloudManager (const juce::String& serviceHost, const juce::String& deviceId);
+    /** The requests go to the exchange on this service host, for this device identifier,
+        each ending by the deadline. */
+    CloudManager (const juce::String& serviceHost, const juce::String& deviceId,
+                  int requestDeadlineMs = CloudRequests::defaultDeadlineMs);
     /** The same for this computer's own identifier. */
     explicit CloudManager (const juce::String& serviceHost);
     ~CloudManager() override;
@@ -63,6 +67,8 @@ public:
     CloudFileType getFileType() const noexcept    { return fileType; }
     bool isServiceUnavailable() const noexcept    { return serviceUnavailable; }
     ThreadedHttp* getUploadRequest() const noexcept { return uploadRequest.get(); }
+    /** True while a download or delete request is on its way. */
+    bool isRequestPending() const noexcept { return backgroundRequest != nullptr && backgroundRequest->isPending(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -83,6 +89,9 @@ private:
     void applyServiceCheck();
     void waitForServiceCheck();
     void showManager();
+    /** Runs a download or delete request off the message thread; its reply reaches the
+        completion on the message thread. One at a time: false while one is pending. */
+    bool startRequest (std::function<juce::String()> request, std::function<void (const juce::String&)> completion);
     void message (int dialogType, const juce::String& title, const juce::String& text,
                   std::function<void (bool)> callback);
 
@@ -95,6 +104,7 @@ private:
     std::unique_ptr<CloudUploadForm> uploadForm;
     std::unique_ptr<CloudDownloadList> downloadList;
     std::unique_ptr<ThreadedHttp> uploadRequest;
+    std::unique_ptr<BackgroundRequest> backgroundRequest;
     std::vector<ReservedNames> reservedNames;
 
     juce::CriticalSection replyLock;

@@ -9,29 +9,29 @@ CloudRequests::CloudRequests (const juce::String& serviceHost)
 {
 }
 
-CloudRequests::CloudRequests (const juce::String& serviceHost, const juce::String& id)
-    : endpoint (presetExchangeUrl (serviceHost)), deviceId (id)
+CloudRequests::CloudRequests (const juce::String& serviceHost, const juce::String& id, int deadline)
+    : endpoint (presetExchangeUrl (serviceHost)), deviceId (id), deadlineMs (juce::jmax (1, deadline))
 {
 }
 
 juce::String CloudRequests::checkService() const
 {
-    return fetchUrlAsString (CloudProtocol::serviceCheckUrl (endpoint, deviceId));
+    return fetchUrlAsString (CloudProtocol::serviceCheckUrl (endpoint, deviceId), deadlineMs);
 }
 
 juce::String CloudRequests::listFiles (CloudFileType type) const
 {
-    return fetchUrlAsString (CloudProtocol::fileListUrl (endpoint, type));
+    return fetchUrlAsString (CloudProtocol::fileListUrl (endpoint, type), deadlineMs);
 }
 
 juce::String CloudRequests::download (int fileId) const
 {
-    return fetchUrlAsString (CloudProtocol::downloadUrl (endpoint, deviceId, fileId));
+    return fetchUrlAsString (CloudProtocol::downloadUrl (endpoint, deviceId, fileId), deadlineMs);
 }
 
 juce::String CloudRequests::remove (int fileId) const
 {
-    return fetchUrlAsString (CloudProtocol::deleteUrl (endpoint, deviceId, fileId));
+    return fetchUrlAsString (CloudProtocol::deleteUrl (endpoint, deviceId, fileId), deadlineMs);
 }
 
 std::unique_ptr<ThreadedHttp> CloudRequests::upload (const juce::String& userName, CloudFileType type,
@@ -41,5 +41,5 @@ std::unique_ptr<ThreadedHttp> CloudRequests::upload (const juce::String& userNam
 {
     const auto body = CloudProtocol::uploadBody (deviceId, userName, type, fileName, description,
                                                  CloudProtocol::encodeFileData (fileText));
-    return std::make_unique<ThreadedHttp> (endpoint, std::move (completion), body);
+    return std::make_unique<ThreadedHttp> (endpoint, std::move (completion), body, deadlineMs);
 }

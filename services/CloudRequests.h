@@ -8,13 +8,19 @@
 /** The five requests of the preset exchange, bound to one endpoint and one device
     identifier. The reading requests run on the calling thread (one-second connection
     time-out) and give the reply body or the error marker; the upload runs on its own
-    ThreadedHttp whose result reaches the completion callback on the message thread. */
+    ThreadedHttp whose result reaches the completion callback on the message thread.
+    Every request ends by its deadline, however slowly the server answers. */
 class CloudRequests
 {
 public:
     /** The endpoint on the given service host (the global setting "ServiceHost"). */
     explicit CloudRequests (const juce::String& serviceHost);
-    CloudRequests (const juce::String& serviceHost, const juce::String& deviceId);
+    CloudRequests (const juce::String& serviceHost, const juce::String& deviceId,
+                   int deadlineMs = defaultDeadlineMs);
+
+    /** The longest any one request may take, start to end. */
+    static constexpr int defaultDeadlineMs = 15000;
+    int getDeadlineMs() const noexcept { return deadlineMs; }
 
     juce::String checkService() const;
     juce::String listFiles (CloudFileType type) const;
@@ -34,4 +40,5 @@ public:
 
 private:
     juce::String endpoint, deviceId;
+    int deadlineMs;
 };

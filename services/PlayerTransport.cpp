@@ -34,6 +34,7 @@ void PlayerTransport::setSource (std::unique_ptr<juce::AudioFormatReader> newRea
         const juce::ScopedLock sl (producerLock);
         playing.store (false);
         endOfStream.store (false);
+        decodedGarbage.store (false);
         previous = std::move (reader);
         reader = std::move (newReader);
         fileRate.store (reader != nullptr ? reader->sampleRate : 0.0);
@@ -146,7 +147,10 @@ bool PlayerTransport::fillChunks()
         {
             frames = (int) juce::jmin ((juce::int64) chunkFrames, length - start);
             if (frames > 0)
+            {
                 reader->read (&readBuffer, 0, frames, start, true, true);
+                screenDecoded (frames);
+            }
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::copy (chunk.samples[ch], readBuffer.getReadPointer (ch), juce::jmax (0, frames));
             producerPosition += juce::jmax (0, frames);
@@ -155,6 +159,7 @@ bool PlayerTransport::fillChunks()
         {
             const int needed = juce::jmin (readBuffer.getNumSamples(), (int) std::ceil (chunkFrames * ratio) + 8);
             reader->read (&readBuffer, 0, needed, start, true, true);   // zeros beyond the end
+            screenDecoded (needed);
             int used = 0;
             for (int ch = 0; ch < 2; ++ch)
                 used = interpolators[ch].process (ratio, readBuffer.getReadPointer (ch), chunk.samples[ch], chunkFrames);
@@ -178,6 +183,30 @@ bool PlayerTransport::fillChunks()
             break;
     }
     return filled;
+}
+
+void PlayerTransport::screenDecoded (int numFrames) noexcept
+{
+    if (! decodedGarbage.load (std::memory_order_relaxed))
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* samples = readBuffer.getReadPointer (ch);
+            for (int i = 0; i < numFrames; ++i)
+            {
+                if (! (std::abs (samples[i]) <= garbageLevel))   // a NaN fails the test too
+                {
+                    decodedGarbage.store (true, std::memory_order_relaxed);
+                    break;
+                }
+            }
+        }
+    }
+
+    // A file that decoded to garbage once is not trusted again: the rest of it is
+    // silence rather than bursts of noise between damaged frames.
+    if (decodedGarbage.load (std::memory_order_relaxed))
+        readBuffer.clear (0, numFrames);
 }
 
 int PlayerTransport::useTimeSlice()

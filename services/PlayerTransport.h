@@ -51,6 +51,15 @@ public:
         stopped by itself). */
     bool takeEndOfStream() noexcept { return endOfStream.exchange (false, std::memory_order_acq_rel); }
 
+    /** True once the loaded file has decoded to something no recording holds (a NaN, an
+        infinity, or a sample beyond garbageLevel): from there on the file plays as
+        silence. Cleared by setSource. */
+    bool decodesToGarbage() const noexcept { return decodedGarbage.load (std::memory_order_relaxed); }
+
+    /** A decoded sample beyond this (+18 dB over full scale) marks the file as garbage:
+        a damaged MP3 decodes to values in the millions, a real file stays near 1. */
+    static constexpr float garbageLevel = 8.0f;
+
     static constexpr int chunkFrames = 1024;
     static constexpr int numChunks = 32;
 
@@ -70,6 +79,9 @@ private:
     void restartAt (double filePosition);
     /** Fills free chunks; false when there was nothing to do. With producerLock held. */
     bool fillChunks();
+    /** Checks what the reader just decoded into readBuffer; once garbage was seen the
+        decoded frames are replaced by silence. With producerLock held. */
+    void screenDecoded (int numFrames) noexcept;
     /** The position of the transport in file frames. */
     double filePosition() const noexcept;
 
@@ -95,7 +107,7 @@ private:
     std::atomic<double> fileRate { 0.0 }, outputRate { 0.0 };
     std::atomic<juce::int64> fileLength { 0 };
 
-    std::atomic<bool> playing { false }, endOfStream { false };
+    std::atomic<bool> playing { false }, endOfStream { false }, decodedGarbage { false };
     std::atomic<bool> consumerBusy { false }, refilling { false };
 
     JUCE_DECLARE_NON_COPYABLE (PlayerTransport)

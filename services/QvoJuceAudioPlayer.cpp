@@ -1,5 +1,7 @@
 #include "services/QvoJuceAudioPlayer.h"
 
+#include "core/BoundedSample.h"
+
 #include <cmath>
 
 namespace
@@ -82,6 +84,11 @@ void QvoJuceAudioPlayer::mixBlock (juce::AudioBuffer<float>& block, int startSam
     auto* right = workBuffer.getWritePointer (1);
     const bool wasPlaying = transport.isPlaying();
     transport.getNextAudioBlock (left, right, numSamples);
+
+    // What a file decodes to is mixed after the organ's limiter, straight onto the
+    // output: it is made finite and held to full scale before anything else sees it.
+    boundSamples (left, numSamples, maxFileSample);
+    boundSamples (right, numSamples, maxFileSample);
 
     const bool soloL = soloLeft.load (std::memory_order_relaxed);
     const bool soloR = soloRight.load (std::memory_order_relaxed);

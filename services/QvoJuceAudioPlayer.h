@@ -122,6 +122,10 @@ public:
     /** The most ring elements the scope can use (a component up to 16384 pixels wide). */
     static constexpr int ringCapacity = 4097;
 
+    /** The largest sample of a file that reaches the output (full scale); anything
+        that is not a finite number is silence. */
+    static constexpr float maxFileSample = 1.0f;
+
     /** Samples the player reads ahead of the audio thread. */
     static constexpr int readAheadSamples = PlayerTransport::chunkFrames * PlayerTransport::numChunks;
 

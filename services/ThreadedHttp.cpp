@@ -2,12 +2,14 @@
 
 #include "core/ControlTable.h"
 #include "services/HttpBody.h"
+#include "services/RequestDeadline.h"
 
 ThreadedHttp::ThreadedHttp (const juce::String& endpointUrl, std::function<void (const juce::String&)> completion,
-                            const juce::String& requestBody)
+                            const juce::String& requestBody, int deadline)
     : juce::Thread ("ThreadedHttp"),
       url (endpointUrl),
       body (requestBody),
+      deadlineMs (deadline),
       onComplete (std::move (completion))
 {
     addActionListener (this);
@@ -45,6 +47,7 @@ void ThreadedHttp::run()
 
         juce::WebInputStream stream (target, post);
         stream.withConnectionTimeout (timeoutMs);
+        const RequestDeadline watch (stream, deadlineMs);
 
         {
             const juce::ScopedLock sl (streamLock);
@@ -57,7 +60,8 @@ void ThreadedHttp::run()
         {
             juce::String reply;
 
-            if (HttpBody::readAll (stream, reply, HttpBody::maxBodyBytes, [this] { return threadShouldExit(); }))
+            if (HttpBody::readAll (stream, reply, HttpBody::maxBodyBytes, [this] { return threadShouldExit(); })
+                && ! watch.cancelledTheRequest())
                 result = reply;
         }
 

@@ -6,8 +6,9 @@
 #include <functional>
 
 /** One request to the preset exchange on a thread of its own: a POST of the body when it is
-    not empty (a GET otherwise), with a time-out of two seconds. The reply body (status 200)
-    or the error marker reaches the completion callback on the message thread.
+    not empty (a GET otherwise), with a connection time-out of two seconds and an overall
+    deadline. The reply body (status 200) or the error marker (also for a request still
+    unfinished at the deadline) reaches the completion callback on the message thread.
 
     The request starts at construction. Destroying it cancels the transfer and waits for the
     thread; a thread is never killed while the network library works inside it.
@@ -18,7 +19,7 @@ class ThreadedHttp : public juce::Thread,
 {
 public:
     ThreadedHttp (const juce::String& endpointUrl, std::function<void (const juce::String&)> completion,
-                  const juce::String& requestBody);
+                  const juce::String& requestBody, int deadlineMs = defaultDeadlineMs);
     ~ThreadedHttp() override;
 
     void run() override;
@@ -27,6 +28,9 @@ public:
     const juce::String url;
     const juce::String body;
     int timeoutMs = 2000;
+    /** The longest the whole request may take, from the start to the end of the reply. */
+    const int deadlineMs;
+    static constexpr int defaultDeadlineMs = 30000;
     std::function<void (const juce::String&)> onComplete;
 
 private:

@@ -370,3 +370,117 @@ TEST (MidiFilePlayer, SmpteFrameRates)
         EXPECT_EQ (player.getSamplesPerTick(), c.samplesPerTick);
     }
 }
+
+TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
+{
+    // 20,000 note-ons on one tick in the first track and controllers on the same tick in
+    // the second, with one System Exclusive message too large for any block among them;
+    // one event on the next tick in each track, and a last one that ends the sequence.
+    juce::MidiMessageSequence first, second;
+    std::vector<std::vector<int>> expected;
+    const auto bytesOf = [] (const juce::MidiMessage& m)
+    {
+        return std::vector<int> (m.getRawData(), m.getRawData() + m.getRawDataSize());
+    };
+
+    std::vector<std::vector<int>> firstTick, secondTrackTick;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto m = juce::MidiMessage::noteOn (1 + (i / 16256) % 16, i % 128, (juce::uint8) (1 + (i / 128) % 127));
+        first.addEvent (at (m, 0));
+        firstTick.push_back (bytesOf (m));
+    }
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto m = juce::MidiMessage::controllerEvent (2, 7, i % 128);
+        second.addEvent (at (m, 0));
+        secondTrackTick.push_back (bytesOf (m));
+        if (i == 150)
+        {
+            std::vector<juce::uint8> huge (MidiFilePlayer::maxBytesPerBlock, 0x11);
+            second.addEvent (at (juce::MidiMessage::createSysExMessage (huge.data(), (int) huge.size()), 0));
+        }
+    }
+    first.addEvent (at (noteOff, 1));
+    second.addEvent (at (juce::MidiMessage::noteOn (3, 40, (juce::uint8) 80), 1));
+    second.addEvent (at (juce::MidiMessage::noteOn (3, 41, (juce::uint8) 80), 5));
+
+    expected = firstTick;
+    expected.insert (expected.end(), secondTrackTick.begin(), secondTrackTick.end());
+    expected.push_back (bytesOf (noteOff));
+    expected.push_back (bytesOf (juce::MidiMessage::noteOn (3, 40, (juce::uint8) 80)));
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (first);
+    file.addTrack (second);
+
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (file));
+    const int samplesPerTick = rig.player.getSamplesPerTick();
+    rig.player.setPlaying (true);
+
+    // Blocks of 512 samples, as a host plays them.
+    std::vector<size_t> perBlock;
+    long lastFirstTickSample = 0;
+    for (int block = 0; block < 200 && rig.player.isPlaying(); ++block)
+    {
+        const size_t before = rig.events.size();
+        rig.player.beginBlock();
+        rig.run (512);
+        perBlock.push_back (rig.events.size() - before);
+        if (rig.events.size() >= firstTick.size() + secondTrackTick.size() && lastFirstTickSample == 0)
+            lastFirstTickSample = rig.events[firstTick.size() + secondTrackTick.size() - 1].sample;
+        if (block == 10)
+        {
+            EXPECT_TRUE (rig.player.isCatchingUp());
+        }
+    }
+
+    EXPECT_FALSE (rig.player.isPlaying());
+    EXPECT_FALSE (rig.player.isCatchingUp());
+    EXPECT_EQ (rig.player.getOversizedEvents(), 1);
+
+    std::vector<std::vector<int>> arrived;
+    for (const auto& e : rig.events)
+        arrived.push_back (e.bytes);
+    ASSERT_EQ (arrived.size(), expected.size());
+    EXPECT_TRUE (arrived == expected) << "every event, in the file's order";
+
+    for (size_t b = 0; b < perBlock.size(); ++b)
+        EXPECT_LE (perBlock[b], (size_t) MidiFilePlayer::maxEventsPerBlock) << "block " << b;
+    EXPECT_GE (perBlock.size(), expected.size() / MidiFilePlayer::maxEventsPerBlock);
+
+    // The clock waited for the crowded tick: the next tick follows its last event by one
+    // tick's length.
+    ASSERT_GT (lastFirstTickSample, 0);
+    EXPECT_EQ (rig.events[expected.size() - 2].sample, lastFirstTickSample + samplesPerTick);
+    EXPECT_EQ (rig.events[expected.size() - 1].sample, lastFirstTickSample + samplesPerTick);
+}
+
+TEST (MidiFilePlayer, ASeekOverManyEventsSkipsThemInBoundedSteps)
+{
+    // 50,000 events before the middle of the sequence: reaching the position passes over
+    // them a block's worth of steps at a time, and plays none of them.
+    std::vector<juce::MidiMessage> events;
+    for (int i = 0; i < 50000; ++i)
+        events.push_back (at (juce::MidiMessage::controllerEvent (1, 7, i % 128), (double) (i / 100)));
+    events.push_back (at (noteOn, 500));
+    events.push_back (at (noteOff, 1000));
+
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile (events)));
+    rig.player.setPosition (0.5f);
+    rig.player.setPlaying (true);
+
+    int blocks = 0;
+    for (; blocks < 200 && rig.events.empty(); ++blocks)
+    {
+        rig.player.beginBlock();
+        rig.run (512);
+    }
+
+    ASSERT_EQ (rig.events.size(), 1u);
+    EXPECT_EQ (rig.events[0].bytes, (std::vector<int> { 0x90, 60, 100 }));
+    EXPECT_GE (blocks, 50000 / MidiFilePlayer::maxStepsPerBlock);
+}

@@ -3,6 +3,9 @@
 #include "services/QvoNotificationSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -181,4 +184,112 @@ TEST (ProcessorMedia, NotificationsAskTheConfiguredHost)
         shown += m == "ShowNotifications" ? 1 : 0;
     EXPECT_EQ (shown, 1) << "only a count above 0 shows them";
     p.removeActionListener (&collector);
+}
+
+//==============================================================================
+namespace
+{
+/** A stereo 32-bit float WAV whose every sample is `value`, written byte by byte so that
+    nothing on the way clips or checks it. */
+juce::File writeFloatWav (const juce::String& name, float value, int frames)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    const int dataBytes = frames * 2 * 4;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3);            // IEEE float
+    out.writeShort (2);            // channels
+    out.writeInt (44100);
+    out.writeInt (44100 * 8);      // bytes per second
+    out.writeShort (8);            // bytes per frame
+    out.writeShort (32);           // bits per sample
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int i = 0; i < frames * 2; ++i)
+        out.writeFloat (value);
+    return file;
+}
+
+/** What a damaged MP3 looks like: valid MPEG-1 layer III frame headers (128 kbit/s,
+    44.1 kHz, 417 bytes a frame), each followed by random bytes. */
+juce::File writeGarbageMp3 (const juce::String& name, int numFrames)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::Random random (451);
+    for (int f = 0; f < numFrames; ++f)
+    {
+        const juce::uint8 header[] = { 0xff, 0xfb, 0x90, 0x64 };
+        out.write (header, sizeof (header));
+        for (int i = 0; i < 417 - 4; ++i)
+            out.writeByte ((char) random.nextInt (256));
+    }
+    return file;
+}
+} // namespace
+
+TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File()> write;
+        bool garbage;
+    };
+    const Case cases[] = {
+        { "huge float", [] { return writeFloatWav ("huge.wav", 3.0e38f, 88200); }, true },
+        { "NaN", [] { return writeFloatWav ("nan.wav", std::numeric_limits<float>::quiet_NaN(), 88200); }, true },
+        { "garbage MP3", [] { return writeGarbageMp3 ("garbage.mp3", 200); }, true },
+        // A sound file, to show that the checks leave real audio alone.
+        { "tone", [] { return writeTone ("tone.wav", 2.0); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        CleanSettingsFolder clean;
+        PluginProjectAudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        auto& player = *p.audioPlayer;
+        ASSERT_TRUE (player.loadFile (juce::URL (c.write()))) << c.name;
+        ASSERT_TRUE (player.transport.isPlaying()) << c.name;
+
+        // The organ alone stays within full scale; the file adds at most its volume.
+        const float bound = 1.0f + QvoJuceAudioPlayer::maxFileSample * player.volume.load();
+        float peak = 0.0f, playerLevel = 0.0f;
+        bool finite = true;
+
+        for (int b = 0; b < 400 && player.transport.getCurrentPosition() < 1.0; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float s = buffer.getSample (ch, i);
+                    finite = finite && std::isfinite (s);
+                    peak = std::max (peak, std::abs (s));
+                }
+            playerLevel = std::max (playerLevel, player.levelLeft.load());
+            juce::Thread::sleep (1);   // the read-ahead fills in its own time
+        }
+
+        EXPECT_GE (player.transport.getCurrentPosition(), 1.0) << c.name << ": the file played";
+        EXPECT_TRUE (finite) << c.name;
+        EXPECT_LE (peak, bound) << c.name;
+        EXPECT_EQ (player.transport.decodesToGarbage(), c.garbage) << c.name;
+        if (c.garbage)
+        {
+            EXPECT_EQ (playerLevel, 0.0f) << c.name << ": silenced, not played as noise";
+        }
+        else
+        {
+            EXPECT_GT (playerLevel, 0.2f) << c.name;
+        }
+    }
 }

@@ -2,14 +2,16 @@
 // program changes, host automation (from the host's thread between blocks and from the
 // audio thread itself, as a VST3 host applies it), the switches that work behind the
 // output fader, machine control, a playing audio file, a script with directives, remote
-// input and new wheel tables. Every allocation, free and blocking wait the audio thread
-// makes is counted, and there must be none.
+// input, a MIDI file crowded with events on one tick and new wheel tables. Every
+// allocation, free and blocking wait the audio thread makes is counted, and there must
+// be none.
 
 #include "AudioThreadGuard.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "miditools/MidiFilePlayer.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "tests/miditools/RemoteInputWire.h"
@@ -303,6 +305,47 @@ juce::URL writeToneFile (double rate)
     return juce::URL (file);
 }
 
+/** A MIDI file with 20,000 note-ons on its first tick, their note-offs on the next
+    and a chord after that: far more than one block may carry. */
+juce::String writeCrowdedMidiFile()
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < 20000; ++i)
+        track.addEvent (juce::MidiMessage::noteOn (1 + i % 3, 36 + i % 61, (juce::uint8) (1 + i % 127)), 0.0);
+    for (int note = 36; note <= 96; ++note)
+        track.addEvent (juce::MidiMessage::noteOff (1, note), 1.0);
+    for (int note : { 60, 64, 67 })
+        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 2.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (track);
+    const auto path = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("realtime-crowded.mid");
+    path.deleteFile();
+    juce::FileOutputStream out (path);
+    file.writeTo (out);
+    out.flush();
+    return path.getFullPathName();
+}
+
+/** The MIDI file player with a crowded file: its events reach the organ over following
+    blocks without the audio thread growing a buffer. */
+void playCrowdedMidiFile (HostedProcessor& host)
+{
+    auto& player = *host.get().midiFilePlayer;
+    ASSERT_TRUE (player.loadFile (writeCrowdedMidiFile()));
+    player.setPlaying (true);
+    host.runBlocks (2);
+    EXPECT_TRUE (player.isCatchingUp()) << "the first tick did not fit one block";
+    for (int i = 0; i < 400 && player.getCurrentTick() < 3; ++i)
+        host.runBlocks (1);
+    EXPECT_GE (player.getCurrentTick(), 3) << "every event of the crowded tick arrived";
+    host.runBlocks (host.blocksFor (0.05));
+    player.setPlaying (false);
+    host.runBlocks (2);
+}
+
 /** Machine control: F0 7F <device> 06 <command> F7. */
 juce::MidiMessage machineControl (int command)
 {
@@ -450,6 +493,7 @@ TEST (RealtimeSafety, SessionWithSmallBlocksNeitherAllocatesNorWaits)
     AudioThreadGuard::resetCounts();
     playSession (host);
     playOtherSources (host);
+    playCrowdedMidiFile (host);
     EXPECT_GT (host.peak, 0.0f);   // the organ really played
     expectNothingCounted (host);
 }
@@ -460,6 +504,7 @@ TEST (RealtimeSafety, SessionWithLargeBlocksAndTheDryBusNeitherAllocatesNorWaits
     AudioThreadGuard::resetCounts();
     playSession (host);
     playOtherSources (host);
+    playCrowdedMidiFile (host);
     EXPECT_GT (host.peak, 0.0f);
     expectNothingCounted (host);
 }

@@ -53,6 +53,16 @@ struct Exchange
     LoopbackHttpServer server { {} };
 };
 
+/** A reply that trickles out at 1000 bytes a second, five times the network library's
+    stall limit, and would take forty seconds. */
+LoopbackHttpServer::Reply slowReply()
+{
+    LoopbackHttpServer::Reply r;
+    r.body = juce::String::repeatedString ("QUJD", 10000);
+    r.trickleBytesPerSecond = 1000;
+    return r;
+}
+
 bool pumpUntil (const std::function<bool()>& condition)
 {
     return LoopbackHttpServer::pumpUntil (condition, 5000);
@@ -60,7 +70,8 @@ bool pumpUntil (const std::function<bool()>& condition)
 
 struct Overlay
 {
-    explicit Overlay (const juce::String& host) : manager (host, ownId)
+    explicit Overlay (const juce::String& host, int deadlineMs = CloudRequests::defaultDeadlineMs)
+        : manager (host, ownId, deadlineMs)
     {
         manager.dialogWindow = &dialog;
         manager.setBounds (0, 0, 1024, 768);
@@ -73,6 +84,9 @@ struct Overlay
     }
 
     bool listShown() { return pumpUntil ([this] { return manager.getDownloadList().getTable().isVisible(); }); }
+
+    /** A download or delete runs beside the message thread: waits for its reply. */
+    bool replied() { return pumpUntil ([this] { return ! manager.isRequestPending(); }); }
 
     QvoDialogWindow dialog;
     CloudManager manager;
@@ -234,6 +248,7 @@ TEST (CloudManager, DownloadAsksFetchesThenHandsTheDataOver)
 
     list.requestDownload();
     overlay.answer (true);
+    ASSERT_TRUE (overlay.replied());
     EXPECT_TRUE (exchange.server.lastRequestLine().contains ("a=load&did=" + ownId + "&fid=8"));
     ASSERT_EQ (delivered.size(), 1);
     EXPECT_EQ (delivered[0].first, CloudFileType::midiControllerMap);
@@ -256,6 +271,7 @@ TEST (CloudManager, FailedDownloadIsReportedAndTheListReloads)
     EXPECT_EQ (overlay.dialog.getText(),
                juce::String ("Download this Program? It will be held in a temporary memory. Use WRITE to keep it locally after download."));
     overlay.answer (true);
+    ASSERT_TRUE (overlay.replied());
 
     EXPECT_FALSE (delivered);
     EXPECT_EQ (overlay.dialog.getTitle(), juce::String ("Cloud"));
@@ -279,6 +295,7 @@ TEST (CloudManager, DeleteAsksThenReportsAndReloads)
     EXPECT_EQ (overlay.dialog.getTitle(), juce::String ("Delete?"));
     EXPECT_EQ (overlay.dialog.getText(), juce::String ("Are you sure you want to delete this file?"));
     overlay.answer (true);
+    ASSERT_TRUE (overlay.replied());
     EXPECT_TRUE (exchange.server.lastRequestLine().contains ("a=del&did=" + ownId + "&fid=7"));
     EXPECT_EQ (overlay.dialog.getTitle(), juce::String ("Cloud"));
     EXPECT_EQ (overlay.dialog.getText(), juce::String ("The file has been deleted."));
@@ -291,9 +308,94 @@ TEST (CloudManager, DeleteAsksThenReportsAndReloads)
     list.selectRow (0);
     list.requestDelete();
     overlay.answer (true);
+    ASSERT_TRUE (overlay.replied());
     EXPECT_TRUE (exchange.server.lastRequestLine().contains ("a=del"));
     EXPECT_FALSE (overlay.dialog.isVisible());
     EXPECT_TRUE (list.getTable().isVisible());
+}
+
+TEST (CloudManager, ASlowServerNeverHoldsTheWindowAndEndsAtTheDeadline)
+{
+    // The service trickles its answers to downloads and deletes, a little faster than
+    // the network library's stall limit: the reply would take forty seconds.
+    struct Case { const char* name; bool download; };
+    for (const auto& c : { Case { "download", true }, Case { "delete", false } })
+    {
+        Exchange exchange;
+        {
+            const juce::ScopedLock sl (exchange.lock);
+            auto& slot = c.download ? exchange.load : exchange.del;
+            slot = slowReply();
+        }
+        Overlay overlay (exchange.server.baseUrl(), 1500);
+        bool delivered = false;
+        overlay.manager.onDownloaded = [&] (CloudFileType, const juce::String&) { delivered = true; };
+
+        overlay.manager.showDownload (CloudFileType::program);
+        ASSERT_TRUE (overlay.listShown()) << c.name;
+        auto& list = overlay.manager.getDownloadList();
+        list.selectRow (0);
+        if (c.download)
+            list.requestDownload();
+        else
+            list.requestDelete();
+        overlay.answer (true);
+
+        // The answer returned while the request is still on its way, and the message
+        // thread goes on delivering messages meanwhile.
+        EXPECT_TRUE (overlay.manager.isRequestPending()) << c.name;
+        bool messageRan = false, pendingWhileItRan = false;
+        juce::MessageManager::callAsync ([&]
+        {
+            messageRan = true;
+            pendingWhileItRan = overlay.manager.isRequestPending();
+        });
+        ASSERT_TRUE (pumpUntil ([&] { return messageRan; })) << c.name;
+        EXPECT_TRUE (pendingWhileItRan) << c.name;
+
+        // A second press waits for the first request's answer.
+        list.requestDownload();
+        EXPECT_FALSE (overlay.dialog.isVisible()) << c.name;
+
+        // The deadline ends the request long before the server would finish.
+        ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return ! overlay.manager.isRequestPending(); }, 10000)) << c.name;
+        EXPECT_EQ (exchange.server.completedReplies(), 2) << c.name << ": only the check and the list were answered whole";
+        EXPECT_FALSE (delivered) << c.name;
+        if (c.download)
+        {
+            EXPECT_EQ (overlay.dialog.getTitle(), juce::String ("Cloud"));
+            EXPECT_EQ (overlay.dialog.getText(), juce::String ("There was an error while downloading the file. Please retry later."));
+        }
+        else
+        {
+            EXPECT_FALSE (overlay.dialog.isVisible()) << "a failed delete shows nothing: " << overlay.dialog.getTitle() << " / " << overlay.dialog.getText();
+            EXPECT_TRUE (list.getTable().isVisible());
+        }
+    }
+}
+
+TEST (CloudManager, ClosingTheOverlayDropsARequestOnItsWay)
+{
+    Exchange exchange;
+    {
+        const juce::ScopedLock sl (exchange.lock);
+        exchange.load = slowReply();
+    }
+    bool delivered = false;
+    {
+        Overlay overlay (exchange.server.baseUrl());
+        overlay.manager.onDownloaded = [&] (CloudFileType, const juce::String&) { delivered = true; };
+        overlay.manager.showDownload (CloudFileType::program);
+        ASSERT_TRUE (overlay.listShown());
+        overlay.manager.getDownloadList().selectRow (0);
+        overlay.manager.getDownloadList().requestDownload();
+        overlay.answer (true);
+        ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return exchange.server.lastRequestLine().contains ("a=load"); }));
+    }   // the editor replaces the manager: the transfer is cancelled, not awaited to its end
+
+    LoopbackHttpServer::pumpUntil ([] { return false; }, 200);
+    EXPECT_FALSE (delivered);
+    EXPECT_EQ (exchange.server.completedReplies(), 2);
 }
 
 TEST (CloudManager, UploadRefusalsComeInTheirOrder)

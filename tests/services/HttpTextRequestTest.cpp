@@ -3,11 +3,13 @@
 #include "services/DateText.h"
 #include "services/FetchUrlAsString.h"
 #include "services/HttpBody.h"
+#include "services/ThreadedHttp.h"
 #include "tests/services/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 namespace
 {
@@ -60,6 +62,59 @@ TEST (HttpTextRequest, FetchWithoutServerOrWithBadAddressGivesMarker)
                juce::String (errorMarker));
     EXPECT_EQ (fetchUrlAsString (""), juce::String (errorMarker));
     EXPECT_EQ (fetchUrlAsString ("not an address"), juce::String (errorMarker));
+}
+
+TEST (HttpTextRequest, ATricklingServerIsEndedByTheDeadline)
+{
+    // 1000 bytes a second stays well above the network library's stall limit (100 bytes
+    // a second): 40 KB would take forty seconds, a larger body as long as the server likes.
+    const LoopbackHttpServer::Reply trickle { 200, repeated ("QUJD", 10000), 0, 1000 };
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String (const juce::String& url)> request;
+    };
+    const Case cases[] = {
+        { "GET on the calling thread", [] (const juce::String& url) { return fetchUrlAsString (url, 1000); } },
+        { "upload on its own thread", [] (const juce::String& url)
+          {
+              juce::String reply;
+              bool done = false;
+              ThreadedHttp upload (url, [&] (const juce::String& r) { reply = r; done = true; }, "a=save", 1000);
+              LoopbackHttpServer::pumpUntil ([&] { return done; }, 15000);
+              return done ? reply : juce::String ("(no reply)");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        LoopbackHttpServer server (trickle);
+        ASSERT_TRUE (server.isListening());
+        EXPECT_EQ (c.request (server.baseUrl() + "/cloud.asp"), juce::String (errorMarker)) << c.name;
+        EXPECT_EQ (server.requestCount(), 1) << c.name;
+        EXPECT_EQ (server.completedReplies(), 0) << c.name << ": the request ended while the server still sent";
+    }
+}
+
+TEST (HttpTextRequest, AFetchEndsWhenItsThreadIsAskedToStop)
+{
+    LoopbackHttpServer server ({ 200, repeated ("QUJD", 10000), 0, 1000 });
+    ASSERT_TRUE (server.isListening());
+
+    struct Fetcher : juce::Thread
+    {
+        explicit Fetcher (juce::String u) : juce::Thread ("Fetcher"), url (std::move (u)) {}
+        void run() override { reply = fetchUrlAsString (url, 60000); }
+        juce::String url, reply;
+    } fetcher (server.baseUrl() + "/cloud.asp");
+
+    fetcher.startThread();
+    ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return server.requestCount() == 1; }));
+    fetcher.signalThreadShouldExit();
+    EXPECT_TRUE (fetcher.waitForThreadToExit (10000)) << "far before the deadline or the end of the reply";
+    EXPECT_EQ (fetcher.reply, juce::String (errorMarker));
+    EXPECT_EQ (server.completedReplies(), 0);
 }
 
 TEST (HttpTextRequest, FetchRefusesBodyBeyondLimit)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <string>
 
 /** A tiny HTTP server on 127.0.0.1 for the tests of the web requests: it answers every
     request with one fixed reply. Its loops are bounded and it ends by itself after a
@@ -20,6 +21,9 @@ public:
         /** When above 0, the headers go out at once and the body in ten pieces spread
             over this time, as from a slow server. */
         int bodySpreadMs = 0;
+        /** When above 0, the whole reply, headers included, trickles out at this many
+            bytes a second (in twentieths of it), as from a server that holds a request. */
+        int trickleBytesPerSecond = 0;
     };
 
     explicit LoopbackHttpServer (Reply replyToSend)
@@ -52,6 +56,8 @@ public:
     bool isListening() const { return port > 0; }
     juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (port); }
     int requestCount() const { return requests.load(); }
+    /** Replies sent to their last byte (a client that gave up ends one early). */
+    int completedReplies() const { return completed.load(); }
 
     juce::String lastRequestLine() const
     {
@@ -159,6 +165,28 @@ private:
         ++requests;
 
         const auto bodyBytes = reply.body.toStdString();
+
+        if (reply.trickleBytesPerSecond > 0)
+        {
+            const auto all = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                             + std::to_string (bodyBytes.size()) + "\r\nConnection: close\r\n\r\n" + bodyBytes;
+            const size_t piece = (size_t) juce::jmax (1, reply.trickleBytesPerSecond / 20);
+            size_t sent = 0;
+
+            for (; sent < all.size() && ! threadShouldExit(); sent += piece)
+            {
+                const auto n = juce::jmin (piece, all.size() - sent);
+                if (client.write (all.data() + sent, (int) n) != (int) n)
+                    break;
+                wait (50);
+            }
+
+            if (sent >= all.size())
+                ++completed;
+            client.close();
+            return;
+        }
+
         juce::String head;
         head << "HTTP/1.1 " << reply.status << (reply.status == 200 ? " OK" : " Failed") << "\r\n"
              << "Content-Type: text/xml\r\n"
@@ -178,6 +206,7 @@ private:
                 break;
         }
 
+        ++completed;
         client.close();
     }
 
@@ -185,7 +214,7 @@ private:
     std::function<Reply (const juce::String&, const juce::String&)> responder;
     juce::StreamingSocket listener;
     int port = 0;
-    std::atomic<int> requests { 0 };
+    std::atomic<int> requests { 0 }, completed { 0 };
     juce::CriticalSection lock;
     juce::String requestLine, request;
 };

@@ -78,6 +78,8 @@ TEST (EditorExchange, ProgramPickedFromTheListIsApplied)
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getTitle(), juce::String ("Download?"));
     s.click (dialog.getOkButton());
+    // The download runs beside the message thread; its reply comes back to it.
+    ASSERT_TRUE (pumpUntil ([&] { return ! manager->isRequestPending(); }));
 
     EXPECT_TRUE (server.lastRequestLine().contains ("a=load&did="));
     EXPECT_TRUE (server.lastRequestLine().contains ("&fid=12"));
