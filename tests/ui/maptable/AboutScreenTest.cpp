@@ -95,7 +95,12 @@ TEST (AboutScreen, CardText)
     EXPECT_EQ (lines[2], "2023 Edition");
     EXPECT_EQ (lines[4], "zw6.invalid");
     EXPECT_TRUE (lines[6].startsWith ("Version: 2.3.0 - build date: ")) << lines[6];
-    EXPECT_EQ (lines[6].fromFirstOccurrenceOf ("build date: ", false, false), QvoAnimatedAboutScreen::buildDateText (__DATE__));
+    // The date the surface was compiled, which need not be the day this test was compiled.
+    const auto date = juce::StringArray::fromTokens (lines[6].fromFirstOccurrenceOf ("build date: ", false, false), " ", "");
+    ASSERT_EQ (date.size(), 3) << lines[6];
+    EXPECT_TRUE (date[0].containsOnly ("0123456789") && date[0].getIntValue() >= 1 && date[0].getIntValue() <= 31) << lines[6];
+    EXPECT_TRUE (juce::StringArray ({ "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" }).contains (date[1])) << lines[6];
+    EXPECT_TRUE (date[2].containsOnly ("0123456789") && date[2].length() == 4) << lines[6];
     EXPECT_EQ (lines[7], "");
     EXPECT_EQ (lines[8], "extra");
     EXPECT_EQ (juce::StringArray::fromLines (QvoAnimatedAboutScreen::cardText ("zw6.invalid", {})).size(), 7);
