@@ -78,27 +78,23 @@ bool DampedComb::restsUnder (const ValueSet& inputs, ValueSet& values, bool& sta
     return std::bit_cast<std::uint32_t> (s) == std::bit_cast<std::uint32_t> (filterState);
 }
 
-void DampedComb::stepResting (int n, bool stateMoves) noexcept
+void DampedComb::stepResting (int n) noexcept
 {
     if (n <= 0)
         return;
-
-    if (stateMoves)
-    {
-        float s = filterState;
-        int p = position;
-        for (int i = 0; i < n; ++i)
-        {
-            s = s * damp + buffer[(std::size_t) p] * damp2;
-            if (++p >= length)
-                p = 0;
-        }
-        filterState = s;
-        position = p;
-    }
-    else
-    {
-        position = (int) (((long long) position + n) % length);
-    }
+    position = (int) (((long long) position + n) % length);
     lastOutput = buffer[(std::size_t) (position == 0 ? length - 1 : position - 1)];
+}
+
+bool DampedComb::hasSameStateAs (const DampedComb& other) const noexcept
+{
+    auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+    if (position != other.position || capacity != other.capacity || length != other.length
+        || ! same (feedback, other.feedback) || ! same (filterState, other.filterState)
+        || ! same (damp, other.damp) || ! same (damp2, other.damp2) || ! same (lastOutput, other.lastOutput))
+        return false;
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        if (! same (buffer[i], other.buffer[i]))
+            return false;
+    return true;
 }

@@ -113,10 +113,14 @@ public:
         than a ValueSet. */
     bool restsUnder (const ValueSet& inputs, ValueSet& values, bool& stateMoves) const noexcept;
 
-    /** n steps of a resting comb (see restsUnder): the writes, which would give every
-        slot back its value, are left out; the filter state follows the values read when
-        it moves. */
-    void stepResting (int n, bool stateMoves) noexcept;
+    /** n steps of a comb that rests with a filter state that stays (see restsUnder):
+        only the position moves on, since every write would give its slot back its
+        value. */
+    void stepResting (int n) noexcept;
+
+    /** Whether both combs hold the same ring, position, length, coefficients and states,
+        to the bit. */
+    bool hasSameStateAs (const DampedComb& other) const noexcept;
 
     /** Steps until the ring reaches its end and wraps. */
     int samplesToEnd() const noexcept { return length - position; }

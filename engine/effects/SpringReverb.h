@@ -54,6 +54,10 @@ public:
         filter from a table of what the others feed them. Its first block with a level
         above 0 or another setting runs in full from the exact state. */
     bool isResting() const noexcept { return resting; }
+    /** Whether both reverbs hold the same combs and filter states, to the bit (what a
+        rest must leave exactly as running would). */
+    bool hasSameStateAs (const SpringReverb& other) const noexcept;
+
     /** Whether the last processBlock rested instead of running the reverb. */
     bool restedInLastBlock() const noexcept { return restedLastBlock; }
 
@@ -97,7 +101,6 @@ private:
     };
 
     bool resting = false, restedLastBlock = false;
-    std::array<bool, numCombs> restingStateMoves {};
     std::array<FilterCycle, 3> restingFilters;   // input, group 2, group 3
     RestingFeed restingFeed;
     /** Samples at level 0 since the resting state was last looked for. */

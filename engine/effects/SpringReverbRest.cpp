@@ -3,12 +3,14 @@
 // after some seconds. Where it settles, not everything stands still: a resonant filter
 // can go round a short cycle of neighbouring values, and a ring can hold two values that
 // its damping filter's rounding keeps swapping. What matters is that from some point on
-// every comb writes back into each slot the value it read there, and every signal that
+// every comb of the first three groups writes back into each slot the value it read there, and every signal that
 // feeds a filter is one value. findRestingState proves that from the state itself, group
 // by group, with the arithmetic of the sample loop, taking every signal as the set of
-// values it can have; from then on only the rings' positions, the damping states of the
-// rings whose values alternate and the filters' places on their cycles move on, and each
-// sample adds one value to the pair: exactly 0 once the final clip swallows the offsets.
+// values it can have; from then on only the rings' positions and the filters' places on
+// their cycles move on there. The last group's rings keep changing (two neighbouring
+// values that its damping rounding swaps), so it runs on, with the output filter, from a
+// table of what the resting groups feed it (the final clip turns its tiny output into
+// exactly 0 there, but the state it leaves must be exact).
 
 #include "engine/effects/SpringReverb.h"
 
@@ -97,14 +99,18 @@ bool SpringReverb::findRestingState() noexcept
 {
     // Each expression below is the sample loop's, in its order, with the level-0 input.
     std::array<ValueSet, numCombs> rings;
-    std::array<bool, numCombs> moves {};
     std::array<FilterCycle, 3> cycles;
 
+    // A ring whose damping state moves on its way round would have to be stepped while
+    // resting; settled reverbs have not shown one, so such a state does not count.
     auto groupRests = [&] (int first, const ValueSet& input)
     {
         for (int k = first; k < first + 4; ++k)
-            if (! combs[(size_t) k].restsUnder (input, rings[(size_t) k], moves[(size_t) k]))
+        {
+            bool stateMoves = false;
+            if (! combs[(size_t) k].restsUnder (input, rings[(size_t) k], stateMoves) || stateMoves)
                 return false;
+        }
         return true;
     };
     auto cycle = [&] (int f, const ResonantLowpass& filter, const ValueSet& input, ValueSet& outputs)
@@ -159,7 +165,6 @@ bool SpringReverb::findRestingState() noexcept
         feed.groupsMix[(size_t) t] = out2 * 0.5f + gain1 + out3 * 0.5f;
     }
 
-    restingStateMoves = moves;
     restingFilters = cycles;
     return true;
 }
@@ -167,7 +172,7 @@ bool SpringReverb::findRestingState() noexcept
 void SpringReverb::processResting (float* left, float* right, int n) noexcept
 {
     for (int k = 0; k < 12; ++k)
-        combs[(size_t) k].stepResting (n, restingStateMoves[(size_t) k]);
+        combs[(size_t) k].stepResting (n);
 
     ResonantLowpass* filters[] { &inputFilter, &group2Filter, &group3Filter };
     for (size_t f = 0; f < 3; ++f)
@@ -209,4 +214,19 @@ void SpringReverb::processResting (float* left, float* right, int n) noexcept
         i += run;
     }
     outputFilter = output;
+}
+
+bool SpringReverb::hasSameStateAs (const SpringReverb& other) const noexcept
+{
+    for (int k = 0; k < numCombs; ++k)
+        if (! combs[(size_t) k].hasSameStateAs (other.combs[(size_t) k]))
+            return false;
+
+    const ResonantLowpass* mine[] { &inputFilter, &group2Filter, &group3Filter, &outputFilter };
+    const ResonantLowpass* theirs[] { &other.inputFilter, &other.group2Filter, &other.group3Filter, &other.outputFilter };
+    for (size_t f = 0; f < 4; ++f)
+        if (! sameBits (mine[f]->getState1(), theirs[f]->getState1()) || ! sameBits (mine[f]->getState2(), theirs[f]->getState2())
+            || ! sameBits (mine[f]->getF(), theirs[f]->getF()) || ! sameBits (mine[f]->getFeedback(), theirs[f]->getFeedback()))
+            return false;
+    return true;
 }

@@ -27,6 +27,9 @@ struct RestCase
 struct RestResult
 {
     long long mismatchedSamples = 0;
+    /** Blocks after which the two reverbs' states differed (looked at after rested
+        blocks and after the first block that runs again). */
+    int mismatchedStates = 0;
     double secondsRested = 0.0;
     bool restedBeforeChange = false, restedRightAfterChange = false;
 };
@@ -51,6 +54,7 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
 
     RestResult result;
     double previousStart = -1.0;
+    bool wasResting = false;
     const auto total = (long long) (seconds * c.rate);
     for (long long done = 0; done < total;)
     {
@@ -72,6 +76,12 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
             if (std::memcmp (&left[(size_t) i], &expectedLeft[(size_t) i], sizeof (float)) != 0
                 || std::memcmp (&right[(size_t) i], &expectedRight[(size_t) i], sizeof (float)) != 0)
                 ++result.mismatchedSamples;
+
+        // A rest must keep every state exactly where running would have taken it, even
+        // the parts too small to reach the output through the final clip.
+        if (byBlock.restedInLastBlock() || wasResting)
+            result.mismatchedStates += byBlock.hasSameStateAs (bySample) ? 0 : 1;
+        wasResting = byBlock.restedInLastBlock();
 
         const bool firstAfterChange = t >= changeAt && previousStart < changeAt;
         previousStart = t;
@@ -105,6 +115,7 @@ TEST (SpringReverbRest, RestingGivesTheSamplesOfTheFullReverbAndResumesExactly)
     {
         const auto r = renderBothWays (c, 26.0, changeAt);
         EXPECT_EQ (r.mismatchedSamples, 0) << c.name;
+        EXPECT_EQ (r.mismatchedStates, 0) << c.name;
         EXPECT_TRUE (r.restedBeforeChange) << c.name;
         EXPECT_GT (r.secondsRested, 2.0) << c.name;
         EXPECT_FALSE (r.restedRightAfterChange) << c.name << ": the change ends the rest at once";
