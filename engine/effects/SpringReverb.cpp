@@ -139,6 +139,7 @@ void SpringReverb::process (float& left, float& right) noexcept
     const float inputLevel = level.load (std::memory_order_relaxed);
     if (changed || inputLevel != 0.0f || ! std::isfinite (left + right))
         resting = false;
+    restedLastBlock = false;
     processOne (left, right, inputLevel);
 }
 

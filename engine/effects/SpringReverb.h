@@ -58,7 +58,8 @@ public:
         rest must leave exactly as running would). */
     bool hasSameStateAs (const SpringReverb& other) const noexcept;
 
-    /** Whether the last processBlock rested instead of running the reverb. */
+    /** Whether the last processBlock rested instead of running the reverb (false after
+        process(), which always runs in full). */
     bool restedInLastBlock() const noexcept { return restedLastBlock; }
 
 private:
