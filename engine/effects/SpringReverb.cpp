@@ -134,11 +134,11 @@ inline void SpringReverb::processOne (float& left, float& right, float inputLeve
 
 void SpringReverb::process (float& left, float& right) noexcept
 {
-    // A resting state stays resting through full samples at level 0 with finite input.
-    const bool changed = applyPendingSettings();
+    // A full sample moves the filters on without the resting bookkeeping: the rest ends
+    // here, and is looked for again later.
+    applyPendingSettings();
     const float inputLevel = level.load (std::memory_order_relaxed);
-    if (changed || inputLevel != 0.0f || ! std::isfinite (left + right))
-        resting = false;
+    resting = false;
     restedLastBlock = false;
     processOne (left, right, inputLevel);
 }

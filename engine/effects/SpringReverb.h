@@ -59,7 +59,7 @@ public:
     bool hasSameStateAs (const SpringReverb& other) const noexcept;
 
     /** Whether the last processBlock rested instead of running the reverb (false after
-        process(), which always runs in full). */
+        process(), which always runs in full and ends a rest). */
     bool restedInLastBlock() const noexcept { return restedLastBlock; }
 
 private:

@@ -55,6 +55,7 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
     RestResult result;
     double previousStart = -1.0;
     bool wasResting = false;
+    int blocks = 0;
     const auto total = (long long) (seconds * c.rate);
     for (long long done = 0; done < total;)
     {
@@ -68,7 +69,13 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
             expectedLeft[(size_t) i] = left[(size_t) i] = noise (random);
             expectedRight[(size_t) i] = right[(size_t) i] = noise (random);
         }
-        byBlock.processBlock (left.data(), right.data(), n);
+        // Now and then the block path too goes sample by sample, as the chain does while
+        // a switch waits for the output fader.
+        if (++blocks % 50 == 7)
+            for (int i = 0; i < n; ++i)
+                byBlock.process (left[(size_t) i], right[(size_t) i]);
+        else
+            byBlock.processBlock (left.data(), right.data(), n);
         for (int i = 0; i < n; ++i)
             bySample.process (expectedLeft[(size_t) i], expectedRight[(size_t) i]);
 
