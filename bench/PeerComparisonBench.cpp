@@ -6,7 +6,12 @@
 // core to core and minute to minute, so the figure that matters is the ratio of the two
 // real-time factors within each round: its median and its spread are reported.
 //
-//   zw6_bench_peer [--seconds S] [--rounds N] [--against BUNDLE]
+//   zw6_bench_peer [--seconds S] [--rounds N] [--warmup S] [--against BUNDLE]
+//
+// Before the rounds each plug-in renders some seconds of silence (--warmup, 15 by
+// default), as an instance that has been open for a while: ours leaves a stage out once
+// running it changes nothing, and the spring reverb at level 0 takes about 11 s to
+// settle there.
 //
 // --against puts another build of our own VST3 bundle (a copy kept in a folder of its
 // own, named ZW6-II.vst3) in the peer's place: the same in-turn rounds then measure a
@@ -105,7 +110,7 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
     const double cpu = threadCpuSeconds() - start;
     CALLGRIND_TOGGLE_COLLECT;   // off again
     CALLGRIND_DUMP_STATS_AT (label.toRawUTF8());
-    if (buffer.getMagnitude (0, blockSize) <= 0.0f)
+    if (keys != Keys::none && buffer.getMagnitude (0, blockSize) <= 0.0f)
         std::printf ("  (%s was silent at the end of the run)\n", plugin.getName().toRawUTF8());
 
     // Release the keys and let the tails fade, so the next run starts from silence.
@@ -116,6 +121,19 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
     renderBlocks (juce::jmax (2, (int) (0.2 * sampleRate / blockSize)), nullptr);
 
     return ((double) blocks * blockSize / sampleRate) / juce::jmax (1.0e-9, cpu);
+}
+
+/** Renders the given time of silence without MIDI. */
+void warmUp (juce::AudioPluginInstance& plugin, int blockSize, double seconds)
+{
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer none;
+    for (int b = 0; b < (int) (seconds * sampleRate / blockSize); ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, none);
+    }
 }
 
 /** Keeps the process on the core it runs on now, so that every run meets the same one. */
@@ -145,6 +163,7 @@ int main (int argc, char** argv)
     const bool underCallgrind = RUNNING_ON_VALGRIND != 0;
     double seconds = underCallgrind ? 0.5 : 10.0;
     int rounds = underCallgrind ? 1 : 5;
+    double warmup = 15.0;
     juce::String against;   // another build's VST3 bundle in the peer's place
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -153,14 +172,16 @@ int main (int argc, char** argv)
             seconds = juce::jlimit (0.1, 3600.0, value.getDoubleValue());
         else if (option == "--rounds")
             rounds = juce::jlimit (1, 100, value.getIntValue());
+        else if (option == "--warmup")
+            warmup = juce::jlimit (0.0, 3600.0, value.getDoubleValue());
         else if (option == "--against")
             against = value;
     }
 
     const int core = pinToCurrentCore();
     std::printf ("Side by side with the setBfree LV2 plug-in (both hosted as plug-ins, same MIDI, factory settings),\n"
-                 "%d rounds of %.1f s each, in turns%s:\n", rounds, seconds,
-                 core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "");
+                 "%d rounds of %.1f s each, in turns%s, each plug-in warmed up with %.0f s of silence:\n", rounds, seconds,
+                 core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "", warmup);
 
     const juce::String peerName = against.isEmpty() ? "setBfree" : "other build";
     juce::VST3PluginFormat vst3;
@@ -184,8 +205,10 @@ int main (int argc, char** argv)
         }
         ours->prepareToPlay (sampleRate, blockSize);
         peer->prepareToPlay (sampleRate, blockSize);
+        warmUp (*ours, blockSize, warmup);
+        warmUp (*peer, blockSize, warmup);
 
-        for (auto keys : { Keys::probe, Keys::chords, Keys::everyKey })
+        for (auto keys : { Keys::probe, Keys::chords, Keys::everyKey, Keys::none })
         {
             const juce::String what = juce::String (keysName (keys)) + ", block " + juce::String (blockSize);
             std::vector<double> ourFactors, peerFactors, ratios;

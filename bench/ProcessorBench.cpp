@@ -14,12 +14,14 @@
 #include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
 #include "core/ControlTable.h"
+#include "engine/chain/OrganSignalChain.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <malloc.h>
@@ -58,7 +60,9 @@ using BenchRunSupport::TemporaryHome;
 class Instrument
 {
 public:
-    Instrument (const Workload& w, int blockSize)
+    /** warmUpSeconds of silence come before the keys, as in an instance that has been
+        open for a while (the spring reverb at level 0 settles after about 11 s). */
+    Instrument (const Workload& w, int blockSize, double warmUpSeconds = 0.0)
         : buffer (2, blockSize)
     {
         processor.prepareToPlay (sampleRate, blockSize);
@@ -71,6 +75,8 @@ public:
 
         // The switches work behind the output fader: let them settle before any key.
         renderSeconds (0.3);
+        if (warmUpSeconds > 0.0)
+            renderSeconds (warmUpSeconds);
         pending = noteOns (w.keys);
         renderSeconds (0.5);   // attack and key travel done before timing
     }
@@ -79,6 +85,10 @@ public:
     {
         processor.getParameters()[findControlIndex (id)]->setValueNotifyingHost (value);
     }
+
+    /** Which effect stages ran since the last clearActivity. */
+    const StageActivity& activity() const { return processor.signalChain->stageActivity; }
+    void clearActivity() { processor.signalChain->stageActivity.clear(); }
 
     /** MIDI for the start of the next block. */
     void play (const juce::MidiBuffer& events) { pending.addEvents (events, 0, -1, 0); }
@@ -167,15 +177,36 @@ void reportMemory()
     }
 }
 
+/** The stages that ran and those left out, with the share of samples where not all. */
+juce::String describeStages (const StageActivity& a)
+{
+    juce::StringArray ran, leftOut;
+    for (int s = 0; s < StageActivity::numStages; ++s)
+    {
+        const auto run = a.ran[(size_t) s], skipped = a.skipped[(size_t) s];
+        const juce::String name (StageActivity::name (s));
+        if (skipped == 0)
+            ran.add (name);
+        else if (run == 0)
+            leftOut.add (name);
+        else
+            leftOut.add (name + " " + juce::String (100.0 * (double) skipped / (double) (run + skipped), 0) + " %");
+    }
+    return "ran: " + ran.joinIntoString (", ") + "; left out: " + (leftOut.isEmpty() ? juce::String ("none") : leftOut.joinIntoString (", "));
+}
+
 void reportSpeed (double seconds, const juce::String& only)
 {
-    std::printf ("Real-time factor (seconds of audio per CPU second, one core), %.0f s per run:\n", seconds);
+    constexpr double warmUpSeconds = 15.0;
+    std::printf ("Real-time factor (seconds of audio per CPU second, one core), %.0f s per run after %.0f s of silence:\n",
+                 seconds, warmUpSeconds);
     std::printf ("  %-56s %10s %10s\n", "workload", "64", "512");
 
     // The probe-like workload is timed too; the reference renders leave it out, so that
     // stored references stay comparable.
     auto list = workloads();
     list.insert (list.begin(), { keysName (Keys::probe), Keys::probe, Effects::factory, false });
+    double chordFactor[2] {}, idleFactor[2] {};
 
     for (const auto& w : list)
     {
@@ -184,9 +215,11 @@ void reportSpeed (double seconds, const juce::String& only)
 
         double factor[2] {};
         int column = 0;
+        juce::String stages;
         for (int blockSize : { 64, 512 })
         {
-            Instrument instrument (w, blockSize);
+            Instrument instrument (w, blockSize, warmUpSeconds);
+            instrument.clearActivity();
             int samples = 0;
             const double start = threadCpuSeconds();
             if (w.keys == Keys::probe)
@@ -204,10 +237,24 @@ void reportSpeed (double seconds, const juce::String& only)
             }
             const double cpu = threadCpuSeconds() - start;
             factor[column++] = ((double) samples / sampleRate) / juce::jmax (1.0e-9, cpu);
+            if (blockSize == 512)
+                stages = describeStages (instrument.activity());
         }
         std::printf ("  %-56s %9.1fx %9.1fx\n", describe (w).toRawUTF8(), factor[0], factor[1]);
+        std::printf ("      stages %s\n", stages.toRawUTF8());
         std::fflush (stdout);
+
+        if (! w.legacyEngine && w.keys == Keys::chords)
+            chordFactor[w.effects == Effects::allOn ? 1 : 0] = factor[1];
+        if (! w.legacyEngine && w.keys == Keys::none)
+            idleFactor[w.effects == Effects::allOn ? 1 : 0] = factor[1];
     }
+
+    // The cost of a sample is the inverse of the real-time factor.
+    for (int e = 0; e < 2; ++e)
+        if (chordFactor[e] > 0.0 && idleFactor[e] > 0.0)
+            std::printf ("  idle costs %.0f %% of the 10-note chord (%s, block 512)\n", 100.0 * chordFactor[e] / idleFactor[e],
+                         e == 0 ? "factory effects" : "all effects on");
     std::printf ("\n");
 }
 
@@ -296,6 +343,7 @@ int compareReference (const juce::File& folder)
             continue;
         }
         const auto* reference = static_cast<const float*> (stored.getData());
+        const bool identical = std::memcmp (reference, renders[i].data(), stored.getSize()) == 0;
         float largest = 0.0f, peak = 0.0f;
         for (size_t s = 0; s < renders[i].size(); ++s)
         {
@@ -304,7 +352,10 @@ int compareReference (const juce::File& folder)
         }
         const bool same = largest <= 1.0e-5f * std::max (1.0f, peak);
         failures += same ? 0 : 1;
-        std::printf ("  %-56s largest difference %.3g %s\n", describe (list[i]).toRawUTF8(), (double) largest, same ? "" : "  <-- differs");
+        if (identical)
+            std::printf ("  %-56s identical to the bit\n", describe (list[i]).toRawUTF8());
+        else
+            std::printf ("  %-56s largest difference %.3g %s\n", describe (list[i]).toRawUTF8(), (double) largest, same ? "" : "  <-- differs");
     }
     std::printf (failures == 0 ? "Output unchanged.\n" : "Output differs from the reference.\n");
     return failures == 0 ? 0 : 1;

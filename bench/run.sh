@@ -8,6 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The plug-in hosts open a display connection: without one, run under a virtual display.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && [ -z "${ZW6_BENCH_XVFB:-}" ]; then
+  exec env ZW6_BENCH_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+fi
+
 build_dir=${ZW6_BUILD_DIR:-build}
 ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/dev/null
 
@@ -27,7 +32,7 @@ valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$dumps/run"
   echo "callgrind run failed:"; tail -20 "$dumps/log"; exit 1; }
 
 echo
-echo "Instructions per second of audio (callgrind, each plug-in's measured blocks only):"
+echo "Instructions per second of audio and per sample at 44100 Hz (callgrind, each plug-in's measured blocks only):"
 for f in "$dumps"/run.*; do
   label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
   total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$f")
@@ -37,5 +42,5 @@ done | awk -F'\t' -v s="$seconds" '
   END {
     for (w in order)
       if ((("ZW6-II", w) in n) && (("setBfree", w) in n))
-        printf "  %-48s ZW6-II %7.0f M  setBfree %7.0f M  ratio %.2f\n", w, n["ZW6-II", w] / 1e6, n["setBfree", w] / 1e6, n["setBfree", w] / n["ZW6-II", w]
+        printf "  %-48s ZW6-II %7.0f M (%5.0f a sample)  setBfree %7.0f M (%5.0f a sample)  ratio %.2f\n", w, n["ZW6-II", w] / 1e6, n["ZW6-II", w] / 44100, n["setBfree", w] / 1e6, n["setBfree", w] / 44100, n["setBfree", w] / n["ZW6-II", w]
   }' | sort

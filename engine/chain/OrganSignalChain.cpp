@@ -185,7 +185,11 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     left += o;
     right += o;
 
-    if (ringModOn.load (std::memory_order_relaxed) && ringModulator.getRate() > 0.001f)
+    using S = StageActivity;
+    auto& activity = stageActivity;
+    const bool ringModRuns = ringModOn.load (std::memory_order_relaxed) && ringModulator.getRate() > 0.001f;
+    activity.count (S::ringModulator, ringModRuns, 1);
+    if (ringModRuns)
         ringModulator.process (left, right);
 
     left = right = overdrive.process ((left + right) * 0.5f);
@@ -193,7 +197,9 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     stereoDelay.process (left, right);
     springReverb.process (left, right);
 
-    if (rotaryOn.load (std::memory_order_relaxed))
+    const bool rotaryRuns = rotaryOn.load (std::memory_order_relaxed);
+    activity.count (S::rotarySpeaker, rotaryRuns, 1);
+    if (rotaryRuns)
     {
         if (useLegacyRotary.load (std::memory_order_relaxed))
             legacyEngine.processRotary (left, right);
@@ -201,12 +207,16 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
             rotarySpeaker.process (left, right);
     }
 
-    if (limiterOn.load (std::memory_order_relaxed))
+    const bool limiterRuns = limiterOn.load (std::memory_order_relaxed);
+    activity.count (S::limiter, limiterRuns, 1);
+    if (limiterRuns)
         limiter.process (left, right);
 
     digitalReverb.process (left, right);
     equalizer.process (left, right);
     outputFader.process (left, right);
+    for (auto stage : { S::overdrive, S::stereoDelay, S::springReverb, S::digitalReverb, S::equalizer })
+        activity.count (stage, true, 1);
 
     left = softClip (left);
     right = softClip (right);
@@ -245,26 +255,46 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
 
     addDryToBoundedInputs (left, right, dry, n);
 
+    using S = StageActivity;
+    auto& activity = stageActivity;
     if (ringModOn.load (std::memory_order_relaxed))
+    {
         for (int i = 0; i < n; ++i)
-            if (ringModulator.getRate() > 0.001f)
+        {
+            const bool runs = ringModulator.getRate() > 0.001f;
+            activity.count (S::ringModulator, runs, 1);
+            if (runs)
                 ringModulator.process (left[i], right[i]);
+        }
+    }
+    else
+    {
+        activity.count (S::ringModulator, false, n);
+    }
 
     for (int i = 0; i < n; ++i)
         left[i] = right[i] = overdrive.process ((left[i] + right[i]) * 0.5f);
 
     stereoDelay.processBlock (left, right, n);
     springReverb.processBlock (left, right, n);
+    // A resting spring reverb only carries its last group on (see SpringReverb).
+    activity.count (S::springReverb, ! springReverb.restedInLastBlock(), n);
 
-    if (rotaryOn.load (std::memory_order_relaxed))
+    const bool rotaryRuns = rotaryOn.load (std::memory_order_relaxed);
+    activity.count (S::rotarySpeaker, rotaryRuns, n);
+    if (rotaryRuns)
         rotarySpeaker.processBlock (left, right, n);
 
-    if (limiterOn.load (std::memory_order_relaxed))
+    const bool limiterRuns = limiterOn.load (std::memory_order_relaxed);
+    activity.count (S::limiter, limiterRuns, n);
+    if (limiterRuns)
         for (int i = 0; i < n; ++i)
             limiter.process (left[i], right[i]);
 
     digitalReverb.processBlock (left, right, n);
     equalizer.processBlock (left, right, n);
+    for (auto stage : { S::overdrive, S::stereoDelay, S::digitalReverb, S::equalizer })
+        activity.count (stage, true, n);
     outputFader.processBlock (left, right, n);
 
     softClip (left, n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/chain/OutputFader.h"
+#include "engine/chain/StageActivity.h"
 #include "engine/effects/DigitalReverb.h"
 #include "engine/effects/Equalizer.h"
 #include "engine/effects/Limiter.h"
@@ -107,6 +108,8 @@ public:
     std::function<void()> onDrawbarPresetStored;
 
     float dryOrgan = 0.0f;
+    /** Which effect stages ran, sample by sample (audio thread). */
+    StageActivity stageActivity;
     /** The largest magnitude that enters the effects, from the engines or from outside. */
     static constexpr float maxStageInput = 64.0f;
     std::array<std::atomic<int>, 147> lastValues;

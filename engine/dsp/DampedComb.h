@@ -92,6 +92,36 @@ public:
         float* slot[4];
     };
 
+    /** Up to sixteen distinct values (compared bit for bit). */
+    struct ValueSet
+    {
+        static constexpr int capacity = 16;
+        float values[capacity] {};
+        int count = 0;
+
+        /** Adds x unless it is there already; false when there is no room for it. */
+        bool add (float x) noexcept;
+    };
+
+    /** Whether the comb rests while its input keeps to a set of values: one whole turn
+        of step() from the present state, whichever of the inputs comes at each step,
+        would write back into every slot exactly the value it read there and end with
+        the filter state it started with (the filter state follows the values read
+        alone), so the ring never changes again. Changes nothing; fills `values` with the
+        values the ring holds and `stateMoves` with whether the filter state changes on
+        the way round. False when it does not rest, or when the ring holds more values
+        than a ValueSet. */
+    bool restsUnder (const ValueSet& inputs, ValueSet& values, bool& stateMoves) const noexcept;
+
+    /** n steps of a comb that rests with a filter state that stays (see restsUnder):
+        only the position moves on, since every write would give its slot back its
+        value. */
+    void stepResting (int n) noexcept;
+
+    /** Whether both combs hold the same ring, position, length, coefficients and states,
+        to the bit. */
+    bool hasSameStateAs (const DampedComb& other) const noexcept;
+
     /** Steps until the ring reaches its end and wraps. */
     int samplesToEnd() const noexcept { return length - position; }
 

@@ -1,7 +1,9 @@
 #include "engine/effects/SpringReverb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 const std::array<float, SpringReverb::numCombs>& SpringReverb::combSeconds() noexcept
 {
@@ -15,7 +17,8 @@ const std::array<float, SpringReverb::numCombs>& SpringReverb::combSeconds() noe
 }
 
 SpringReverb::SpringReverb (float rate)
-    : sampleRate (rate)
+    : sampleRate (rate),
+      restCheckInterval (std::max (1, static_cast<int> (0.25f * rate)))
 {
     for (int i = 0; i < numCombs; ++i)
     {
@@ -44,11 +47,13 @@ void SpringReverb::setTimbre (float x) { timbre.store (x, std::memory_order_rela
 void SpringReverb::setDecay (float x)  { decay.store (x, std::memory_order_relaxed); }
 void SpringReverb::setDamp (float x)   { damp.store (x, std::memory_order_relaxed); }
 
-void SpringReverb::applyPendingSettings() noexcept
+bool SpringReverb::applyPendingSettings() noexcept
 {
+    bool changed = false;
     const float t = timbre.load (std::memory_order_relaxed);
     if (t != appliedTimbre)
     {
+        changed = true;
         group2Filter.setup (t * 0.4f + 0.37f, 0.8f);
         group3Filter.setup (t * 0.4f + 0.46f, 0.8f);
         appliedTimbre = t;
@@ -57,6 +62,7 @@ void SpringReverb::applyPendingSettings() noexcept
     const float d = decay.load (std::memory_order_relaxed);
     if (d != appliedDecay)
     {
+        changed = true;
         const float g = d * 0.08f + 0.9f;
         for (int i = 0; i < numCombs; ++i)
             combs[(size_t) i].setFeedback (i < 12 ? g : g * 0.94f);
@@ -66,10 +72,12 @@ void SpringReverb::applyPendingSettings() noexcept
     const float dm = damp.load (std::memory_order_relaxed);
     if (dm != appliedDamp)
     {
+        changed = true;
         for (auto& comb : combs)
             comb.setDamp (dm * 0.2f + 0.5f);
         appliedDamp = dm;
     }
+    return changed;
 }
 
 void SpringReverb::reset() noexcept
@@ -92,13 +100,15 @@ void SpringReverb::reset() noexcept
 
     for (auto* f : { &inputFilter, &group2Filter, &group3Filter, &outputFilter })
         f->clear();
+
+    resting = false;
+    samplesSinceRestCheck = 0;
 }
 
-inline void SpringReverb::processOne (float& left, float& right) noexcept
+inline void SpringReverb::processOne (float& left, float& right, float inputLevel) noexcept
 {
-
     auto& c = combs;
-    const float x = (left + right) * level.load (std::memory_order_relaxed);
+    const float x = (left + right) * inputLevel;
     const float h = x - inputFilter.lowpass (x);
 
     const float y3 = c[3].step (h), y2 = c[2].step (h), y1 = c[1].step (h), y0 = c[0].step (h);
@@ -124,15 +134,43 @@ inline void SpringReverb::processOne (float& left, float& right) noexcept
 
 void SpringReverb::process (float& left, float& right) noexcept
 {
+    // A full sample moves the filters on without the resting bookkeeping: the rest ends
+    // here, and is looked for again later.
     applyPendingSettings();
-    processOne (left, right);
+    const float inputLevel = level.load (std::memory_order_relaxed);
+    resting = false;
+    restedLastBlock = false;
+    processOne (left, right, inputLevel);
 }
 
 void SpringReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
-    applyPendingSettings();
+    const bool changed = applyPendingSettings();
     const float inputLevel = level.load (std::memory_order_relaxed);
+
+    restedLastBlock = false;
+    if (changed || inputLevel != 0.0f)
+    {
+        resting = false;
+        samplesSinceRestCheck = 0;
+    }
+    if (resting)
+    {
+        // Level 0 makes the input (left + right) x 0, a zero of either sign, which the
+        // reverb treats alike; only a sum that is not finite would carry into it.
+        bool finite = true;
+        for (int i = 0; i < n; ++i)
+            finite = finite && std::isfinite (left[i] + right[i]);
+
+        if (finite)
+        {
+            processResting (left, right, n);
+            restedLastBlock = true;
+            return;
+        }
+        resting = false;
+    }
 
     // The filters in locals, so that their states stay in registers through the loop.
     ResonantLowpass input = inputFilter, group2 = group2Filter, group3 = group3Filter, output = outputFilter;
@@ -186,4 +224,17 @@ void SpringReverb::processBlock (float* left, float* right, int n) noexcept
     group2Filter = group2;
     group3Filter = group3;
     outputFilter = output;
+
+    // At level 0 the reverb runs on by itself, fed only by its filters' denormal
+    // offsets, and after some seconds settles where nothing changes any more: it is
+    // looked for now and then, and from then on the blocks rest.
+    if (inputLevel == 0.0f)
+    {
+        samplesSinceRestCheck += n;
+        if (samplesSinceRestCheck >= restCheckInterval)
+        {
+            samplesSinceRestCheck = 0;
+            resting = findRestingState();
+        }
+    }
 }

@@ -48,9 +48,29 @@ public:
     const DampedComb& getComb (int i) const noexcept { return combs[(size_t) i]; }
     float getLevel() const noexcept { return level.load (std::memory_order_relaxed); }
 
+    /** True while the reverb rests: its level is 0 and its first three groups and their
+        filters have settled where their rings no longer change and their filters go
+        round short cycles, so processBlock runs only the last group and the output
+        filter from a table of what the others feed them. Its first block with a level
+        above 0 or another setting runs in full from the exact state. */
+    bool isResting() const noexcept { return resting; }
+    /** Whether both reverbs hold the same combs and filter states, to the bit (what a
+        rest must leave exactly as running would). */
+    bool hasSameStateAs (const SpringReverb& other) const noexcept;
+
+    /** Whether the last processBlock rested instead of running the reverb (false after
+        process(), which always runs in full and ends a rest). */
+    bool restedInLastBlock() const noexcept { return restedLastBlock; }
+
 private:
-    void processOne (float& left, float& right) noexcept;
-    void applyPendingSettings() noexcept;
+    void processOne (float& left, float& right, float inputLevel) noexcept;
+    /** Hands changed settings to the combs and filters; true when any changed. */
+    bool applyPendingSettings() noexcept;
+    /** Whether the present state rests at level 0 (see isResting); sets the resting
+        members when it does. Looks at the state only. */
+    bool findRestingState() noexcept;
+    /** n samples of the resting reverb. */
+    void processResting (float* left, float* right, int n) noexcept;
 
     float sampleRate;
     std::array<DampedComb, numCombs> combs;
@@ -62,4 +82,29 @@ private:
     std::atomic<float> decay { 0.5f };
     std::atomic<float> damp { 0.5f };
     float appliedTimbre = -1.0f, appliedDecay = -1.0f, appliedDamp = -1.0f;
+
+    /** A filter that, under a constant input, comes back to its state after `period`
+        steps (1 when it stays): its states along the way, and where it is now. */
+    struct FilterCycle
+    {
+        static constexpr int longest = 16;
+        int period = 1, phase = 0;
+        std::array<float, longest> state1 {}, state2 {};
+    };
+
+    /** What the resting first three groups feed the last group and the output filter,
+        sample by sample: it repeats after `period` samples. */
+    struct RestingFeed
+    {
+        static constexpr int longest = FilterCycle::longest * FilterCycle::longest;
+        int period = 1, phase = 0;
+        std::array<float, longest> lastGroupInput {}, groupsMix {};
+    };
+
+    bool resting = false, restedLastBlock = false;
+    std::array<FilterCycle, 3> restingFilters;   // input, group 2, group 3
+    RestingFeed restingFeed;
+    /** Samples at level 0 since the resting state was last looked for. */
+    int samplesSinceRestCheck = 0;
+    int restCheckInterval;
 };
