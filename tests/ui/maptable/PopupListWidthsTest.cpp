@@ -47,10 +47,13 @@ TEST (PopupListWidths, IconListsOpenAsWideAsTheirLongestEntry)
         auto* page = box->getParentComponent();
         ASSERT_NE (page, nullptr);
         e.showPanel (c.panelId);
+        pump (600);   // the page settles (the help page loads its text and takes the focus)
 
         e.click (*box);
-        pump (400);
+        for (int i = 0; i < 200 && ! box->isPopupOpen(); ++i)
+            pump (10);
         ASSERT_TRUE (box->isPopupOpen()) << c.listId;
+        pump (100);
 
         const auto bounds = box->getFinalPopupBounds();
         EXPECT_GT (bounds.getWidth(), 4 * box->getWidth()) << c.listId;
@@ -63,7 +66,8 @@ TEST (PopupListWidths, IconListsOpenAsWideAsTheirLongestEntry)
 
         TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "ui", c.picture);
         box->hidePopup();
-        pump (300);
+        for (int i = 0; i < 200 && box->isPopupOpen(); ++i)
+            pump (10);
     }
 }
 
@@ -84,8 +88,10 @@ TEST (PopupListWidths, NotificationListTakesTheMeasuredTextWidth)
     pump (100);
 
     e.click (*bell.popup);
-    pump (400);
+    for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
+        pump (10);
     ASSERT_TRUE (bell.popup->isPopupOpen());
+    pump (100);
 
     const auto bounds = bell.popup->getFinalPopupBounds();
     EXPECT_EQ (bounds.getWidth(), juce::jmin (bell.listWidth + 10, page->getWidth() - 40 - 32));
@@ -97,15 +103,18 @@ TEST (PopupListWidths, NotificationListTakesTheMeasuredTextWidth)
 
     // A text wider than the page is held to the page less the bell's place.
     bell.popup->hidePopup();
-    pump (300);
+    for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
+        pump (10);
     bell.unread.add ({ 9, "2026-12-03", juce::String::repeatedString ("A very long notification text ", 8), "https://zw6.invalid/c" });
     bell.refresh();
     e.processor->sendActionMessage ("ShowNotifications");
     pump (200);
     e.click (*bell.popup);
-    pump (400);
+    for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
+        pump (10);
     ASSERT_TRUE (bell.popup->isPopupOpen());
     EXPECT_EQ (bell.popup->getFinalPopupBounds().getWidth(), page->getWidth() - 72);
     bell.popup->hidePopup();
-    pump (300);
+    for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
+        pump (10);
 }
