@@ -25,7 +25,7 @@ MidiMonitor::MidiMonitor()
 }
 
 MidiMonitor::MidiMonitor (MidiMonitorFeed& feedToShow)
-    : feed (feedToShow)
+    : feed (feedToShow), lines (feedToShow.logLines)
 {
     log.setMultiLine (true, false);
     log.setReadOnly (true);
@@ -52,6 +52,11 @@ MidiMonitor::MidiMonitor (MidiMonitorFeed& feedToShow)
     clearButton.onClick = [this] { clearLog(); };
     addAndMakeVisible (copyButton);
     addAndMakeVisible (clearButton);
+
+    // What an earlier monitor of this feed logged shows again.
+    for (const auto& line : lines)
+        insertLine (line);
+    lineCount = lines.size();
 
     updateAccepting();
     startTimer (drainIntervalMs);

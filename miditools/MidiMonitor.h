@@ -89,11 +89,7 @@ public:
     void drainQueue();
 
 private:
-    struct Line
-    {
-        juce::String text;
-        juce::Colour colour;
-    };
+    using Line = MidiMonitorFeed::LogLine;
 
     void addLine (const juce::String& text, juce::Colour colour);
     void insertLine (const Line& line);
@@ -111,8 +107,8 @@ private:
 
     // What the log shows, kept so that a change of font size can set every line again
     // in its own colour (the editor cannot change the font of old text without losing
-    // the colours).
-    juce::Array<Line> lines;
+    // the colours). The lines live with the feed, which outlasts this monitor.
+    juce::Array<Line>& lines;
 
     juce::TextEditor log;
     juce::Component cover;

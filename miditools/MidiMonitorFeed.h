@@ -3,6 +3,7 @@
 #include "miditools/MidiMonitorQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 
@@ -33,6 +34,18 @@ public:
     int popAll (const std::function<void (const MidiMonitorEntry&)>& consumer) { return queue.popAll (consumer); }
 
     bool hasEntries() const noexcept { return ! queue.isEmpty(); }
+
+    /** One line of the monitor's log, in its colour. */
+    struct LogLine
+    {
+        juce::String text;
+        juce::Colour colour;
+    };
+
+    /** The log shown so far, oldest first: kept here rather than in the monitor, so that
+        the monitor of an editor opened again shows what the last one showed. Message
+        thread only. */
+    juce::Array<LogLine> logLines;
     int getNumDropped() const noexcept { return queue.getNumDropped(); }
     juce::int64 getStartTime() const noexcept { return startTime.load (std::memory_order_relaxed); }
 

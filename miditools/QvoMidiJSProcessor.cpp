@@ -73,8 +73,11 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     if (sourceBytes > (int) scratchBytes)
     {
         unrewrittenBlocks.fetch_add (1, std::memory_order_relaxed);   // too busy: passes unchanged
+        blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
         return;
     }
+
+    const auto droppedBefore = activeTable->getNumDroppedEvents();
 
     if (scratch != nullptr)
     {
@@ -82,6 +85,9 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
             midi.swapWith (*scratch);
 
         scratch->clear();
+
+        if (activeTable->getNumDroppedEvents() != droppedBefore)
+            blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
         return;
     }
 
@@ -92,6 +98,26 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     inputCopy.data.addArray (midi.data.begin(), sourceBytes);
     midi.clear();
     activeTable->apply (inputCopy, midi, sourceBytes);
+
+    if (activeTable->getNumDroppedEvents() != droppedBefore)
+        blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
+}
+
+void QvoMidiJSProcessor::reportBlocksPastBounds()
+{
+    // The audio thread only counts; the words are written here, one line however many
+    // blocks went past the bounds since the last report.
+    const auto blocks = blocksPastBounds.load (std::memory_order_relaxed);
+
+    if (blocks == reportedBlocksPastBounds)
+        return;
+
+    const auto newBlocks = blocks - reportedBlocksPastBounds;
+    reportedBlocksPastBounds = blocks;
+    appendToConsole ("MIDI too busy for the directives: in " + juce::String ((juce::int64) newBlocks)
+                     + (newBlocks == 1 ? " block" : " blocks")
+                     + " events passed unchanged or controllers were left out (at most "
+                     + juce::String (DirectiveTable::maxEventsPerIncomingEvent) + " per incoming event).\n");
 }
 
 int QvoMidiJSProcessor::getDirectivesFanOut() const
@@ -160,10 +186,9 @@ bool QvoMidiJSProcessor::runScript()
 
     const auto count = (int) buildingTable->directives.size();
 
-    // A script stopped by the time limit is cut off at a point nobody chose: what it
-    // built so far does not act.
-    if (! timedOut)
-        publish (buildingTable);
+    // What the script built before an error or the time limit stays in the table; the
+    // editor switches the processor off on a failed run, so it does not act unasked.
+    publish (buildingTable);
 
     if (refusedDirectives > 0)
         appendToConsole ("The script creates more than " + juce::String ((int) DirectiveTable::maxDirectives)

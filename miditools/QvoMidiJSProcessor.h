@@ -65,6 +65,18 @@ public:
         within the reserved room (counted, never silent). */
     uint64_t getNumUnrewrittenBlocks() const noexcept { return unrewrittenBlocks.load (std::memory_order_relaxed); }
 
+    /** Blocks whose MIDI went past the real-time bounds in either way (passed unchanged,
+        or controllers left out). */
+    uint64_t getNumBlocksPastBounds() const noexcept { return blocksPastBounds.load (std::memory_order_relaxed); }
+
+    /** Message thread: one console line when blocks went past the bounds since the last
+        report, nothing otherwise. The script window calls it once a second, so the
+        console says it at most that often. */
+    void reportBlocksPastBounds();
+
+    /** How often the script window asks for that report. */
+    static constexpr int boundsReportIntervalMs = 1000;
+
     //==============================================================================
     /** Adds a tab titled "New Script", makes it current, optionally with the usage text. */
     void newTab (bool withUsageText);
@@ -152,6 +164,8 @@ private:
     std::array<const juce::uint8*, 3> ownStorage {};
     juce::MidiBuffer inputCopy;   // never handed out: its room is always known
     std::atomic<uint64_t> unrewrittenBlocks { 0 };
+    std::atomic<uint64_t> blocksPastBounds { 0 };
+    uint64_t reportedBlocksPastBounds = 0;   // message thread
 
     juce::OwnedArray<ScriptTab> tabs;
     int currentTab = -1;

@@ -70,7 +70,13 @@ void VoiceMonitor::filesDropped (const juce::StringArray& files, int, int)
 void VoiceMonitor::showSequence (const juce::MidiFile& file)
 {
     if (file.getNumTracks() > 0)
+    {
+        if (shown != nullptr)
+            shown->file = file;
+
+        overviewPending = false;
         drawOverview (file);
+    }
 
     repaint();
 }
@@ -80,13 +86,40 @@ void VoiceMonitor::clearSequence()
     showingSequence = false;
     position = 0.0f;
     overviewImage = {};
+    overviewPending = false;
+
+    if (shown != nullptr)
+        *shown = {};
+
     repaint();
 }
 
 void VoiceMonitor::setShowingSequence (bool shouldShow)
 {
     showingSequence = shouldShow;
+
+    if (shown != nullptr)
+        shown->showingSequence = shouldShow;
+
     repaint();
+}
+
+void VoiceMonitor::keepShownIn (VoiceMonitorShown& record)
+{
+    shown = &record;
+    showingSequence = record.showingSequence;
+    overviewPending = record.file.getNumTracks() > 0;
+    resized();
+    repaint();
+}
+
+void VoiceMonitor::resized()
+{
+    if (overviewPending && shown != nullptr)
+    {
+        drawOverview (shown->file);
+        overviewPending = overviewImage.isNull();
+    }
 }
 
 void VoiceMonitor::drawOverview (const juce::MidiFile& file)

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "miditools/VoiceMonitorShown.h"
+
 #include <functional>
 
 /** The display of the recorder and MIDI file player: a piano-roll overview of the
@@ -52,11 +54,17 @@ public:
     void setShowingSequence (bool shouldShow);
     bool isShowingSequence() const noexcept { return showingSequence; }
 
+    /** Remembers what is shown in this record from now on, and shows what it holds (the
+        overview is drawn once the monitor has its size). The record must outlive the
+        monitor. */
+    void keepShownIn (VoiceMonitorShown& record);
+
     float getPosition() const noexcept { return position; }
     const juce::Image& getOverviewImage() const noexcept { return overviewImage; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -68,6 +76,8 @@ private:
     void drawOverview (const juce::MidiFile& file);
 
     juce::Image overviewImage;
+    VoiceMonitorShown* shown = nullptr;
+    bool overviewPending = false;   // a kept sequence waits for the monitor's size
     bool showingSequence = false;
     float position = 0.0f;
 

@@ -274,6 +274,10 @@ void PluginProjectAudioProcessor::attachVoiceMonitor (VoiceMonitor& monitor)
     monitor.imageBackgroundColour = juce::Colour (0xFF2C2A2A);
     monitor.noteColour = juce::Colour (0xFFB6D4D0);
 
+    // The overview outlives the editor that showed it: the next editor's monitor shows it
+    // again while the file still plays.
+    monitor.keepShownIn (voiceMonitorShown);
+
     // The player's position and length are atomics, and it guards its own sequence, so
     // these are safe from the message thread while the audio thread plays.
     monitor.positionCallback = [this]
@@ -829,11 +833,13 @@ void PluginProjectAudioProcessor::handleMmcCommand (int command)
 {
     if (audioPlayer != nullptr)
     {
-        const bool loaded = ! audioPlayer->currentUrl.isEmpty();
+        // This runs on the machine-control thread: the loaded state is the player's atomic
+        // flag, not its file name, which the message thread may be replacing.
+        const bool loaded = audioPlayer->hasLoadedFile();
         if (command == 2 && loaded && ! audioPlayer->transport.isPlaying())
             audioPlayer->setTransport (1);
         else if (command == 1 && loaded && audioPlayer->transport.isPlaying())
-            audioPlayer->setTransport (0);
+            audioPlayer->setTransport (2);   // stop pauses where the music is, as a tape machine does
         else if (command == 5)
             audioPlayer->previousItem();
         else if (command == 4)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "miditools/MidiMonitorFeed.h"
+#include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/PendingActionMessages.h"
@@ -279,6 +280,8 @@ public:
     /** What the MIDI monitor shows: filled on the audio thread while a monitor is
         showing. The editor creates the component: `MidiMonitor (midiMonitorFeed)`. */
     MidiMonitorFeed midiMonitorFeed;
+    /** What the voice monitor shows, for the monitor of each editor (message thread). */
+    VoiceMonitorShown voiceMonitorShown;
     std::unique_ptr<QvoJuceAudioPlayer> audioPlayer;
 
     PeakFollower leftPeakFollower, rightPeakFollower;

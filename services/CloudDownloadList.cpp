@@ -93,13 +93,14 @@ void CloudDownloadList::actionListenerCallback (const juce::String& reply)
         return;
     }
 
-    entries = CloudProtocol::parseFileList (reply);
+    bool isFileList = false;
+    entries = CloudProtocol::parseFileList (reply, isFileList);
     table->setNumRows (entries.size());
     table->getTableListBox().deselectAllRows();
     table->getTableListBox().updateContent();
     table->repaint();
 
-    if (reply.trimStart().startsWith ("<FILELIST") || ! entries.isEmpty())
+    if (isFileList)
         detailsLabel->setText ("Select a file to download.", juce::dontSendNotification);
 
     table->setVisible (true);

@@ -97,7 +97,14 @@ bool decodeFileData (const juce::String& base64, juce::String& text)
 
 juce::Array<CloudFileEntry> parseFileList (const juce::String& reply)
 {
+    bool isFileList = false;
+    return parseFileList (reply, isFileList);
+}
+
+juce::Array<CloudFileEntry> parseFileList (const juce::String& reply, bool& isFileList)
+{
     juce::Array<CloudFileEntry> rows;
+    isFileList = false;
 
     // The service is not trusted to send a sane document: depth is checked before the
     // recursive parser sees it (the fetch already capped the size).
@@ -108,6 +115,8 @@ juce::Array<CloudFileEntry> parseFileList (const juce::String& reply)
 
     if (root == nullptr || ! root->hasTagName ("FILELIST"))
         return rows;
+
+    isFileList = true;
 
     for (auto* file : root->getChildWithTagNameIterator ("FILE"))
     {

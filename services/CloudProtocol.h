@@ -54,6 +54,10 @@ namespace CloudProtocol
         larger than any list the service sends. At most maxListRows rows. */
     juce::Array<CloudFileEntry> parseFileList (const juce::String& reply);
 
+    /** As above; isFileList tells whether the parsed document's root is FILELIST, which
+        an empty list and a list with rows share (an XML declaration before it is allowed). */
+    juce::Array<CloudFileEntry> parseFileList (const juce::String& reply, bool& isFileList);
+
     /** Whether a service check reply names a usable user name: not the error marker, at
         most 32 characters, neither "<" nor ">". An empty reply is usable (no name known). */
     bool isUsableServiceCheckReply (const juce::String& reply);

@@ -13,6 +13,7 @@
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/QvoNotificationSystem.h"
 #include "ui/editor/ParameterDisplay.h"
+#include "ui/editor/PopupListWidth.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -290,15 +291,20 @@ void PluginProjectAudioProcessorEditor::showNotificationBell()
     page->addAndMakeVisible (notifications);
     notifications->setBounds (40, 185, 32, 32);
 
-    // The bell is the face of its pop-up list: the list's own box lies over the bell,
-    // drawn transparent, so that a click on the bell opens the list.
+    // The bell is the face of its pop-up list: the list's own box lies over the bell (a
+    // box in menu mode draws nothing), so that a click on the bell opens the list. The
+    // list opens on the dark ground and in the ivory of the surface's other lists, so
+    // its texts read over the page.
     if (auto* popup = notifications->popup.get())
     {
         popup->setBounds (notifications->getBounds());
-        for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
-                         juce::ComboBox::textColourId, juce::ComboBox::arrowColourId,
-                         juce::ComboBox::focusedOutlineColourId })
-            popup->setColour (id, juce::Colours::transparentBlack);
+        popup->setItemHeight (32);
+        const int width = PopupListWidth::forNotifications (notifications->listWidth, page->getWidth());
+        if (width > 0)
+            popup->setItemWidth (width);
+        popup->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFF1A1816));
+        popup->setColour (juce::ComboBox::textColourId, juce::Colour (0xFFF0E6D0));
+        popup->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xFF6A5A40));
         page->addAndMakeVisible (popup);
     }
 

@@ -10,6 +10,7 @@
 #include "ui/editor/DrawbarRegistrationView.h"
 #include "ui/editor/LoadEmbeddedImage.h"
 #include "ui/editor/MidiMapCells.h"
+#include "ui/editor/PopupListWidth.h"
 #include "ui/editor/QuickLearnText.h"
 #include "ui/editor/SubPresetNaming.h"
 #include "ui/layout/PluginUI.h"
@@ -264,6 +265,10 @@ void PluginProjectAudioProcessorEditor::refreshSubPresetLists()
         box->addItem (SubPresets::resetName, 1);
         for (int i = 0; i < names.size(); ++i)
             box->addItem (names[i], i + 2);
+
+        // The box is an icon; its list opens as wide as its longest name.
+        if (auto* page = box->getParentComponent())
+            PopupListWidth::fitToEntries (*box, page->getWidth());
     }
 }
 

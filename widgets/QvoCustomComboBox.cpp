@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int listIndent = 20;
+constexpr int listIndent = QvoCustomComboBox::itemIndent;
 }
 
 //==============================================================================

@@ -75,6 +75,10 @@ public:
     ViewportWithOverlay& getListViewport() noexcept { return viewport; }
     ListContainerComponent& getListContainer() noexcept { return listContainer; }
     juce::Rectangle<int> getFinalPopupBounds() const noexcept { return finalBounds; }
+    /** The height each item opens with: the set item height, else the box's height. */
+    int getOpenItemHeight() const noexcept { return itemHeight > 0 ? itemHeight : getHeight(); }
+    /** The gap at the left of every item, where the selection mark goes. */
+    static constexpr int itemIndent = 20;
     const juce::Font& getFont() const noexcept { return font; }
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;

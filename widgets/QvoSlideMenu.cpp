@@ -179,7 +179,8 @@ void QvoSlideMenu::addItem (const juce::String& text, int id, const juce::String
 {
     juce::Label* label = nullptr;
 
-    if (text == "-")
+    // "-" alone is a plain line; "-Banks" is a section title over its line.
+    if (text.startsWith ("-"))
     {
         label = new MenuSeparator (text, ColourShading::contrasting (colour, 0.25f));
     }

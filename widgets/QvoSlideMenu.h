@@ -71,7 +71,8 @@ public:
     void setAnimationTime (int milliseconds);
     using juce::Component::setColour;
     void setColour (juce::Colour colour);
-    /** Text "-" adds a separator. */
+    /** Text "-" adds a separator line; a text beginning with "-" ("-Banks") a separator
+        titled with the rest of the text. */
     void addItem (const juce::String& text, int id, const juce::String& shortcut);
 
     void showMenu();

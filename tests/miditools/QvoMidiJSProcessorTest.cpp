@@ -290,23 +290,30 @@ TEST (QvoMidiJSProcessorScript, ConsoleTextsOfFailedRuns)
     }
 }
 
-TEST (QvoMidiJSProcessorScript, EndlessLoopStopsAtTheTimeLimitAndActsOnNothing)
+TEST (QvoMidiJSProcessorScript, EndlessLoopStopsAtTheTimeLimitAndKeepsWhatItBuilt)
 {
     QvoMidiJSProcessor p;
     p.openScriptText ("ZW6.fromCC(1).toCC(2);");
     ASSERT_TRUE (p.runScript());
 
-    // A script cut off by the time limit stopped at a point nobody chose: the directives
-    // it made before do not act, and those of the earlier run are gone too.
+    // The directives made before the time limit stay in the table (those of the earlier
+    // run are gone); the run still fails, so the editor switches the processor off.
     p.newTab (false);
     p.openScriptText ("ZW6.fromCC(7).toCC(11); ZW6.fromCC(8).toCC(12); while (true) {}");
     EXPECT_FALSE (p.runScript());
-    EXPECT_TRUE (p.getDirectives().empty());
+    const auto directives = p.getDirectives();
+    ASSERT_EQ (directives.size(), 2u);
+    EXPECT_EQ (directives[0].sourceNumber, 7);
+    EXPECT_EQ (directives[0].targetController, 11);
+    EXPECT_EQ (directives[1].sourceNumber, 8);
+    EXPECT_EQ (directives[1].targetController, 12);
     EXPECT_TRUE (p.getConsoleText().containsIgnoreCase ("time")) << p.getConsoleText();
 
     auto block = makeBuffer ({ { 0, { 0xb0, 7, 64 } }, { 1, { 0xb0, 1, 5 } } });
     p.applyDirectives (block);
-    EXPECT_EQ (eventsOf (block), (std::vector<TestEvent> { { 0, { 0xb0, 7, 64 } }, { 1, { 0xb0, 1, 5 } } }));
+    const auto out = eventsOf (block);
+    EXPECT_NE (std::find (out.begin(), out.end(), TestEvent { 0, { 0xb0, 11, 64 } }), out.end());
+    EXPECT_EQ (std::find (out.begin(), out.end(), TestEvent { 1, { 0xb0, 2, 5 } }), out.end());
 }
 
 TEST (QvoMidiJSProcessorScript, HostileScriptsAreBoundedAndSaySo)
@@ -349,6 +356,48 @@ TEST (QvoMidiJSProcessorScript, HostileScriptsAreBoundedAndSaySo)
                           "if (true) { for (i = 0; i < 2; i++) { ZW6.fromCC(((((i))))).toCC([1][0]); } }");
         EXPECT_TRUE (p.runScript()) << p.getConsoleText();
         EXPECT_EQ (p.getDirectives().size(), 2u);
+    }
+}
+
+TEST (QvoMidiJSProcessorScript, BlocksPastTheRealTimeBoundsAreToldInTheConsole)
+{
+    // Both ways past the bounds: controllers beyond the limit per incoming event, and a
+    // block too busy for the reserved room, which passes unchanged.
+    juce::MidiBuffer tooBusy;
+    for (int i = 0; i < 3000; ++i)
+        tooBusy.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), i % 512);
+
+    struct Case { const char* name; juce::MidiBuffer block; };
+    const Case cases[] = {
+        { "fan-out", makeBuffer ({ { 0, { 0xb0, 7, 64 } } }) },
+        { "too busy", tooBusy },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScriptedProcessor s ("for (i = 0; i < 40; i++) { ZW6.fromCC(7).toCC(i); }");
+        ASSERT_TRUE (s.ran);
+        const auto before = s.processor.getConsoleText();
+
+        // Within bounds: nothing to say.
+        auto quiet = makeBuffer ({ { 0, { 0xb0, 8, 1 } } });
+        s.processor.applyDirectives (quiet);
+        s.processor.reportBlocksPastBounds();
+        EXPECT_EQ (s.processor.getConsoleText(), before) << c.name;
+
+        // Many blocks past the bounds give one line, not one per block.
+        for (int b = 0; b < 5; ++b)
+        {
+            auto block = c.block;
+            s.processor.applyDirectives (block);
+        }
+        EXPECT_EQ (s.processor.getNumBlocksPastBounds(), 5u) << c.name;
+        s.processor.reportBlocksPastBounds();
+        s.processor.reportBlocksPastBounds();   // nothing new since
+
+        const auto added = s.processor.getConsoleText().fromFirstOccurrenceOf (before, false, false);
+        EXPECT_EQ (added, juce::String ("MIDI too busy for the directives: in 5 blocks events passed unchanged "
+                                        "or controllers were left out (at most 32 per incoming event).\n")) << c.name;
     }
 }
 

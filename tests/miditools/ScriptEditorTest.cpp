@@ -235,3 +235,37 @@ TEST (ScriptEditor, AnOlderWindowClosingLeavesTheNewerOneConnected)
     newer.handleCommand ("New");
     EXPECT_EQ (newer.getTabs().getNumTabs(), 2) << "the newer window still follows the scripts";
 }
+
+TEST (ScriptEditor, TheConsoleTellsOfBlocksPastTheRealTimeBounds)
+{
+    PluginProjectAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    processor.setGlobalSetting ("MidiProcessor_Enable", "1");
+    processor.scriptProcessorEnabled = true;
+
+    ScriptEditorComponent window (*processor.scriptProcessor);
+    auto& code = *window.getCodeEditor (window.getTabs().getCurrentTabIndex());
+    code.getDocument().replaceAllContent ({});
+    code.insertTextAtCaret ("for (i = 0; i < 40; i++) { ZW6.fromCC(20).toCC(i); }");
+    window.handleCommand ("Run");
+    ASSERT_EQ (processor.scriptProcessor->getDirectives().size(), 40u);
+    const auto before = window.getConsole().getText();
+
+    // One controller that the table turns into more than the limit per event, played
+    // through the processor as a host's audio thread would.
+    for (int block = 0; block < 3; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
+        processor.processBlock (buffer, midi);
+    }
+
+    // The window asks once a second; the line comes at the next tick.
+    for (int i = 0; i < 300 && window.getConsole().getText() == before; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_TRUE (window.getConsole().getText().endsWith (
+        "MIDI too busy for the directives: in 3 blocks events passed unchanged or controllers were left out "
+        "(at most 32 per incoming event).\n")) << window.getConsole().getText();
+}

@@ -72,6 +72,50 @@ TEST (ProcessorMedia, MachineControlPlaysTheLoadedFile)
     p.removeActionListener (&collector);
 }
 
+TEST (ProcessorMedia, MachineControlStopPausesAndKeepsThePosition)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+
+    ASSERT_TRUE (p.audioPlayer->loadFile (juce::URL (writeTone ("tone.wav", 10.0))));
+    p.audioPlayer->setTransport (1);
+    ASSERT_TRUE (p.audioPlayer->transport.isPlaying());
+
+    // About two seconds of music played before the stop arrives.
+    processIdle (p, 172);
+    const double before = p.audioPlayer->transport.getCurrentPosition();
+    ASSERT_GT (before, 1.5);
+
+    juce::MidiBuffer stop;
+    const juce::uint8 mmcStop[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7 };
+    stop.addEvent (mmcStop, 6, 0);
+    for (int i = 0; i < 200 && p.audioPlayer->transport.isPlaying(); ++i)
+    {
+        processIdle (p, 1, i == 0 ? stop : juce::MidiBuffer());
+        runMessageLoop (5);
+    }
+    ASSERT_FALSE (p.audioPlayer->transport.isPlaying());
+    runMessageLoop (20);
+
+    // Paused where it was (at most the blocks after the message), not rewound.
+    const double after = p.audioPlayer->transport.getCurrentPosition();
+    EXPECT_GE (after, before);
+    EXPECT_LT (after, before + 0.5);
+
+    // Play goes on from there.
+    juce::MidiBuffer play;
+    const juce::uint8 mmcPlay[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7 };
+    play.addEvent (mmcPlay, 6, 0);
+    for (int i = 0; i < 200 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    {
+        processIdle (p, 1, i == 0 ? play : juce::MidiBuffer());
+        runMessageLoop (5);
+    }
+    ASSERT_TRUE (p.audioPlayer->transport.isPlaying());
+    EXPECT_GE (p.audioPlayer->transport.getCurrentPosition(), before);
+}
+
 TEST (ProcessorMedia, PlaylistRoundTrip)
 {
     CleanSettingsFolder clean;

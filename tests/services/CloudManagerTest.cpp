@@ -200,6 +200,29 @@ TEST (CloudManager, ListThatIsNotAFileListShowsAnEmptyTable)
     EXPECT_TRUE (overlay.manager.getDownloadList().getDetailsLabel().getText().isEmpty());
 }
 
+TEST (CloudManager, DetailsLabelFollowsTheParsedRootNotTheReplyText)
+{
+    struct Case { juce::String reply; bool label; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FILELIST></FILELIST>", true },   // no files yet
+        { "  <FILELIST/>", true },
+        { "<FILELISTING><FILE ID=\"1\"/></FILELISTING>", false },
+        { "<FILELIST><FILE ID=\"1\"", false },                                             // cut off: no document
+    };
+
+    for (const auto& c : cases)
+    {
+        Exchange exchange;
+        exchange.set (exchange.list, 200, c.reply);
+        Overlay overlay (exchange.server.baseUrl());
+        overlay.manager.showDownload (CloudFileType::program);
+
+        ASSERT_TRUE (overlay.listShown()) << c.reply;
+        const auto text = overlay.manager.getDownloadList().getDetailsLabel().getText();
+        EXPECT_EQ (text, c.label ? juce::String ("Select a file to download.") : juce::String()) << c.reply;
+    }
+}
+
 TEST (CloudManager, FailedListIsReportedAndClosesTheOverlay)
 {
     for (int status : { 500, 200 })   // an error status, then an empty reply

@@ -20,6 +20,7 @@ DIMTEXT = '0xFFD8D0C0'
 FRAME = '0xFF6A5A40'
 BODY = '0xFF1A1816'
 AMBER = '0xFFE8A040'
+FAVOURITE = '0xFFFFE095'   # warm gold: favourite programs stand out from the plain white ones
 CAPTION = 18          # caption labels: font 14, 9.8 px at the smallest window
 
 def caption(L, text, x, y, w, h=CAPTION, colour=BRASS, justify='center', style=None):
@@ -54,10 +55,13 @@ def rocker(L, ID, label, x, y, w=80, h=26, on='ON', off='OFF', show=None, hide=N
     if full: c['FullSize'] = 'true'
     L.p(ID, 'RockerSwitch', x, y, w, h, label=label, LabelColor=DIMTEXT, LabelSize=13, child=c, show=show, hide=hide)
 
-def combo(L, ID, label, x, y, w, h=24, items=(), labelpos=None, menu=False, default=None, show=None, hide=None):
-    c = {'BackgroundColor': BODY, 'TextColor': IVORY, 'OutlineColor': FRAME}
+def combo(L, ID, label, x, y, w, h=24, items=(), labelpos=None, menu=False, default=None, show=None, hide=None,
+          text=IVORY, itemheight=None, itemwidth=None):
+    c = {'BackgroundColor': BODY, 'TextColor': text, 'OutlineColor': FRAME}
     if labelpos: c['LabelPosition'] = labelpos
     if menu: c['MenuMode'] = 'true'
+    if itemheight: c['ItemHeight'] = itemheight
+    if itemwidth: c['ItemWidth'] = itemwidth
     a = {}
     if default is not None: a['Default'] = default
     L.p(ID, 'CustomComboBox', x, y, w, h, label=label, LabelColor=DIMTEXT, LabelSize=13, child=c,
@@ -101,7 +105,7 @@ L.p('lbl_Logo', 'Label', 20, 8, 170, 44,
     child={'Color': IVORY, 'Style': 'Bold', 'Mouse': 'true'}, text='ZW6-II')
 imgbtn(L, 'btn_ProgramFiles', 'push_files.png', 198, 14, 68, 32, False, 3, title='Programs and files')
 imgbtn(L, 'btn_Prev', 'push_prev.png', 274, 14, 40, 32, False, 3, title='Previous program')
-combo(L, 'cmb_SelectProgram', '', 320, 14, 300, 32)
+combo(L, 'cmb_SelectProgram', '', 320, 14, 300, 32, text=FAVOURITE)   # favourites show in the box's own colour
 imgbtn(L, 'btn_Next', 'push_next.png', 626, 14, 40, 32, False, 3, title='Next program')
 imgbtn(L, 'btn_Write', 'push_write.png', 672, 14, 68, 32, False, 3, title='Write program')
 imgbtn(L, 'btn_Edit', 'push_edit.png', 784, 14, 68, 32, False, 3, title='Edit organ and effects')
@@ -223,8 +227,9 @@ icon(L, 'btn_ProgramFiles_Help', 'icon_help_w128.png', 'last - 50', 8, 32, 32)
 icon(L, None, 'icon_info_fill_w256.png', 878, 8, 32, 32, opacity=0.6,
      help='Drag a program up or down in the list to move it; double-click a name to rename it.')
 L.p('table_Programs', 'TableList', 20, 52, 984, 640,
-    child={'HeaderHeight': 28, 'RowHeight': 28, 'AllowSelection': 'Single', 'BackgroundColor': '0xFF141414', 'RowDragDelay': 300},
-    columns=[{'Title': '#', 'Width': 64}, {'Title': 'Program Name', 'Width': 470, 'Sortable': 'true'},
+    child={'HeaderHeight': 26, 'RowHeight': 36, 'AllowSelection': 'Single', 'MobileStyle': 'true',
+           'BackgroundColor': '0xFF303030', 'RowDragDelay': 1000},
+    columns=[{'Title': '#', 'Width': 64}, {'Title': 'Program Name', 'Width': 470},
              {'Title': 'Description', 'Width': 250}, {'Title': '', 'Width': 36},
              {'Title': 'Program Change', 'Width': 120}])
 square(L, 'btn_Program_MoveUp', 'MOVE UP', 20, 712, 130, 36)
@@ -331,7 +336,7 @@ krow((('sld_RotaryDryLeak', 'DRY LEAK', 0), ('sld_RotaryBassPort', 'PORT', 0), (
 
 L.p(None, 'Group', 816, 194, 194, 300, label='Rotary Sub-Presets', LabelColor='0xFF6A5A48', Style='Custom')
 icon(L, None, 'menu.png', 893, 236, 40, 40, opacity=0.8, mouse='false')
-combo(L, 'cmb_SubPreset_Rotary', '', 'last', 'last', 40, 40, items=[(1, 'Reset')], menu=True, labelpos='Top')
+combo(L, 'cmb_SubPreset_Rotary', '', 'last', 'last', 40, 40, items=[(1, 'Reset')], menu=True, labelpos='Top', itemheight=30)
 icon(L, 'btn_SubPreset_Add_Rotary', 'add_w64.png', 852, 340, 32, 32)
 icon(L, 'btn_SubPreset_Del_Rotary', 'del_w64.png', 942, 340, 32, 32)
 caption(L, 'STORE', 838, 376, 60, colour=DIMTEXT)
@@ -357,7 +362,7 @@ krow((('sld_DigitalReverbPreDelay', 'PRE-DLY', 0.2), ('sld_DigitalReverbRoomSize
       ('sld_DigitalReverbHiShelf', 'HI SHELF', 0.2), ('sld_DigitalReverbLoShelf', 'LO SHELF', 0.8)), 554, 708, 72, 70)
 L.p(None, 'Group', 856, 516, 156, 244, label='Reverb Sub-Presets', LabelColor='0xFF6A5A48', Style='Custom')
 icon(L, None, 'menu.png', 914, 566, 40, 40, opacity=0.8, mouse='false')
-combo(L, 'cmb_SubPreset_Reverb', '', 'last', 'last', 40, 40, items=[(1, 'Reset')], menu=True, labelpos='Top')
+combo(L, 'cmb_SubPreset_Reverb', '', 'last', 'last', 40, 40, items=[(1, 'Reset')], menu=True, labelpos='Top', itemheight=30)
 icon(L, 'btn_SubPreset_Add_Reverb', 'add_w64.png', 878, 660, 32, 32)
 icon(L, 'btn_SubPreset_Del_Reverb', 'del_w64.png', 956, 660, 32, 32)
 caption(L, 'STORE', 864, 696, 60, colour=DIMTEXT)
@@ -401,7 +406,8 @@ L.p('btn_OpenDeviceSettings', 'TextButton', 720, 150, 180, 30, label='AUDIO / MI
 rocker(L, 'btn_EnableBackgroundAudio', 'BACKGROUND AUDIO', 720, 250, 150, 24, show='Standalone', hide='Mac Windows')
 caption(L, 'MIDI CONTROLLER MAP', 20, 314, 400, justify='left')
 L.p('table_MidiMap', 'TableList', 20, 338, 710, 366,
-    child={'HeaderHeight': 26, 'RowHeight': 24, 'AllowSelection': 'Single', 'BackgroundColor': '0xFF141414'},
+    child={'HeaderHeight': 22, 'RowHeight': 30, 'AllowSelection': 'Single', 'MobileStyle': 'true',
+           'BackgroundColor': '0xFF242420'},
     columns=[{'Title': t, 'Width': w} for t, w in (('Parameter', 350), ('Channel', 60), ('CC', 60), ('Min', 60), ('Max', 60),
                                                    ('Rev', 30), ('Latch', 30), ('Lock', 30))])
 square(L, 'btn_MidiMap_ResetSelected', 'RESET SELECTED', 20, 716, 160, 32)
@@ -454,7 +460,7 @@ icon(L, 'btn_Help_next', 'arrow_right_w128.png', 116, 12, 36, 36)
 icon(L, 'btn_Help_search', 'search_w256.png', 164, 14, 32, 32)
 L.p('lbl_VersionInfo', 'Label', 220, 14, 300, 32, child={'Color': DIMTEXT, 'Style': 'Bold'}, text="User's manual")
 combo(L, 'cmb_Help_export', '', 840, 14, 32, 32, menu=True, labelpos='Top', show='Standalone Windows Mac', hide='iOS',
-      items=[(1, 'Export Manual as HTML file'), (2, 'Export Manual as PNG image')])
+      items=[(1, 'Export Manual as HTML file'), (2, 'Export Manual as PNG image')], itemwidth=340)
 icon(L, None, 'text_w256.png', 'last', 'last', 32, 32, show='Standalone Windows Mac', hide='iOS', opacity=0.8, mouse='false')
 icon(L, 'btn_Help_close', 'cancel_w128.png', 976, 12, 36, 36)
 L.p('text_Help', 'HtmlView', 5, 60, 1014, 704, child={'Color': '0xFFE8E0D0', 'Scroll': 'true', 'MobileStyle': 'true', 'src': ''})

@@ -242,11 +242,21 @@ TEST (MidiMapTable, ACellTypedOnScreenChangesItsEntry)
     auto* cell = dynamic_cast<juce::Label*> (list.getCellComponent (MidiMapCells::controller, row));
     ASSERT_NE (cell, nullptr);
     e.doubleClick (e.centreOf (*cell));
-    auto* typing = cell->getCurrentTextEditor();
-    ASSERT_NE (typing, nullptr) << "a double click opens the cell for typing";
-    typing->setText ("Off");
-    e.editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (20);
+    pump (300);
+
+    // The full-window overlay takes the text, its prompt naming the parameter of the row.
+    EXPECT_EQ (cell->getCurrentTextEditor(), nullptr);
+    auto* overlay = table->getMobileEditor();
+    ASSERT_NE (overlay, nullptr);
+    ASSERT_TRUE (overlay->isVisible()) << "a double click opens the overlay for typing";
+    EXPECT_EQ (overlay->getParentComponent(), e.editor.get());
+    EXPECT_EQ (overlay->getPromptLabel().getText(), table->getCellText (MidiMapCells::parameter, row) + " - CC: ");
+    EXPECT_TRUE (table->getCellText (MidiMapCells::parameter, row).isNotEmpty());
+    EXPECT_EQ (overlay->getTextField().getText(), table->getCellText (MidiMapCells::controller, row));
+    overlay->getTextField().setText ("Off", true);
+    overlay->getTextField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (300);
+    EXPECT_FALSE (overlay->isVisible());
 
     EXPECT_EQ (entryAt (e.map(), row).cc, -1);
     auto* shown = dynamic_cast<juce::Label*> (list.getCellComponent (MidiMapCells::controller, row));

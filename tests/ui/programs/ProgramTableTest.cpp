@@ -173,7 +173,7 @@ TEST (ProgramTable, TheStarWritesFavoriteAndColoursTheSelectorItem)
         s.editor->getSurface()->findComponent ("cmb_SelectProgram", s.editor->getSurface()->getPanelByTabName ("MAIN"), 0));
     ASSERT_NE (selector, nullptr);
     const auto ownColour = selector->findColour (juce::ComboBox::textColourId);
-    ASSERT_NE (ownColour, juce::Colour (0xFFF0F0F0));
+    EXPECT_EQ (ownColour, juce::Colour (0xFFFFE095));   // warm gold, plain to tell from the white
     for (int i : { row, row + 1 })
     {
         const bool favourite = s.bank().getPrograms()[i].favorite;
@@ -233,8 +233,19 @@ TEST (ProgramTable, DraggingARowWithTheMouseMovesTheProgram)
         return s.pointIn (list, list.getCellPosition (2, row, true).getCentre());
     };
 
-    // Hold row 5 past the drag delay, carry it to row 2, let go.
+    // A hold shorter than the drag delay of a second moves nothing (it scrolls instead).
     s.holdAndDrag (rowCentre (5), rowCentre (2), 700);
+    const auto unmoved = namedOrder (s.bank(), names);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (unmoved[i], i) << "held 700 ms, row " << i;
+    // That drag scrolled the rows, which glide on a while: back to the top once they rest.
+    s.pump (1500);
+    s.table().getTableListBox().getViewport()->setViewPosition (0, 0);
+    s.pump (100);
+    ASSERT_EQ (s.table().getTableListBox().getViewport()->getViewPositionY(), 0);
+
+    // Hold row 5 past the drag delay, carry it to row 2, let go.
+    s.holdAndDrag (rowCentre (5), rowCentre (2), 1200);
 
     const auto order = namedOrder (s.bank(), names);
     EXPECT_EQ (order[2], 5);
@@ -261,7 +272,7 @@ namespace
     }
 }
 
-TEST (ProgramTable, RenamingByDoubleClickInTheNameCell)
+TEST (ProgramTable, RenamingByDoubleClickOpensTheOverlayNamingTheRow)
 {
     EditorOnScreen s;
     s.editor->getSurface()->showPanel ("PROGRAMS");
@@ -270,18 +281,56 @@ TEST (ProgramTable, RenamingByDoubleClickInTheNameCell)
     auto& list = s.table().getTableListBox();
     auto* cell = list.getCellComponent (2, 4);
     ASSERT_NE (cell, nullptr);
-    // Typed at once: a text being edited closes when the window loses the focus.
     s.click (s.centreOf (*cell), 2, 0);
+    s.pump (300);
 
-    auto* inlineEditor = findChild<juce::TextEditor> (*cell);
-    ASSERT_NE (inlineEditor, nullptr) << "a double click opens the name for editing";
-    EXPECT_EQ (inlineEditor->getText(), s.bank().getPrograms()[4].name);
-    inlineEditor->setText ("A name typed in the table that runs on too long", true);
-    inlineEditor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    s.pump (100);
+    // No editing inside the small cell: the full-window overlay takes the text, its
+    // prompt naming the row by its number and the column.
+    EXPECT_EQ (findChild<juce::TextEditor> (*cell), nullptr);
+    auto* overlay = s.table().getMobileEditor();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_EQ (overlay->getParentComponent(), s.editor.get());
+    EXPECT_EQ (overlay->getBounds(), s.editor->getLocalBounds());
+    EXPECT_EQ (overlay->getPromptLabel().getText(), "4 - Program Name: ");
+    EXPECT_EQ (overlay->getTextField().getText(), s.bank().getPrograms()[4].name);
+    TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "program-rename-overlay.png");
+
+    overlay->getTextField().setText ("A name typed in the table that runs on too long", true);
+    overlay->getTextField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    s.pump (400);
 
     EXPECT_EQ (s.bank().getPrograms()[4].name, "A name typed in the table that r");
     EXPECT_EQ (s.table().getCellText (2, 4), "A name typed in the table that r");
+}
+
+TEST (ProgramTable, TheMenuSectionTitlesAreSeparatorsWithTheirText)
+{
+    EditorOnScreen s;
+    auto* menu = dynamic_cast<QvoSlideMenu*> (s.editor->getSurface()->findComponent (
+        "menu_ProgramMenu", s.editor->getSurface()->getPanelByTabName ("PROGRAMS"), 0));
+    ASSERT_NE (menu, nullptr);
+
+    juce::StringArray titles, lines, items;
+    for (int i = 0; i < menu->getNumItems(); ++i)
+    {
+        auto* item = menu->getItem (i);
+        if (auto* separator = dynamic_cast<QvoSlideMenu::MenuSeparator*> (item))
+        {
+            EXPECT_EQ (separator->getComponentID(), "-2");
+            EXPECT_EQ (separator->getJustificationType(), juce::Justification (juce::Justification::centred));
+            (separator->getText().isEmpty() ? lines : titles).add (separator->getText());
+        }
+        else
+        {
+            items.add (item->getText());
+        }
+    }
+
+    EXPECT_EQ (titles, juce::StringArray ({ "Programs", "Banks", "Extra", "Cloud" }));
+    EXPECT_EQ (lines.size(), 2);
+    for (const auto& text : items)
+        EXPECT_FALSE (text.startsWith ("-")) << text;
 }
 
 TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)

@@ -1,0 +1,120 @@
+// Pop-up lists anchored to small boxes (the sub-preset icons, the manual's export icon,
+// the notification bell) open wide enough for their entries, and stay on their page.
+
+#include "EditorOnScreen.h"
+
+#include "services/QvoNotificationSystem.h"
+#include "support/TestOutput.h"
+#include "widgets/QvoCustomComboBox.h"
+
+#include <gtest/gtest.h>
+
+using MapTableTest::EditorOnScreen;
+using MapTableTest::pump;
+
+namespace
+{
+QvoCustomComboBox* listOn (EditorOnScreen& e, const char* panelId, const char* listId)
+{
+    auto* panel = e.surface().getPanel (panelId);
+    return dynamic_cast<QvoCustomComboBox*> (e.surface().findComponent (listId, panel, 0));
+}
+
+/** The width an item's label has for its text, less what its text needs. */
+float roomLeft (QvoCustomComboBox::ClickableLabel& item)
+{
+    const int textWidth = item.getBorderSize().subtractedFrom (item.getLocalBounds()).getWidth();
+    return (float) textWidth - item.getFont().getStringWidthFloat (item.getText());
+}
+}
+
+TEST (PopupListWidths, IconListsOpenAsWideAsTheirLongestEntry)
+{
+    EditorOnScreen e;
+    e.editor->storeNamedSubPreset ("Slow horn in a big stone church", "btn_SubPreset_Add_Rotary");
+
+    struct Case { const char* panelId; const char* listId; const char* picture; };
+    const Case cases[] {
+        { "panel_edit_effects", "cmb_SubPreset_Rotary", "sub-preset-rotary-list.png" },
+        { "panel_edit_effects", "cmb_SubPreset_Reverb", "sub-preset-reverb-list.png" },
+        { "panel_help",         "cmb_Help_export",      "help-export-list.png" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* box = listOn (e, c.panelId, c.listId);
+        ASSERT_NE (box, nullptr) << c.listId;
+        auto* page = box->getParentComponent();
+        ASSERT_NE (page, nullptr);
+        e.showPanel (c.panelId);
+        pump (600);   // the page settles (the help page loads its text and takes the focus)
+
+        e.click (*box);
+        for (int i = 0; i < 200 && ! box->isPopupOpen(); ++i)
+            pump (10);
+        ASSERT_TRUE (box->isPopupOpen()) << c.listId;
+        pump (100);
+
+        const auto bounds = box->getFinalPopupBounds();
+        EXPECT_GT (bounds.getWidth(), 4 * box->getWidth()) << c.listId;
+        EXPECT_GE (bounds.getX(), 0) << c.listId;
+        EXPECT_LE (bounds.getRight(), page->getWidth()) << c.listId;
+
+        ASSERT_GE (box->getNumItems(), 2) << c.listId;
+        for (int i = 0; i < box->getNumItems(); ++i)
+            EXPECT_GE (roomLeft (*box->getItem (i)), 0.0f) << c.listId << ": " << box->getItemText (i);
+
+        TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "ui", c.picture);
+        box->hidePopup();
+        for (int i = 0; i < 200 && box->isPopupOpen(); ++i)
+            pump (10);
+    }
+}
+
+TEST (PopupListWidths, NotificationListTakesTheMeasuredTextWidth)
+{
+    EditorOnScreen e;
+    auto& bell = *e.processor->notificationSystem;
+    bell.unread.add ({ 7, "2026-12-01", "A new factory bank of gospel and jazz registrations", "https://zw6.invalid/a" });
+    bell.unread.add ({ 8, "2026-12-02", "Version 2.1 is ready", "https://zw6.invalid/b" });
+    bell.refresh();
+    ASSERT_GT (bell.listWidth, 200);
+    e.processor->sendActionMessage ("ShowNotifications");
+    pump (200);
+
+    auto* page = e.surface().getTabs().getTabContentComponent (0);
+    ASSERT_EQ (bell.popup->getParentComponent(), page);
+    e.surface().getTabs().setCurrentTabIndex (0);
+    pump (100);
+
+    e.click (*bell.popup);
+    for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
+        pump (10);
+    ASSERT_TRUE (bell.popup->isPopupOpen());
+    pump (100);
+
+    const auto bounds = bell.popup->getFinalPopupBounds();
+    EXPECT_EQ (bounds.getWidth(), juce::jmin (bell.listWidth + 10, page->getWidth() - 40 - 32));
+    EXPECT_EQ (bell.popup->getItem (0)->getHeight(), 32);
+    EXPECT_LE (bounds.getRight(), page->getWidth());
+    // The texts read over the page: the list has a ground of its own.
+    EXPECT_TRUE (bell.popup->getListContainer().findColour (juce::ComboBox::backgroundColourId).isOpaque());
+    TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "ui", "notification-list.png");
+
+    // A text wider than the page is held to the page less the bell's place.
+    bell.popup->hidePopup();
+    for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
+        pump (10);
+    bell.unread.add ({ 9, "2026-12-03", juce::String::repeatedString ("A very long notification text ", 8), "https://zw6.invalid/c" });
+    bell.refresh();
+    e.processor->sendActionMessage ("ShowNotifications");
+    pump (200);
+    e.click (*bell.popup);
+    for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
+        pump (10);
+    ASSERT_TRUE (bell.popup->isPopupOpen());
+    EXPECT_EQ (bell.popup->getFinalPopupBounds().getWidth(), page->getWidth() - 72);
+    bell.popup->hidePopup();
+    for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
+        pump (10);
+}
