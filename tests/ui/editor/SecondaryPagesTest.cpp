@@ -286,26 +286,59 @@ TEST (Dialogs, TheBodyHidesThePageBehindAtEverySize)
         pump (100);
         for (const auto& c : cases)
         {
+            const auto page = s.editor->createComponentSnapshot (s.editor->getLocalBounds());
             dialog.showDialog (c.type, c.title, "Some text to read, over a page full of controls.", nullptr);
             pump (400);   // past the fade-in
             ASSERT_TRUE (dialog.isVisible());
             EXPECT_FLOAT_EQ (dialog.getAlpha(), 1.0f) << c.title;
 
             const auto shot = s.editor->createComponentSnapshot (s.editor->getLocalBounds());
-            const auto area = s.editor->getLocalArea (&dialog, dialog.getLocalBounds());
             const auto expected = juce::Colour (c.body);
 
-            // Along the right margin of the body, below the title bar and above the
-            // buttons, the page must not show through: only the body's own colour.
-            int through = 0;
-            for (int y = area.getY() + area.getHeight() / 4; y < area.getBottom() - area.getHeight() / 4; y += 3)
+            // Below the text and above the buttons the body is one flat colour: what lies
+            // behind (bright tablets, dark lacquer) must not show through it.
+            int darkest = 255 * 3, brightest = 0;
+            for (int y = 75; y < dialog.getHeight() - 45; y += 2)
+                for (int x = 10; x < dialog.getWidth() / 4; x += 2)
+                {
+                    const auto p = s.editor->getLocalPoint (&dialog, juce::Point<int> (x, y));
+                    const auto pixel = shot.getPixelAt (p.x, p.y);
+                    const int level = pixel.getRed() + pixel.getGreen() + pixel.getBlue();
+                    darkest = juce::jmin (darkest, level);
+                    brightest = juce::jmax (brightest, level);
+                }
+            EXPECT_LE (brightest - darkest, 24) << c.title << " at step " << step;
+
+            // Nothing of the page comes through the body: where the page behind changes
+            // most, the body does not change at all.
+            double pageSpread = 0.0, shotSpread = 0.0;
+            const auto origin = s.editor->getLocalPoint (&dialog, juce::Point<int> (10, 75));
+            const auto pageAtOrigin = page.getPixelAt (origin.x, origin.y), shotAtOrigin = shot.getPixelAt (origin.x, origin.y);
+            const auto difference = [] (juce::Colour a, juce::Colour b)
             {
-                const auto pixel = shot.getPixelAt (area.getRight() - juce::jmax (3, area.getWidth() / 60), y);
-                const auto off = std::abs (pixel.getRed() - expected.getRed()) + std::abs (pixel.getGreen() - expected.getGreen())
-                               + std::abs (pixel.getBlue() - expected.getBlue());
-                through += off > 24 ? 1 : 0;
-            }
-            EXPECT_EQ (through, 0) << c.title << " at step " << step;
+                return std::abs ((double) a.getRed() - b.getRed()) + std::abs ((double) a.getGreen() - b.getGreen())
+                     + std::abs ((double) a.getBlue() - b.getBlue());
+            };
+            for (int y = 75; y < dialog.getHeight() - 45; y += 3)
+                for (int x = 10; x < dialog.getWidth() - 10; x += 3)
+                {
+                    if (c.type == QvoDialogWindow::busy && x > dialog.getWidth() / 4)
+                        continue;   // the pendulum swings there
+                    const auto p = s.editor->getLocalPoint (&dialog, juce::Point<int> (x, y));
+                    const auto pageDiff = difference (page.getPixelAt (p.x, p.y), pageAtOrigin);
+                    if (pageDiff > pageSpread)
+                    {
+                        pageSpread = pageDiff;
+                        shotSpread = difference (shot.getPixelAt (p.x, p.y), shotAtOrigin);
+                    }
+                }
+            EXPECT_GT (pageSpread, 200.0) << "the page behind holds bright and dark parts";
+            EXPECT_LE (shotSpread, 3.0) << c.title << " at step " << step << ": the page shows through";
+            const auto inside = s.editor->getLocalPoint (&dialog, juce::Point<int> (12, dialog.getHeight() - 50));
+            const auto pixel = shot.getPixelAt (inside.x, inside.y);
+            EXPECT_NEAR (pixel.getRed(), expected.getRed(), 12) << c.title;
+            EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 12) << c.title;
+            EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 12) << c.title;
 
             TestOutput::writePng (shot, "ui", "dialog-" + juce::String (c.type) + "-" + juce::String (s.editor->getWidth()) + ".png");
             dialog.hideDialog();
