@@ -19,7 +19,7 @@ std::optional<int> parse (const juce::String& text)
 
 juce::String currentPortNote (const juce::String& currentPort)
 {
-    return "Remote input now uses port " + currentPort + ".";
+    return "Remote input is set to port " + currentPort + ".";
 }
 
 juce::String portInUseText (int refusedPort, const juce::String& previousPort, bool stillListening)
