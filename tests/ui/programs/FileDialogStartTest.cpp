@@ -48,7 +48,9 @@ TEST (FileDialogStart, PatternExtensionsAndStartFolders)
     missing.deleteRecursively();
     EXPECT_EQ (ChooserLocations::startFolder (missing.getFullPathName()), home());
     EXPECT_EQ (ChooserLocations::startFolder ("relative/path"), home());
-    EXPECT_EQ (ChooserLocations::startFolder (home().getChildFile (".config").getFullPathName()), home().getChildFile (".config"));
+    const auto existing = home().getChildFile ("start-here");
+    ASSERT_TRUE (existing.createDirectory());
+    EXPECT_EQ (ChooserLocations::startFolder (existing.getFullPathName()), existing);
     EXPECT_EQ (ChooserLocations::startIn (missing.getFullPathName(), "Organ"), home().getChildFile ("Organ"));
 }
 
