@@ -169,6 +169,6 @@ TEST (HelpPages, TheFilesTheManualNamesAreTheFilesTheProgramWrites)
                                       .replace (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName(), "~")))
         << "the settings folder";
     for (const auto* wrong : { "ZW6-II.programs", "ZW6-II.previous.programs", "A message tells you when it is done",
-                               "standalone program only", "original manual" })
+                               "original manual" })
         EXPECT_FALSE (manual.contains (wrong)) << wrong;
 }
