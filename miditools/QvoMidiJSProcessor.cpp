@@ -316,6 +316,10 @@ void QvoMidiJSProcessor::newTab (bool withUsageText)
         document.newTransaction();
     }
 
+    // A new tab, with or without the examples, holds no work of the user's yet: closing
+    // it as it came loses nothing.
+    tabs.getLast()->document.setSavePoint();
+
     if (onTabsChanged)
         onTabsChanged();
 }
@@ -378,13 +382,30 @@ bool QvoMidiJSProcessor::currentTabHasFile() const
     return tab != nullptr && tab->file.isLocalFile() && tab->file.getLocalFile().existsAsFile();
 }
 
+namespace
+{
+/** A written tab's text counts as saved from now on. */
+bool markSavedWhen (ScriptTab& tab, bool written)
+{
+    if (written)
+        tab.document.setSavePoint();
+    return written;
+}
+}
+
 bool QvoMidiJSProcessor::saveCurrentTab()
 {
     if (! currentTabHasFile())
         return false;
 
     auto* tab = getCurrentTab();
-    return writeScriptFile (tab->file, tab->document.getAllContent());
+    return markSavedWhen (*tab, writeScriptFile (tab->file, tab->document.getAllContent()));
+}
+
+bool QvoMidiJSProcessor::hasUnsavedChanges (int index) const
+{
+    auto* tab = tabs[index];
+    return tab != nullptr && tab->document.hasChangedSinceSavePoint();
 }
 
 bool QvoMidiJSProcessor::saveCurrentTabAs (const juce::URL& file)
@@ -411,7 +432,7 @@ bool QvoMidiJSProcessor::saveCurrentTabAs (const juce::URL& file)
             onTabsChanged();
     }
 
-    return writeScriptFile (file, tab->document.getAllContent());
+    return markSavedWhen (*tab, writeScriptFile (file, tab->document.getAllContent()));
 }
 
 bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::String& text)

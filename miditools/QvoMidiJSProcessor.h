@@ -105,6 +105,10 @@ public:
     /** Whether "Save" can write without asking for a file. */
     bool currentTabHasFile() const;
 
+    /** Whether tab `index` holds text typed since it was opened, created or last written
+        (false for an index outside the list). */
+    bool hasUnsavedChanges (int index) const;
+
     /** Writes a script text to a local file: its UTF-8 bytes and one zero byte, written
         aside and then moved over the old file, so a failed write leaves the old script. */
     static bool writeScriptFile (const juce::URL& file, const juce::String& text);

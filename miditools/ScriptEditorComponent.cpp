@@ -172,17 +172,73 @@ void ScriptEditorComponent::handleCommand (const juce::String& command)
     }
     else if (command == "Close")
     {
-        model.closeTab (model.getCurrentTabIndex());
+        // The tab closes when the answer comes only if it is still open.
+        const auto* tab = model.getTab (model.getCurrentTabIndex());
+        if (tab == nullptr)
+            return;
+        closeAfterAsking ({ tab }, [this, tab]
+        {
+            for (int i = 0; i < model.getNumTabs(); ++i)
+                if (model.getTab (i) == tab)
+                    model.closeTab (i);
+        });
     }
     else if (command == "Close All")
     {
-        while (model.getNumTabs() > 0)
-            model.closeTab (0);
+        juce::Array<const ScriptTab*> open;
+        for (int i = 0; i < model.getNumTabs(); ++i)
+            open.add (model.getTab (i));
+        closeAfterAsking (open, [this]
+        {
+            while (model.getNumTabs() > 0)
+                model.closeTab (0);
+        });
     }
     else if (command == "Run")
     {
         model.runScript();
     }
+}
+
+void ScriptEditorComponent::closeAfterAsking (juce::Array<const ScriptTab*> closing, std::function<void()> discard)
+{
+    juce::StringArray unsaved;
+    for (int i = 0; i < model.getNumTabs(); ++i)
+        if (closing.contains (model.getTab (i)) && model.hasUnsavedChanges (i))
+            unsaved.add ("\"" + model.getTab (i)->title + "\"");
+
+    if (unsaved.isEmpty())
+    {
+        discard();
+        return;
+    }
+
+    const juce::String title = unsaved.size() == 1 ? "CLOSE SCRIPT?" : "CLOSE SCRIPTS?";
+    const auto text = (unsaved.size() == 1 ? "The script " + unsaved[0] + " has changes that were not saved."
+                                           : "The scripts " + unsaved.joinIntoString (", ") + " have changes that were not saved.")
+                      + " Close and lose them? Cancel keeps them, so that you can save them first.";
+
+    juce::Component::SafePointer<ScriptEditorComponent> safeThis (this);
+    auto answer = [safeThis, discard] (bool ok)
+    {
+        if (ok && safeThis != nullptr)
+            discard();
+    };
+
+    if (onAskToDiscard)
+    {
+        onAskToDiscard (title, text, answer);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (text)
+                                      .withButton ("Close")
+                                      .withButton ("Cancel")
+                                      .withAssociatedComponent (this),
+                                  [answer] (int result) { answer (result == 1); });
 }
 
 juce::File ScriptEditorComponent::chooserStart() const

@@ -53,6 +53,11 @@ public:
         (title, save mode). */
     std::function<void (const juce::String&, bool)> onChooserRequested;
 
+    /** Asks the user whether to discard unsaved script text: (title, text, answer with
+        true to discard). The editor shows its own dialog; without one the framework's
+        message box asks. */
+    std::function<void (const juce::String&, const juce::String&, std::function<void (bool)>)> onAskToDiscard;
+
     /** What the choosers do with the file the user picked. */
     void openChosenFile (const juce::URL& file);
     void saveToChosenFile (const juce::URL& file);
@@ -68,6 +73,9 @@ private:
     };
 
     void syncTabs();
+    /** Runs `discard` at once when no listed tab holds unsaved text, else after the user
+        agreed to lose it. */
+    void closeAfterAsking (juce::Array<const ScriptTab*> closing, std::function<void()> discard);
     void showChooser (bool save);
     juce::File chooserStart() const;
 

@@ -116,6 +116,26 @@ void StandaloneFilterWindow::restoreWindowBounds()
     }
 }
 
+void StandaloneFilterWindow::keepOnScreen()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || isFullScreen() || isMinimised())
+        return;
+
+    const auto frame = peer->getFrameSize();
+    const auto outer = frame.addedTo (getScreenBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr)
+        return;
+
+    const auto area = display->userArea;
+    const auto x = juce::jmax (area.getX(), juce::jmin (outer.getX(), area.getRight() - outer.getWidth()));
+    const auto y = juce::jmax (area.getY(), juce::jmin (outer.getY(), area.getBottom() - outer.getHeight()));
+
+    if (x != outer.getX() || y != outer.getY())
+        setTopLeftPosition (getX() + (x - outer.getX()), getY() + (y - outer.getY()));
+}
+
 void StandaloneFilterWindow::closeButtonPressed()
 {
     juce::JUCEApplicationBase::quit();

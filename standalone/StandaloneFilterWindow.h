@@ -37,6 +37,11 @@ public:
 
     virtual StandalonePluginHolder* getPluginHolder() { return pluginHolder.get(); }
 
+    /** Moves the window, frame included, inside the usable area of the screen that shows
+        most of it (a larger window size grows from the top-left corner); a window larger
+        than that area keeps its title bar at the area's top-left. */
+    void keepOnScreen();
+
 private:
     class MainContentComponent;
 

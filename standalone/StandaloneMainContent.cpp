@@ -82,6 +82,10 @@ void StandaloneFilterWindow::MainContentComponent::componentMovedOrResized (juce
     const juce::ScopedValueSetter<bool> following (followingEditor, true);
     const auto editorArea = editor->getBoundsInParent();
     setSize (editorArea.getWidth(), editorArea.getHeight() + notificationHeight());
+
+    // A larger window size grows from the top-left corner: the window moves back onto
+    // its screen rather than run off the edge.
+    owner.keepOnScreen();
 }
 
 void StandaloneFilterWindow::MainContentComponent::inputMutedChanged (bool newInputMutedValue)

@@ -209,6 +209,8 @@ void PluginProjectAudioProcessorEditor::buildUI()
     audioPlayerButton = surface->findPanelChild ("btn_AudioPlayer");
     createCoverMasks();
 
+    showEditPageButtons();
+
     // The script editor fills its page below the title row, in the page's own units, so
     // that it fits at every window size. The scripts belong to the processor; their window
     // belongs to this editor and goes with it.
@@ -216,6 +218,11 @@ void PluginProjectAudioProcessorEditor::buildUI()
         if (auto* scripts = audioProcessor.scriptProcessor.get())
         {
             scriptEditor = std::make_unique<ScriptEditorComponent> (*scripts);
+            scriptEditor->onAskToDiscard = [this] (const juce::String& title, const juce::String& text, std::function<void (bool)> answer)
+            {
+                if (dialogWindow != nullptr)
+                    dialogWindow->showDialog (QvoDialogWindow::confirmation, title, text, std::move (answer));
+            };
             scriptEditor->setBounds (5, 50, scriptPanel->getWidth() - 10, scriptPanel->getHeight() - 55);
             scriptPanel->addAndMakeVisible (*scriptEditor);
         }

@@ -197,6 +197,12 @@ public:
     void sendKeyboardMidi (const juce::MidiMessage& message);
     /** The answer of the port prompt: only ports 1 to 65535 are taken. */
     void remotePortEntered (const juce::String& text);
+    /** ORGAN is lit on the organ page and EFFECTS on the effects page. */
+    void showEditPageButtons();
+    /** The keyboard window's mode buttons and manual names follow what it shows. */
+    void showKeyboardMode();
+    /** The remote-input window shows the stored port and whether input really listens. */
+    void showRemotePort();
 
     ComponentWithXMLContent* getKeyboardWindow() const noexcept;
     ComponentWithXMLContent* getRemoteInputWindow() const noexcept;
@@ -229,6 +235,13 @@ private:
     void refreshCoverMasks();
     void showCurrentProgram();
     void auditionRecording();
+    /** Stops recording and puts the recorded session into the MIDI file player (and its
+        picture into the voice monitor) without playing it; false when the recorder is
+        off or has recorded nothing. */
+    bool takeRecordingIntoPlayer();
+    /** Whether the player holds a sequence for a save or a render, taking the recorded
+        session when it holds none; says why not when there is nothing to use. */
+    bool sessionReadyForFileCommand();
     void playLoadedMidiFile();
     void showMidiFilePlayer();
     void showAudioPlayer();
@@ -313,6 +326,10 @@ private:
     // The program table and the file commands.
     void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,
                             const juce::String& settingsKey, std::function<void (const juce::Array<juce::File>&)> act);
+    /** The end of a file dialog: the remembered folder and its setting follow the first
+        chosen file, then the command acts; nothing chosen changes nothing. */
+    void finishFileChoice (const juce::Array<juce::File>& chosen, juce::String& rememberedFolder, const juce::String& settingsKey,
+                           const std::function<void (const juce::Array<juce::File>&)>& act);
     void showOutcome (const CommandOutcome& outcome);
     void confirmThen (const juce::String& title, const juce::String& text, std::function<void()> onOk);
     void onProgramCellEdited (int columnId, int row, const juce::String& text);

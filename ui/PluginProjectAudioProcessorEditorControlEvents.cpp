@@ -79,6 +79,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             if (decision.number >= 0)
                 editSection = decision.number;
             surface->showPanelById (editSection == 1 ? "panel_edit_effects" : "panel_edit_organ");
+            showEditPageButtons();
             // The cover masks follow the page at once, before anything is painted.
             actionListenerCallback ("UpdateCoverMask");
             break;
@@ -291,16 +292,12 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
 
         case Action::auditionSave:
         case Action::auditionRender:
-        {
-            auto* player = audioProcessor.midiFilePlayer.get();
-            if (player == nullptr || ! player->isLoaded())
-                break;
+            // Each command takes the recorded session, or says why it has nothing to use.
             if (decision.action == Action::auditionSave)
                 saveMidiFileCommand();
             else
                 renderWavFileCommand();
             break;
-        }
 
         case Action::toggleKeyboard:
         {

@@ -8,8 +8,10 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
+#include "processor/SettingsLocation.h"
 #include "services/CloudManager.h"
 #include "ui/editor/EditGestures.h"
+#include "ui/editor/ExchangeHost.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoDialogWindow.h"
 
@@ -30,7 +32,21 @@ void PluginProjectAudioProcessorEditor::openPresetExchange (const juce::String& 
     // A new overlay for every press; the one before (and any dialog answer meant for it)
     // goes.
     cloudManager.reset();
-    auto manager = std::make_unique<CloudManager> (audioProcessor.getGlobalSetting ("ServiceHost", defaultServiceHost));
+
+    // With no service named, no request could ever be answered: say so and where to set
+    // one, rather than open a form or list that can only fail.
+    const auto serviceHost = audioProcessor.getGlobalSetting ("ServiceHost", defaultServiceHost);
+    if (! ExchangeHost::isConfigured (serviceHost))
+    {
+        if (dialogWindow != nullptr)
+            dialogWindow->showDialog (QvoDialogWindow::message, ExchangeHost::notConfiguredTitle,
+                                      ExchangeHost::notConfiguredText (juce::File (SettingsLocation::settingsFolderPath())
+                                                                           .getChildFile ("ZW6-II.globals")),
+                                      nullptr);
+        return;
+    }
+
+    auto manager = std::make_unique<CloudManager> (serviceHost);
     manager->dialogWindow = dialogWindow.get();
     manager->setBounds (surface->getLocalBounds());
     surface->addChildComponent (*manager);

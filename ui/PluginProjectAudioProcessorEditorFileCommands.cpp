@@ -9,6 +9,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/editor/ChooserLocations.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/CommandOutcome.h"
 #include "ui/editor/MediaFileCommands.h"
@@ -28,7 +29,7 @@ FileChooserRequest request (const char* title, const char* pattern, bool saving,
 
 juce::File folderFrom (const juce::String& remembered)
 {
-    return juce::File::isAbsolutePath (remembered) ? juce::File (remembered) : juce::File();
+    return ChooserLocations::startFolder (remembered);
 }
 }
 
@@ -81,11 +82,30 @@ void PluginProjectAudioProcessorEditor::loadMidiFileCommand()
                        });
 }
 
+bool PluginProjectAudioProcessorEditor::sessionReadyForFileCommand()
+{
+    auto* player = audioProcessor.midiFilePlayer.get();
+    if (player == nullptr || audioProcessor.sessionRecorder == nullptr)
+        return false;
+
+    // Recording switched on from the recorder page itself never went through the
+    // audition that hands the session to the player: the save or render takes it now.
+    if (player->isLoaded() || takeRecordingIntoPlayer())
+        return true;
+
+    showOutcome (MediaFileCommands::nothingRecorded (audioProcessor.sessionRecorderOn.load()));
+    return false;
+}
+
 void PluginProjectAudioProcessorEditor::saveMidiFileCommand()
 {
-    if (audioProcessor.midiFilePlayer == nullptr || ! audioProcessor.midiFilePlayer->isLoaded()
-        || audioProcessor.sessionRecorder == nullptr)
+    if (! sessionReadyForFileCommand())
         return;
+    if (audioProcessor.sessionRecorder->isEmpty())
+    {
+        showOutcome (MediaFileCommands::noSessionToSave());
+        return;
+    }
 
     launchFileChooser (request ("Save Midi File", "*.mid", true, folderFrom (lastMidiFileDirectory)),
                        lastMidiFileDirectory, "lastMidiFileDirectory",
@@ -97,7 +117,7 @@ void PluginProjectAudioProcessorEditor::saveMidiFileCommand()
 
 void PluginProjectAudioProcessorEditor::renderWavFileCommand()
 {
-    if (audioProcessor.midiFilePlayer == nullptr || ! audioProcessor.midiFilePlayer->isLoaded())
+    if (! sessionReadyForFileCommand())
         return;
 
     launchFileChooser (request ("Save WAV File", "*.wav", true, folderFrom (lastAudioFileDirectory)),

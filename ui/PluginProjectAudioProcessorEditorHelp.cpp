@@ -3,6 +3,7 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/editor/ChooserLocations.h"
 #include "ui/editor/ManualExport.h"
 #include "widgets/QvoHtmlTextEdit.h"
 
@@ -85,9 +86,7 @@ juce::String PluginProjectAudioProcessorEditor::currentHelpPage() const
 
 void PluginProjectAudioProcessorEditor::exportManual (int format)
 {
-    const auto folder = juce::File::isAbsolutePath (lastUserDirectory)
-                            ? juce::File (lastUserDirectory)
-                            : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto folder = ChooserLocations::startFolder (lastUserDirectory);
     FileChooserRequest request;
     request.saving = true;
 

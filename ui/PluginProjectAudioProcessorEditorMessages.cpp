@@ -183,34 +183,40 @@ void PluginProjectAudioProcessorEditor::showCurrentProgram()
 
 void PluginProjectAudioProcessorEditor::auditionRecording()
 {
-    auto* recorder = audioProcessor.sessionRecorder.get();
-    auto* player = audioProcessor.midiFilePlayer.get();
-    if (recorder != nullptr)
+    if (auto* recorder = audioProcessor.sessionRecorder.get())
     {
         recorder->recording = false;
-
-        if (player != nullptr && ! recorder->isEmpty() && audioProcessor.sessionRecorderOn.load())
-        {
-            recorder->rebaseToFirstEvent();
-            juce::MidiMessageSequence sequence (recorder->getSequence());
-            sequence.updateMatchedPairs();
-
-            juce::MidiFile file;
-            file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
-            file.addTrack (sequence);
-
-            player->setSequence (file);
-            if (auto* monitor = voiceMonitor.get())
-            {
-                monitor->showSequence (file);
-                monitor->setShowingSequence (true);
-            }
-            player->setPlaying (true);
-        }
+        if (takeRecordingIntoPlayer())
+            audioProcessor.midiFilePlayer->setPlaying (true);
     }
 
     if (surface != nullptr)
         surface->showPanel ("AUDITION");
+}
+
+bool PluginProjectAudioProcessorEditor::takeRecordingIntoPlayer()
+{
+    auto* recorder = audioProcessor.sessionRecorder.get();
+    auto* player = audioProcessor.midiFilePlayer.get();
+    if (recorder == nullptr || player == nullptr || recorder->isEmpty() || ! audioProcessor.sessionRecorderOn.load())
+        return false;
+
+    recorder->recording = false;
+    recorder->rebaseToFirstEvent();
+    juce::MidiMessageSequence sequence (recorder->getSequence());
+    sequence.updateMatchedPairs();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
+    file.addTrack (sequence);
+
+    player->setSequence (file);
+    if (auto* monitor = voiceMonitor.get())
+    {
+        monitor->showSequence (file);
+        monitor->setShowingSequence (true);
+    }
+    return true;
 }
 
 void PluginProjectAudioProcessorEditor::playLoadedMidiFile()

@@ -7,6 +7,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
+#include "ui/editor/ChooserLocations.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/CommandOutcome.h"
 #include "ui/editor/EditGestures.h"
@@ -163,7 +164,7 @@ void PluginProjectAudioProcessorEditor::handleProgramMenu (int itemId)
         request.title = title;
         request.pattern = pattern;
         request.saving = saving;
-        request.startLocation = juce::File::isAbsolutePath (lastUserDirectory) ? juce::File (lastUserDirectory) : juce::File();
+        request.startLocation = ChooserLocations::startFolder (lastUserDirectory);
         return request;
     };
     const auto run = [this] (const FileChooserRequest& request, std::function<CommandOutcome (const juce::File&)> act)
@@ -273,37 +274,74 @@ void PluginProjectAudioProcessorEditor::launchFileChooser (const FileChooserRequ
                                                            std::function<void (const juce::Array<juce::File>&)> act)
 {
     openChooserRequest = request;
+    openChooserRequest.startLocation = ChooserLocations::usableStart (request.startLocation);
     fileChooserOpen = true;
 
     // The new dialog replaces the last one; the chooser calls back only while it exists,
     // and the editor owns it, so the callback never outlives the editor.
-    fileChooser = std::make_unique<juce::FileChooser> (request.title, request.startLocation, request.pattern, true);
-    fileChooser->launchAsync (request.flags(), [this, &rememberedFolder, settingsKey, act] (const juce::FileChooser& chooser)
+    fileChooser = std::make_unique<juce::FileChooser> (request.title, openChooserRequest.startLocation, request.pattern, true);
+    fileChooser->launchAsync (request.flags(), [this, &rememberedFolder, settingsKey, act, request] (const juce::FileChooser& chooser)
     {
         fileChooserOpen = false;
 
+        // A name typed without an extension gets the command's, so that what an export
+        // writes is listed by the matching import.
         juce::Array<juce::File> chosen;
+        bool extendedOntoExisting = false;
         for (const auto& url : chooser.getURLResults())
             if (url.isLocalFile())
-                chosen.add (url.getLocalFile());
-
-        if (! chosen.isEmpty())
-        {
-            // Remembered at once, so that the next dialog starts here even when the
-            // command itself fails.
-            if (settingsKey.isNotEmpty())
             {
-                rememberedFolder = CommandFiles::folderOf (chosen.getFirst());
-                audioProcessor.setGlobalSetting (settingsKey, rememberedFolder);
+                auto file = url.getLocalFile();
+                if (request.saving)
+                {
+                    const auto extended = ChooserLocations::withCommandExtension (file, request.pattern);
+                    extendedOntoExisting = extendedOntoExisting || (extended != file && extended.exists());
+                    file = extended;
+                }
+                chosen.add (file);
             }
-            // An imported program or bank reaches the host parameters as the user's edit.
-            const auto edit = gestures->edit();
-            act (chosen);
+
+        // The dialog asked about the typed name only: a file that the added extension
+        // names is replaced only after the same question.
+        if (extendedOntoExisting && request.confirmOverwrite && dialogWindow != nullptr)
+        {
+            const auto target = chosen.getFirst();
+            juce::Component::SafePointer<PluginProjectAudioProcessorEditor> self (this);
+            dialogWindow->showDialog (QvoDialogWindow::confirmation, "REPLACE FILE?",
+                                      "A file named \"" + target.getFileName() + "\" already exists in \""
+                                          + target.getParentDirectory().getFullPathName() + "\". Do you want to replace it?",
+                                      [self, &rememberedFolder, settingsKey, act, chosen] (bool ok)
+                                      {
+                                          if (self != nullptr)
+                                              self->finishFileChoice (ok ? chosen : juce::Array<juce::File>(), rememberedFolder, settingsKey, act);
+                                      });
+            return;
         }
 
-        if (settingsKey.isNotEmpty())
-            sendActionMessage ("grabKeyboardFocus");
+        finishFileChoice (chosen, rememberedFolder, settingsKey, act);
     });
+}
+
+void PluginProjectAudioProcessorEditor::finishFileChoice (const juce::Array<juce::File>& chosen, juce::String& rememberedFolder,
+                                                          const juce::String& settingsKey,
+                                                          const std::function<void (const juce::Array<juce::File>&)>& act)
+{
+    if (! chosen.isEmpty())
+    {
+        // Remembered at once, so that the next dialog starts here even when the
+        // command itself fails.
+        if (settingsKey.isNotEmpty())
+        {
+            rememberedFolder = CommandFiles::folderOf (chosen.getFirst());
+            audioProcessor.setGlobalSetting (settingsKey, rememberedFolder);
+        }
+        // An imported program or bank reaches the host parameters as the user's edit.
+        const auto edit = gestures->edit();
+        act (chosen);
+    }
+
+    if (settingsKey.isNotEmpty())
+        sendActionMessage ("grabKeyboardFocus");
 }
 
 void PluginProjectAudioProcessorEditor::showOutcome (const CommandOutcome& outcome)

@@ -81,6 +81,7 @@ void PluginProjectAudioProcessorEditor::setKeyboardWindowVisible (bool open)
     }
 
     keyboardWindow = std::move (window);
+    showKeyboardMode();
     fadeIn (*keyboardWindow);
 }
 
@@ -121,6 +122,8 @@ void PluginProjectAudioProcessorEditor::handleKeyboardControl (const juce::Strin
         small->setMidiChannelsToDisplay (1 << (channel - 1));
         small->repaint();
     }
+
+    showKeyboardMode();
 }
 
 void PluginProjectAudioProcessorEditor::sendKeyboardMidi (const juce::MidiMessage& message)
@@ -192,7 +195,10 @@ void PluginProjectAudioProcessorEditor::handleRemoteInputControl (const juce::St
         textPrompt->setColour (juce::Label::backgroundColourId, juce::Colour (0xF02A2A2A));
         textPrompt->onTextEntered = [this] (const juce::String& text) { remotePortEntered (text); };
         surface->addAndMakeVisible (*textPrompt);
-        textPrompt->showEditor (true, "Enter new network port (1 - 65535): ", {}, 560, 36);
+        // The field starts with the port in use, so that the user sees what is changed.
+        const auto current = audioProcessor.getGlobalSetting ("RemotePort", "64127");
+        textPrompt->setNote (RemotePortEntry::currentPortNote (current));
+        textPrompt->showEditor (true, "Enter new network port (1 - 65535): ", current, 560, 36);
         return;
     }
 
@@ -208,29 +214,50 @@ void PluginProjectAudioProcessorEditor::handleRemoteInputControl (const juce::St
 void PluginProjectAudioProcessorEditor::remotePortEntered (const juce::String& text)
 {
     const auto port = RemotePortEntry::parse (text);
+    const auto refuse = [this] (const juce::String& reason)
+    {
+        if (dialogWindow != nullptr)
+            dialogWindow->showDialog (QvoDialogWindow::error, "Remote input", reason, nullptr);
+    };
 
     // A port outside 1..65535 would be stored and then fail every start of remote input:
     // it is refused, and the setting and the label stay as they were.
     if (! port.has_value())
     {
-        if (dialogWindow != nullptr)
-            dialogWindow->showDialog (QvoDialogWindow::error, "Remote input", RemotePortEntry::refusalText, nullptr);
+        refuse (RemotePortEntry::refusalText);
+        return;
+    }
+
+    const auto previous = audioProcessor.getGlobalSetting ("RemotePort", "64127");
+    auto* receiver = audioProcessor.remoteInput.get();
+    const bool wasListening = receiver != nullptr && receiver->getListeningPort() > 0;
+
+    // Input that was on moves to the new port; a port that cannot be listened on (another
+    // program holds it) is refused, and input goes on where it was.
+    if (wasListening && ! receiver->startListening (*port))
+    {
+        const bool restored = receiver->startListening (previous.getIntValue());
+        refuse (RemotePortEntry::portInUseText (*port, previous, restored));
+        if (! restored)
+            audioProcessor.setRemoteInputEnabled (false);
+        showRemotePort();
         return;
     }
 
     audioProcessor.setGlobalSetting ("RemotePort", juce::String (*port));
+    showRemotePort();
+}
 
+void PluginProjectAudioProcessorEditor::showRemotePort()
+{
     auto* window = getRemoteInputWindow();
     auto* content = window != nullptr ? window->getContent() : nullptr;
+    if (content == nullptr)
+        return;
 
-    if (audioProcessor.remoteInput != nullptr && audioProcessor.remoteInput->startListening (*port))
-    {
-        if (content != nullptr)
-            if (auto* label = content->getLabel ("lbl_Network_Port"))
-                label->setText (audioProcessor.getGlobalSetting ("RemotePort", "64127"), juce::dontSendNotification);
-    }
-    else if (content != nullptr)
-    {
-        content->setControlValue ("btn_Network_Enable", 0.0);
-    }
+    if (auto* label = content->getLabel ("lbl_Network_Port"))
+        label->setText (audioProcessor.getGlobalSetting ("RemotePort", "64127"), juce::dontSendNotification);
+
+    const bool listening = audioProcessor.remoteInput != nullptr && audioProcessor.remoteInput->getListeningPort() > 0;
+    content->setControlValue ("btn_Network_Enable", listening ? 1.0 : 0.0);
 }

@@ -4,6 +4,9 @@
 MidiKeyboardWithOverlays::MidiKeyboardWithOverlays (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation)
     : juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
 {
+    // One name for a note everywhere in the program: the octave is the note number
+    // divided by 12, so note 60 is "C5", as the split-note list and the MIDI monitor say.
+    setOctaveForMiddleC (5);
 }
 
 MidiKeyboardWithOverlays::~MidiKeyboardWithOverlays() = default;

@@ -197,6 +197,11 @@ void QvoDialogWindow::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
 
+    // The body colour's slight transparency let the page behind show through the text:
+    // the body is laid on a base of its own colour made opaque, so it reads the same and
+    // hides what lies behind.
+    g.setColour (backgroundColour.withAlpha (1.0f));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
     g.setColour (backgroundColour);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
 

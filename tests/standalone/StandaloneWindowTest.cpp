@@ -125,3 +125,47 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
     folder.deleteRecursively();
 }
+
+TEST (StandaloneWindow, ALargerWindowSizeKeepsTheWindowOnItsScreen)
+{
+    ignoreXErrors();
+    const auto folder = juce::File::createTempFile ("standalone-window-size");
+    ASSERT_TRUE (folder.createDirectory());
+    auto options = QvoStandalone::StandaloneFilterApp::createSettingsOptions();
+    juce::PropertiesFile settings (folder.getChildFile ("ZW6-II.settings"), options);
+
+    {
+        QvoStandalone::StandaloneFilterWindow window ("ZW6-II", juce::Colours::darkgrey, &settings, false);
+        window.setVisible (true);
+        auto* editor = dynamic_cast<PluginProjectAudioProcessorEditor*> (window.getAudioProcessor()->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+
+        const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+        const auto frame = window.getPeer()->getFrameSize();
+
+        // Near the bottom-right corner at 100 %, then 115 %: the window grows from its
+        // top-left corner and is moved back inside the screen.
+        editor->setGuiScale (3);
+        window.setTopLeftPosition (area.getRight() - window.getWidth() - 20, area.getBottom() - window.getHeight() - 20);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        editor->setGuiScale (4);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto grown = frame.addedTo (window.getScreenBounds());
+        EXPECT_GE (editor->getWidth(), 1177);
+        ASSERT_LE (grown.getWidth(), area.getWidth()) << "the test display holds the 115 % window";
+        EXPECT_TRUE (area.contains (grown)) << grown.toString() << " in " << area.toString();
+
+        // Larger than the screen: the title bar stays at its top-left, not off the edge.
+        editor->setGuiScale (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto largest = frame.addedTo (window.getScreenBounds());
+        EXPECT_GE (largest.getX(), area.getX());
+        EXPECT_GE (largest.getY(), area.getY());
+        if (largest.getWidth() > area.getWidth())
+            EXPECT_EQ (largest.getX(), area.getX());
+        else
+            EXPECT_LE (largest.getRight(), area.getRight());
+    }
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    folder.deleteRecursively();
+}

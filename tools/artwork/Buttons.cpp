@@ -118,6 +118,19 @@ namespace
             g.setColour (ivory ? juce::Colour (0xFFB8AE98) : juce::Colour (0xFF3A2E22));
             g.fillRoundedRectangle (lamp, 2.0f);
         }
+
+        // The dark keys (presets 1 to 9) show their stored registration at the foot, as
+        // nine small bars the editor draws from y = 40: a recessed window there makes them
+        // read as a display of the key, not as marks on it.
+        if (! ivory)
+        {
+            const juce::Rectangle<float> window (shown.getX() + 1.0f, 39.0f + (pressed || on ? 1.5f : 0.0f),
+                                                 shown.getWidth() - 2.0f, shown.getBottom() - 40.5f - (pressed || on ? 1.5f : 0.0f));
+            g.setColour (juce::Colour (0xFF070605));
+            g.fillRoundedRectangle (window, 1.5f);
+            g.setColour (juce::Colour (0xFF4A423A));
+            g.drawRoundedRectangle (window, 1.5f, 0.75f);
+        }
     }
 
     juce::Path starPath (juce::Point<float> c, float outer, float inner)

@@ -11,8 +11,11 @@ namespace
         // Walnut cabinet all round.
         Artwork::fillWood (g, { 0.0f, 0.0f, width, height }, juce::Colour (0xFF4A2A18), 7);
 
-        // The control panel: black lacquer inset into the wood, with a brass pin line.
-        const juce::Rectangle<float> panel (14.0f, 70.0f, width - 28.0f, 430.0f);
+        // The control panel: black lacquer inset into the wood, with a brass pin line. It
+        // runs on under the drawbar board (whose chrome rail at y = 509 is the one divider
+        // between the two), so that neither its frame nor a second rail crosses the preset
+        // keys that stand just above the board.
+        const juce::Rectangle<float> panel (14.0f, 70.0f, width - 28.0f, 460.0f);
         g.setColour (juce::Colour (0xC0000000));
         g.fillRoundedRectangle (panel.translated (0.0f, 3.0f).expanded (2.0f), 8.0f);
 
@@ -34,13 +37,9 @@ namespace
         g.setGradientFill (Artwork::chrome ({ 0.0f, 60.0f }, { 0.0f, 66.0f }));
         g.fillRect (0.0f, 60.0f, width, 5.0f);
 
-        // Chrome rail above the drawbar area.
-        g.setGradientFill (Artwork::chrome ({ 0.0f, 503.0f }, { 0.0f, 509.0f }));
-        g.fillRect (0.0f, 503.0f, width, 6.0f);
-
         // Screws in the corners of the panel.
         for (const auto& p : { juce::Point<float> (30.0f, 86.0f), { width - 30.0f, 86.0f },
-                               { 30.0f, 484.0f }, { width - 30.0f, 484.0f } })
+                               { 30.0f, 494.0f }, { width - 30.0f, 494.0f } })
         {
             g.setGradientFill (Artwork::chrome (p.translated (-4.0f, -4.0f), p.translated (4.0f, 4.0f)));
             g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);

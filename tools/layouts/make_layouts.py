@@ -476,14 +476,18 @@ open(OUT + '/ZW6II.xml', 'w', newline='').write(L.text())
 K2 = Layout('Edit Window', '', 950, 365)
 K2.panel(ID='panel_keyboard', Name='KEYBOARD', Color='0xF0000000')
 K2.p(None, 'Label', 20, 16, 180, 32, child={'Color': IVORY, 'Style': 'Bold'}, text='KEYBOARD')
-square(K2, 'btn_Keyboard_ShowAll', 'SHOW ALL', 210, 18, 120, 30)
-square(K2, 'btn_Keyboard_ShowSmall', '3 OCTAVES', 340, 18, 120, 30)
+# The two mode buttons latch, so that the one in use shows lit (the editor keeps one on).
+square(K2, 'btn_Keyboard_ShowAll', 'SHOW ALL', 210, 18, 120, 30, latch=True)
+square(K2, 'btn_Keyboard_ShowSmall', '3 OCTAVES', 340, 18, 120, 30, latch=True)
 rocker(K2, 'btn_Keyboard_Select', '', 480, 20, 140, 28, on='LOWER', off='UPPER', full=True)
 K2.p('lbl_Chord', 'Label', 636, 16, 250, 32, child={'Color': AMBER, 'Style': 'Bold', 'Justify': 'center'}, text='')
 icon(K2, 'btn_Keyboard_close', 'cancel_w128.png', 900, 16, 32, 32)
 kb = {'StartNote': 36, 'EndNote': 96, 'VisibleNotes': 36, 'WhiteColor': '0xFFF0EDDE'}
-K2.p('kbd_Upper', 'Keyboard', 0, 70, 950, 140, child=dict(kb, Channel=1, Scroll='false'))
-K2.p('kbd_Lower', 'Keyboard', 0, 220, 950, 140, child=dict(kb, Channel=2, Scroll='false'))
+# Each manual carries its name above its keys.
+K2.p('lbl_Keyboard_Upper', 'Label', 12, 50, 300, 20, child={'Color': BRASS, 'Style': 'Bold'}, text='UPPER MANUAL')
+K2.p('kbd_Upper', 'Keyboard', 0, 72, 950, 132, child=dict(kb, Channel=1, Scroll='false'))
+K2.p('lbl_Keyboard_Lower', 'Label', 12, 208, 300, 20, child={'Color': BRASS, 'Style': 'Bold'}, text='LOWER MANUAL')
+K2.p('kbd_Lower', 'Keyboard', 0, 230, 950, 132, child=dict(kb, Channel=2, Scroll='false'))
 K2.p('kbd_Small', 'Keyboard', 0, 70, 950, 290,
      child={'StartNote': 36, 'EndNote': 96, 'VisibleNotes': 22, 'WhiteColor': '0xFFF0EDDE', 'Channel': 1, 'Scroll': 'true'})
 open(OUT + '/KeyboardWindow.xml', 'w', newline='').write(K2.text())

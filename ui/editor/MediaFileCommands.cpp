@@ -4,6 +4,7 @@
 #include "miditools/MidiSessionRecorder.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/editor/ChooserLocations.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/ProgramFileCommands.h"
 #include "widgets/QvoDialogWindow.h"
@@ -64,17 +65,15 @@ juce::File audioStartLocation (const QvoJuceAudioPlayer& player, const juce::Str
     if (juce::isPositiveAndBelow (player.currentIndex, player.playlist.size()))
     {
         const auto& current = player.playlist.getReference (player.currentIndex);
-        if (current.isLocalFile())
+        if (current.isLocalFile() && current.getLocalFile().getParentDirectory().isDirectory())
             return current.getLocalFile();
     }
-    return juce::File::isAbsolutePath (rememberedFolder) ? juce::File (rememberedFolder) : juce::File();
+    return ChooserLocations::startFolder (rememberedFolder);
 }
 
 juce::File mapExportStartLocation (const juce::String& rememberedFolder, const juce::String& programName)
 {
-    const auto folder = juce::File::isAbsolutePath (rememberedFolder)
-                            ? juce::File (rememberedFolder)
-                            : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const auto folder = ChooserLocations::startFolder (rememberedFolder);
 
     // A program name may hold separators or characters no file system takes; what is
     // left must still name a file inside the folder.
@@ -90,6 +89,22 @@ CommandOutcome renderError (const juce::String& reason)
     if (reason.isNotEmpty())
         text << "\n" << reason;
     return CommandOutcome::dialog (QvoDialogWindow::error, "ERROR!", text);
+}
+
+CommandOutcome nothingRecorded (bool recorderOn)
+{
+    return CommandOutcome::dialog (QvoDialogWindow::message, "NOTHING TO SAVE",
+                                   recorderOn ? "Nothing has been recorded yet. Play on the organ while SESSION RECORDER is on, "
+                                                "then try again."
+                                              : "SESSION RECORDER is off and no MIDI file is loaded. Switch SESSION RECORDER on "
+                                                "and play, or load a MIDI file, then try again.");
+}
+
+CommandOutcome noSessionToSave()
+{
+    return CommandOutcome::dialog (QvoDialogWindow::message, "NOTHING TO SAVE",
+                                   "SAVE MIDI FILE saves your recorded session, and nothing has been recorded yet. "
+                                   "Switch SESSION RECORDER on and play on the organ, then try again.");
 }
 
 CommandOutcome renderAlreadyRunning()

@@ -41,4 +41,11 @@ namespace MediaFileCommands
     /** The error shown when a render could not be started or failed, with its reason. */
     CommandOutcome renderError (const juce::String& reason);
     CommandOutcome renderAlreadyRunning();
+
+    /** Why a save or render has nothing to use: no MIDI file was loaded and the session
+        recorder is off, or on but has recorded nothing yet. */
+    CommandOutcome nothingRecorded (bool recorderOn);
+
+    /** Why a save has nothing to write: a MIDI file plays, but no session was recorded. */
+    CommandOutcome noSessionToSave();
 }

@@ -12,4 +12,10 @@ namespace RemotePortEntry
 
     /** Why a text was refused, for the user. */
     constexpr const char* refusalText = "A network port is a number from 1 to 65535. The port was not changed.";
+
+    /** The note above the prompt's field. */
+    juce::String currentPortNote (const juce::String& currentPort);
+
+    /** Why a port that could not be listened on was refused, and where input is now. */
+    juce::String portInUseText (int refusedPort, const juce::String& previousPort, bool stillListening);
 }

@@ -216,13 +216,15 @@ TEST (DisplayRefresh, PortPromptTakesOnlyRealPortsAndTheSwitchShowsTheServer)
     EXPECT_EQ (e.processor->remoteInput->getListeningPort(), freePort);
     EXPECT_EQ (content->getLabel ("lbl_Network_Port")->getText(), juce::String (freePort));
 
-    // A port in use: stored, but the server cannot listen, so the switch shows off.
+    // A port in use is refused: input goes on listening where it was, and the switch shows it.
     juce::StreamingSocket taken;
     ASSERT_TRUE (taken.createListener (0, "127.0.0.1"));
     e.editor->remotePortEntered (juce::String (taken.getBoundPort()));
+    EXPECT_EQ (e.processor->getGlobalSetting ("RemotePort", "?"), juce::String (freePort));
+    EXPECT_EQ (e.processor->remoteInput->getListeningPort(), freePort);
     auto* rocker = dynamic_cast<juce::Button*> (content->findComponent ("btn_Network_Enable", content->getPanels()[0]));
     ASSERT_NE (rocker, nullptr);
-    EXPECT_FALSE (rocker->getToggleState());
+    EXPECT_TRUE (rocker->getToggleState());
 
     // Opening the window again shows the real state: remote input off means the switch is off.
     e.processor->setRemoteInputEnabled (false);

@@ -401,10 +401,16 @@ TEST (EditorControlEvents, SessionRecorderAndAudioPlayerButtons)
     auto& midiPlayer = *s.processor->midiFilePlayer;
     auto& audioPlayer = *s.processor->audioPlayer;
 
-    // Nothing to save or render without a sequence: no dialog, nothing asked.
-    s.event ("btn_Audition_RenderWAV", 1);
-    s.event ("btn_Audition_SaveMidifile", 1);
-    EXPECT_FALSE (s.editor->getDialog().isVisible());
+    // Nothing to save or render without a sequence or a recording: no file dialog, and
+    // the button says why.
+    for (const auto* button : { "btn_Audition_RenderWAV", "btn_Audition_SaveMidifile" })
+    {
+        s.event (button, 1);
+        EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr) << button;
+        EXPECT_TRUE (s.editor->getDialog().isVisible()) << button;
+        EXPECT_EQ (s.editor->getDialog().getTitle(), "NOTHING TO SAVE") << button;
+        s.editor->getDialog().hideDialog();
+    }
 
     // Discarding a recording while the recorder is on drops the sequence and starts a
     // new one; the main page shows either way.

@@ -2,6 +2,8 @@
 // file name with href last, pictures that are embedded, the markup subset), and that
 // every control of the main layout is explained somewhere.
 
+#include "processor/PluginProcessor.h"
+#include "processor/ProgramBank.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/editor/HelpHistory.h"
 #include "widgets/QvoHtmlTextEdit.h"
@@ -115,7 +117,7 @@ TEST (HelpPages, LinksPointToPagesAndPicturesAreEmbedded)
         EXPECT_NE (texts[(size_t) p].find ("href=\"help.htm\""), std::string::npos) << manualPages()[p];
 }
 
-TEST (HelpPages, EveryControlOfTheMainLayoutIsExplained)
+TEST (HelpPages, TheManualSpeaksOfWhatTheReaderSeesNotOfInternalControlNames)
 {
     int size = 0;
     const auto* data = EmbeddedResources::lookup ("ZW6II_xml", size);
@@ -140,10 +142,33 @@ TEST (HelpPages, EveryControlOfTheMainLayoutIsExplained)
     collect (*layout);
     ASSERT_GT (ids.size(), 250u);
 
+    // The layout's control IDs are no help to a player: the manual names controls by
+    // what is written on them.
     for (const auto& id : ids)
     {
-        // The whole name, not the start of a longer one (sld_Trim1 is no mention of sld_Trim10).
         const std::regex mention ("(^|[^A-Za-z0-9_])" + id.toStdString() + "($|[^A-Za-z0-9_])");
-        EXPECT_TRUE (std::regex_search (visible, mention)) << id << " is not explained on any help page";
+        EXPECT_FALSE (std::regex_search (visible, mention)) << id << " is named on a help page";
     }
+    EXPECT_FALSE (manual.contains ("Control names"));
+}
+
+TEST (HelpPages, TheFilesTheManualNamesAreTheFilesTheProgramWrites)
+{
+    juce::String manual;
+    for (const auto& page : manualPages())
+        manual << HelpHistory::loadPageText (page) << "\n";
+
+    PluginProjectAudioProcessor processor;
+    ASSERT_NE (processor.programManager, nullptr);
+    const auto bank = processor.programManager->getBankFile();
+    for (const auto& name : { bank.getFileName(), processor.programManager->getBackupFile().getFileName(),
+                              juce::String ("ZW6II.previous.programs"), juce::String ("ZW6-II.globals"),
+                              juce::String ("ZW6-II.midimap") })
+        EXPECT_TRUE (manual.contains (name)) << name;
+    EXPECT_TRUE (manual.contains (bank.getParentDirectory().getFullPathName()
+                                      .replace (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName(), "~")))
+        << "the settings folder";
+    for (const auto* wrong : { "ZW6-II.programs", "ZW6-II.previous.programs", "A message tells you when it is done",
+                               "original manual" })
+        EXPECT_FALSE (manual.contains (wrong)) << wrong;
 }

@@ -249,7 +249,7 @@ namespace ShippedLayoutContent
             { "panel_keyboard", "SingleImgButton", "btn_Keyboard_close" },
             { "panel_keyboard", "SquareButton", "btn_Keyboard_ShowAll btn_Keyboard_ShowSmall" },
             { "panel_keyboard", "RockerSwitch", "btn_Keyboard_Select" },
-            { "panel_keyboard", "Label", "lbl_Chord" },
+            { "panel_keyboard", "Label", "lbl_Chord lbl_Keyboard_Upper lbl_Keyboard_Lower" },
             { "panel_keyboard", "Keyboard", "kbd_Upper kbd_Lower kbd_Small" },
         };
     }

@@ -308,6 +308,8 @@ TEST (ShippedLayouts, TheRowsOtherPartsRelyOn)
         { &doc, "lbl_CPU", "Height", "18" },
         { &keyboard, "btn_Keyboard_ShowAll", "Label", "SHOW ALL" },
         { &keyboard, "btn_Keyboard_ShowSmall", "Label", "3 OCTAVES" },
+        { &keyboard, "btn_Keyboard_ShowAll", "child.ButtonType", "Latch" },
+        { &keyboard, "btn_Keyboard_ShowSmall", "child.ButtonType", "Latch" },
         { &keyboard, "btn_Keyboard_Select", "child.OffLabel", "UPPER" },
         { &keyboard, "btn_Keyboard_Select", "child.OnLabel", "LOWER" },
         { &doc, "btn_DbView1", "Title", "Drawbar View: Console" },
@@ -368,8 +370,8 @@ TEST (ShippedLayouts, TheRowsOtherPartsRelyOn)
 
     // The keyboards: two manuals of 61 notes, 36 of them in view, and the small one over both.
     struct Keys { const char* id; juce::Rectangle<int> bounds; int start, end, visible, channel; const char* scroll; };
-    for (auto k : { Keys { "kbd_Upper", { 0, 70, 950, 140 }, 36, 96, 36, 1, "false" },
-                    Keys { "kbd_Lower", { 0, 220, 950, 140 }, 36, 96, 36, 2, "false" },
+    for (auto k : { Keys { "kbd_Upper", { 0, 72, 950, 132 }, 36, 96, 36, 1, "false" },
+                    Keys { "kbd_Lower", { 0, 230, 950, 132 }, 36, 96, 36, 2, "false" },
                     Keys { "kbd_Small", { 0, 70, 950, 290 }, 36, 96, 22, 1, "true" } })
     {
         auto found = keyboard.find (k.id);
