@@ -394,11 +394,21 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    // Only layouts the block processing serves: the organ on a stereo main bus with the
+    // dry organ on a stereo "Dry Organ" bus or with that bus off, or a four-channel main
+    // bus alone whose last two channels carry the dry organ. Any other shape would be
+    // accepted and then left silent where the host expects the dry signal.
     if (layouts.outputBuses.isEmpty())
         return false;
 
-    const int channels = layouts.outputBuses.getReference (0).size();
-    return channels == 2 || channels == 4;
+    const int main = layouts.outputBuses.getReference (0).size();
+    const int dry = layouts.outputBuses.size() > 1 ? layouts.outputBuses.getReference (1).size() : 0;
+
+    for (int bus = 2; bus < layouts.outputBuses.size(); ++bus)
+        if (! layouts.outputBuses.getReference (bus).isDisabled())
+            return false;
+
+    return (main == 2 && (dry == 0 || dry == 2)) || (main == 4 && dry == 0);
 }
 
 //==============================================================================

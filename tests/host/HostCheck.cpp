@@ -126,9 +126,23 @@ TEST (Vst3Bundle, BusLayouts)
     };
 
     EXPECT_TRUE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::quadraphonic())));
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::createLCR())));
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
+
+    // A four-channel main bus carries the dry organ itself: only with the dry bus off.
+    // A dry bus of another shape than stereo would get no dry signal at all.
+    EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::quadraphonic())));
+    juce::AudioProcessor::BusesLayout quadAlone;
+    quadAlone.outputBuses.add (juce::AudioChannelSet::quadraphonic());
+    quadAlone.outputBuses.add (juce::AudioChannelSet::disabled());
+    EXPECT_TRUE (plugin.checkBusesLayoutSupported (quadAlone));
+    for (auto dry : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point1() })
+    {
+        juce::AudioProcessor::BusesLayout odd;
+        odd.outputBuses.add (juce::AudioChannelSet::stereo());
+        odd.outputBuses.add (dry);
+        EXPECT_FALSE (plugin.checkBusesLayoutSupported (odd)) << dry.getDescription();
+    }
 }
 
 TEST (Vst3Bundle, PlaysMidiOnThreeChannelsAndFollowsAutomation)

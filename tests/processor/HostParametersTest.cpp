@@ -21,22 +21,50 @@ TEST (ProcessorIdentity, NameBusesAndMidi)
     EXPECT_EQ (p.getBus (false, 1)->getDefaultLayout(), juce::AudioChannelSet::stereo());
 }
 
-TEST (ProcessorIdentity, BusLayouts)
+TEST (ProcessorIdentity, BusLayoutsAreAcceptedOnlyWhereTheDryOrganIsServed)
 {
     PluginProjectAudioProcessor p;
-    auto layoutWithMain = [] (juce::AudioChannelSet main)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.outputBuses.add (main);
-        l.outputBuses.add (juce::AudioChannelSet::stereo());
-        return l;
+    using Set = juce::AudioChannelSet;
+    const auto off = Set::disabled();
+
+    // Accepted: what the block processing fills (organ on 1-2, dry organ on 3-4 when the
+    // block has four channels). Everything else would be accepted and left unserved.
+    struct Case { const char* what; Set main, dry; bool accepted; };
+    const Case cases[] = {
+        { "stereo, dry organ stereo",           Set::stereo(),               Set::stereo(),                  true },
+        { "stereo, dry organ off",              Set::stereo(),               off,                            true },
+        { "quad alone",                         Set::quadraphonic(),         off,                            true },
+        { "four discrete alone",                Set::discreteChannels (4),   off,                            true },
+        { "quad with the dry organ on",         Set::quadraphonic(),         Set::stereo(),                  false },
+        { "four discrete with the dry organ on", Set::discreteChannels (4),  Set::stereo(),                  false },
+        { "stereo, dry organ mono",             Set::stereo(),               Set::mono(),                    false },
+        { "stereo, dry organ 5.1",              Set::stereo(),               Set::create5point1(),           false },
+        { "stereo, dry organ 7.1",              Set::stereo(),               Set::create7point1(),           false },
+        { "stereo, dry organ quad",             Set::stereo(),               Set::quadraphonic(),            false },
+        { "mono, dry organ stereo",             Set::mono(),                 Set::stereo(),                  false },
+        { "mono alone",                         Set::mono(),                 off,                            false },
+        { "LCR, dry organ stereo",              Set::createLCR(),            Set::stereo(),                  false },
+        { "5.1 alone",                          Set::create5point1(),        off,                            false },
+        { "main off, dry organ stereo",         off,                         Set::stereo(),                  false },
     };
 
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (4))));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::createLCR())));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.main);
+        layout.outputBuses.add (c.dry);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+
     EXPECT_FALSE (p.checkBusesLayoutSupported (juce::AudioProcessor::BusesLayout {}));
+
+    // A layout the host then sets is the one the block sees: a stereo main bus with the
+    // dry organ off gives two-channel blocks.
+    juce::AudioProcessor::BusesLayout stereoAlone;
+    stereoAlone.outputBuses.add (Set::stereo());
+    stereoAlone.outputBuses.add (off);
+    ASSERT_TRUE (p.setBusesLayout (stereoAlone));
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }
 
 TEST (ProcessorParameters, OnePerRowInTableOrder)
