@@ -605,16 +605,12 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
-    // The legacy tables take a while to build: only the message thread builds them at
-    // once; any other thread (a host may automate from its audio thread before the block
-    // is marked) hands the build over to it.
-    if (value > 0.0f && id == "btn_OrganVersion1")
-    {
-        if (! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
-            prepareLegacyEngine();
-        else
-            legacyEngineHandOver.triggerAsyncUpdate();
-    }
+    // The legacy tables take a while to build: the message thread builds them at once;
+    // any other thread (a host may automate from its audio thread before the block is
+    // marked) leaves them to the legacy engine's own thread, which the chain asks below.
+    if (value > 0.0f && id == "btn_OrganVersion1"
+        && ! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
+        prepareLegacyEngine();
 
     // A change that meets a replacement of the chain is pushed again by prepareToPlay;
     // one that meets another use of the lock is applied by the next block.
@@ -635,7 +631,7 @@ void PluginProjectAudioProcessor::prepareLegacyEngine()
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         chain = signalChain.get();
-        if (chain == nullptr || chain->legacyEngine.hasWheelTables())
+        if (chain == nullptr || chain->legacyEngine.tablesBuilt.load())
             return;
         ++legacyBuildsInProgress;
     }
