@@ -6,7 +6,11 @@
 // core to core and minute to minute, so the figure that matters is the ratio of the two
 // real-time factors within each round: its median and its spread are reported.
 //
-//   zw6_bench_peer [--seconds S] [--rounds N] [--against BUNDLE]
+//   zw6_bench_peer [--seconds S] [--rounds N] [--against BUNDLE] [--startup-rounds N]
+//                  [--startup-only 1]
+//
+// First the start in a new process is compared (bundle load, first and later instance,
+// each in fresh processes of this program; see StartupTiming.h), then the rendering.
 //
 // --against puts another build of our own VST3 bundle (a copy kept in a folder of its
 // own, named ZW6-II.vst3) in the peer's place: the same in-turn rounds then measure a
@@ -21,6 +25,7 @@
 
 #include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
+#include "bench/StartupTiming.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -139,6 +144,20 @@ double median (std::vector<double> values)
 
 int main (int argc, char** argv)
 {
+    // A child of the start comparison: measures one start in this fresh process, in the
+    // settings folder its parent prepared.
+    if (argc >= 3 && juce::String (argv[1]) == "--startup-child")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const juce::String who (argv[2]), against (argc >= 4 ? argv[3] : "");
+        juce::VST3PluginFormat vst3;
+        juce::LV2PluginFormat lv2;
+        if (who == "ours")
+            return StartupTiming::runChild (vst3, ZW6_VST3_BUNDLE, sampleRate, 512);
+        return against.isNotEmpty() ? StartupTiming::runChild (vst3, against, sampleRate, 512)
+                                    : StartupTiming::runChild (lv2, peerUri, sampleRate, 512);
+    }
+
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -146,6 +165,8 @@ int main (int argc, char** argv)
     double seconds = underCallgrind ? 0.5 : 10.0;
     int rounds = underCallgrind ? 1 : 5;
     juce::String against;   // another build's VST3 bundle in the peer's place
+    int startupRounds = underCallgrind ? 0 : 7;
+    bool startupOnly = false;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -155,6 +176,35 @@ int main (int argc, char** argv)
             rounds = juce::jlimit (1, 100, value.getIntValue());
         else if (option == "--against")
             against = value;
+        else if (option == "--startup-rounds")
+            startupRounds = juce::jlimit (0, 100, value.getIntValue());
+        else if (option == "--startup-only")
+            startupOnly = value.getIntValue() != 0;
+    }
+
+    if (startupRounds > 0)
+    {
+        juce::LV2PluginFormat probe;
+        juce::OwnedArray<juce::PluginDescription> found;
+        if (against.isEmpty())
+            probe.findAllTypesForFile (found, peerUri);
+        if (against.isEmpty() && found.isEmpty())
+        {
+            std::printf ("setBfree LV2 (%s) is not installed: start comparison skipped (apt-get install setbfree)\n", peerUri);
+        }
+        else
+        {
+            const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+            StartupTiming::compare (startupRounds, against.isEmpty() ? "setBfree" : "other build", [&] (const char* who)
+            {
+                juce::StringArray arguments { self, "--startup-child", who };
+                if (against.isNotEmpty())
+                    arguments.add (against);
+                return arguments;
+            });
+        }
+        if (startupOnly)
+            return 0;
     }
 
     const int core = pinToCurrentCore();

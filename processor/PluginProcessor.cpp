@@ -150,7 +150,12 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // What the bank reported while it loaded is taken below, once the log exists.
     const auto bankStartupReports = programManager->getFileReports();
     programManager->onFileReport = [this] (const juce::String& report) { addRecoveryReport (report); };
-    programManager->applyProgram (0);
+    programManager->applyProgramAsLoaded (0);
+    // What sounds now is what a host shows for a new instance: the values of the first
+    // program become the declared defaults, before the host reads any parameter.
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<HostParameter*> (parameter))
+            hostParameter->adoptCurrentValueAsDefault();
     // Installed only now, so that program 0 is applied whole at construction.
     programManager->isLockedQuery = [this] (const juce::String& controlId)
     {

@@ -1,5 +1,7 @@
 #include "core/ControlTable.h"
+#include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SettingsLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +104,40 @@ TEST (ProcessorParameters, OnePerRowInTableOrder)
             EXPECT_EQ (range.end, 1.0f);
             EXPECT_FLOAT_EQ (range.interval, 0.001f);
         }
-        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), row.defaultValue) << row.id;
+        // A new instance declares what it plays: the first program's values, and the
+        // table's default where that program leaves a control alone.
+        EXPECT_FLOAT_EQ (param->getDefaultValue(), param->getValue()) << row.id;
+        EXPECT_FLOAT_EQ (makeHostParameter (row)->convertFrom0to1 (makeHostParameter (row)->getDefaultValue()), row.defaultValue) << row.id;
     }
+}
+
+TEST (ProcessorParameters, ANewInstanceDeclaresTheSoundOfItsFirstProgramAsDefaults)
+{
+    // The factory's first program plays the volume at 0.7, the table declares 0.5: a host
+    // that takes the declared defaults for a new instance's values (a VST3 host reads them
+    // from the parameter information) must see 0.7, the value that sounds.
+    const juce::File settings (SettingsLocation::settingsFolderPath());
+    settings.deleteRecursively();
+    PluginProjectAudioProcessor p;
+    auto& volume = *p.getParameters()[findControlIndex ("sld_Volume")];
+    const auto& row = controlInfoTable[(size_t) findControlIndex ("sld_Volume")];
+    ASSERT_NE (volume.getValue(), row.defaultValue) << "the first program sets its own volume";
+    EXPECT_FLOAT_EQ (volume.getDefaultValue(), volume.getValue());
+
+    int differing = 0;
+    for (auto* parameter : p.getParameters())
+    {
+        auto* hosted = dynamic_cast<HostParameter*> (parameter);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_FLOAT_EQ (parameter->getDefaultValue(), parameter->getValue()) << hosted->getParameterID();
+        differing += hosted->getTableDefault() != parameter->getValue() ? 1 : 0;
+    }
+    EXPECT_GT (differing, 1);
+
+    // Later changes (a host's automation, a restored state) leave the declared defaults
+    // alone: they stay what a new instance plays.
+    volume.setValueNotifyingHost (0.1f);
+    EXPECT_NE (volume.getDefaultValue(), 0.1f);
 }
 
 TEST (ProcessorParameters, TellingRanges)
