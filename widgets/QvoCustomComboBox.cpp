@@ -102,19 +102,14 @@ QvoCustomComboBox::QvoCustomComboBox (int animationTimeMs, bool shouldDrawArrow,
 
     addKeyListener (this);
     viewport.addKeyListener (this);
-    // The desktop is not asked for here: a box made while no window exists (a plug-in
-    // instance made by a host's scan) must not bring the desktop up, which asks the
-    // system for its settings. Focus only matters once a list opens (see showPopup).
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     colourChanged();
 }
 
 QvoCustomComboBox::~QvoCustomComboBox()
 {
-    if (usesDesktop)
-    {
-        juce::Desktop::getInstance().removeFocusChangeListener (this);
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (&viewport, false);
-    }
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (&viewport, false);
 
     if (auto* parent = viewport.getParentComponent())
         parent->removeChildComponent (&viewport);
@@ -260,11 +255,6 @@ void QvoCustomComboBox::showPopup()
     viewport.setViewPosition (0, firstMarked >= 0 ? firstMarked * a : 0);
     parent->addAndMakeVisible (viewport);
 
-    if (! usesDesktop)
-    {
-        juce::Desktop::getInstance().addFocusChangeListener (this);
-        usesDesktop = true;
-    }
     juce::Desktop::getInstance().getAnimator().animateComponent (&viewport, finalBounds, 1.0f, animationTime, false, 0.0, 0.0);
 
     // The box may be gone by the time the list has opened.
@@ -286,11 +276,6 @@ void QvoCustomComboBox::hidePopup()
     if (! isShowing())
         return;
 
-    if (! usesDesktop)
-    {
-        juce::Desktop::getInstance().addFocusChangeListener (this);
-        usesDesktop = true;
-    }
     juce::Desktop::getInstance().getAnimator().animateComponent (
         &viewport, { getX(), openedAbove ? getY() : getY() + getHeight(), getWidth(), 0 }, 1.0f, animationTime, false, 0.0, 0.0);
 

@@ -92,9 +92,6 @@ private:
     bool isPartOfList (const juce::Component* c) const;
 
     bool popupOpen = false, openedAbove = false, forceOpenBelow = false;
-    /** Set once a list has opened or closed on screen: from then on the desktop's focus
-        changes close it, and its animations are the desktop's. */
-    bool usesDesktop = false;
     ListContainerComponent listContainer;
     ViewportWithOverlay viewport;
     int selectedId = 0;

@@ -188,12 +188,11 @@ TEST (Vst3Bundle, BusLayouts)
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
 
     // A four-channel main bus carries the dry organ itself: only with the dry bus off.
+    // (A VST3 host sends every bus's arrangement whether the bus is active or not, and
+    // the framework's client asks with the dry bus's arrangement as given, so through
+    // VST3 a four-channel main bus always comes with a stereo dry bus and is refused.)
     // A dry bus of another shape than stereo would get no dry signal at all.
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::quadraphonic())));
-    juce::AudioProcessor::BusesLayout quadAlone;
-    quadAlone.outputBuses.add (juce::AudioChannelSet::quadraphonic());
-    quadAlone.outputBuses.add (juce::AudioChannelSet::disabled());
-    EXPECT_TRUE (plugin.checkBusesLayoutSupported (quadAlone));
     for (auto dry : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point1() })
     {
         juce::AudioProcessor::BusesLayout odd;

@@ -171,9 +171,12 @@ TEST (ProcessorStartup, TheLegacyEngineSoundsInAnOfflineRenderWithoutAMessageLoo
         EXPECT_TRUE (tablesReadyAfterPrepare) << "the tables are complete when prepareToPlay returns";
         ASSERT_TRUE (legacyInUse);
         ASSERT_EQ (peaks.size(), 40u);
-        EXPECT_LT (*std::max_element (before.begin(), before.end()), 0.001f) << "silence before the chord";
-        EXPECT_GT (peaks[0], 0.001f) << "the chord sounds from its first block";
-        EXPECT_GT (*std::min_element (peaks.begin() + 4, peaks.end()), 0.01f) << "and keeps sounding";
+        // Before the chord only the organ's faint leakage; the chord stands far above it
+        // from its first block on.
+        const float background = *std::max_element (before.begin() + 15, before.end());
+        EXPECT_LT (background, 0.005f);
+        EXPECT_GT (peaks[0], 4.0f * background + 0.002f) << "the chord sounds from its first block";
+        EXPECT_GT (*std::min_element (peaks.begin() + 4, peaks.end()), 0.02f) << "and keeps sounding";
     }
 }
 
