@@ -150,12 +150,10 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         const juce::String who (argv[2]), against (argc >= 4 ? argv[3] : "");
-        juce::VST3PluginFormat vst3;
-        juce::LV2PluginFormat lv2;
         if (who == "ours")
-            return StartupTiming::runChild (vst3, ZW6_VST3_BUNDLE, sampleRate, 512);
-        return against.isNotEmpty() ? StartupTiming::runChild (vst3, against, sampleRate, 512)
-                                    : StartupTiming::runChild (lv2, peerUri, sampleRate, 512);
+            return StartupTiming::runChild<juce::VST3PluginFormat> (ZW6_VST3_BUNDLE, sampleRate, 512);
+        return against.isNotEmpty() ? StartupTiming::runChild<juce::VST3PluginFormat> (against, sampleRate, 512)
+                                    : StartupTiming::runChild<juce::LV2PluginFormat> (peerUri, sampleRate, 512);
     }
 
     TemporaryHome home;

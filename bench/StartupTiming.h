@@ -32,8 +32,11 @@ namespace StartupTiming
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
 
-    /** The child's side: measures one plug-in and prints its figures on one line. */
-    inline int runChild (juce::AudioPluginFormat& format, const juce::String& identifier, double sampleRate, int blockSize)
+    /** The child's side: measures one plug-in and prints its figures on one line. The
+        format is made inside the measurement, since making it is part of what a host does
+        to load a bundle (the LV2 format reads every installed bundle's description). */
+    template <typename Format>
+    int runChild (const juce::String& identifier, double sampleRate, int blockSize)
     {
         struct sigaction action {};
         action.sa_handler = countChildEnd;
@@ -41,6 +44,7 @@ namespace StartupTiming
         sigaction (SIGCHLD, &action, nullptr);
 
         auto start = std::chrono::steady_clock::now();
+        Format format;
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, identifier);
         if (found.isEmpty())
