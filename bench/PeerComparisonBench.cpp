@@ -7,6 +7,10 @@
 // real-time factors within each round: its median and its spread are reported.
 //
 //   zw6_bench_peer [--seconds S] [--rounds N] [--warmup S] [--against BUNDLE]
+//                  [--startup-rounds N] [--startup-only 1]
+//
+// First the start in a new process is compared (bundle load, first and later instance,
+// each in fresh processes of this program; see StartupTiming.h), then the rendering.
 //
 // Before the rounds each plug-in renders some seconds of silence (--warmup, 15 by
 // default), as an instance that has been open for a while: ours leaves a stage out once
@@ -26,6 +30,7 @@
 
 #include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
+#include "bench/StartupTiming.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -157,6 +162,18 @@ double median (std::vector<double> values)
 
 int main (int argc, char** argv)
 {
+    // A child of the start comparison: measures one start in this fresh process, in the
+    // settings folder its parent prepared.
+    if (argc >= 3 && juce::String (argv[1]) == "--startup-child")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const juce::String who (argv[2]), against (argc >= 4 ? argv[3] : "");
+        if (who == "ours")
+            return StartupTiming::runChild<juce::VST3PluginFormat> (ZW6_VST3_BUNDLE, sampleRate, 512);
+        return against.isNotEmpty() ? StartupTiming::runChild<juce::VST3PluginFormat> (against, sampleRate, 512)
+                                    : StartupTiming::runChild<juce::LV2PluginFormat> (peerUri, sampleRate, 512);
+    }
+
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -165,6 +182,8 @@ int main (int argc, char** argv)
     int rounds = underCallgrind ? 1 : 5;
     double warmup = 15.0;
     juce::String against;   // another build's VST3 bundle in the peer's place
+    int startupRounds = underCallgrind ? 0 : 7;
+    bool startupOnly = false;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -176,6 +195,35 @@ int main (int argc, char** argv)
             warmup = juce::jlimit (0.0, 3600.0, value.getDoubleValue());
         else if (option == "--against")
             against = value;
+        else if (option == "--startup-rounds")
+            startupRounds = juce::jlimit (0, 100, value.getIntValue());
+        else if (option == "--startup-only")
+            startupOnly = value.getIntValue() != 0;
+    }
+
+    if (startupRounds > 0)
+    {
+        juce::LV2PluginFormat probe;
+        juce::OwnedArray<juce::PluginDescription> found;
+        if (against.isEmpty())
+            probe.findAllTypesForFile (found, peerUri);
+        if (against.isEmpty() && found.isEmpty())
+        {
+            std::printf ("setBfree LV2 (%s) is not installed: start comparison skipped (apt-get install setbfree)\n", peerUri);
+        }
+        else
+        {
+            const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+            StartupTiming::compare (startupRounds, against.isEmpty() ? "setBfree" : "other build", [&] (const char* who)
+            {
+                juce::StringArray arguments { self, "--startup-child", who };
+                if (against.isNotEmpty())
+                    arguments.add (against);
+                return arguments;
+            });
+        }
+        if (startupOnly)
+            return 0;
     }
 
     const int core = pinToCurrentCore();

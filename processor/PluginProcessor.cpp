@@ -150,7 +150,12 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // What the bank reported while it loaded is taken below, once the log exists.
     const auto bankStartupReports = programManager->getFileReports();
     programManager->onFileReport = [this] (const juce::String& report) { addRecoveryReport (report); };
-    programManager->applyProgram (0);
+    programManager->applyProgramAsLoaded (0);
+    // What sounds now is what a host shows for a new instance: the values of the first
+    // program become the declared defaults, before the host reads any parameter.
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<HostParameter*> (parameter))
+            hostParameter->adoptCurrentValueAsDefault();
     // Installed only now, so that program 0 is applied whole at construction.
     programManager->isLockedQuery = [this] (const juce::String& controlId)
     {
@@ -398,11 +403,21 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    // Only layouts the block processing serves: the organ on a stereo main bus with the
+    // dry organ on a stereo "Dry Organ" bus or with that bus off, or a four-channel main
+    // bus alone whose last two channels carry the dry organ. Any other shape would be
+    // accepted and then left silent where the host expects the dry signal.
     if (layouts.outputBuses.isEmpty())
         return false;
 
-    const int channels = layouts.outputBuses.getReference (0).size();
-    return channels == 2 || channels == 4;
+    const int main = layouts.outputBuses.getReference (0).size();
+    const int dry = layouts.outputBuses.size() > 1 ? layouts.outputBuses.getReference (1).size() : 0;
+
+    for (int bus = 2; bus < layouts.outputBuses.size(); ++bus)
+        if (! layouts.outputBuses.getReference (bus).isDisabled())
+            return false;
+
+    return (main == 2 && (dry == 0 || dry == 2)) || (main == 4 && dry == 0);
 }
 
 //==============================================================================
@@ -599,16 +614,12 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     postParameterUpdate (parameterIndex);
 
-    // The legacy tables take a while to build: only the message thread builds them at
-    // once; any other thread (a host may automate from its audio thread before the block
-    // is marked) hands the build over to it.
-    if (value > 0.0f && id == "btn_OrganVersion1")
-    {
-        if (! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
-            prepareLegacyEngine();
-        else
-            legacyEngineHandOver.triggerAsyncUpdate();
-    }
+    // The legacy tables take a while to build: the message thread builds them at once;
+    // any other thread (a host may automate from its audio thread before the block is
+    // marked) leaves them to the legacy engine's own thread, which the chain asks below.
+    if (value > 0.0f && id == "btn_OrganVersion1"
+        && ! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
+        prepareLegacyEngine();
 
     // A change that meets a replacement of the chain is pushed again by prepareToPlay;
     // one that meets another use of the lock is applied by the next block.
@@ -629,7 +640,7 @@ void PluginProjectAudioProcessor::prepareLegacyEngine()
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
         chain = signalChain.get();
-        if (chain == nullptr || chain->legacyEngine.hasWheelTables())
+        if (chain == nullptr || chain->legacyEngine.tablesBuilt.load())
             return;
         ++legacyBuildsInProgress;
     }

@@ -360,17 +360,12 @@ private:
     };
     ProgramChangeHandOver programChangeHandOver { *this };
 
-    /** Builds the legacy engine's tables as soon as the legacy engine is chosen: at once
-        on the message thread, handed over to it from any other thread. createSignalChain
-        waits for a build in progress before it frees the chain the build works on. */
+    /** Builds the legacy engine's tables now, when they were never built: on the message
+        thread as soon as the legacy engine is chosen there, and in prepareToPlay when the
+        parameters ask for it (from any other thread the engine's own thread builds them).
+        createSignalChain waits for a build in progress before it frees the chain the
+        build works on. */
     void prepareLegacyEngine();
-    struct LegacyEngineHandOver : RealtimeAsyncUpdater
-    {
-        explicit LegacyEngineHandOver (PluginProjectAudioProcessor& p) : owner (p) {}
-        void handleAsyncUpdate() override { owner.prepareLegacyEngine(); }
-        PluginProjectAudioProcessor& owner;
-    };
-    LegacyEngineHandOver legacyEngineHandOver { *this };
     std::atomic<int> legacyBuildsInProgress { 0 };
     /** The message thread, when the processor was made on it (the framework's own test
         for it takes a mutex, which the audio thread must not). */

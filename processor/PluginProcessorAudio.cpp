@@ -104,6 +104,13 @@ void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
     for (int i = 0; i < getParameters().size(); ++i)
         applyParameterToEngine (i, getParameters()[i]->getValue());
 
+    // A restored state or parameters that choose the legacy engine have it sound from the
+    // first block: its tables are complete before the host may render (whatever thread
+    // prepares, with or without a message loop), and the audio thread never waits.
+    if (const int legacy = findControlIndex ("btn_OrganVersion1");
+        juce::isPositiveAndBelow (legacy, getParameters().size()) && getParameters()[legacy]->getValue() > 0.0f)
+        prepareLegacyEngine();
+
     if (midiFilePlayer != nullptr)
         midiFilePlayer->prepare (sampleRate);
 }

@@ -1,5 +1,7 @@
 #include "processor/ProgramBank.h"
 #include "core/ControlTable.h"
+#include "core/RegularFile.h"
+#include "services/SafeXml.h"
 #include "processor/ProgramXml.h"
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"
@@ -18,6 +20,8 @@ ProgramBank::ProgramBank (const juce::File& folder,
       hostParameters (parameters)
 {
     settingsFolder.createDirectory();
+
+    const juce::ScopedValueSetter<bool> keep (keepLoadedBank, true);
 
     // A first start (or a bank that had to be moved aside) holds nothing of the user's
     // worth keeping a copy of.
@@ -52,22 +56,31 @@ juce::StringArray ProgramBank::getFileReports() const
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile() const
+std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile (juce::MemoryBlock* bytesRead) const
 {
     if (! bankFile.existsAsFile())
         return {};
 
-    auto root = TextDecoding::parseXmlFile (bankFile);
+    // Only a regular file within the cap: a link to a device would never end.
+    juce::MemoryBlock bytes;
+    if (RegularFile::read (bankFile, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
+        return {};
+
+    const auto text = TextDecoding::decode (bytes.getData(), bytes.getSize());
+    auto root = text.isEmpty() ? nullptr : SafeXml::parseText (text);   // refused when nested too deeply
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return {};
 
+    if (bytesRead != nullptr)
+        bytesRead->swapWith (bytes);
+
     return root;
 }
 
-std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering()
+std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering (juce::MemoryBlock& bytesRead)
 {
-    if (auto root = parseBankFile())
+    if (auto root = parseBankFile (&bytesRead))
         return root;
 
     // The bank is missing or unreadable: its last good copy takes its place when there
@@ -88,7 +101,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering()
     }
 
     report ("The program bank was restored from its backup copy " + backup.getFullPathName() + ".");
-    return parseBankFile();
+    return parseBankFile (&bytesRead);
 }
 
 void ProgramBank::moveUnreadableBankAside()
@@ -214,8 +227,12 @@ bool ProgramBank::load()
     const juce::ScopedLock sl (lock);
 
     programs.clear();
+    loadedBank.reset();
 
-    auto root = parseBankFileRecovering();
+    // The file is read once: the same bytes are parsed, compared with the backup and
+    // fingerprinted.
+    juce::MemoryBlock bytes;
+    auto root = parseBankFileRecovering (bytes);
 
     if (root == nullptr)
     {
@@ -251,18 +268,32 @@ bool ProgramBank::load()
 
     // A bank the last load already rewrote (its backup then holds the same bytes) is left
     // alone: writing the same bytes again only slowed every new instance down.
-    if (! (inOrder && isStoredAsSaved()))
+    if (inOrder && isStoredAsSaved (bytes))
+    {
+        knownFile = FileFingerprint::ofBytes (bytes.getData(), bytes.getSize());
+    }
+    else
+    {
         writeProgramList();
-    knownFile = FileFingerprint::of (bankFile);
+        knownFile = FileFingerprint::of (bankFile);
+    }
+
+    if (keepLoadedBank)
+        loadedBank = std::move (root);
     return true;
 }
 
-bool ProgramBank::isStoredAsSaved() const
+bool ProgramBank::isStoredAsSaved (const juce::MemoryBlock& bankBytes) const
 {
     // A load rewrites the bank and keeps the file as read in the backup; the two are the
-    // same only when the file was already in the form a save writes.
-    juce::MemoryBlock stored, backup;
-    return bankFile.loadFileAsData (stored) && getBackupFile().loadFileAsData (backup) && stored == backup;
+    // same only when the file was already in the form a save writes. A backup of another
+    // size is not read at all.
+    const auto backupFile = getBackupFile();
+    if (bankBytes.isEmpty() || backupFile.getSize() != (juce::int64) bankBytes.getSize())
+        return false;
+
+    juce::MemoryBlock backup;
+    return RegularFile::read (backupFile, backup, SafeXml::maxFileBytes) == RegularFile::Outcome::ok && backup == bankBytes;
 }
 
 void ProgramBank::assignFreshIdsToDuplicates()

@@ -65,6 +65,10 @@ public:
     //==============================================================================
     // Program operations
     bool applyProgram (int index);
+    /** applyProgram for a new instance: the program as the construction's load read it,
+        without reading the file again (falls back to applyProgram when that reading is
+        gone). Message thread, right after construction. */
+    bool applyProgramAsLoaded (int index);
     int storeProgram (const juce::String& name);
     bool deleteProgram (int index);
     bool swapPrograms (int firstIndex, int secondIndex);
@@ -121,9 +125,10 @@ public:
 private:
     /** True when the bank file and its backup hold the same bytes: the last load found
         the file already in the form a save writes. */
-    bool isStoredAsSaved() const;
-    std::unique_ptr<juce::XmlElement> parseBankFile() const;
-    std::unique_ptr<juce::XmlElement> parseBankFileRecovering();
+    bool isStoredAsSaved (const juce::MemoryBlock& bankBytes) const;
+    /** The bank file parsed; with bytesRead given, the bytes it was parsed from too. */
+    std::unique_ptr<juce::XmlElement> parseBankFile (juce::MemoryBlock* bytesRead = nullptr) const;
+    std::unique_ptr<juce::XmlElement> parseBankFileRecovering (juce::MemoryBlock& bytesRead);
     bool writeBankXml (const juce::XmlElement& root);
     bool writeProgramList();
     bool changedOnDisk() const;
@@ -159,6 +164,10 @@ private:
     FileFingerprint knownFile;
     juce::File lastKeptCopy;
     bool startingFreshBank = false;
+    /** While the constructor loads, the parsed bank is kept for applyProgramAsLoaded, so
+        that a new instance reads and parses its bank once. */
+    bool keepLoadedBank = false;
+    std::unique_ptr<juce::XmlElement> loadedBank;
     std::function<juce::int64()> clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramBank)

@@ -128,6 +128,25 @@ bool ProgramBank::applyProgram (int index)
     return true;
 }
 
+bool ProgramBank::applyProgramAsLoaded (int index)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto root = std::move (loadedBank);
+
+    if (root == nullptr || now() - getLastRestoreTime() < restoreGuardMillis || ! isInside (index))
+        return applyProgram (index);
+
+    auto* program = findProgramElement (*root, programs.getReference (index).id);
+
+    if (program == nullptr)
+        return applyProgram (index);
+
+    applyProgramValues (*program, true);
+    currentProgram.store (index, std::memory_order_relaxed);
+    return true;
+}
+
 int ProgramBank::storeProgram (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);

@@ -26,7 +26,9 @@ QvoJuceAudioPlayer::QvoJuceAudioPlayer()
 
     loudnessMap = std::make_unique<QvoLoudnessMapVewer> (8, juce::Colour (0xffffc0cb), juce::Colour (0xffffa500));
     loudnessMap->onSeek = [this] (double seconds) { seekTo (seconds); };
-    addAndMakeVisible (*loudnessMap);
+    // Shown when the player is first laid out (resized): making a component visible asks
+    // the desktop, which a new instance made without any window must not bring up.
+    addChildComponent (*loudnessMap);
 }
 
 QvoJuceAudioPlayer::~QvoJuceAudioPlayer()
@@ -365,7 +367,10 @@ void QvoJuceAudioPlayer::resized()
     ringLength.store (newLength, std::memory_order_relaxed);
 
     if (loudnessMap != nullptr)
+    {
         loudnessMap->setBounds (11, 400, juce::jmax (0, getWidth() - 22), 100);
+        loudnessMap->setVisible (true);
+    }
 }
 
 void QvoJuceAudioPlayer::drawScopeFrame()

@@ -41,7 +41,8 @@ QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder
     // The framework's own browser launch goes through a shell on this platform.
     openLink = [] (const juce::String& link) { WebLink::openInBrowser (link); };
 
-    popup = std::make_unique<QvoCustomComboBox> (100, false, true);
+    // The list is made with the first reply (refresh): a list box brings up the desktop,
+    // which a new instance made without any window (a host's scan) must not do.
 
     request = std::make_unique<AsyncHttpStringGet> (url, [this] (const juce::String& reply)
     {
@@ -50,6 +51,8 @@ QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder
             // Failures stay silent: the bell simply does not appear.
             if (outcome == "OK" && ! unread.isEmpty())
             {
+                if (popup == nullptr)
+                    popup = std::make_unique<QvoCustomComboBox> (100, false, true);
                 if (onUnread != nullptr)
                     onUnread (unread.size());
                 refresh();
@@ -142,6 +145,9 @@ void QvoNotificationSystem::handleResponse (const juce::String& reply,
 
 void QvoNotificationSystem::refresh()
 {
+    if (popup == nullptr)
+        popup = std::make_unique<QvoCustomComboBox> (100, false, true);
+
     popup->clear();
     popup->onChange = nullptr;
 

@@ -736,7 +736,13 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::ringModOnOff: outputFader.queueDeferredAction ({ DeferredSwitch::ringModulator, x, v }); break;
         case C::rotaryOnOff:  outputFader.queueDeferredAction ({ DeferredSwitch::rotary, x, v }); break;
         case C::limiterOnOff: outputFader.queueDeferredAction ({ DeferredSwitch::limiter, x, v }); break;
-        case C::organVersion: outputFader.queueDeferredAction ({ DeferredSwitch::organVersion, x, v }); break;
+        case C::organVersion:
+            // The legacy engine's tables are built by its own thread as soon as it is
+            // chosen, whatever thread chooses it and whether or not a message loop runs.
+            if (x > 0.0f)
+                legacyEngine.requestWheelTables();
+            outputFader.queueDeferredAction ({ DeferredSwitch::organVersion, x, v });
+            break;
         case C::ampSelection: outputFader.queueDeferredAction ({ DeferredSwitch::ampSelection, x, v }); break;
     }
 }

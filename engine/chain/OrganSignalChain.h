@@ -53,8 +53,10 @@ public:
     /** Applies the swell curve in force to a normalised pedal position. */
     float applySwellCurve (float x) const noexcept;
 
-    /** Builds the legacy engine's wheel tables when they were never built: called, off
-        the audio thread, once the legacy engine is chosen. Until then it is silent. */
+    /** Builds the legacy engine's wheel tables when they were never built, and returns
+        once they are: called, off the audio thread, where the legacy engine must sound
+        from the first block (choosing it asks the engine's own thread for them; until
+        they are built it is silent). */
     void prepareLegacyEngine() { legacyEngine.ensureWheelTables(); }
 
     /** Releases every note of both engines at once. Audio thread (or the thread that

@@ -137,7 +137,10 @@ void LegacyOrganEngine::initialise()
     // 11. Key levels and wheel tables.
     std::memcpy (keyLevels, keyLevelTable, sizeof (keyLevels));
     if (tablesWanted.load())
+    {
         buildWheelTables();
+        tablesBuilt = true;
+    }
 
     // 12.
     upperPresetKey = 11;
@@ -166,12 +169,26 @@ void LegacyOrganEngine::buildVolumeCurve()
 //==============================================================================
 void LegacyOrganEngine::ensureWheelTables()
 {
-    if (tablesWanted.load())
+    if (tablesBuilt.load())
         return;
 
+    // A build under way on another thread holds the lock: waiting for it means the
+    // tables are complete when this returns.
     const std::lock_guard<std::mutex> guard (tableBuildLock);
-    if (! tablesWanted.exchange (true))
+    tablesWanted = true;
+    if (! tablesBuilt.load())
+    {
         buildWheelTables();
+        tablesBuilt = true;
+    }
+}
+
+void LegacyOrganEngine::requestWheelTables() noexcept
+{
+    if (tablesBuilt.load (std::memory_order_relaxed))
+        return;
+    tablesWanted = true;
+    tableThread.request();
 }
 
 void LegacyOrganEngine::buildWheelTables()
@@ -199,7 +216,10 @@ void LegacyOrganEngine::retune (float a4Frequency)
     allNotesOff();
     const std::lock_guard<std::mutex> guard (tableBuildLock);
     if (tablesWanted.load())
+    {
         buildWheelTables();
+        tablesBuilt = true;
+    }
 }
 
 //==============================================================================

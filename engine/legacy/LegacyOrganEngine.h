@@ -16,6 +16,7 @@
 #include "engine/legacy/LegacyRotary.h"
 #include "engine/legacy/LegacyScanner.h"
 #include "engine/legacy/LegacyWheelTables.h"
+#include "engine/tonewheel/WheelRebuildThread.h"
 
 #include <atomic>
 #include <mutex>
@@ -56,7 +57,9 @@ struct LegacyKeyContacts
     any thread; every setting they change is a single relaxed value picked up at the
     next sample, and what would touch the audio thread's filters or lines is handed
     over as a request. `buildWheelTables` (a retuning) may run on the message thread:
-    the audio thread renders silence while the tables are rewritten in place. */
+    the audio thread renders silence while the tables are rewritten in place. The first
+    build of tables that waited may be asked for from any thread (requestWheelTables):
+    the engine's own thread builds them, so no message loop is needed. */
 class LegacyOrganEngine
 {
 public:
@@ -96,9 +99,13 @@ public:
         the new tables are complete. */
     void buildWheelTables();
 
-    /** Builds the wheel tables unless they were built or asked for already. Not on the
-        audio thread; safe while it renders (see buildWheelTables). */
+    /** Builds the wheel tables unless they were built already, and returns once they
+        are (waiting for a build under way on another thread). Not on the audio thread;
+        safe while it renders (see buildWheelTables). */
     void ensureWheelTables();
+    /** Asks the engine's own thread to build tables that were never built. Any thread,
+        the audio thread included: it neither locks, allocates nor waits. */
+    void requestWheelTables() noexcept;
     bool hasWheelTables() const noexcept { return tablesWanted.load(); }
 
     /** A new tuning, when it differs from params[72]: params[72], all notes off, the
@@ -184,6 +191,8 @@ public:
     /** True once the tables were built or asked for; a retuning before that only stores
         the tuning. */
     std::atomic<bool> tablesWanted { true };
+    /** True once the tables have been built (for any tuning); changed under tableBuildLock. */
+    std::atomic<bool> tablesBuilt { false };
     std::mutex tableBuildLock;
     bool initialised = false;
 
@@ -312,4 +321,8 @@ private:
     LegacyAmbience ambience;
     std::atomic<bool> ambienceClearRequested { false };
     OnePoleLowpass outputVolumeSmoother;
+
+    /** Builds tables asked for by requestWheelTables. Declared last, so that it stops
+        (finishing a build under way) before anything it builds goes. */
+    WheelRebuildThread tableThread { [this] { ensureWheelTables(); } };
 };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <map>
+
 namespace
 {
 struct HostedPlugin
@@ -45,6 +48,26 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
     return result;
 }
 
+/** The values of the bank's first program, by control ID, as a new instance applies them. */
+std::map<juce::String, float> firstProgramValues()
+{
+    std::map<juce::String, float> values;
+    const auto bank = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile ("Velstrand/ZW6-II/ZW6II.programs");
+    auto root = juce::parseXML (bank);
+    if (root == nullptr)
+        return values;
+
+    const juce::XmlElement* first = nullptr;
+    for (auto* program : root->getChildWithTagNameIterator ("Program"))
+        if (first == nullptr || program->getIntAttribute ("ID") < first->getIntAttribute ("ID"))
+            first = program;
+    if (first != nullptr)
+        for (auto* row : first->getChildWithTagNameIterator ("Parameter"))
+            values[row->getStringAttribute ("ID")] = (float) row->getDoubleAttribute ("Value");
+    return values;
+}
+
 juce::String vst3IdFor (const juce::String& controlId)
 {
     // The VST3 client numbers parameters by the hash of their ID, kept positive.
@@ -80,6 +103,9 @@ TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
     ASSERT_NE (bypass, nullptr);
     EXPECT_EQ (params.getLast(), bypass);
 
+    const auto firstProgram = firstProgramValues();
+    ASSERT_FALSE (firstProgram.empty());
+
     for (int i = 0; i < numControls; ++i)
     {
         auto& row = controlInfoTable[(size_t) i];
@@ -91,10 +117,14 @@ TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
         else
             ADD_FAILURE() << "hosted parameter without an ID: " << row.id;
 
+        // The declared default is what a new instance plays: the first program's value,
+        // the table's default where that program leaves the control alone.
         const bool discrete = isDiscreteControl (row);
         const float normalisedDefault = discrete ? (row.defaultValue - row.minValue) / (row.maxValue - row.minValue)
                                                  : row.defaultValue;
-        EXPECT_NEAR (param->getDefaultValue(), normalisedDefault, 1.0e-4f) << row.id;
+        const auto fromProgram = firstProgram.find (row.id);
+        EXPECT_NEAR (param->getDefaultValue(), fromProgram != firstProgram.end() ? fromProgram->second : normalisedDefault, 1.0e-4f)
+            << row.id;
 
         // The VST3 client reports the steps of discrete parameters only; continuous
         // ones reach the host as plain continuous values.
@@ -104,6 +134,34 @@ TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
         else
             EXPECT_EQ (param->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps()) << row.id;
     }
+}
+
+TEST (Vst3Bundle, AHostSeesWhatANewInstancePlays)
+{
+    // A host takes a new instance's values from what the plug-in declares (the parameter
+    // information's defaults, which a VST3 host such as Ardour shows until told that the
+    // values changed) or from the controller's values: both must be what sounds, the
+    // first program's values.
+    auto& p = hosted();
+    ASSERT_NE (p.instance, nullptr);
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto fresh = format.createInstanceFromDescription (p.description, 44100.0, 512, error);
+    ASSERT_NE (fresh, nullptr) << error;
+
+    const auto firstProgram = firstProgramValues();
+    const auto volume = firstProgram.find ("sld_Volume");
+    ASSERT_NE (volume, firstProgram.end());
+    ASSERT_GT (std::abs (volume->second - controlInfoTable[(size_t) findControlIndex ("sld_Volume")].defaultValue), 0.05f)
+        << "the first program plays another volume than the table's default";
+
+    auto params = ownParameters (*fresh);
+    auto* hostVolume = params[findControlIndex ("sld_Volume")];
+    EXPECT_NEAR (hostVolume->getValue(), volume->second, 1.0e-3f) << "the controller's value";
+    EXPECT_NEAR (hostVolume->getDefaultValue(), volume->second, 1.0e-3f) << "the declared default";
+
+    for (int i = 0; i < numControls; ++i)
+        EXPECT_NEAR (params[i]->getDefaultValue(), params[i]->getValue(), 1.0e-3f) << controlInfoTable[(size_t) i].id;
 }
 
 TEST (Vst3Bundle, BusLayouts)
@@ -126,9 +184,22 @@ TEST (Vst3Bundle, BusLayouts)
     };
 
     EXPECT_TRUE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::quadraphonic())));
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::createLCR())));
     EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
+
+    // A four-channel main bus carries the dry organ itself: only with the dry bus off.
+    // (A VST3 host sends every bus's arrangement whether the bus is active or not, and
+    // the framework's client asks with the dry bus's arrangement as given, so through
+    // VST3 a four-channel main bus always comes with a stereo dry bus and is refused.)
+    // A dry bus of another shape than stereo would get no dry signal at all.
+    EXPECT_FALSE (plugin.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::quadraphonic())));
+    for (auto dry : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point1() })
+    {
+        juce::AudioProcessor::BusesLayout odd;
+        odd.outputBuses.add (juce::AudioChannelSet::stereo());
+        odd.outputBuses.add (dry);
+        EXPECT_FALSE (plugin.checkBusesLayoutSupported (odd)) << dry.getDescription();
+    }
 }
 
 TEST (Vst3Bundle, PlaysMidiOnThreeChannelsAndFollowsAutomation)

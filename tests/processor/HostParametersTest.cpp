@@ -1,5 +1,7 @@
 #include "core/ControlTable.h"
+#include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SettingsLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +23,50 @@ TEST (ProcessorIdentity, NameBusesAndMidi)
     EXPECT_EQ (p.getBus (false, 1)->getDefaultLayout(), juce::AudioChannelSet::stereo());
 }
 
-TEST (ProcessorIdentity, BusLayouts)
+TEST (ProcessorIdentity, BusLayoutsAreAcceptedOnlyWhereTheDryOrganIsServed)
 {
     PluginProjectAudioProcessor p;
-    auto layoutWithMain = [] (juce::AudioChannelSet main)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.outputBuses.add (main);
-        l.outputBuses.add (juce::AudioChannelSet::stereo());
-        return l;
+    using Set = juce::AudioChannelSet;
+    const auto off = Set::disabled();
+
+    // Accepted: what the block processing fills (organ on 1-2, dry organ on 3-4 when the
+    // block has four channels). Everything else would be accepted and left unserved.
+    struct Case { const char* what; Set main, dry; bool accepted; };
+    const Case cases[] = {
+        { "stereo, dry organ stereo",           Set::stereo(),               Set::stereo(),                  true },
+        { "stereo, dry organ off",              Set::stereo(),               off,                            true },
+        { "quad alone",                         Set::quadraphonic(),         off,                            true },
+        { "four discrete alone",                Set::discreteChannels (4),   off,                            true },
+        { "quad with the dry organ on",         Set::quadraphonic(),         Set::stereo(),                  false },
+        { "four discrete with the dry organ on", Set::discreteChannels (4),  Set::stereo(),                  false },
+        { "stereo, dry organ mono",             Set::stereo(),               Set::mono(),                    false },
+        { "stereo, dry organ 5.1",              Set::stereo(),               Set::create5point1(),           false },
+        { "stereo, dry organ 7.1",              Set::stereo(),               Set::create7point1(),           false },
+        { "stereo, dry organ quad",             Set::stereo(),               Set::quadraphonic(),            false },
+        { "mono, dry organ stereo",             Set::mono(),                 Set::stereo(),                  false },
+        { "mono alone",                         Set::mono(),                 off,                            false },
+        { "LCR, dry organ stereo",              Set::createLCR(),            Set::stereo(),                  false },
+        { "5.1 alone",                          Set::create5point1(),        off,                            false },
+        { "main off, dry organ stereo",         off,                         Set::stereo(),                  false },
     };
 
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (4))));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::createLCR())));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::mono())));
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.main);
+        layout.outputBuses.add (c.dry);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+
     EXPECT_FALSE (p.checkBusesLayoutSupported (juce::AudioProcessor::BusesLayout {}));
+
+    // A layout the host then sets is the one the block sees: a stereo main bus with the
+    // dry organ off gives two-channel blocks.
+    juce::AudioProcessor::BusesLayout stereoAlone;
+    stereoAlone.outputBuses.add (Set::stereo());
+    stereoAlone.outputBuses.add (off);
+    ASSERT_TRUE (p.setBusesLayout (stereoAlone));
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }
 
 TEST (ProcessorParameters, OnePerRowInTableOrder)
@@ -74,8 +104,40 @@ TEST (ProcessorParameters, OnePerRowInTableOrder)
             EXPECT_EQ (range.end, 1.0f);
             EXPECT_FLOAT_EQ (range.interval, 0.001f);
         }
-        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), row.defaultValue) << row.id;
+        // A new instance declares what it plays: the first program's values, and the
+        // table's default where that program leaves a control alone.
+        EXPECT_FLOAT_EQ (param->getDefaultValue(), param->getValue()) << row.id;
+        EXPECT_FLOAT_EQ (makeHostParameter (row)->convertFrom0to1 (makeHostParameter (row)->getDefaultValue()), row.defaultValue) << row.id;
     }
+}
+
+TEST (ProcessorParameters, ANewInstanceDeclaresTheSoundOfItsFirstProgramAsDefaults)
+{
+    // The factory's first program plays the volume at 0.7, the table declares 0.5: a host
+    // that takes the declared defaults for a new instance's values (a VST3 host reads them
+    // from the parameter information) must see 0.7, the value that sounds.
+    const juce::File settings (SettingsLocation::settingsFolderPath());
+    settings.deleteRecursively();
+    PluginProjectAudioProcessor p;
+    auto& volume = *p.getParameters()[findControlIndex ("sld_Volume")];
+    const auto& row = controlInfoTable[(size_t) findControlIndex ("sld_Volume")];
+    ASSERT_NE (volume.getValue(), row.defaultValue) << "the first program sets its own volume";
+    EXPECT_FLOAT_EQ (volume.getDefaultValue(), volume.getValue());
+
+    int differing = 0;
+    for (auto* parameter : p.getParameters())
+    {
+        auto* hosted = dynamic_cast<HostParameter*> (parameter);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_FLOAT_EQ (parameter->getDefaultValue(), parameter->getValue()) << hosted->getParameterID();
+        differing += hosted->getTableDefault() != parameter->getValue() ? 1 : 0;
+    }
+    EXPECT_GT (differing, 1);
+
+    // Later changes (a host's automation, a restored state) leave the declared defaults
+    // alone: they stay what a new instance plays.
+    volume.setValueNotifyingHost (0.1f);
+    EXPECT_NE (volume.getDefaultValue(), 0.1f);
 }
 
 TEST (ProcessorParameters, TellingRanges)

@@ -247,8 +247,8 @@ TEST (Notifications, NothingUnreadOrFailedRequestStaysSilent)
         ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return server.requestCount() > 0; }));
         LoopbackHttpServer::pumpUntil ([] { return false; }, 300);
         EXPECT_EQ (calls, 0) << c.body;
-        EXPECT_EQ (s.popup->getNumItems(), 0);
-        EXPECT_TRUE (s.popup->getTitle().isEmpty()) << "refresh ran for " << c.body;
+        // Nothing to show: the list is not even made (it would bring up the desktop).
+        EXPECT_EQ (s.popup, nullptr) << "refresh ran for " << c.body;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "tests/ui/editor/EditorTestSupport.h"
 
 #include "engine/chain/OrganSignalChain.h"
+#include "processor/HostParameters.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/ValueBubbleText.h"
 
@@ -46,7 +47,10 @@ TEST (EditorBubble, TextsAtTheDefaults)
     for (int i = 0; i < numControls; ++i)
     {
         const auto& row = controlInfoTable[(size_t) i];
-        const float shown = ParameterDisplay::widgetValue (row, p.getParameters()[i]->getDefaultValue());
+        // The table's default: a new instance declares its first program's values.
+        auto* parameter = dynamic_cast<HostParameter*> (p.getParameters()[i]);
+        ASSERT_NE (parameter, nullptr) << row.id;
+        const float shown = ParameterDisplay::widgetValue (row, parameter->getTableDefault());
         const auto text = ValueBubbleText::forControl (row.id, shown, middleFrequency);
         table.add (row.id.paddedRight (' ', 28) + text);
         withText += text.isNotEmpty() ? 1 : 0;
