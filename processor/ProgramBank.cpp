@@ -1,9 +1,11 @@
 #include "processor/ProgramBank.h"
 #include "core/ControlTable.h"
+#include "core/RegularFile.h"
 #include "processor/ProgramXml.h"
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"
 #include "resources/EmbeddedResources.h"
+#include "services/SafeXml.h"
 
 #include <algorithm>
 #include <limits>
@@ -261,8 +263,12 @@ bool ProgramBank::isStoredAsSaved() const
 {
     // A load rewrites the bank and keeps the file as read in the backup; the two are the
     // same only when the file was already in the form a save writes.
+    // Only regular files within the cap: a backup that is a FIFO would block every start
+    // in its open, a link to a device would be read without end.
     juce::MemoryBlock stored, backup;
-    return bankFile.loadFileAsData (stored) && getBackupFile().loadFileAsData (backup) && stored == backup;
+    return RegularFile::read (bankFile, stored, SafeXml::maxFileBytes) == RegularFile::Outcome::ok
+        && RegularFile::read (getBackupFile(), backup, SafeXml::maxFileBytes) == RegularFile::Outcome::ok
+        && stored == backup;
 }
 
 void ProgramBank::assignFreshIdsToDuplicates()
