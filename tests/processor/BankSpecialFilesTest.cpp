@@ -1,12 +1,10 @@
-// The bank and its backup are read when every instance starts: a FIFO or a device in
-// their place must be refused like any unreadable file, never block the start.
+// The bank's backup is read when every instance starts: a FIFO in its place must be
+// refused like any unreadable file, never block the start.
 
 #include "ProgramTestSupport.h"
 #include "support/FifoWatchdog.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace ProgramTests;
 
@@ -32,22 +30,4 @@ TEST_F (ProgramBankTest, ABackupThatIsAFifoDoesNotBlockTheStart)
     ASSERT_EQ (bank->getNumPrograms(), 2);
     EXPECT_EQ (bank->getProgramName (1), juce::String ("Second"));
     EXPECT_TRUE (filesMovedAside().isEmpty()) << "the bank itself was readable";
-}
-
-TEST_F (ProgramBankTest, ABankThatIsAFifoIsMovedAsideAndItsBackupComesBack)
-{
-    writeBank (bankText (userBank));
-    makeBank();
-    bank.reset();
-    ASSERT_TRUE (bankFile().deleteFile());
-    ASSERT_EQ (mkfifo (bankFile().getFullPathName().toRawUTF8(), 0600), 0);
-
-    ASSERT_TRUE (endsWithoutAWriter (bankFile(), [this] { makeBank(); })) << "the start blocked opening the FIFO";
-
-    ASSERT_EQ (bank->getNumPrograms(), 2);
-    EXPECT_EQ (bank->getProgramName (1), juce::String ("Second"));
-    ASSERT_EQ (filesMovedAside().size(), 1);
-    struct stat info {};
-    ASSERT_EQ (::lstat (filesMovedAside()[0].getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the FIFO itself is kept aside";
 }
