@@ -26,7 +26,7 @@ struct ImportCase
     const char* name;
     const char* fileName;
     Import run;
-    bool streamed;   // read piece by piece as it plays, so any size is fine
+    bool streamed;   // read bit by bit as it plays, so any size is fine
 };
 
 const ImportCase imports[] = {
