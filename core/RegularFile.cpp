@@ -74,6 +74,27 @@ namespace RegularFile
         return outcome;
     }
 
+    Outcome check (const juce::File& file, juce::int64 maxBytes)
+    {
+        // Non-blocking, so that opening a FIFO does not wait for a writer.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return errno == ENOENT ? Outcome::missing : Outcome::unreadable;
+
+        struct stat info {};
+        Outcome outcome = Outcome::ok;
+
+        if (::fstat (fd, &info) != 0)
+            outcome = Outcome::unreadable;
+        else if (! S_ISREG (info.st_mode))
+            outcome = Outcome::notRegular;
+        else if ((juce::int64) info.st_size > maxBytes)
+            outcome = Outcome::tooLarge;
+
+        ::close (fd);
+        return outcome;
+    }
+
     Outcome readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
     {
         text.clear();

@@ -24,6 +24,10 @@ namespace RegularFile
     /** The same, as text (a byte-order mark picks the encoding, UTF-8 otherwise). */
     Outcome readText (const juce::File& file, juce::String& text, juce::int64 maxBytes);
 
+    /** Whether the file is a regular file of at most `maxBytes` bytes, without reading it:
+        for a file that is then streamed rather than read whole (ok when it is). */
+    Outcome check (const juce::File& file, juce::int64 maxBytes);
+
     /** A short phrase for a refused file, e.g. "is not a regular file". */
     juce::String describe (Outcome outcome);
 }

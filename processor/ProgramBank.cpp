@@ -6,6 +6,7 @@
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"
 #include "resources/EmbeddedResources.h"
+#include "services/SafeXml.h"
 
 #include <algorithm>
 #include <limits>
@@ -287,7 +288,9 @@ bool ProgramBank::isStoredAsSaved (const juce::MemoryBlock& bankBytes) const
 {
     // A load rewrites the bank and keeps the file as read in the backup; the two are the
     // same only when the file was already in the form a save writes. A backup of another
-    // size is not read at all.
+    // size is not read at all, and only a regular file within the cap is: a backup that
+    // is a FIFO would block every start in its open, a link to a device would be read
+    // without end.
     const auto backupFile = getBackupFile();
     if (bankBytes.isEmpty() || backupFile.getSize() != (juce::int64) bankBytes.getSize())
         return false;

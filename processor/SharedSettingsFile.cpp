@@ -9,12 +9,31 @@ namespace
         options.millisecondsBeforeSaving = -1;
         return options;
     }
+
+    /** The values of a settings document, as the framework's reader takes them. */
+    juce::StringPairArray valuesOf (const juce::XmlElement& doc)
+    {
+        juce::StringPairArray values;
+
+        for (auto* e : doc.getChildWithTagNameIterator ("VALUE"))
+        {
+            const auto name = e->getStringAttribute ("name");
+
+            if (name.isNotEmpty())
+                values.set (name, e->getFirstChildElement() != nullptr
+                                      ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                      : e->getStringAttribute ("val"));
+        }
+
+        return values;
+    }
 }
 
 SharedSettingsFile::SharedSettingsFile (const juce::File& f, const Options& options)
     : juce::PropertiesFile (f, withoutAutomaticSaving (options)),
       saveDelayMs (options.millisecondsBeforeSaving)
 {
+    readDecoded();
     knownFile = FileFingerprint::of (getFile());
 }
 
@@ -41,6 +60,23 @@ void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::St
         saveTimer.startTimer (saveDelayMs);
 }
 
+void SharedSettingsFile::readDecoded()
+{
+    // The framework's reader takes the bytes as UTF-8 whatever they are, so a file written
+    // by hand or by an older program in ISO 8859-1 would come back with its key names and
+    // values mangled, and be saved so. Read again as every other file of the program is.
+    auto doc = TextDecoding::parseXmlFile (getFile());
+
+    if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
+        return;
+
+    const auto values = valuesOf (*doc);
+    const juce::ScopedLock sl (getLock());
+    auto& mine = getAllProperties();
+    mine.clear();
+    mine.addArray (values);
+}
+
 void SharedSettingsFile::takeInOtherWrites()
 {
     const auto onDisk = FileFingerprint::of (getFile());
@@ -53,17 +89,7 @@ void SharedSettingsFile::takeInOtherWrites()
     if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
         return;   // not readable here: this instance's copy is all there is
 
-    juce::StringPairArray theirs;
-
-    for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = e->getStringAttribute ("name");
-
-        if (name.isNotEmpty())
-            theirs.set (name, e->getFirstChildElement() != nullptr
-                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                  : e->getStringAttribute ("val"));
-    }
+    const auto theirs = valuesOf (*doc);
 
     const juce::ScopedLock sl (getLock());
     auto& mine = getAllProperties();
@@ -101,6 +127,7 @@ bool SharedSettingsFile::reloadShared()
         saveShared();
 
     const bool ok = reload();
+    readDecoded();
     changedKeys.clear();
     knownFile = FileFingerprint::of (getFile());
     return ok;

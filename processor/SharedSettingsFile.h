@@ -38,6 +38,7 @@ private:
     };
 
     void takeInOtherWrites();
+    void readDecoded();
 
     juce::StringArray changedKeys;
     FileFingerprint knownFile;

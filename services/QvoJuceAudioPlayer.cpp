@@ -1,8 +1,10 @@
 #include "services/QvoJuceAudioPlayer.h"
+#include "core/RegularFile.h"
 
 #include "core/BoundedSample.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -161,6 +163,14 @@ juce::String QvoJuceAudioPlayer::unsupportedFormatMessage (const juce::URL& file
     return {};
 }
 
+juce::String QvoJuceAudioPlayer::fileRefusal (const juce::URL& file)
+{
+    if (! file.isLocalFile())
+        return {};
+    const auto outcome = RegularFile::check (file.getLocalFile(), std::numeric_limits<juce::int64>::max());
+    return outcome == RegularFile::Outcome::ok ? juce::String() : RegularFile::describe (outcome);
+}
+
 bool QvoJuceAudioPlayer::loadFile (const juce::URL& file)
 {
     const juce::ScopedLock sl (fileLock);
@@ -169,7 +179,7 @@ bool QvoJuceAudioPlayer::loadFile (const juce::URL& file)
         return false;
 
     // Only files on this computer are played; an address elsewhere is never fetched.
-    if (! file.isLocalFile() || unsupportedFormatMessage (file).isNotEmpty())
+    if (! file.isLocalFile() || unsupportedFormatMessage (file).isNotEmpty() || fileRefusal (file).isNotEmpty())
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file.getLocalFile()));

@@ -68,6 +68,11 @@ public:
         there is no reader here), or an empty text. */
     static juce::String unsupportedFormatMessage (const juce::URL& file);
 
+    /** Why a local file is not opened at all: empty for a regular file, else the reason
+        ("is not a regular file", "does not exist", ...). A FIFO would block its opener, a
+        device never end. There is no size cap: the file is streamed, never held whole. */
+    static juce::String fileRefusal (const juce::URL& file);
+
     /** True while a file is loaded; callable from any thread. */
     bool hasLoadedFile() const noexcept { return fileLoaded.load (std::memory_order_relaxed); }
 

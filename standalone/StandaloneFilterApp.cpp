@@ -2,6 +2,7 @@
 #include "standalone/QuitSignals.h"
 #include "processor/SafeFile.h"
 #include "processor/SettingsLocation.h"
+#include "services/SafeXml.h"
 
 namespace QvoStandalone
 {
@@ -28,15 +29,23 @@ StandaloneFilterApp::StandaloneFilterApp()
 
     // A settings file that cannot be read is kept aside rather than overwritten by the
     // first save, and the user is told where it went.
+    // Only a regular file within the size cap and nesting limit is parsed: the framework's
+    // parser recurses once per level, and a FIFO or a device never ends.
     const auto file = options.getDefaultFile();
-    if (file.existsAsFile())
+    if (file.exists())
     {
-        const auto xml = juce::parseXML (file);
+        juce::String problem;
+        const auto xml = SafeXml::parseFile (file, &problem);
         if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         {
             const auto aside = SafeFile::moveAside (file, "unreadable");
-            juce::Logger::writeToLog ("The standalone settings file could not be read and was moved to "
-                                      + aside.getFullPathName());
+            if (aside == juce::File())
+                juce::Logger::writeToLog ("The standalone settings file " + file.getFullPathName() + " "
+                                          + (problem.isNotEmpty() ? problem : juce::String ("cannot be read"))
+                                          + " and could not be moved aside.");
+            else
+                juce::Logger::writeToLog ("The standalone settings file could not be read and was moved to "
+                                          + aside.getFullPathName());
         }
     }
 

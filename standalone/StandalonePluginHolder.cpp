@@ -1,6 +1,7 @@
 #include "standalone/StandalonePluginHolder.h"
 #include "standalone/JackMidiInput.h"
 #include "standalone/StandaloneFilterWindow.h"
+#include "services/SafeXml.h"
 
 
 namespace QvoStandalone
@@ -103,7 +104,9 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
 
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue ("audioSetup");
+        // The device state is a document of its own inside a value: parsed with the same
+        // nesting limit as the file around it.
+        savedState = SafeXml::parseText (settings->getValue ("audioSetup"));
         shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
     }
 

@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace ProgramRunner;
 
@@ -304,3 +305,95 @@ TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
         return;
     }
 }
+
+namespace
+{
+/** A settings file that would crash or hang a start that read it whole with the
+    framework's recursive parser. */
+enum class HostileSettings
+{
+    nestedDocument,      // 200,000 levels: the parser's recursion overflows the stack
+    nestedDeviceState,   // 100,000 levels inside the device state, a document of its own
+    fifo,                // never ends: opening it waits for a writer
+    linkToDevice         // a link to /dev/zero: read without end
+};
+
+class StandaloneHostileSettings : public ::testing::TestWithParam<HostileSettings> {};
+
+juce::String deeplyNested (const juce::String& open, const juce::String& close, int depth)
+{
+    return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
+}
+} // namespace
+
+TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    ProgramHome home;
+
+    ASSERT_TRUE (home.ownSettingsFolder().createDirectory());
+    const auto file = home.ownSettingsFolder().getChildFile ("ZW6-II.settings");
+    const auto kind = GetParam();
+
+    switch (kind)
+    {
+        case HostileSettings::nestedDocument:
+            ASSERT_TRUE (file.replaceWithText ("<PROPERTIES>" + deeplyNested ("<x>", "</x>", 200000) + "</PROPERTIES>"));
+            break;
+        case HostileSettings::nestedDeviceState:
+            // Opening tags alone: the framework's attribute reader grows its text once per
+            // entity, so closing tags too would only make the file slow to read.
+            ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"audioSetup\" val=\""
+                                               + juce::String::repeatedString ("&lt;x>", 100000) + "\"/></PROPERTIES>"));
+            break;
+        case HostileSettings::fifo:
+            ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+            break;
+        case HostileSettings::linkToDevice:
+            ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true));
+            break;
+    }
+
+    StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+    ASSERT_TRUE (run.start());
+    ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << "no window: " << run.getOutput();
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+
+    // The refused file itself (not what a link points at) is kept for the user; the
+    // device state is only one value of a file that reads, so that file stays in place.
+    const auto aside = home.ownSettingsFolder().getChildFile ("ZW6-II.settings.unreadable");
+    struct stat info {};
+    const bool keptAside = ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0;
+    if (kind == HostileSettings::nestedDeviceState)
+    {
+        EXPECT_FALSE (keptAside);
+    }
+    else
+    {
+        ASSERT_TRUE (keptAside) << run.getOutput();
+        EXPECT_EQ (kind == HostileSettings::fifo, S_ISFIFO (info.st_mode));
+        EXPECT_EQ (kind == HostileSettings::linkToDevice, S_ISLNK (info.st_mode));
+    }
+
+    auto settings = openSettings (file);
+    EXPECT_TRUE (settings->isValidFile());
+    EXPECT_TRUE (settings->containsKey ("WindowBounds"));
+    EXPECT_TRUE (settings->containsKey ("filterState"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
+                          ::testing::Values (HostileSettings::nestedDocument, HostileSettings::nestedDeviceState,
+                                             HostileSettings::fifo, HostileSettings::linkToDevice),
+                          [] (const auto& info)
+                          {
+                              switch (info.param)
+                              {
+                                  case HostileSettings::nestedDocument:    return std::string ("NestedDocument");
+                                  case HostileSettings::nestedDeviceState: return std::string ("NestedDeviceState");
+                                  case HostileSettings::fifo:              return std::string ("Fifo");
+                                  case HostileSettings::linkToDevice:      return std::string ("LinkToDevice");
+                              }
+                              return std::string();
+                          });

@@ -1,5 +1,6 @@
 #include "ui/editor/CommandFiles.h"
 
+#include "core/RegularFile.h"
 #include "processor/SafeFile.h"
 
 #include <cstring>
@@ -20,16 +21,26 @@ bool writeBinary (const juce::File& target, const juce::MemoryBlock& bytes)
     return SafeFile::replaceWithData (target, bytes.getData(), bytes.getSize());
 }
 
-bool readBytes (const juce::File& source, juce::MemoryBlock& bytes)
+bool readBytes (const juce::File& source, juce::MemoryBlock& bytes, juce::String* problem)
 {
-    bytes.reset();
-    return source.existsAsFile() && source.loadFileAsData (bytes);
+    const auto outcome = RegularFile::read (source, bytes, maxReadBytes);
+
+    if (problem != nullptr)
+        *problem = outcome == RegularFile::Outcome::ok ? juce::String() : RegularFile::describe (outcome);
+
+    return outcome == RegularFile::Outcome::ok;
 }
 
-juce::String readText (const juce::File& source)
+juce::String refusal (const juce::File& source, juce::int64 maxBytes)
+{
+    const auto outcome = RegularFile::check (source, maxBytes);
+    return outcome == RegularFile::Outcome::ok ? juce::String() : RegularFile::describe (outcome);
+}
+
+juce::String readText (const juce::File& source, juce::String* problem)
 {
     juce::MemoryBlock bytes;
-    if (! readBytes (source, bytes))
+    if (! readBytes (source, bytes, problem))
         return {};
 
     const auto* data = static_cast<const char*> (bytes.getData());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SafeXml.h"
+
 #include <juce_core/juce_core.h>
 
 /** How the file commands write and read their files. Text files are the text's UTF-8
@@ -11,12 +13,22 @@ namespace CommandFiles
     bool writeText (const juce::File& target, const juce::String& text);
     bool writeBinary (const juce::File& target, const juce::MemoryBlock& bytes);
 
-    /** The file's text up to its first zero byte, read as UTF-8; empty when it cannot be
-        read. */
-    juce::String readText (const juce::File& source);
+    /** Larger than any program, bank or map file: a chosen file above it is refused
+        instead of being read into memory whole. */
+    constexpr juce::int64 maxReadBytes = SafeXml::maxFileBytes;
 
-    /** The whole file; false when it cannot be read. */
-    bool readBytes (const juce::File& source, juce::MemoryBlock& bytes);
+    /** The file's text up to its first zero byte, read as UTF-8; empty when it cannot be
+        read. Only a regular file within maxReadBytes is read (a FIFO would block, a
+        device never end); the reason of a refusal goes to `problem` (when given), e.g.
+        "is not a regular file", and stays empty when the file was read. */
+    juce::String readText (const juce::File& source, juce::String* problem = nullptr);
+
+    /** The whole file, read as readText reads it; false when it cannot be read. */
+    bool readBytes (const juce::File& source, juce::MemoryBlock& bytes, juce::String* problem = nullptr);
+
+    /** Why a chosen file would not be read (as above), without reading it; empty when it
+        would be. */
+    juce::String refusal (const juce::File& source, juce::int64 maxBytes = maxReadBytes);
 
     /** The folder part of a chosen file, as the remembered folders keep it. */
     juce::String folderOf (const juce::File& chosen);

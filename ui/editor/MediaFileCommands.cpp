@@ -20,7 +20,12 @@ CommandOutcome exportMidiMap (const QvoMidiMapManager& map, const juce::File& fi
 
 CommandOutcome importMidiMap (QvoMidiMapManager& map, const juce::File& file)
 {
-    if (! map.loadFromXmlText (CommandFiles::readText (file)))
+    juce::String problem;
+    const auto text = CommandFiles::readText (file, &problem);
+    if (problem.isNotEmpty())
+        return ProgramFileCommands::refusedFile (file, problem);
+
+    if (! map.loadFromXmlText (text))
         return CommandOutcome::dialog (QvoDialogWindow::error, "LOAD ERROR",
                                        "There was an error while loading the file you've provided.");
     return CommandOutcome::nothing();
@@ -56,6 +61,10 @@ CommandOutcome loadAudioFiles (QvoJuceAudioPlayer& player, const juce::Array<juc
         const auto refusal = QvoJuceAudioPlayer::unsupportedFormatMessage (first);
         if (refusal.isNotEmpty())
             return CommandOutcome::dialog (QvoDialogWindow::error, "LOAD ERROR", refusal);
+
+        const auto problem = QvoJuceAudioPlayer::fileRefusal (first);
+        if (problem.isNotEmpty())
+            return ProgramFileCommands::refusedFile (first.getLocalFile(), problem);
     }
     return CommandOutcome::nothing();
 }

@@ -47,6 +47,13 @@ CommandOutcome exportError()
     return CommandOutcome::dialog (QvoDialogWindow::error, "ERROR!", "There was an error while exporting the file.");
 }
 
+CommandOutcome refusedFile (const juce::File& file, const juce::String& problem)
+{
+    return CommandOutcome::dialog (QvoDialogWindow::error, "FILE ERROR",
+                                   "The file you've selected (" + file.getFileName() + ") " + problem
+                                   + " and was not read.");
+}
+
 CommandOutcome importProgramText (ProgramBank& bank, const juce::String& document)
 {
     const auto name = document.isNotEmpty() ? bank.importProgramXml (document) : juce::String();
@@ -64,7 +71,11 @@ CommandOutcome importProgramText (ProgramBank& bank, const juce::String& documen
 
 CommandOutcome importProgram (ProgramBank& bank, const juce::File& file)
 {
-    return importProgramText (bank, CommandFiles::readText (file));
+    juce::String problem;
+    const auto document = CommandFiles::readText (file, &problem);
+    if (problem.isNotEmpty())
+        return refusedFile (file, problem);
+    return importProgramText (bank, document);
 }
 
 CommandOutcome exportProgram (ProgramBank& bank, int row, const juce::File& file)
@@ -76,6 +87,11 @@ CommandOutcome exportProgram (ProgramBank& bank, int row, const juce::File& file
 
 CommandOutcome importBank (ProgramBank& bank, const juce::File& file)
 {
+    // The bank reads only a regular file within the cap; told here, the refusal says why.
+    const auto problem = CommandFiles::refusal (file);
+    if (problem.isNotEmpty())
+        return refusedFile (file, problem);
+
     if (! bank.importBankFile (file.getFullPathName()))
         return notABank();
     return bankImported ("The Program Bank you've provided is valid and has been imported successfully");
@@ -96,11 +112,13 @@ CommandOutcome exportV1Program (ProgramBank& bank, int row, const juce::File& fi
 CommandOutcome importV1Program (ProgramBank& bank, const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    juce::String document;
+    juce::String document, problem;
 
-    if (CommandFiles::readBytes (file, bytes))
-        if (auto program = convertV1ProgramToXml (bytes.getData(), bytes.getSize(), 0))
-            document = ProgramXml::toBankText (*program);
+    if (! CommandFiles::readBytes (file, bytes, &problem))
+        return refusedFile (file, problem);
+
+    if (auto program = convertV1ProgramToXml (bytes.getData(), bytes.getSize(), 0))
+        document = ProgramXml::toBankText (*program);
 
     return importProgramText (bank, document);
 }
@@ -114,8 +132,11 @@ CommandOutcome exportV1Bank (ProgramBank& bank, const juce::File& file)
 CommandOutcome importV1Bank (ProgramBank& bank, const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    const auto document = CommandFiles::readBytes (file, bytes) ? convertV1BankToXml (bytes.getData(), bytes.getSize())
-                                                                : juce::String ("ERROR: READ");
+    juce::String problem;
+    if (! CommandFiles::readBytes (file, bytes, &problem))
+        return refusedFile (file, problem);
+
+    const auto document = convertV1BankToXml (bytes.getData(), bytes.getSize());
 
     if (document.startsWith ("ERROR"))
         return CommandOutcome::dialog (QvoDialogWindow::error, "FILE ERROR", "There was an error while converting the Bank file.");

@@ -31,5 +31,9 @@ namespace ProgramFileCommands
     /** The error shown when an export writes nothing. */
     CommandOutcome exportError();
 
+    /** The error shown when a chosen file is not read at all, with the reason
+        ("is not a regular file", "is too large", ...). */
+    CommandOutcome refusedFile (const juce::File& file, const juce::String& problem);
+
     constexpr const char* temporaryBankSuffix = ".ZW6BankV1import";
 }

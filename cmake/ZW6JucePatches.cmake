@@ -1,0 +1,66 @@
+# Mends of the framework's VST3 wrapper that cannot wait for a new JUCE: a host state
+# whose private-data trailer is damaged, and a one-byte system-exclusive event, crashed
+# the host inside the wrapper before any code of ours ran (README, "Framework patches").
+# The patch is applied at configure time to a copy of the Debian JUCE sources in the
+# build folder; /usr/share/juce is never changed. The VST3 target compiles the wrapper
+# from the copy and finds the copy's headers first; everything else uses Debian's.
+
+set(ZW6_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
+set(zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-wrapper-hostile-input.patch")
+set(zw6_patched_files
+    juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    juce_audio_processors/format_types/juce_VST3Common.h)
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
+
+# Copied and patched again only when the patch or the framework changed, so that a
+# new configure does not rebuild the wrapper.
+set(zw6_patch_key "${JUCE_VERSION}")
+foreach(patch_file IN LISTS zw6_juce_patches)
+    file(MD5 "${patch_file}" patch_hash)
+    string(APPEND zw6_patch_key " ${patch_hash}")
+endforeach()
+foreach(relative IN LISTS zw6_patched_files)
+    file(MD5 "${JUCE_MODULES_DIR}/${relative}" source_hash)
+    string(APPEND zw6_patch_key " ${source_hash}")
+endforeach()
+
+set(zw6_patch_stamp "${ZW6_PATCHED_JUCE_DIR}/.patched")
+set(zw6_stamp_content "")
+if(EXISTS "${zw6_patch_stamp}")
+    file(READ "${zw6_patch_stamp}" zw6_stamp_content)
+endif()
+
+if(NOT zw6_stamp_content STREQUAL zw6_patch_key)
+    file(REMOVE_RECURSE "${ZW6_PATCHED_JUCE_DIR}")
+    file(MAKE_DIRECTORY "${ZW6_PATCHED_JUCE_DIR}/juce_audio_processors/format_types")
+    # The wrapper's sources include each other by relative paths: the module is copied whole.
+    file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${ZW6_PATCHED_JUCE_DIR}")
+    file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
+         DESTINATION "${ZW6_PATCHED_JUCE_DIR}/juce_audio_processors/format_types")
+
+    # Debian ships these files with CRLF line ends; the patch is written with LF.
+    foreach(relative IN LISTS zw6_patched_files)
+        file(READ "${ZW6_PATCHED_JUCE_DIR}/${relative}" text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        file(WRITE "${ZW6_PATCHED_JUCE_DIR}/${relative}" "${text}")
+    endforeach()
+
+    find_program(ZW6_PATCH_PROGRAM patch REQUIRED)
+    foreach(patch_file IN LISTS zw6_juce_patches)
+        execute_process(COMMAND "${ZW6_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch
+                                -d "${ZW6_PATCHED_JUCE_DIR}" -i "${patch_file}"
+                        RESULT_VARIABLE patch_result
+                        OUTPUT_VARIABLE patch_output
+                        ERROR_VARIABLE patch_output)
+        if(NOT patch_result EQUAL 0)
+            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply to ${JUCE_MODULES_DIR}:\n${patch_output}")
+        endif()
+    endforeach()
+
+    file(WRITE "${zw6_patch_stamp}" "${zw6_patch_key}")
+endif()
+
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+             "${ZW6_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+target_include_directories(ZW6II_VST3 BEFORE PRIVATE "${ZW6_PATCHED_JUCE_DIR}")

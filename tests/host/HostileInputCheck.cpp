@@ -1,0 +1,163 @@
+// What a host hands the framework's VST3 wrapper before any code of ours runs: a stored
+// state whose private-data trailer is damaged, and a one-byte system-exclusive event.
+// Both crashed the host inside the wrapper; the build carries the mend (README,
+// "Framework patches"). A crash here ends the whole check, which fails it.
+
+#include "core/ControlTable.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, ZW6_VST3_BUNDLE);
+    if (found.isEmpty())
+        return {};
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
+}
+
+juce::AudioProcessorParameter& volumeOf (juce::AudioPluginInstance& plugin)
+{
+    // Our parameters come first, in the table's order.
+    return *plugin.getParameters()[findControlIndex ("sld_Volume")];
+}
+
+/** The bytes the plug-in's component stores, as the host keeps them inside its own
+    state document. */
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, component;
+    plugin.getStateInformation (hostState);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+/** The plug-in still plays: a held chord gives finite, audible output. */
+float peakOfAChord (juce::AudioPluginInstance& plugin, const juce::MidiBuffer& extra)
+{
+    plugin.prepareToPlay (44100.0, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 30; ++block)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (block < 3)
+            midi.addEvents (extra, 0, 512, 0);
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return -1.0f;
+        peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    plugin.releaseResources();
+    return peak;
+}
+
+constexpr const char* trailerMagic = "JUCEPrivateData";
+constexpr size_t magicSize = 15;
+} // namespace
+
+TEST (Vst3HostileInput, AStateWithADamagedPrivateDataTrailerIsReadWithoutIt)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+
+    volumeOf (*plugin).setValueNotifyingHost (0.7f);
+    const auto stored = componentState (*plugin);
+    ASSERT_GT (stored.getSize(), magicSize + 16);
+
+    // [plug-in state][int64 0][private data][int64 its size]["JUCEPrivateData"]
+    const auto* bytes = static_cast<const char*> (stored.getData());
+    const auto size = stored.getSize();
+    ASSERT_EQ (juce::String (juce::CharPointer_UTF8 (bytes + size - magicSize), juce::CharPointer_UTF8 (bytes + size)),
+               juce::String (trailerMagic));
+    const auto privateSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - magicSize - 8);
+    ASSERT_LT (privateSize, size);
+    const juce::MemoryBlock pluginPart (bytes, size - magicSize - 16 - privateSize);
+
+    auto withTrailer = [&pluginPart] (const juce::MemoryBlock& privateData, juce::uint64 claimedSize)
+    {
+        juce::MemoryOutputStream out;
+        out << pluginPart;
+        out.writeInt64 (0);
+        out << privateData;
+        out.writeInt64 ((juce::int64) claimedSize);
+        out << trailerMagic;
+        return out.getMemoryBlock();
+    };
+
+    // A private tree nested far deeper than the framework's recursive reader survives:
+    // per level a type name, no properties and one child.
+    juce::MemoryOutputStream nested;
+    const int depth = 500000;
+    for (int level = 0; level < depth; ++level)
+    {
+        nested.writeString ("a");
+        nested.writeCompressedInt (0);
+        nested.writeCompressedInt (level + 1 < depth ? 1 : 0);
+    }
+    const auto nestedTree = nested.getMemoryBlock();
+    const juce::MemoryBlock noPrivateData;
+
+    struct Case { const char* what; juce::MemoryBlock state; };
+    const Case cases[] = {
+        { "a size far beyond the state", withTrailer (noPrivateData, 0x7fffffffffffffffull) },
+        { "a size one byte beyond the state", withTrailer (noPrivateData, pluginPart.getSize() + 1) },
+        { "a private tree nested 500,000 levels", withTrailer (nestedTree, nestedTree.getSize()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        volumeOf (*plugin).setValueNotifyingHost (0.2f);
+        setComponentState (*plugin, c.state);
+        EXPECT_NEAR (volumeOf (*plugin).getValue(), 0.7f, 1.0e-3f) << "the plug-in's own state was read";
+        EXPECT_GT (peakOfAChord (*plugin, {}), 0.01f);
+    }
+
+    // The trailer as the framework writes it still carries the bypass.
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    const auto bypassed = componentState (*plugin);
+    plugin->getBypassParameter()->setValueNotifyingHost (0.0f);
+    setComponentState (*plugin, bypassed);
+    EXPECT_GE (plugin->getBypassParameter()->getValue(), 0.5f);
+}
+
+TEST (Vst3HostileInput, ALoneSystemExclusiveByteFromTheHostIsDropped)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+
+    // The host's own conversion hands the wrapper a data event of 0xffffffff bytes for it.
+    const juce::uint8 loneF0[] = { 0xf0 };
+    juce::MidiBuffer hostile;
+    hostile.addEvent (loneF0, 1, 0);
+    hostile.addEvent (loneF0, 1, 200);
+
+    // A complete message beside it still passes.
+    const juce::uint8 complete[] = { 0xf0, 0x7d, 0x01, 0xf7 };
+    hostile.addEvent (complete, 4, 300);
+
+    EXPECT_GT (peakOfAChord (*plugin, hostile), 0.01f);
+}
