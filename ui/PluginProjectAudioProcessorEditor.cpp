@@ -43,7 +43,15 @@ juce::String defaultFolder (juce::File::SpecialLocationType where)
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
-      displayRefresh (this, [this] { refreshDisplays(); })
+      displayRefresh (this, [this]
+      {
+          // The window's vertical blank keeps coming while the editor is hidden or its
+          // window minimised: then nothing is read and nothing repainted. The showing test
+          // asks the window system, so it waits until a refresh is due.
+          const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
+          if (DisplayRefreshRules::isDue (now, lastRefreshTime) && isShowing())
+              refreshDueDisplays();
+      })
 {
     fillHelpPages();
     refreshPeriodMs = 1000.0 / refreshRate - 1.0;
