@@ -65,6 +65,7 @@ public:
     void timerCallback() override;
 
 private:
+    static constexpr int movingIntervalMs = 33, idleIntervalMs = 250;
     void drawOverview (const juce::MidiFile& file);
 
     juce::Image overviewImage;
