@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
 #include <signal.h>
@@ -251,7 +252,16 @@ public:
         audio.start();
         set ("btn_RotaryBrake", 1.0f);
         waitForRotorsToStop();
-        print ("shown, resting (rotors stopped)", measure(), 1.0);
+        const auto idle = measure();
+        std::printf ("  %-34s %6.2f %%  (timer thread %5.2f %%)  %6.1f paints/s %9.0f pixels/s   (output peak %.0f dB:\n"
+                     "  %-34s the meters follow the organ's own idle sound)\n",
+                     "shown, no note, rotors braked", idle.editorCpuPercent, idle.timerCpuPercent, idle.paintsPerSecond,
+                     idle.pixelsPerSecond, 20.0 * std::log10 (std::max (1.0e-9f, processor.meterLevelLeft.load())), "");
+
+        // The device stops (or a host stops calling): nothing on the surface changes.
+        audio.stop();
+        print ("shown, resting (nothing changes)", measure(), 1.0);
+        audio.start();
 
         set ("btn_RotaryBrake", 0.0f);
         set ("sld_RotarySwitch", 1.0f);
