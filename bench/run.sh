@@ -3,7 +3,8 @@
 # of the fixed workloads, then the side-by-side run against the setBfree LV2 plug-in
 # (skipped with a note when the "setbfree" package is not installed), and the same
 # side-by-side run counted in instructions under callgrind, which unlike the times do
-# not depend on the core or the machine's load.
+# not depend on the core or the machine's load. The surface benchmark measures what the
+# instrument costs while it waits (zw6_bench_surface).
 #   bash bench/run.sh [--seconds S] [--rounds N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,16 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/de
 
 "$build_dir/bench/zw6_bench" "$@"
 "$build_dir/bench/zw6_bench_peer" "$@"
+
+# The idle cost: the editor's CPU resting and animated, shown, hidden and closed, the
+# wake-ups of every thread at rest, the standalone program with no audio device. It
+# needs a display: a virtual one when there is none.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_surface >/dev/null
+surface=("$build_dir/bench/zw6_bench_surface")
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  surface=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "${surface[@]}")
+fi
+"${surface[@]}" || echo "surface benchmark failed"
 
 if ! command -v valgrind >/dev/null; then
   echo "valgrind is not installed: instruction counts skipped (apt-get install valgrind)"

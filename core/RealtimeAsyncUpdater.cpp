@@ -1,5 +1,6 @@
 #include "core/RealtimeAsyncUpdater.h"
 #include "core/AudioThreadMarker.h"
+#include "core/RealtimeUpdatePoster.h"
 
 RealtimeAsyncUpdater::RealtimeAsyncUpdater()
 {
@@ -7,23 +8,23 @@ RealtimeAsyncUpdater::RealtimeAsyncUpdater()
     // kept here, once, while it may.
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
         messageThread = juce::Thread::getCurrentThreadId();
-    startTimer (pollMilliseconds);
+    RealtimeUpdatePoster::instance().add (*this);
 }
 
 RealtimeAsyncUpdater::~RealtimeAsyncUpdater()
 {
-    stopTimer();
+    RealtimeUpdatePoster::instance().remove (*this);
 }
 
 void RealtimeAsyncUpdater::triggerAsyncUpdate() noexcept
 {
     // Only the message thread posts. Any other thread may be a host's audio thread
     // outside a block (a VST3 host applies automation there), where posting would lock
-    // the message queue and allocate: it raises the flag that the timer polls.
+    // the message queue and allocate: it raises the flag, and the poster thread posts.
     if (messageThread != nullptr && juce::Thread::getCurrentThreadId() == messageThread && ! AudioThreadMarker::isRendering())
         juce::AsyncUpdater::triggerAsyncUpdate();
-    else
-        raised.store (true, std::memory_order_release);
+    else if (! raised.exchange (true, std::memory_order_acq_rel))
+        RealtimeUpdatePoster::instance().wake();
 }
 
 void RealtimeAsyncUpdater::cancelPendingUpdate() noexcept
@@ -48,8 +49,8 @@ bool RealtimeAsyncUpdater::isUpdatePending() const noexcept
     return raised.load (std::memory_order_relaxed) || juce::AsyncUpdater::isUpdatePending();
 }
 
-void RealtimeAsyncUpdater::timerCallback()
+void RealtimeAsyncUpdater::postIfRaised()
 {
     if (raised.exchange (false, std::memory_order_acquire))
-        handleAsyncUpdate();
+        juce::AsyncUpdater::triggerAsyncUpdate();
 }

@@ -9,14 +9,14 @@
     Posting a message takes the message queue's lock and may grow the queue, which the
     audio thread must not do, and a host may call from its audio thread outside a block
     too. Triggered on any thread but the message thread (or on a thread marked by
-    AudioThreadMarker), this only raises a flag, which a timer on the message thread turns
-    into handleAsyncUpdate within a few milliseconds; on the message thread it posts as
-    juce::AsyncUpdater does.
+    AudioThreadMarker), this only raises a flag and wakes a helper thread shared by all
+    updaters (an atomic increment and a futex wake: no lock, no allocation), which posts
+    the update for it; on the message thread it posts as juce::AsyncUpdater does. Nothing
+    polls: with nothing triggered, no thread wakes.
     handleAsyncUpdate may therefore run once more than asked: handlers drain what is
     pending and tolerate finding nothing.
 */
-class RealtimeAsyncUpdater : public juce::AsyncUpdater,
-                             private juce::Timer
+class RealtimeAsyncUpdater : public juce::AsyncUpdater
 {
 public:
     RealtimeAsyncUpdater();
@@ -27,10 +27,10 @@ public:
     void handleUpdateNowIfNeeded();
     bool isUpdatePending() const noexcept;
 
-    static constexpr int pollMilliseconds = 10;
-
 private:
-    void timerCallback() override;
+    friend class RealtimeUpdatePoster;
+    /** On the helper thread: posts the update when the flag is raised. */
+    void postIfRaised();
 
     std::atomic<bool> raised { false };
     /** The message thread, when this was made on it; otherwise every trigger raises the flag. */

@@ -1,7 +1,11 @@
 #include "miditools/IPCReceiverClass.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace
 {
@@ -12,7 +16,7 @@ namespace
 }
 
 IPCReceiverClass::IPCReceiverClass (int size)
-    : juce::Thread ("ZW6 Remote Input"),
+    : juce::Thread ("Remote input"),
       blockSize (juce::jmax (1, size)),
       maxMidiBytes ((juce::uint32) (8 * juce::jmax (512, blockSize))),
       maxMessageBytes (RemoteInputHeader::size + (size_t) RemoteInputHeader::maxChannels * 4 * maxSamplesPerChannel + maxMidiBytes),
@@ -26,11 +30,15 @@ IPCReceiverClass::IPCReceiverClass (int size)
     midiBuffer.ensureSize ((size_t) maxMidiBytes + 16);
     payload.allocate (maxMessageBytes, true);
     readBuffer.allocate ((size_t) readChunkBytes, true);
+    wakeFd = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 IPCReceiverClass::~IPCReceiverClass()
 {
     stopListening();
+
+    if (wakeFd >= 0)
+        ::close (wakeFd);
 }
 
 //==============================================================================
@@ -54,7 +62,20 @@ bool IPCReceiverClass::startListening (int port)
 
 void IPCReceiverClass::stopListening()
 {
+    // The network thread sleeps until a socket has something or this wakes it.
+    signalThreadShouldExit();
+    if (wakeFd >= 0)
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+    }
     stopThread (stopTimeoutMs);
+
+    if (wakeFd >= 0)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read (wakeFd, &count, sizeof (count));
+    }
 
     if (client != nullptr)
         dropClient();
@@ -68,6 +89,11 @@ void IPCReceiverClass::run()
 {
     while (! threadShouldExit())
     {
+        waitForActivity();
+
+        if (threadShouldExit())
+            break;
+
         acceptPending();
 
         if (client != nullptr)
@@ -75,9 +101,37 @@ void IPCReceiverClass::run()
     }
 }
 
+void IPCReceiverClass::waitForActivity()
+{
+    // Without a poll: the thread sleeps until a sender connects or sends, stopListening
+    // wakes it, or a sender stalled in the middle of a message reaches its time limit.
+    if (wakeFd < 0)
+    {
+        wait (pollMs);
+        return;
+    }
+
+    pollfd fds[3] = {};
+    int count = 0;
+    fds[count++] = { wakeFd, POLLIN, 0 };
+    fds[count++] = { listener.getRawSocketHandle(), POLLIN, 0 };
+    if (client != nullptr)
+        fds[count++] = { client->getRawSocketHandle(), POLLIN, 0 };
+
+    int timeoutMs = -1;
+    if (client != nullptr && isMidMessage())
+    {
+        const auto quiet = (int) (juce::Time::getMillisecondCounter() - lastArrivalMs);
+        timeoutMs = juce::jmax (0, stalledSenderTimeoutMs - quiet);
+    }
+
+    if (::poll (fds, (nfds_t) count, timeoutMs) < 0 && errno != EINTR)
+        wait (pollMs);   // not expected; do not spin
+}
+
 void IPCReceiverClass::acceptPending()
 {
-    const int ready = listener.waitUntilReady (true, client != nullptr ? 0 : pollMs);
+    const int ready = listener.waitUntilReady (true, 0);
 
     if (ready < 0)
     {
@@ -115,7 +169,7 @@ bool IPCReceiverClass::isMidMessage() const noexcept
 
 void IPCReceiverClass::readFromClient()
 {
-    const int ready = client->waitUntilReady (true, pollMs);
+    const int ready = client->waitUntilReady (true, 0);
 
     if (ready == 0)
     {

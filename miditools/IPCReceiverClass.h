@@ -68,6 +68,7 @@ public:
 private:
     void run() override;
     void stopListening();
+    void waitForActivity();
     void acceptPending();
     void readFromClient();
     void dropClient();
@@ -93,6 +94,8 @@ private:
     size_t bytesToSkip = 0;
     juce::uint32 lastArrivalMs = 0;
     juce::HeapBlock<juce::uint8> readBuffer;
+    /** Wakes the network thread from its wait for a socket (an eventfd). */
+    int wakeFd = -1;
 
     std::atomic<bool> connected { false };
     std::atomic<bool> clearRequested { false };

@@ -7,6 +7,9 @@ namespace
 {
     constexpr int ringBytes = 1 << 18;
     constexpr int collectIntervalMs = 100;
+    // Not recording, the ring fills no more: a look every second is enough (the ring
+    // holds far more than a second of events when a recording starts meanwhile).
+    constexpr int idleCollectIntervalMs = 1000;
 }
 
 MidiSessionRecorder::MidiSessionRecorder()
@@ -132,6 +135,10 @@ void MidiSessionRecorder::collect()
 void MidiSessionRecorder::timerCallback()
 {
     collect();
+
+    const int interval = recording.load (std::memory_order_relaxed) ? collectIntervalMs : idleCollectIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 //==============================================================================

@@ -13,7 +13,7 @@ namespace
 
 VoiceMonitor::VoiceMonitor()
 {
-    startTimer (33);
+    startTimer (movingIntervalMs);
 }
 
 VoiceMonitor::~VoiceMonitor()
@@ -24,10 +24,19 @@ VoiceMonitor::~VoiceMonitor()
 //==============================================================================
 void VoiceMonitor::timerCallback()
 {
+    // The position line moves only while a sequence is shown and playing: then it is
+    // drawn 30 times a second; otherwise the monitor only looks now and then.
+    const auto previous = position;
     if (positionCallback)
         position = toFraction (positionCallback());
 
-    repaint();
+    const bool moving = showingSequence && position != previous;
+    if (moving)
+        repaint();
+
+    const int interval = moving ? movingIntervalMs : idleIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void VoiceMonitor::paint (juce::Graphics& g)

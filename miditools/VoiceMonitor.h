@@ -73,6 +73,7 @@ public:
     void timerCallback() override;
 
 private:
+    static constexpr int movingIntervalMs = 33, idleIntervalMs = 250;
     void drawOverview (const juce::MidiFile& file);
 
     juce::Image overviewImage;

@@ -25,6 +25,13 @@ void PlayerTransport::prepareToPlay (double outputSampleRate)
     const double ratio = outputRate.load() > 0.0 ? fileRate.load() / outputRate.load() : 1.0;
     readBuffer.setSize (2, (int) std::ceil (chunkFrames * juce::jmax (1.0, ratio)) + 16, false, false, true);
     restartAt (here);
+    wakeReadAhead();
+}
+
+void PlayerTransport::wakeReadAhead()
+{
+    // A plain notify would let the thread sleep on until the time it last asked for.
+    readAheadThread.moveToFrontOfQueue (this);
 }
 
 void PlayerTransport::setSource (std::unique_ptr<juce::AudioFormatReader> newReader)
@@ -45,13 +52,16 @@ void PlayerTransport::setSource (std::unique_ptr<juce::AudioFormatReader> newRea
         readBuffer.setSize (2, (int) std::ceil (chunkFrames * juce::jmax (1.0, ratio)) + 16, false, false, true);
         restartAt (0.0);
     }
-    readAheadThread.notify();
+    wakeReadAhead();
 }
 
 void PlayerTransport::start() noexcept
 {
     if (fileLength.load() > 0)
+    {
         playing.store (true);
+        wakeReadAhead();
+    }
 }
 
 void PlayerTransport::stop() noexcept
@@ -68,7 +78,7 @@ void PlayerTransport::setPosition (double seconds)
         const double frames = juce::jlimit (0.0, (double) fileLength.load(), seconds * fileRate.load());
         restartAt (frames);
     }
-    readAheadThread.notify();
+    wakeReadAhead();
 }
 
 double PlayerTransport::filePosition() const noexcept
@@ -212,7 +222,14 @@ void PlayerTransport::screenDecoded (int numFrames) noexcept
 int PlayerTransport::useTimeSlice()
 {
     const juce::ScopedLock sl (producerLock);
-    return fillChunks() ? 1 : 5;
+
+    if (fillChunks())
+        return 1;
+
+    // A chunk lasts about 21 ms at 48 kHz: while playing, the ring (32 chunks) is topped
+    // up every 20 ms. Stopped, unloaded or read to the end, only a call of this class
+    // brings new work, and each one wakes the thread: until then it sleeps.
+    return playing.load (std::memory_order_relaxed) && ! producerFinished && reader != nullptr ? 20 : idleSliceMs;
 }
 
 //==============================================================================

@@ -73,6 +73,10 @@ private:
     };
 
     int useTimeSlice() override;
+    /** Has the read-ahead thread look for work now, however long it meant to sleep. */
+    void wakeReadAhead();
+    /** The read-ahead's sleep with nothing to do (the thread's own longest wait). */
+    static constexpr int idleSliceMs = 500;
 
     /** Starts a new generation at this file position and, when the audio thread is not
         inside a block, refills the ring at once. Called with producerLock held. */
@@ -85,7 +89,7 @@ private:
     /** The position of the transport in file frames. */
     double filePosition() const noexcept;
 
-    juce::TimeSliceThread readAheadThread { "AudioPlayerReadAhead" };
+    juce::TimeSliceThread readAheadThread { "Player reader" };
     /** Taken by the threads that fill the ring or change its source; never by the audio
         thread. */
     juce::CriticalSection producerLock;

@@ -44,7 +44,15 @@ juce::String defaultFolder (juce::File::SpecialLocationType where)
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
-      displayRefresh (this, [this] { refreshDisplays(); })
+      displayRefresh (this, [this]
+      {
+          // The window's vertical blank keeps coming while the editor is hidden or its
+          // window minimised: then nothing is read and nothing repainted. The showing test
+          // asks the window system, so it waits until a refresh is due.
+          const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
+          if (DisplayRefreshRules::isDue (now, lastRefreshTime) && isShowing())
+              refreshDueDisplays();
+      })
 {
     // Before the surface exists: its widgets report to it from their first event on.
     gestures = std::make_unique<EditGestures> (audioProcessor);

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "ui/editor/DisplayRefreshRules.h"
 #include "ui/editor/FileChooserRequest.h"
 #include "ui/editor/HelpHistory.h"
 #include "ui/editor/RenderWatcher.h"
@@ -290,6 +291,9 @@ private:
     juce::VBlankAttachment displayRefresh;
     double refreshPeriodMs = 0.0, lastRefreshTime = 0.0;
     int refreshCount = 0;
+    DisplayRefreshRules::PlayerPicture playerPicture;
+    /** The refresh proper, once due: refreshDisplays without the throttle. */
+    void refreshDueDisplays();
 
     std::unique_ptr<PluginUI> surface;
     QvoCustomComboBox* programSelector = nullptr;

@@ -17,9 +17,12 @@ void PluginProjectAudioProcessorEditor::refreshDisplays()
 {
     const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
 
-    if (! DisplayRefreshRules::isDue (now, lastRefreshTime))
-        return;
+    if (DisplayRefreshRules::isDue (now, lastRefreshTime))
+        refreshDueDisplays();
+}
 
+void PluginProjectAudioProcessorEditor::refreshDueDisplays()
+{
     ++refreshCount;
 
     if (surface == nullptr)
@@ -92,7 +95,9 @@ void PluginProjectAudioProcessorEditor::refreshDisplays()
 
     if (auto* player = audioProcessor.audioPlayer.get())
     {
-        if (refreshCount % 2 == 1)
+        // About 15 times a second, while the picture moves or still fades.
+        if (refreshCount % 2 == 1
+            && playerPicture.moves (player->transport.isPlaying(), player->averageLevel.load(), player->transport.getCurrentPosition()))
             player->repaint();
 
         if (player->transport.isPlaying() && audioPlayerButton != nullptr)

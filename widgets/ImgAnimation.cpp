@@ -20,7 +20,14 @@ void ImgAnimation::setPosition (float newPosition)
         return;
 
     position = newPosition;
-    currentFrame = ImageStrip::frameForProportion ((double) position, numFrames);
+    const auto frame = ImageStrip::frameForProportion ((double) position, numFrames);
+
+    // The display refresh sets every animation about 30 times a second: only a new frame
+    // is worth painting (and the surface's background under it).
+    if (frame == currentFrame)
+        return;
+
+    currentFrame = frame;
 
     if (numFrames >= 2)
         repaint();

@@ -11,7 +11,7 @@ public:
     ~ImgAnimation() override;
 
     /** frame = int ((N - 1) x position), clamped to the strip; repaints only when the
-        strip has two frames or more. */
+        frame changes and the strip has two frames or more. */
     void setPosition (float position);
 
     /** Sets the frame directly (clamped to the strip) and repaints. */

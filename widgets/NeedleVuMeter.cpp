@@ -22,8 +22,11 @@ void NeedleVuMeter::setLevel (float level)
     // Levels beyond the scale pick a frame beyond the strip, which shows no needle; the
     // product is limited in floating point first, so a huge level cannot overflow into a
     // valid frame.
-    const auto frame = juce::jlimit (-1.0e6, 1.0e6, (double) (numFrames - 1) * (double) level);
-    setFrame ((int) frame);
+    const auto frame = (int) juce::jlimit (-1.0e6, 1.0e6, (double) (numFrames - 1) * (double) level);
+
+    // Set on every display refresh: a needle that stands still is not painted again.
+    if (frame != currentFrame)
+        setFrame (frame);
 }
 
 void NeedleVuMeter::setFrame (int frame)

@@ -11,7 +11,7 @@ public:
     NeedleVuMeter (const juce::Image& background, const juce::Image& needleStrip, int numFrames);
     ~NeedleVuMeter() override;
 
-    /** Level 0..1; picks the needle frame and repaints. */
+    /** Level 0..1; picks the needle frame and repaints when it changed. */
     void setLevel (float level);
 
     /** Sets the needle frame directly and repaints. */

@@ -22,7 +22,12 @@ void QvoRealisticLED::setBrightness (float newBrightness)
     if (! std::isfinite (newBrightness))
         return;
 
-    brightness = juce::jlimit (minimumBrightness, 1.0f, newBrightness);
+    const auto clamped = juce::jlimit (minimumBrightness, 1.0f, newBrightness);
+
+    if (clamped == brightness)
+        return;
+
+    brightness = clamped;
     repaint();
 }
 

@@ -51,6 +51,14 @@ void QvoVuMeter2::setLevel (float newLevel)
     level = std::isnan (newLevel) ? 0.0f : juce::jlimit (0.0f, 1.0f, newLevel);
 }
 
+bool QvoVuMeter2::needsRepaint() const noexcept
+{
+    // The segment being lit shows the level in its opacity: a change of less than one
+    // step of it in 128 is not worth a paint.
+    const auto segments = (float) juce::jmax (1, segmentColours.size());
+    return markerPainted || std::abs (level - paintedLevel) * segments >= 1.0f / 128.0f;
+}
+
 float QvoVuMeter2::levelForValue (float value) const
 {
     return MeterScale::levelFromValue (value, linearScale, dbMinimum, dbMaximum);
@@ -82,6 +90,8 @@ void QvoVuMeter2::paint (juce::Graphics& g)
 
     const int n = segmentColours.size();
     const auto height = (float) getHeight();
+    paintedLevel = level;
+    markerPainted = false;
 
     if (n > 0)
     {
@@ -110,7 +120,10 @@ void QvoVuMeter2::paint (juce::Graphics& g)
             }
 
             if (peakY >= 0.0f)
+            {
                 drawSegment (g, peakY, d, peakColour, 1.0f);
+                markerPainted = true;
+            }
 
             if (++holdCounter > holdCount)
             {

@@ -28,6 +28,12 @@ public:
     void setLevel (float level);
     float getLevel() const noexcept { return level; }
 
+    /** False while the last paint already showed this level, to what the eye can see,
+        and no held peak marker: the display refresh sets the level 30 times a second and
+        repaints only when this is true (a held marker counts down by paints, and needs
+        one more to go). */
+    bool needsRepaint() const noexcept;
+
     /** A meter value turned into a level by this meter's scale and range. */
     float levelForValue (float value) const;
 
@@ -50,6 +56,8 @@ private:
     bool linearScale = false, reversed = false, holdPeak = false;
     float peakLevel = 0.0f, peakY = -1.0f;
     float level = 0.0f;
+    float paintedLevel = -1.0f;
+    bool markerPainted = false;
     float dbMinimum = -60.0f, dbMaximum = 0.0f;
     juce::Colour backgroundColour { 0xFF000000 };
     juce::Colour peakColour;

@@ -41,6 +41,13 @@ void QvoVuMeter3::setLevel (float newLevel)
     level = std::isnan (newLevel) ? 0.0f : juce::jlimit (0.0f, 1.0f, newLevel);
 }
 
+bool QvoVuMeter3::needsRepaint() const noexcept
+{
+    // A quarter of a unit of bar length is the smallest step the edge's shading shows.
+    const auto length = (float) (orientation == 0 || orientation == 2 ? getHeight() : getWidth());
+    return markerPainted || std::abs (level - paintedLevel) * juce::jmax (1.0f, length) >= 0.25f;
+}
+
 float QvoVuMeter3::levelForValue (float value) const
 {
     return MeterScale::levelFromValue (value, linearScale, dbMinimum, dbMaximum);
@@ -98,6 +105,8 @@ void QvoVuMeter3::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto L = level;
+    paintedLevel = level;
+    markerPainted = false;
     const auto halfTurn = juce::AffineTransform::rotation (juce::MathConstants<float>::pi, w * 0.5f, h * 0.5f);
 
     g.setColour (backgroundColour);
@@ -156,6 +165,7 @@ void QvoVuMeter3::paint (juce::Graphics& g)
 
         if (peakPosition > 0.0f)
         {
+            markerPainted = true;
             g.setColour (peakColour);
 
             if (orientation == 0 || orientation == 2)

@@ -31,6 +31,12 @@ public:
     void setLevel (float level);
     float getLevel() const noexcept { return level; }
 
+    /** False while the last paint already showed this level, to what the eye can see,
+        and no held peak marker: the display refresh sets the level 30 times a second and
+        repaints only when this is true (a held marker counts down by paints, and needs
+        one more to go). */
+    bool needsRepaint() const noexcept;
+
     /** A meter value turned into a level by this meter's scale and range. */
     float levelForValue (float value) const;
 
@@ -51,6 +57,8 @@ private:
     juce::Image zonePicture;
     int orientation = 0;
     float level = 0.0f;
+    float paintedLevel = -1.0f;
+    bool markerPainted = false;
     const int refreshRate = 30;
     bool linearScale = false, drawGradients = true, drawOutline = true, holdPeak = false;
     float peakLevel = 0.0f, peakPosition = 0.0f;

@@ -32,6 +32,22 @@ float followLevel (float shown, float level)
     return x > shown ? x : (shown - x) * meterDecay + x;
 }
 
+bool PlayerPicture::moves (bool playing, float level, double position) noexcept
+{
+    if (playing || ! (level <= 1.0e-4f) || position != lastPosition)
+    {
+        lastPosition = position;
+        stillRepaints = 0;
+        return true;
+    }
+
+    if (stillRepaints >= fadeRepaints)
+        return false;
+
+    ++stillRepaints;
+    return true;
+}
+
 juce::String dspLoadText (double load)
 {
     const auto percent = load < 0.0 ? 0.0 : juce::jmin (1.0, load) * 100.0;

@@ -25,6 +25,23 @@ namespace DisplayRefreshRules
     /** The remote-input meter: an instant rise, a fall towards the new level by the decay. */
     float followLevel (float shown, float level);
 
+    /** The audio player's picture: it moves while a file plays, while its meters fall,
+        and when the position changes; after that it still fades for a while (each frame
+        draws the one before at 95 % opacity). Once all is still, repainting it changes
+        nothing on screen. */
+    struct PlayerPicture
+    {
+        /** Repaints after the picture stopped moving: 0.95^120 leaves nothing visible. */
+        static constexpr int fadeRepaints = 120;
+
+        /** True when the next repaint would show something new. */
+        bool moves (bool playing, float level, double position) noexcept;
+
+        // A new editor starts with a still picture: its page paints it when shown.
+        double lastPosition = 0.0;
+        int stillRepaints = fadeRepaints;
+    };
+
     /** The DSP label: the device's load in percent (clamped to at most 100, negative as 0),
         or 0 without a standalone device (load < 0 means none). */
     juce::String dspLoadText (double load);

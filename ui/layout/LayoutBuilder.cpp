@@ -2,6 +2,7 @@
 
 #include "ui/StandaloneServices.h"
 #include "ui/layout/LayoutValues.h"
+#include "widgets/CachedBackgroundImage.h"
 
 // The order in which types are compared; Group is handled before the value attributes
 // are read. Every type but Group and ToggleButton needs its own child element.
@@ -127,7 +128,7 @@ void LayoutBuilder::buildPanel (const juce::XmlElement& panelXml)
 
         if (picture.isValid())
         {
-            auto* backgroundImage = lists.backgroundImages.add (new juce::ImageComponent());
+            auto* backgroundImage = lists.backgroundImages.add (new CachedBackgroundImage (picture));
             backgroundImage->setImage (picture);
             backgroundImage->setBounds (0, 0, picture.getWidth(), picture.getHeight());
             panel->addAndMakeVisible (backgroundImage);

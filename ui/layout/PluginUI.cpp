@@ -277,16 +277,20 @@ void PluginUI::setControlValue (const juce::String& controlId, double value)
             animation.setPosition ((float) value);
         });
 
+    // A meter that already shows its level is left alone: the display refresh sets the
+    // meters 30 times a second, mostly to the same level.
     forEachWithId (lists.meters, controlId, [&] (QvoVuMeter2& meter)
     {
         meter.setLevel (meter.levelForValue ((float) value));
-        meter.repaint();
+        if (meter.needsRepaint())
+            meter.repaint();
     });
 
     forEachWithId (lists.barMeters, controlId, [&] (QvoVuMeter3& meter)
     {
         meter.setLevel (meter.levelForValue ((float) value));
-        meter.repaint();
+        if (meter.needsRepaint())
+            meter.repaint();
     });
 
     forEachWithId (lists.leds, controlId, [&] (QvoRealisticLED& led)

@@ -1,0 +1,60 @@
+#include "widgets/CachedBackgroundImage.h"
+
+#include <cmath>
+
+namespace
+{
+    bool hasNoTransparentPixel (const juce::Image& picture)
+    {
+        if (! picture.hasAlphaChannel())
+            return true;
+
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 0xFF)
+                    return false;
+
+        return true;
+    }
+}
+
+CachedBackgroundImage::CachedBackgroundImage (const juce::Image& picture)
+{
+    setImage (picture);
+    setOpaque (picture.isValid() && hasNoTransparentPixel (picture));
+}
+
+CachedBackgroundImage::~CachedBackgroundImage() = default;
+
+void CachedBackgroundImage::paint (juce::Graphics& g)
+{
+    const auto& picture = getImage();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // Stretched or placed pictures, and the picture at its own pixel size, draw as usual.
+    if (! picture.isValid() || picture.getBounds() != getLocalBounds()
+        || ! std::isfinite (scale) || scale <= 0.0f || std::abs (scale - 1.0f) < 0.001f)
+    {
+        juce::ImageComponent::paint (g);
+        return;
+    }
+
+    const auto width = juce::jmax (1, juce::roundToInt ((float) picture.getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) picture.getHeight() * scale));
+
+    if (source != picture || scaled.getWidth() != width || scaled.getHeight() != height)
+    {
+        source = picture;
+        scaled = picture.rescaled (width, height, juce::Graphics::mediumResamplingQuality);
+    }
+
+    // Back to one unit per screen pixel: the copy then lands without resampling.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale ((float) picture.getWidth() / (float) width,
+                                                  (float) picture.getHeight() / (float) height));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (scaled, 0, 0);
+}
