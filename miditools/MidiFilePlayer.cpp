@@ -1,4 +1,5 @@
 #include "miditools/MidiFilePlayer.h"
+#include "core/RegularFile.h"
 
 #include <cmath>
 #include <limits>
@@ -149,10 +150,16 @@ bool MidiFilePlayer::loadFile (const juce::String& path)
 
     stop();
 
-    juce::FileInputStream in (file);
+    // Only a regular file within the cap is read: a FIFO chosen by mistake would block
+    // the message thread in its open, a link to a device would be read without end.
+    juce::MemoryBlock bytes;
+    if (RegularFile::read (file, bytes, maxMidiFileBytes) != RegularFile::Outcome::ok)
+        return false;
+
+    juce::MemoryInputStream in (bytes, false);
     juce::MidiFile midiFile;
 
-    if (! in.openedOk() || ! midiFile.readFrom (in) || ! setSequence (midiFile))
+    if (! midiFile.readFrom (in) || ! setSequence (midiFile))
         return false;
 
     filePath = file.getFullPathName();

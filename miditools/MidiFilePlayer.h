@@ -31,6 +31,10 @@ public:
         sequence (stopped). True when the file was loaded. */
     bool loadFile (const juce::String& path);
 
+    /** The largest MIDI file read (far beyond any real song: a crowded file of 100,000
+        events is about 600 KB). */
+    static constexpr juce::int64 maxMidiFileBytes = 32 * 1024 * 1024;
+
     /** Starts, or stops: a first stop pauses, a stop while stopped rewinds. */
     void setPlaying (bool shouldPlay);
 

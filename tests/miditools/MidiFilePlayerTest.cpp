@@ -1,8 +1,12 @@
 #include "miditools/MidiFilePlayer.h"
+#include "support/FifoWatchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -348,6 +352,32 @@ TEST_F (MidiFilePlayerFiles, UnusableFilesLeaveThePreviousSequence)
     const auto ok = writeBytes ("division96.mid", withDivision (0, 96));
     EXPECT_TRUE (rig.player.loadFile (ok.getFullPathName()));
     EXPECT_EQ (rig.player.getTicksPerQuarter(), 96);
+}
+
+TEST_F (MidiFilePlayerFiles, AFifoADeviceOrAHugeFileIsNotReadAndThePreviousSequenceStays)
+{
+    PlayerRig rig;
+    const auto good = write ("good.mid", makeFile ({ at (noteOn, 0), at (noteOff, 960) }));
+    ASSERT_TRUE (rig.player.loadFile (good.getFullPathName()));
+
+    const auto fifo = folder.getChildFile ("fifo.mid");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = folder.getChildFile ("device.mid");
+    ASSERT_TRUE (juce::File ("/dev/null").createSymbolicLink (device, true));
+    const auto huge = folder.getChildFile ("huge.mid");   // sparse: no disk space
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) MidiFilePlayer::maxMidiFileBytes + 1), 0);
+
+    for (const auto& f : { fifo, device, huge })
+    {
+        SCOPED_TRACE (f.getFileName());
+        bool loaded = true;
+        EXPECT_TRUE (endsWithoutAWriter (f, [&] { loaded = rig.player.loadFile (f.getFullPathName()); }))
+            << "opening the FIFO blocked the thread that chose it";
+        EXPECT_FALSE (loaded);
+        EXPECT_EQ (rig.player.getFilePath(), good.getFullPathName());
+        EXPECT_EQ (rig.player.getLength(), 960);
+    }
 }
 
 TEST (MidiFilePlayer, SmpteFrameRates)

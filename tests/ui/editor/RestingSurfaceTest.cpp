@@ -117,7 +117,16 @@ TEST (RestingSurface, AHiddenEditorNeitherRefreshesNorPaints)
 {
     CountedEditor e;
     e.editor->setVisible (false);
-    pump (50);
+
+    // A repaint the window had queued before it was hidden may still land on a loaded
+    // machine: wait until a quiet spell has passed, then count.
+    for (int i = 0; i < 20; ++i)
+    {
+        e.counter.reset();
+        pump (150);
+        if (e.counter.paints == 0)
+            break;
+    }
     e.counter.reset();
     e.processor->upperMidiActivity = 3;
     pump (400);
