@@ -17,6 +17,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SafeFile.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "services/PlaylistFile.h"
 #include "services/SafeXml.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "services/QvoNotificationSystem.h"
@@ -785,20 +786,11 @@ void PluginProjectAudioProcessor::writeCrashLog (void*)
 
 void PluginProjectAudioProcessor::savePlaylist()
 {
-    if (audioPlayer == nullptr || audioPlayer->playlist.isEmpty())
+    if (audioPlayer == nullptr)
         return;
 
-    const double rate = audioPlayer->fileSampleRate.load();
-    const double seconds = rate > 0.0 ? (double) audioPlayer->transport.getNextReadPosition() / rate : 0.0;
-
-    juce::XmlElement root ("PLAYLIST");
-    root.setAttribute ("LastIdx", audioPlayer->currentIndex);
-    root.setAttribute ("LastTime", seconds);
-    root.setAttribute ("LastState", audioPlayer->transport.isPlaying() ? "1" : "0");
-    for (auto& url : audioPlayer->playlist)
-        root.createNewChildElement ("Item")->setAttribute ("Path", url.toString (true));
-
-    XmlFiles::replaceFileText (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"), XmlFiles::toDocumentText (root));
+    if (auto root = PlaylistFile::toXml (*audioPlayer))
+        XmlFiles::replaceFileText (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"), XmlFiles::toDocumentText (*root));
 }
 
 void PluginProjectAudioProcessor::loadPlaylist()
@@ -806,29 +798,7 @@ void PluginProjectAudioProcessor::loadPlaylist()
     if (audioPlayer == nullptr)
         return;
 
-    auto root = SafeXml::parseFile (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
-    if (root == nullptr || root->getTagName() != "PLAYLIST")
-        return;
-
-    juce::Array<juce::URL> items;
-    for (auto* item : root->getChildWithTagNameIterator ("Item"))
-        items.add (juce::URL (item->getStringAttribute ("Path")));
-    if (items.isEmpty())
-        return;
-
-    audioPlayer->playlist = items;
-    audioPlayer->currentIndex = 0;
-    if (! audioPlayer->loadFile (items[0]))
-        return;
-
-    const int last = root->getIntAttribute ("LastIdx", 0);
-    if (juce::isPositiveAndBelow (last, items.size()) && last != 0)
-    {
-        audioPlayer->currentIndex = last;
-        audioPlayer->loadFile (items[last]);
-    }
-    audioPlayer->seekTo (root->getDoubleAttribute ("LastTime", 0.0));
-    audioPlayer->setTransport (root->getBoolAttribute ("LastState", false) && audioPlayer->autoPlay ? 1 : 2);
+    PlaylistFile::restore (*audioPlayer, juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"));
 }
 
 bool PluginProjectAudioProcessor::restoreSavedPlaylistIfEmpty()

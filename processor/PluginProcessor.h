@@ -4,6 +4,7 @@
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
+#include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
 #include "core/RealtimeAsyncUpdater.h"
 #include "processor/SharedSettingsFile.h"
@@ -321,8 +322,9 @@ public:
     juce::CriticalSection recoveryReportsLock;
     juce::StringArray pendingRecoveryReports;
 
-    bool sustainPedalDown = false;
-    bool rotaryFastLatch = false, rotaryStopFastLatch = false;
+    /** Received MIDI to the manuals, pedals, MIDI map and hand-overs; keeps the
+        sustain pedal's state (audio or render thread). */
+    MidiRouting midiRouting;
 
     std::atomic<bool> receiveProgramChanges { true }, receiveControllers { true };
     std::atomic<bool> useAftertouch { false }, drawbarPresetOctave { false }, sendControllerSnapshot { false };
@@ -341,11 +343,34 @@ public:
 
 private:
     void createHostParameters();
-    void handleNote (const juce::MidiMessage& message, int manual);
     void showOnKeyboard (bool noteOn, int manual, int note) noexcept;
-    void handleController (const juce::MidiMessage& message);
-    void handleSustainPedal (bool down);
     void setRotarySwitch (float value);
+
+    /** What MIDI routing acts on: the chain, the host parameters, the displays and the
+        hand-overs of this processor. */
+    struct RoutingTarget final : MidiRouting::Target
+    {
+        explicit RoutingTarget (PluginProjectAudioProcessor& p) : owner (p) {}
+        MidiRouting::KeyboardLayout prepareNote() override;
+        void engineNoteOn (int manual, int key) override;
+        void engineNoteOff (int manual, int key, int releaseVelocity) override;
+        void legacyEngineMessage (std::uint8_t status, std::uint8_t note, std::uint8_t velocity) override;
+        void selectDrawbarPreset (bool upper, int preset) override;
+        void markActivity (int manual) override;
+        void showNote (bool noteOn, int manual, int note) override;
+        void setRotarySwitch (float value) override;
+        void setSustain (int manual, bool down) override;
+        void allNotesOff() override;
+        void mapController (const juce::MidiMessage& message) override;
+        void requestProgram (int programNumber) override;
+        void machineControl (int command) override;
+        bool isLogging() const override;
+        void log (const char* line) override;
+        PluginProjectAudioProcessor& owner;
+    };
+    RoutingTarget routingTarget { *this };
+    /** The routing settings as they stand now. */
+    MidiRouting::Settings midiRoutingSettings() const noexcept;
     void handleProgramChangeRequests();
     void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
     void routeFilePlayerEvents();

@@ -1,4 +1,4 @@
-// The processor's audio side: preparation, block processing and MIDI routing.
+// The processor's audio side: preparation, block processing and what MIDI routing acts on.
 
 #include "processor/PluginProcessor.h"
 #include "processor/NumberText.h"
@@ -262,71 +262,23 @@ void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
 void PluginProjectAudioProcessor::routeMidiEvent (const juce::MidiMessageMetadata& metadata)
 {
     midiMonitorFeed.push (metadata.data, metadata.numBytes);
-
-    if (metadata.numBytes > 0 && metadata.data[0] == 0xf0)
-    {
-        // Machine control: F0 7F <device> 06 <command> ... F7. Read from the raw
-        // bytes: a message object of a long System Exclusive would allocate.
-        const auto* data = metadata.data;
-        if (audioPlayerMmc && metadata.numBytes > 5 && data[1] == 0x7f && data[3] == 0x06 && machineControl != nullptr)
-            machineControl->post (data[4]);
-        return;
-    }
-
-    // Only channel messages reach the engines.
-    if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
-        return;
-
-    const auto message = metadata.getMessage();
-    const int channel = message.getChannel();
-
-    if (message.isNoteOnOrOff())
-    {
-        const int manual = channel == upperMidiChannel ? 1
-                         : channel == lowerMidiChannel ? 2
-                         : channel == pedalMidiChannel ? 3 : 0;
-        if (manual != 0)
-            handleNote (message, manual);
-    }
-    else if (message.isChannelPressure())
-    {
-        if (useAftertouch)
-            setRotarySwitch (message.getChannelPressureValue() >= 64 ? 1.0f : 0.0f);
-    }
-    else if (message.isController())
-    {
-        handleController (message);
-    }
-    else if (message.isProgramChange())
-    {
-        if (channel == upperMidiChannel && receiveProgramChanges)
-        {
-            char line[48];
-            std::snprintf (line, sizeof (line), "Received MIDI PC# %d", message.getProgramChangeNumber());
-            logToHost (line);
-            programChangeHandOver.pendingProgram = message.getProgramChangeNumber();
-            programChangeHandOver.triggerAsyncUpdate();
-        }
-    }
+    midiRouting.route (metadata, midiRoutingSettings(), routingTarget);
 }
 
-namespace
+MidiRouting::Settings PluginProjectAudioProcessor::midiRoutingSettings() const noexcept
 {
-/** The manual and key of the current engine that a received note plays: split and
-    octave settings move upper and lower notes; pedal notes stay as they are. */
-std::pair<int, int> engineKeyFor (const OrganSignalChain& chain, int manual, int note) noexcept
-{
-    if (manual == 1)
-    {
-        if (chain.splitOn && note < chain.splitNote)
-            return { 2, note + chain.lowerTranspose };
-        return { 1, note + chain.upperTranspose };
-    }
-    if (manual == 2)
-        return { 2, note + chain.lowerTranspose };
-    return { manual, note };
+    MidiRouting::Settings settings;
+    settings.upperChannel = upperMidiChannel.load();
+    settings.lowerChannel = lowerMidiChannel.load();
+    settings.pedalChannel = pedalMidiChannel.load();
+    settings.receiveProgramChanges = receiveProgramChanges.load();
+    settings.receiveControllers = receiveControllers.load();
+    settings.useAftertouch = useAftertouch.load();
+    settings.drawbarPresetOctave = drawbarPresetOctave.load();
+    settings.machineControl = audioPlayerMmc.load();
+    settings.sustainPedalFunction = sustainPedalFunction.load();
+    return settings;
 }
-} // namespace
 
 void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int note) noexcept
 {
@@ -353,119 +305,105 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
     }
 }
 
-void PluginProjectAudioProcessor::handleNote (const juce::MidiMessage& message, int manual)
-{
-    auto& chain = *signalChain;
-    // A routing change asked for on another thread lets the old notes go first.
-    chain.applyPendingNotesOff();
-    const int note = message.getNoteNumber();
-    const bool noteOn = message.isNoteOn();
-    // Release velocity: the third byte of a note-off, 0 for a note-on with velocity 0.
-    const int releaseVelocity = noteOn || message.getRawData()[0] >= 0x90 ? 0 : message.getRawData()[2];
-
-    if (! chain.useLegacyEngine)
-    {
-        const auto [targetManual, key] = engineKeyFor (chain, manual, note);
-        if (noteOn)
-            chain.engine.noteOn (targetManual, key);
-        else
-            chain.engine.noteOff (targetManual, key, releaseVelocity);
-    }
-    else if (noteOn)
-    {
-        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x90 + manual - 1), (std::uint8_t) note, 80);
-    }
-    else
-    {
-        chain.legacyEngine.handleMidiMessage ((std::uint8_t) (0x80 + manual - 1), (std::uint8_t) note, (std::uint8_t) releaseVelocity);
-    }
-
-    if (noteOn)
-    {
-        if (drawbarPresetOctave && note >= 24 && note <= 35)
-        {
-            const int channel = message.getChannel();
-            const char* id = channel == upperMidiChannel ? "cmb_UpperPreset"
-                           : channel == lowerMidiChannel ? "cmb_LowerPreset" : nullptr;
-            if (id != nullptr)
-            {
-                const int row = findControlIndex (id);
-                const auto& info = controlInfoTable[(size_t) row];
-                const float value = ((float) (note - 24) - info.minValue) / (info.maxValue - info.minValue);
-                getParameters()[row]->setValueNotifyingHost (value);
-            }
-        }
-
-        if (manual == 1)
-            upperMidiActivity = 3;
-        else if (manual == 2)
-            lowerMidiActivity = 3;
-    }
-
-    if (keyboardWindowOpen)
-        showOnKeyboard (noteOn, manual, note);
-}
-
 void PluginProjectAudioProcessor::setRotarySwitch (float value)
 {
     getParameters()[findControlIndex ("sld_RotarySwitch")]->setValueNotifyingHost (value);
 }
 
-void PluginProjectAudioProcessor::handleSustainPedal (bool down)
+//==============================================================================
+MidiRouting::KeyboardLayout PluginProjectAudioProcessor::RoutingTarget::prepareNote()
 {
-    if (down == sustainPedalDown)
-        return;
-    sustainPedalDown = down;
-
-    auto& chain = *signalChain;
-    switch (sustainPedalFunction.load())
-    {
-        case 2:
-            if (down)
-                rotaryFastLatch = ! rotaryFastLatch;
-            setRotarySwitch (rotaryFastLatch ? 1.0f : 0.0f);
-            break;
-        case 3: setRotarySwitch (down ? 1.0f : 0.0f); break;
-        case 4: chain.setSustain (1, down); break;
-        case 5: chain.setSustain (2, down); break;
-        case 6: chain.setSustain (1, down); chain.setSustain (2, down); break;
-        case 7:
-            if (down)
-                rotaryStopFastLatch = ! rotaryStopFastLatch;
-            setRotarySwitch (rotaryStopFastLatch ? 1.0f : 0.5f);
-            break;
-        case 8: setRotarySwitch (down ? 1.0f : 0.5f); break;
-        default: break;
-    }
+    auto& chain = *owner.signalChain;
+    // A routing change asked for on another thread lets the old notes go first.
+    chain.applyPendingNotesOff();
+    MidiRouting::KeyboardLayout layout;
+    layout.useLegacyEngine = chain.useLegacyEngine;
+    layout.splitOn = chain.splitOn;
+    layout.splitNote = chain.splitNote;
+    layout.upperTranspose = chain.upperTranspose;
+    layout.lowerTranspose = chain.lowerTranspose;
+    return layout;
 }
 
-void PluginProjectAudioProcessor::handleController (const juce::MidiMessage& message)
+void PluginProjectAudioProcessor::RoutingTarget::engineNoteOn (int manual, int key)
 {
-    const int controller = message.getControllerNumber();
-    const int value = message.getControllerValue();
+    owner.signalChain->engine.noteOn (manual, key);
+}
 
-    if (hostLogger != nullptr)
-    {
-        char line[64];
-        std::snprintf (line, sizeof (line), "Received MIDI CC# %d Value = %d", controller, value);
-        logToHost (line);
-    }
+void PluginProjectAudioProcessor::RoutingTarget::engineNoteOff (int manual, int key, int releaseVelocity)
+{
+    owner.signalChain->engine.noteOff (manual, key, releaseVelocity);
+}
 
-    if (controller == 64)
-    {
-        handleSustainPedal (value >= 64);
-        return;
-    }
+void PluginProjectAudioProcessor::RoutingTarget::legacyEngineMessage (std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
+{
+    owner.signalChain->legacyEngine.handleMidiMessage (status, note, velocity);
+}
 
-    if (controller == 123 && value == 0)
-    {
-        signalChain->allNotesOff();
-        resetKeyboardDisplay();
-        return;
-    }
+void PluginProjectAudioProcessor::RoutingTarget::selectDrawbarPreset (bool upper, int preset)
+{
+    const int row = findControlIndex (upper ? "cmb_UpperPreset" : "cmb_LowerPreset");
+    const auto& info = controlInfoTable[(size_t) row];
+    const float value = ((float) preset - info.minValue) / (info.maxValue - info.minValue);
+    owner.getParameters()[row]->setValueNotifyingHost (value);
+}
 
-    if (receiveControllers && midiMapManager != nullptr)
-        midiMapManager->handleController (message);
+void PluginProjectAudioProcessor::RoutingTarget::markActivity (int manual)
+{
+    if (manual == MidiRouting::upperManual)
+        owner.upperMidiActivity = 3;
+    else if (manual == MidiRouting::lowerManual)
+        owner.lowerMidiActivity = 3;
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::showNote (bool noteOn, int manual, int note)
+{
+    if (owner.keyboardWindowOpen)
+        owner.showOnKeyboard (noteOn, manual, note);
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::setRotarySwitch (float value)
+{
+    owner.setRotarySwitch (value);
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::setSustain (int manual, bool down)
+{
+    owner.signalChain->setSustain (manual, down);
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::allNotesOff()
+{
+    owner.signalChain->allNotesOff();
+    owner.resetKeyboardDisplay();
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::mapController (const juce::MidiMessage& message)
+{
+    if (owner.midiMapManager != nullptr)
+        owner.midiMapManager->handleController (message);
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::requestProgram (int programNumber)
+{
+    owner.programChangeHandOver.pendingProgram = programNumber;
+    owner.programChangeHandOver.triggerAsyncUpdate();
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::machineControl (int command)
+{
+    if (owner.machineControl != nullptr)
+        owner.machineControl->post (command);
+}
+
+bool PluginProjectAudioProcessor::RoutingTarget::isLogging() const
+{
+    return owner.hostLogger != nullptr;
+}
+
+void PluginProjectAudioProcessor::RoutingTarget::log (const char* line)
+{
+    owner.logToHost (line);
 }
 
 //==============================================================================
