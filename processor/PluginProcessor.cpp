@@ -30,34 +30,6 @@
 
 namespace
 {
-/** The leading decimal number of a text, 0 when there is none. */
-int leadingInteger (const juce::String& text)
-{
-    return text.trimStart().getIntValue();
-}
-
-/** "GlobalTuning" 1..21 is A = 430..450 Hz; the number is held to that range before
-    anything is added to it, so no stored value can overflow into another tuning. */
-float tuningFromSetting (const juce::String& text)
-{
-    auto t = text.trimStart().getCharPointer();
-    const bool negative = *t == '-';
-    if (*t == '-' || *t == '+')
-        ++t;
-
-    int value = 0;   // saturates well above the range, so a long number cannot wrap
-    for (; t.isDigit(); ++t)
-        value = juce::jmin (1000, value * 10 + (int) (*t - '0'));
-
-    const int step = juce::jlimit (1, 21, negative ? -value : value);
-    return (float) (429 + step);
-}
-
-bool isTrue (const juce::String& text)
-{
-    return text == "1";
-}
-
 juce::String desktopPath()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName();
@@ -439,46 +411,39 @@ void PluginProjectAudioProcessor::setGlobalSetting (const juce::String& key, con
 
     settingsFile->setSharedValue (key, value);
 
-    if (key == "GlobalTuning")
+    const auto* entry = GlobalSettingsTable::find (key);
+    if (entry == nullptr || ! entry->appliedWhenStored)
+        return;
+
+    globalSettings.apply (*entry, value);
+    applyGlobalSettingToParts (*entry, value);
+}
+
+void PluginProjectAudioProcessor::applyGlobalSettingToParts (const GlobalSettingsTable::Entry& entry, const juce::String& value)
+{
+    using Reach = GlobalSettingsTable::Reach;
+    switch (entry.reach)
     {
-        tuningFrequency = tuningFromSetting (value);
-        const juce::SpinLock::ScopedLockType lock (chainLock);
-        if (signalChain != nullptr)
-            signalChain->setTuning (tuningFrequency);
-    }
-    else if (key == "MidiChannelUpper")
-        upperMidiChannel = leadingInteger (value);
-    else if (key == "MidiChannelLower")
-        lowerMidiChannel = leadingInteger (value);
-    else if (key == "MidiChannelPedal")
-        pedalMidiChannel = leadingInteger (value);
-    else if (key == "ReceiveMidiPC")
-        receiveProgramChanges = isTrue (value);
-    else if (key == "ReceiveMidiCC")
-        receiveControllers = isTrue (value);
-    else if (key == "UseAftertouch")
-        useAftertouch = isTrue (value);
-    else if (key == "DbPresetOctave")
-        drawbarPresetOctave = isTrue (value);
-    else if (key == "SendCCsnapshot")
-        sendControllerSnapshot = isTrue (value);
-    else if (key == "AudioPlayer_MMC")
-        audioPlayerMmc = isTrue (value);
-    else if (key == "SustainPedalFunction")
-        sustainPedalFunction = leadingInteger (value);
-    else if (key == "SwellPedalCurve")
-    {
-        swellPedalCurve = leadingInteger (value);
-        const juce::SpinLock::ScopedLockType lock (chainLock);
-        if (signalChain != nullptr)
-            signalChain->setSwellCurve (swellPedalCurve);
-    }
-    else if (key == "MidiProcessor_Enable")
-        scriptProcessorEnabled = isTrue (value);
-    else if (key == "AudioPlayer_AutoPlay")
-    {
-        if (audioPlayer != nullptr)
-            audioPlayer->autoPlay = isTrue (value);
+        case Reach::signalChainTuning:
+        {
+            const juce::SpinLock::ScopedLockType lock (chainLock);
+            if (signalChain != nullptr)
+                signalChain->setTuning (tuningFrequency);
+            break;
+        }
+        case Reach::signalChainSwellCurve:
+        {
+            const juce::SpinLock::ScopedLockType lock (chainLock);
+            if (signalChain != nullptr)
+                signalChain->setSwellCurve (swellPedalCurve);
+            break;
+        }
+        case Reach::audioPlayerAutoPlay:
+            if (audioPlayer != nullptr)
+                audioPlayer->autoPlay = GlobalSettings::isTrue (value);
+            break;
+        case Reach::nothing:
+            break;
     }
 }
 
@@ -489,22 +454,8 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
 
     settingsFile->reloadShared();
 
-    upperMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelUpper", "1"));
-    lowerMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelLower", "2"));
-    pedalMidiChannel = leadingInteger (getGlobalSetting ("MidiChannelPedal", "3"));
-    receiveProgramChanges = isTrue (getGlobalSetting ("ReceiveMidiPC", "1"));
-    receiveControllers = isTrue (getGlobalSetting ("ReceiveMidiCC", "1"));
-    useAftertouch = isTrue (getGlobalSetting ("UseAftertouch", "0"));
-    sustainPedalFunction = leadingInteger (getGlobalSetting ("SustainPedalFunction", "1"));
-    swellPedalCurve = leadingInteger (getGlobalSetting ("SwellPedalCurve", "1"));
-    drawbarPresetOctave = isTrue (getGlobalSetting ("DbPresetOctave", "0"));
-    sendControllerSnapshot = isTrue (getGlobalSetting ("SendCCsnapshot", "0"));
-    sessionRecorderOn = isTrue (getGlobalSetting ("SessionRecorder", "0"));
-    scriptProcessorEnabled = isTrue (getGlobalSetting ("MidiProcessor_Enable", "0"));
-    audioPlayerMmc = isTrue (getGlobalSetting ("AudioPlayer_MMC", "1"));
-
-    if (audioPlayer != nullptr)
-        audioPlayer->autoPlay = isTrue (getGlobalSetting ("AudioPlayer_AutoPlay", "1"));
+    globalSettings.load ([this] (const char* key, const char* defaultText) { return getGlobalSetting (key, defaultText); },
+                         [this] (const GlobalSettingsTable::Entry& entry, const juce::String& value) { applyGlobalSettingToParts (entry, value); });
 
     if (scriptProcessor != nullptr)
     {
@@ -512,7 +463,7 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
 
         if (scriptProcessorEnabled)
         {
-            const juce::URL script (getGlobalSetting ("MidiProcessor_Script", {}));
+            const juce::URL script (getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText));
             scriptProcessorEnabled = scriptProcessor->loadScriptFile (script, true);
             if (! scriptProcessorEnabled)
             {
@@ -521,8 +472,6 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
             }
         }
     }
-
-    tuningFrequency = tuningFromSetting (getGlobalSetting ("GlobalTuning", "11"));
 }
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()

@@ -4,6 +4,7 @@
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
+#include "processor/GlobalSettings.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
 #include "core/RealtimeAsyncUpdater.h"
@@ -252,9 +253,13 @@ public:
         (it never grows the buffer itself). */
     std::atomic<int> keyboardDisplayDropped { 0 };
 
+    /** The mirrors of the global settings (see GlobalSettingsTable); the names below
+        are the processor's own handles on them. */
+    GlobalSettings globalSettings;
+
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
-    std::atomic<bool> sessionRecorderOn { false };
+    std::atomic<bool>& sessionRecorderOn = globalSettings.sessionRecorderOn;
     /** Events the MIDI file player emitted since the last block (audio thread only). */
     juce::MidiBuffer filePlayerMidiBuffer;
     std::atomic<bool> offlineRenderActive { false };
@@ -289,7 +294,7 @@ public:
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
 
     std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
-    std::atomic<bool> scriptProcessorEnabled { false };
+    std::atomic<bool>& scriptProcessorEnabled = globalSettings.scriptProcessorEnabled;
     std::unique_ptr<QvoMidiChordDetector> chordDetector;
 
     /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
@@ -326,13 +331,18 @@ public:
         sustain pedal's state (audio or render thread). */
     MidiRouting midiRouting;
 
-    std::atomic<bool> receiveProgramChanges { true }, receiveControllers { true };
-    std::atomic<bool> useAftertouch { false }, drawbarPresetOctave { false }, sendControllerSnapshot { false };
-    std::atomic<bool> audioPlayerMmc { true };
-    std::atomic<int> upperMidiChannel { 1 }, lowerMidiChannel { 2 }, pedalMidiChannel { 3 };
-    std::atomic<int> sustainPedalFunction { 1 };
-    std::atomic<int> swellPedalCurve { 1 };
-    std::atomic<float> tuningFrequency { 440.0f };
+    std::atomic<bool>& receiveProgramChanges = globalSettings.receiveProgramChanges;
+    std::atomic<bool>& receiveControllers = globalSettings.receiveControllers;
+    std::atomic<bool>& useAftertouch = globalSettings.useAftertouch;
+    std::atomic<bool>& drawbarPresetOctave = globalSettings.drawbarPresetOctave;
+    std::atomic<bool>& sendControllerSnapshot = globalSettings.sendControllerSnapshot;
+    std::atomic<bool>& audioPlayerMmc = globalSettings.audioPlayerMmc;
+    std::atomic<int>& upperMidiChannel = globalSettings.upperMidiChannel;
+    std::atomic<int>& lowerMidiChannel = globalSettings.lowerMidiChannel;
+    std::atomic<int>& pedalMidiChannel = globalSettings.pedalMidiChannel;
+    std::atomic<int>& sustainPedalFunction = globalSettings.sustainPedalFunction;
+    std::atomic<int>& swellPedalCurve = globalSettings.swellPedalCurve;
+    std::atomic<float>& tuningFrequency = globalSettings.tuningFrequency;
 
     bool rotaryWasFast = false;
 
@@ -342,6 +352,10 @@ public:
     PendingActionMessages pendingMessages;
 
 private:
+    /** Passes an applied global setting on to the part it reaches (the signal chain, the
+        audio player) when that part exists. */
+    void applyGlobalSettingToParts (const GlobalSettingsTable::Entry& entry, const juce::String& value);
+
     void createHostParameters();
     void showOnKeyboard (bool noteOn, int manual, int note) noexcept;
     void setRotarySwitch (float value);

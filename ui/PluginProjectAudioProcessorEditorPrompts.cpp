@@ -121,5 +121,5 @@ void PluginProjectAudioProcessorEditor::loadSettingsControls()
     }
 
     setDrawbarView (SettingsControls::leadingInteger (
-        audioProcessor.getGlobalSetting (SettingsControls::drawbarViewKey, SettingsControls::drawbarViewDefault)));
+        audioProcessor.getGlobalSetting (SettingsControls::drawbarViewKey, SettingsControls::drawbarViewDefault())));
 }

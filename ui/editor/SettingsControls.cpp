@@ -1,31 +1,49 @@
 #include "ui/editor/SettingsControls.h"
 
+#include "processor/GlobalSettingsTable.h"
+
 #include <cmath>
 
 namespace SettingsControls
 {
+namespace
+{
+/** A control of the page and the global setting it stands for; the key and its default
+    are the table's own. */
+Row row (const char* controlId, const char* key)
+{
+    const auto& entry = GlobalSettingsTable::at (key);
+    return { controlId, entry.key, entry.defaultText };
+}
+}
+
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table {
-        { "cmb_GlobalTuning",          "GlobalTuning",          "11" },
-        { "cmb_MidiChannelUpper",      "MidiChannelUpper",      "1" },
-        { "cmb_MidiChannelLower",      "MidiChannelLower",      "2" },
-        { "cmb_MidiChannelPedal",      "MidiChannelPedal",      "3" },
-        { "btn_ReceiveMidiPC",         "ReceiveMidiPC",         "1" },
-        { "btn_ReceiveMidiCC",         "ReceiveMidiCC",         "1" },
-        { "btn_UseAftertouch",         "UseAftertouch",         "0" },
-        { "cmb_SustainPedalFunction",  "SustainPedalFunction",  "1" },
-        { "cmb_SwellPedalCurve",       "SwellPedalCurve",       "1" },
-        { "btn_DbPresetOctave",        "DbPresetOctave",        "0" },
-        { "btn_SendCCsnapshot",        "SendCCsnapshot",        "0" },
-        { "btn_EnableBackgroundAudio", "EnableBackgroundAudio", "0" },
-        { "btn_SessionRecorder",       "SessionRecorder",       "0" },
-        { "btn_MidiProcessor_Enable",  "MidiProcessor_Enable",  "0" },
-        { "cmb_WindowSize",            "WindowSize",            "3" },
-        { "btn_AudioPlayer_AutoPlay",  "AudioPlayer_AutoPlay",  "1" },
-        { "btn_AudioPlayer_MMC",       "AudioPlayer_MMC",       "1" },
+        row ("cmb_GlobalTuning",          "GlobalTuning"),
+        row ("cmb_MidiChannelUpper",      "MidiChannelUpper"),
+        row ("cmb_MidiChannelLower",      "MidiChannelLower"),
+        row ("cmb_MidiChannelPedal",      "MidiChannelPedal"),
+        row ("btn_ReceiveMidiPC",         "ReceiveMidiPC"),
+        row ("btn_ReceiveMidiCC",         "ReceiveMidiCC"),
+        row ("btn_UseAftertouch",         "UseAftertouch"),
+        row ("cmb_SustainPedalFunction",  "SustainPedalFunction"),
+        row ("cmb_SwellPedalCurve",       "SwellPedalCurve"),
+        row ("btn_DbPresetOctave",        "DbPresetOctave"),
+        row ("btn_SendCCsnapshot",        "SendCCsnapshot"),
+        row ("btn_EnableBackgroundAudio", "EnableBackgroundAudio"),
+        row ("btn_SessionRecorder",       "SessionRecorder"),
+        row ("btn_MidiProcessor_Enable",  "MidiProcessor_Enable"),
+        row ("cmb_WindowSize",            "WindowSize"),
+        row ("btn_AudioPlayer_AutoPlay",  "AudioPlayer_AutoPlay"),
+        row ("btn_AudioPlayer_MMC",       "AudioPlayer_MMC"),
     };
     return table;
+}
+
+const char* drawbarViewDefault()
+{
+    return GlobalSettingsTable::at (drawbarViewKey).defaultText;
 }
 
 const Row* find (const juce::String& controlId)

@@ -5,7 +5,8 @@
 #include <vector>
 
 /** The controls of the settings page: each stands for a global setting, not for a host
-    parameter. The same table serves loading the page and storing a changed control. */
+    parameter. The same table serves loading the page and storing a changed control; the
+    keys and their defaults come from the global settings table (GlobalSettingsTable). */
 namespace SettingsControls
 {
     struct Row
@@ -23,9 +24,10 @@ namespace SettingsControls
     /** The row of a control ID, or nullptr. */
     const Row* find (const juce::String& controlId);
 
-    /** The key of the stored drawbar view mode, and its default. */
+    /** The key of the stored drawbar view mode, and its default (from the global
+        settings table). */
     constexpr const char* drawbarViewKey = "DrawbarViewType";
-    constexpr const char* drawbarViewDefault = "1";
+    const char* drawbarViewDefault();
 
     /** A stored text as a whole number: optional leading white space and sign, then the
         leading decimal digits; 0 when there are none ("3.7" gives 3). */

@@ -1,0 +1,53 @@
+// The drawbar presets kept among the global settings (see DrawbarPresetKeys for the
+// keys and their format).
+
+#include "processor/PluginProcessor.h"
+#include "processor/DrawbarPresetKeys.h"
+#include "engine/chain/OrganSignalChain.h"
+
+using DrawbarPresetKeys::numManuals;
+using DrawbarPresetKeys::numSlots;
+using DrawbarPresetKeys::numDrawbars;
+
+void PluginProjectAudioProcessor::saveDrawbarPresetKeys()
+{
+    // The values are copied under the chain's lock (a host may replace the chain on its
+    // own thread) and stored after it is let go.
+    DrawbarPresetKeys::Drawbars values[numManuals][numSlots + 1] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain == nullptr)
+            return;
+        for (int manual = 0; manual < numManuals; ++manual)
+            for (int slot = 1; slot <= numSlots; ++slot)
+                for (int d = 0; d < numDrawbars; ++d)
+                    values[manual][slot][(size_t) d] = signalChain->getDrawbarPreset (manual, slot, d);
+    }
+
+    for (int manual = 0; manual < numManuals; ++manual)
+        for (int slot = 1; slot <= numSlots; ++slot)
+            setGlobalSetting (DrawbarPresetKeys::key (manual, slot), DrawbarPresetKeys::encode (values[manual][slot]));
+
+    pendingMessages.post (PendingActionMessages::Message::refreshDbPresetIcons);
+}
+
+void PluginProjectAudioProcessor::loadDrawbarPresetKeys()
+{
+    // Read first, then applied under the chain's lock.
+    std::optional<DrawbarPresetKeys::Drawbars> stored[numManuals][numSlots + 1];
+    for (int manual = 0; manual < numManuals; ++manual)
+        for (int slot = 1; slot <= numSlots; ++slot)
+            stored[manual][slot] = DrawbarPresetKeys::decode (getGlobalSetting (DrawbarPresetKeys::key (manual, slot), {}));
+
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain == nullptr)
+            return;
+        for (int manual = 0; manual < numManuals; ++manual)
+            for (int slot = 1; slot <= numSlots; ++slot)
+                if (const auto& drawbars = stored[manual][slot])
+                    for (int d = 0; d < numDrawbars; ++d)
+                        signalChain->setDrawbarPreset (manual, slot, d, (*drawbars)[(size_t) d]);   // clamped there
+    }
+    pendingMessages.post (PendingActionMessages::Message::refreshDbPresetIcons);
+}
