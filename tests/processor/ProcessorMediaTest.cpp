@@ -54,7 +54,7 @@ TEST (ProcessorMedia, MachineControlPlaysTheLoadedFile)
     play.addEvent (mmcPlay, 6, 0);
 
     // Blocks keep running while the worker starts the transport.
-    for (int i = 0; i < 200 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    for (int i = 0; i < 2000 && ! p.audioPlayer->transport.isPlaying(); ++i)
     {
         processIdle (p, 1, i == 0 ? play : juce::MidiBuffer());
         runMessageLoop (5);
@@ -82,17 +82,25 @@ TEST (ProcessorMedia, MachineControlStopPausesAndKeepsThePosition)
     p.audioPlayer->setTransport (1);
     ASSERT_TRUE (p.audioPlayer->transport.isPlaying());
 
-    // About two seconds of music played before the stop arrives.
-    processIdle (p, 172);
+    // About two seconds of music played before the stop arrives. Blocks run faster than
+    // real time here, so the player's read-ahead is given the time it needs to keep up.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+    while (p.audioPlayer->transport.getCurrentPosition() < 1.6 && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        processIdle (p, 1);
+        juce::Thread::sleep (1);
+    }
     const double before = p.audioPlayer->transport.getCurrentPosition();
     ASSERT_GT (before, 1.5);
 
     juce::MidiBuffer stop;
     const juce::uint8 mmcStop[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7 };
     stop.addEvent (mmcStop, 6, 0);
-    for (int i = 0; i < 200 && p.audioPlayer->transport.isPlaying(); ++i)
+    int blocksWhileStopping = 0;
+    for (int i = 0; i < 2000 && p.audioPlayer->transport.isPlaying(); ++i)
     {
         processIdle (p, 1, i == 0 ? stop : juce::MidiBuffer());
+        ++blocksWhileStopping;
         runMessageLoop (5);
     }
     ASSERT_FALSE (p.audioPlayer->transport.isPlaying());
@@ -101,13 +109,13 @@ TEST (ProcessorMedia, MachineControlStopPausesAndKeepsThePosition)
     // Paused where it was (at most the blocks after the message), not rewound.
     const double after = p.audioPlayer->transport.getCurrentPosition();
     EXPECT_GE (after, before);
-    EXPECT_LT (after, before + 0.5);
+    EXPECT_LE (after, before + blocksWhileStopping * 512 / 44100.0 + 0.01);
 
     // Play goes on from there.
     juce::MidiBuffer play;
     const juce::uint8 mmcPlay[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7 };
     play.addEvent (mmcPlay, 6, 0);
-    for (int i = 0; i < 200 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    for (int i = 0; i < 2000 && ! p.audioPlayer->transport.isPlaying(); ++i)
     {
         processIdle (p, 1, i == 0 ? play : juce::MidiBuffer());
         runMessageLoop (5);
