@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/ControlInfo.h"
+#include "core/ControlRowData.h"
 
 #include <array>
 
-constexpr int numControls = 147;
+constexpr int numControls = numControlRows;
 constexpr int numLegacyParamAliases = 126;
 
 /** Default controller value of the rows that are never in the MIDI map. */

@@ -1,5 +1,4 @@
 #include "engine/chain/OrganSignalChain.h"
-#include "engine/chain/ChainControls.h"
 #include "engine/chain/DrawbarPresetData.h"
 #include "core/ControlRowData.h"
 
@@ -68,10 +67,8 @@ OrganSignalChain::OrganSignalChain (float rate)
         upperDrawbars[(size_t) d] = 0.0f;
         lowerDrawbars[(size_t) d] = 0.0f;
     }
-    for (size_t i = 0; i < lastValues.size(); ++i)
-        lastValues[i] = (int) controlRows[i].defaultValue;
+    percussionTab = (int) controlRows[(size_t) findControlRow ("btn_TabPercussion")].defaultValue;
 
-    chainControlTable();   // built here, never on the audio thread
     outputFader.onSwitch = [this] (const DeferredSwitch& s) { runSwitch (s); };
 }
 
@@ -501,12 +498,12 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
     const float v = row.minValue + (row.maxValue - row.minValue) * x;
     const int n = roundToInt (v);
     const bool on = x > 0.0f;
-    const auto& control = chainControlTable()[(size_t) index];
-
-    lastValues[(size_t) index] = (int) x;
 
     using C = ChainControl;
-    switch (control.control)
+    if (row.target == C::percussion)
+        percussionTab = (int) x;
+
+    switch (row.target)
     {
         case C::none: break;
 
@@ -522,7 +519,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             else
             {
                 const int percussionRow = findControlRow ("btn_TabPercussion");
-                setParameter (percussionRow, (float) lastValues[(size_t) percussionRow].load());
+                setParameter (percussionRow, (float) percussionTab.load());
                 legacyEngine.setParameter (40, legacyEngine.getParameter (40));
             }
             for (int d = 0; d < numDrawbars; ++d)
@@ -542,9 +539,9 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::lowerDrawbarA:
         case C::lowerDrawbarB:
         {
-            const bool upper = control.control == C::upperDrawbarA || control.control == C::upperDrawbarB;
-            const int slot = (control.control == C::upperDrawbarA || control.control == C::lowerDrawbarA) ? 10 : 11;
-            const int d = control.number;
+            const bool upper = row.target == C::upperDrawbarA || row.target == C::upperDrawbarB;
+            const int slot = (row.target == C::upperDrawbarA || row.target == C::lowerDrawbarA) ? 10 : 11;
+            const int d = row.number;
             if (! isIndex (d, numDrawbars))
                 break;
             drawbarPresets[upper ? 0 : 1][(size_t) slot][(size_t) d] = x;
@@ -556,7 +553,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         }
         case C::pedalDrawbar16: engine.setPedalDrawbar16 (x); sendLegacyController (33, (int) (127.0f * x)); break;
         case C::pedalDrawbar8:  engine.setPedalDrawbar8 (x);  sendLegacyController (35, (int) (127.0f * x)); break;
-        case C::drawbarTrim:    setDrawbarTrim (control.number, x); break;
+        case C::drawbarTrim:    setDrawbarTrim (row.number, x); break;
 
         case C::volume:          equalizer.setVolume (x); break;
         case C::bass:            equalizer.setBass (x); break;
@@ -658,7 +655,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
 
         case C::drive:           overdrive.setDrive (x); break;
         case C::reverbLevel:     digitalReverb.setLevel (x * x); break;
-        case C::ringModRate:     ringModulator.setRate (3.9f * x + 0.1f); break;
+        case C::ringModRate:     ringModulator.setRate (scaledValue (row.unit, x)); break;
         case C::ringModDepth:    ringModulator.setDepth (2.0f * x); break;
         case C::delayLevel:      stereoDelay.setLevel (x * x); break;
         case C::delayTime:       stereoDelay.setTime (x); break;
@@ -678,20 +675,20 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             sendLegacyController (1, (int) (127.0f * x));
             break;
         }
-        case C::hornSlow:       rotarySpeaker.setHornSlowSpeed (0.77f * (0.2f * x + 0.9f)); break;
-        case C::hornFast:       rotarySpeaker.setHornFastSpeed (6.9f * (0.2f * x + 0.9f)); break;
-        case C::bassSlow:       rotarySpeaker.setDrumSlowSpeed (0.72f * (0.2f * x + 0.9f)); break;
-        case C::bassFast:       rotarySpeaker.setDrumFastSpeed (6.4f * (0.2f * x + 0.9f)); break;
+        case C::hornSlow:       rotarySpeaker.setHornSlowSpeed (rotorSpeed (row.unit, x)); break;
+        case C::hornFast:       rotarySpeaker.setHornFastSpeed (rotorSpeed (row.unit, x)); break;
+        case C::bassSlow:       rotarySpeaker.setDrumSlowSpeed (rotorSpeed (row.unit, x)); break;
+        case C::bassFast:       rotarySpeaker.setDrumFastSpeed (rotorSpeed (row.unit, x)); break;
         case C::hornUp:
         case C::hornDown:
         case C::bassUp:
         case C::bassDown:
         {
-            const double r = 4.5 * (double) x * (double) x * (double) x + 0.5;
-            if (control.control == C::hornUp)        rotarySpeaker.setHornRampUp ((float) r);
-            else if (control.control == C::hornDown) rotarySpeaker.setHornRampDown ((float) (0.8 * r));
-            else if (control.control == C::bassUp)   rotarySpeaker.setDrumRampUp ((float) (5.0 * r));
-            else                                      rotarySpeaker.setDrumRampDown ((float) (3.5 * r));
+            const float r = rotorRamp (row.unit, x);
+            if (row.target == C::hornUp)        rotarySpeaker.setHornRampUp (r);
+            else if (row.target == C::hornDown) rotarySpeaker.setHornRampDown (r);
+            else if (row.target == C::bassUp)   rotarySpeaker.setDrumRampUp (r);
+            else                                rotarySpeaker.setDrumRampDown (r);
             break;
         }
         case C::rotaryBalance:  rotarySpeaker.setBalance (x); legacyEngine.setParameter (63, x); break;
@@ -715,8 +712,8 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
 
         case C::limiterInput:   limiter.setInputGain (2.0f * x); break;
         case C::limiterOutput:  limiter.setOutputGain (4.0f * x); break;
-        case C::limiterAttack:  limiter.setAttack (249.0f * x + 1.0f); break;
-        case C::limiterRelease: limiter.setRelease (995.0f * x + 5.0f); break;
+        case C::limiterAttack:  limiter.setAttack (scaledValue (row.unit, x)); break;
+        case C::limiterRelease: limiter.setRelease (scaledValue (row.unit, x)); break;
         case C::limiterRatio:
         {
             // The list has four entries while the range runs to 4: 4 is "12:1" as well.

@@ -114,7 +114,9 @@ public:
     StageActivity stageActivity;
     /** The largest magnitude that enters the effects, from the engines or from outside. */
     static constexpr float maxStageInput = 64.0f;
-    std::array<std::atomic<int>, 147> lastValues;
+    /** The percussion tab's last setting (0 or 1), applied again when the upper manual
+        returns from a preset key to its own drawbars. */
+    std::atomic<int> percussionTab { 0 };
 
     std::atomic<bool> useLegacyEngine { false }, useLegacyRotary { false };
     std::atomic<bool> ringModOn { false }, rotaryOn { true }, limiterOn { false };

@@ -1,4 +1,4 @@
-#include "engine/chain/ChainControls.h"
+#include "core/ControlRowData.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "core/ControlTable.h"
 
@@ -53,14 +53,14 @@ TEST (SignalChain, EveryRowButTheBrakeReachesADistinctSetting)
     std::set<std::pair<int, int>> seen;
     for (int i = 0; i < numControls; ++i)
     {
-        const auto& entry = chainControlTable()[(size_t) i];
+        const auto& entry = controlRows[(size_t) i];
         if (controlInfoTable[(size_t) i].id == "btn_RotaryBrake")
         {
-            EXPECT_EQ (entry.control, ChainControl::none);
+            EXPECT_EQ (entry.target, ChainControl::none);
             continue;
         }
-        EXPECT_NE (entry.control, ChainControl::none) << controlInfoTable[(size_t) i].id;
-        EXPECT_TRUE (seen.insert ({ (int) entry.control, entry.number }).second) << controlInfoTable[(size_t) i].id;
+        EXPECT_NE (entry.target, ChainControl::none) << controlInfoTable[(size_t) i].id;
+        EXPECT_TRUE (seen.insert ({ (int) entry.target, entry.number }).second) << controlInfoTable[(size_t) i].id;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/editor/ValueBubbleText.h"
-#include "ui/editor/ValueBubbleTextTable.h"
+#include "core/ControlRowData.h"
+#include "core/ControlTable.h"
 
 #include <cmath>
 
@@ -20,13 +21,18 @@ bool showsPercent (const juce::String& id)
         && id != "sld_RotarySwitch";
 }
 
-juce::String textOfRow (const ValueBubbleTextTable::Row& row, double x, float middleFrequency)
+// The control row's law, in double precision where the chain's block takes the value as
+// it is, in the chain's single precision where the chain computes it.
+juce::String textOfRow (const ControlUnit& row, double x, float middleFrequency)
 {
-    using F = ValueBubbleTextTable::Formula;
+    using F = ControlLaw;
     const juce::String unit (row.unit);
 
-    switch (row.formula)
+    switch (row.law)
     {
+        case F::none:
+            break;
+
         case F::middleFrequency:
             return juce::String (std::isfinite (middleFrequency) ? (int) middleFrequency : 0) + " " + unit;
 
@@ -58,9 +64,9 @@ juce::String ValueBubbleText::forControl (const juce::String& controlId, double 
     if (! std::isfinite (value))
         return {};
 
-    for (const auto& row : ValueBubbleTextTable::rows)
-        if (controlId == row.controlId)
-            return textOfRow (row, value, middleFrequency);
+    const int index = findControlIndex (controlId);
+    if (index >= 0 && controlRows[(size_t) index].unit.law != ControlLaw::none)
+        return textOfRow (controlRows[(size_t) index].unit, value, middleFrequency);
 
     if (showsPercent (controlId))
         return juce::String ((int) (value * 100.0)) + "%";

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <array>
-
-/** What the signal chain does with each row of the control table, worked out once from
-    the control IDs, so that a parameter change on the audio thread compares no text. */
+/** What the signal chain does with a control-table row: each row names its target, so
+    that a parameter change on the audio thread compares no text. */
 enum class ChainControl
 {
     none,
@@ -25,12 +23,3 @@ enum class ChainControl
     reverbDecay, reverbDamp, reverbDiffusion, reverbPreDelay, reverbRoomSize, reverbHighShelf, reverbLowShelf,
     ringModOnOff, rotaryOnOff, limiterOnOff, organVersion, ampSelection
 };
-
-struct ChainControlRow
-{
-    ChainControl control = ChainControl::none;
-    int number = 0;   // drawbar (0..8) for the drawbar and trim rows
-};
-
-/** One entry per control-table row. */
-const std::array<ChainControlRow, 147>& chainControlTable();
