@@ -7,24 +7,42 @@
 
 namespace RegularFile
 {
+    namespace
+    {
+        /** Opens the file and tells whether it is a regular file within the cap. The
+            descriptor is returned open whatever the outcome, or -1 when it could not be
+            opened at all. */
+        int openAndClassify (const juce::File& file, juce::int64 maxBytes, struct stat& info, Outcome& outcome)
+        {
+            // Non-blocking, so that opening a FIFO does not wait for a writer.
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (fd < 0)
+            {
+                outcome = errno == ENOENT ? Outcome::missing : Outcome::unreadable;
+                return -1;
+            }
+
+            outcome = Outcome::ok;
+            if (::fstat (fd, &info) != 0)
+                outcome = Outcome::unreadable;
+            else if (! S_ISREG (info.st_mode))
+                outcome = Outcome::notRegular;
+            else if ((juce::int64) info.st_size > maxBytes)
+                outcome = Outcome::tooLarge;
+
+            return fd;
+        }
+    }
+
     Outcome read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
     {
         bytes.reset();
 
-        // Non-blocking, so that opening a FIFO does not wait for a writer.
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return errno == ENOENT ? Outcome::missing : Outcome::unreadable;
-
         struct stat info {};
         Outcome outcome = Outcome::ok;
-
-        if (::fstat (fd, &info) != 0)
-            outcome = Outcome::unreadable;
-        else if (! S_ISREG (info.st_mode))
-            outcome = Outcome::notRegular;
-        else if ((juce::int64) info.st_size > maxBytes)
-            outcome = Outcome::tooLarge;
+        const int fd = openAndClassify (file, maxBytes, info, outcome);
+        if (fd < 0)
+            return outcome;
 
         if (outcome == Outcome::ok)
         {
@@ -76,22 +94,11 @@ namespace RegularFile
 
     Outcome check (const juce::File& file, juce::int64 maxBytes)
     {
-        // Non-blocking, so that opening a FIFO does not wait for a writer.
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return errno == ENOENT ? Outcome::missing : Outcome::unreadable;
-
         struct stat info {};
         Outcome outcome = Outcome::ok;
-
-        if (::fstat (fd, &info) != 0)
-            outcome = Outcome::unreadable;
-        else if (! S_ISREG (info.st_mode))
-            outcome = Outcome::notRegular;
-        else if ((juce::int64) info.st_size > maxBytes)
-            outcome = Outcome::tooLarge;
-
-        ::close (fd);
+        const int fd = openAndClassify (file, maxBytes, info, outcome);
+        if (fd >= 0)
+            ::close (fd);
         return outcome;
     }
 
