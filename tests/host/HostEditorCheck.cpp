@@ -2,6 +2,7 @@
 // with the real pointer, and following the host's automation. The editor lives in the
 // plug-in's own copy of the framework, so what it shows is read back from the display.
 
+#include "host/BundleInstance.h"
 #include "core/ControlTable.h"
 #include "support/XScreen.h"
 
@@ -39,17 +40,6 @@ void storeWindowSize (int step)
     }
     value->setAttribute ("val", juce::String (step));
     ASSERT_TRUE (root->writeTo (file));
-}
-
-std::unique_ptr<juce::AudioPluginInstance> newInstance()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ZW6_VST3_BUNDLE);
-    if (found.isEmpty())
-        return {};
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
 }
 
 /** The host's view of the plug-in's editor, in a window of its own at the top left. */
@@ -214,7 +204,7 @@ TEST (Vst3Editor, OpensAtEveryStoredWindowSize)
     for (const auto& s : steps)
     {
         storeWindowSize (s.step);
-        auto plugin = newInstance();
+        auto plugin = newBundleInstance();
         ASSERT_NE (plugin, nullptr);
         {
             OpenEditor open (*plugin);
@@ -237,7 +227,7 @@ TEST (Vst3Editor, TheHostsAutomationAndThePointerMeetInTheEditor)
 {
     ASSERT_TRUE (XScreen::get().isAvailable()) << "needs the X test extension of the display";
     storeWindowSize (3);
-    auto plugin = newInstance();
+    auto plugin = newBundleInstance();
     ASSERT_NE (plugin, nullptr);
     auto& volume = *plugin->getParameters()[findControlIndex ("sld_Volume")];
     volume.setValueNotifyingHost (0.5f);
@@ -280,7 +270,7 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
 {
     ASSERT_TRUE (XScreen::get().isAvailable()) << "needs the X test extension of the display";
     storeWindowSize (3);
-    auto plugin = newInstance();
+    auto plugin = newBundleInstance();
     ASSERT_NE (plugin, nullptr);
     GestureLog log (*plugin);
     auto& screen = XScreen::get();

@@ -3,6 +3,7 @@
 // Both crashed the host inside the wrapper; the build carries the mend (README,
 // "Framework patches"). A crash here ends the whole check, which fails it.
 
+#include "host/BundleInstance.h"
 #include "core/ControlTable.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ZW6_VST3_BUNDLE);
-    if (found.isEmpty())
-        return {};
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
-}
-
 juce::AudioProcessorParameter& volumeOf (juce::AudioPluginInstance& plugin)
 {
     // Our parameters come first, in the table's order.
@@ -79,7 +69,7 @@ constexpr size_t magicSize = 15;
 
 TEST (Vst3HostileInput, AStateWithADamagedPrivateDataTrailerIsReadWithoutIt)
 {
-    auto plugin = loadPlugin();
+    auto plugin = newBundleInstance();
     ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
 
     volumeOf (*plugin).setValueNotifyingHost (0.7f);
@@ -146,7 +136,7 @@ TEST (Vst3HostileInput, AStateWithADamagedPrivateDataTrailerIsReadWithoutIt)
 
 TEST (Vst3HostileInput, ALoneSystemExclusiveByteFromTheHostIsDropped)
 {
-    auto plugin = loadPlugin();
+    auto plugin = newBundleInstance();
     ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
 
     // The host's own conversion hands the wrapper a data event of 0xffffffff bytes for it.
