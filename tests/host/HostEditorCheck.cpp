@@ -306,6 +306,11 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
     };
     const auto expectOnePairFor = [&log] (const char* id, const char* what)
     {
+        // The release travels through the display, the editor and the wrapper before the
+        // end reaches the host: on a loaded machine that may take longer than the pause
+        // after the release, so the end is waited for (a gesture never ended still fails).
+        for (int i = 0; i < 100 && log.anyOpen(); ++i)
+            pump (50);
         EXPECT_EQ (log.begins (id), 1) << what;
         EXPECT_EQ (log.ends (id), 1) << what;
         EXPECT_GE (log.values (id), 1) << what;
