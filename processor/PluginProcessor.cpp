@@ -11,7 +11,6 @@
 #include "processor/HostParameters.h"
 #include "processor/MachineControlWorker.h"
 #include "core/AudioThreadMarker.h"
-#include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
 #include "processor/ProgramHostState.h"
 #include "processor/QvoMidiMapManager.h"
@@ -106,8 +105,6 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     // Reserve room for the MIDI that passes between threads, so the audio thread never
     // grows these buffers itself.
-    keyboardMidiBuffer.ensureSize (4096);
-    keyboardDisplayBuffer.ensureSize ((size_t) keyboardDisplayRoom);
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerBlock);
 
@@ -476,18 +473,9 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()
 {
-    if (! keyboardWindowOpen)
-        return;
-
-    // Called on the audio thread too (all notes off): only try the lock, and never grow
-    // the buffer; what cannot be shown is counted.
-    const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-    for (int channel = 1; channel <= 16; ++channel)
-    {
-        const juce::uint8 bytes[] = { (juce::uint8) (0xb0 + channel - 1), 123, 0 };
-        if (! lock.isLocked() || ! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
-            ++keyboardDisplayDropped;
-    }
+    // Called on the audio thread too (all notes off): the hand-over never waits.
+    if (keyboardWindowOpen)
+        keyboardHandOver.showAllNotesOff();
 }
 
 //==============================================================================

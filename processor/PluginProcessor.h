@@ -4,7 +4,9 @@
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
+#include "processor/DrawbarPresetKeys.h"
 #include "processor/GlobalSettings.h"
+#include "processor/KeyboardHandOver.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
 #include "core/RealtimeAsyncUpdater.h"
@@ -14,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <optional>
 
 class QvoMidiMapManager;
 class ProgramBank;
@@ -94,6 +97,33 @@ public:
         position, seek and file-drop callbacks to the MIDI file player. The monitor is
         the editor's (message thread) and must not outlive the processor. */
     void attachVoiceMonitor (VoiceMonitor& monitor);
+
+    //==============================================================================
+    // What the editor reads of the signal chain, as plain values. The chain may be
+    // replaced by a host preparing on another thread, so each is read under the chain's
+    // lock; none is for the audio thread.
+
+    /** What the display refresh shows of the chain. */
+    struct ChainDisplayValues
+    {
+        float hornPosition = 0.0f;   ///< the upper rotor's angle, 0..1 of a turn
+        float drumPosition = 0.0f;   ///< the lower rotor's angle, 0..1 of a turn
+        float limiterLevel = 1.0f;   ///< the limiter's gain, 1 without reduction
+    };
+    /** The display's values when the chain's lock is free now; nothing when it is taken
+        (the display never waits: it keeps the values it showed last). */
+    std::optional<ChainDisplayValues> tryReadChainDisplayValues();
+    /** The equalizer's middle frequency in Hz (0 without a chain). */
+    float getEqualizerMiddleFrequency();
+    /** The names of the generator models, model 0 first. */
+    juce::StringArray getGeneratorModelNames();
+    /** The nine drawbars of preset 1..9 of a manual (0 upper, 1 lower); zeros for any
+        other. */
+    DrawbarPresetKeys::Drawbars getDrawbarPreset (int manual, int preset);
+    /** Copies a manual's B-set registration into its preset 1..9 and saves the preset
+        keys (which asks the editor to rebuild its preset icons); any other preset
+        changes nothing. */
+    void storeDrawbarPreset (bool lowerManual, int preset);
 
     //==============================================================================
     // Block processing and MIDI
@@ -236,22 +266,10 @@ public:
     std::unique_ptr<ProgramBank> programManager;
     std::unique_ptr<QvoMidiMapManager> midiMapManager;
 
-    /** Set by the editor while its on-screen keyboard window is open. */
-    std::atomic<bool> keyboardWindowOpen { false };
-    /** Set by the editor while its keyboard window shows three octaves in place of both
-        manuals; kept for the next editor. */
-    std::atomic<bool> keyboardWindowSmall { false };
-    /** Events played on the on-screen keyboard (written by the editor under keyboardLock). */
-    juce::MidiBuffer keyboardMidiBuffer;
-    /** Notes to light on the on-screen keyboard (written on the audio thread under keyboardLock). */
-    juce::MidiBuffer keyboardDisplayBuffer;
-    /** Guards both keyboard buffers; the audio thread only try-locks it. */
-    juce::SpinLock keyboardLock;
-    /** Bytes reserved in keyboardDisplayBuffer; the audio thread never fills it further. */
-    static constexpr int keyboardDisplayRoom = 4096;
-    /** Display events the audio thread left out because keyboardDisplayBuffer was full
-        (it never grows the buffer itself). */
-    std::atomic<int> keyboardDisplayDropped { 0 };
+    /** The on-screen keyboard: its window's state and the events played on it and lit on it. */
+    KeyboardHandOver keyboardHandOver;
+    std::atomic<bool>& keyboardWindowOpen = keyboardHandOver.windowOpen;
+    std::atomic<bool>& keyboardWindowSmall = keyboardHandOver.windowSmall;
 
     /** The mirrors of the global settings (see GlobalSettingsTable); the names below
         are the processor's own handles on them. */

@@ -13,7 +13,6 @@
 #include "core/ControlTable.h"
 #include "processor/EngineRate.h"
 #include "processor/MachineControlWorker.h"
-#include "processor/MidiBufferRoom.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
@@ -178,15 +177,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     remoteInputInUse = false;
 
     if (keyboardWindowOpen)
-    {
-        const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-        if (lock.isLocked() && ! keyboardMidiBuffer.isEmpty())
-        {
-            for (const auto metadata : keyboardMidiBuffer)
-                midi.addEvent (metadata.data, metadata.numBytes, 0);
-            keyboardMidiBuffer.clear();
-        }
-    }
+        keyboardHandOver.takePlayedEvents (midi);
 
     if (sessionRecorderOn && sessionRecorder != nullptr)
         sessionRecorder->recordBlock (midi, numSamples);
@@ -282,22 +273,7 @@ MidiRouting::Settings PluginProjectAudioProcessor::midiRoutingSettings() const n
 
 void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int note) noexcept
 {
-    {
-        const juce::SpinLock::ScopedTryLockType lock (keyboardLock);
-        if (lock.isLocked())
-        {
-            const juce::uint8 bytes[] = { (juce::uint8) ((noteOn ? 0x90 : 0x80) + juce::jlimit (0, 15, manual - 1)),
-                                          (juce::uint8) (note & 0x7f),
-                                          (juce::uint8) (noteOn ? 127 : 0) };
-            if (! addEventWithinRoom (keyboardDisplayBuffer, keyboardDisplayRoom, bytes, 3, 0))
-                ++keyboardDisplayDropped;
-        }
-        else
-        {
-            // The display is emptying the buffer just now; the light is lost, and counted.
-            ++keyboardDisplayDropped;
-        }
-    }
+    keyboardHandOver.showNote (noteOn, manual, note);
     if (chordDetector != nullptr)
     {
         chordDetector->heldNotes[(size_t) (note & 0x7f)] = noteOn ? 1 : 0;

@@ -51,3 +51,32 @@ void PluginProjectAudioProcessor::loadDrawbarPresetKeys()
     }
     pendingMessages.post (PendingActionMessages::Message::refreshDbPresetIcons);
 }
+
+DrawbarPresetKeys::Drawbars PluginProjectAudioProcessor::getDrawbarPreset (int manual, int preset)
+{
+    DrawbarPresetKeys::Drawbars drawbars {};
+    if (manual < 0 || manual >= numManuals || preset < 1 || preset > numSlots)
+        return drawbars;
+
+    const juce::SpinLock::ScopedLockType lock (chainLock);
+    if (signalChain != nullptr)
+        for (int d = 0; d < numDrawbars; ++d)
+            drawbars[(size_t) d] = signalChain->getDrawbarPreset (manual, preset, d);
+    return drawbars;
+}
+
+void PluginProjectAudioProcessor::storeDrawbarPreset (bool lowerManual, int preset)
+{
+    // The chain's own store would save the keys from inside its callback, which takes the
+    // chain's lock again; so the B set is copied here under the lock, and the keys are
+    // saved once it is let go.
+    {
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        if (signalChain == nullptr || preset < 1 || preset > numSlots)
+            return;
+        const int manual = lowerManual ? 1 : 0;
+        for (int d = 0; d < numDrawbars; ++d)
+            signalChain->setDrawbarPreset (manual, preset, d, signalChain->getDrawbarPreset (manual, 11, d));
+    }
+    saveDrawbarPresetKeys();
+}

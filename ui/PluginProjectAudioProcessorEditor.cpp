@@ -2,7 +2,6 @@
 
 #include "miditools/ScriptEditorComponent.h"
 
-#include "engine/chain/OrganSignalChain.h"
 #include "miditools/MidiMonitor.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/VoiceMonitor.h"
@@ -377,13 +376,7 @@ void PluginProjectAudioProcessorEditor::fillGeneratorChoices()
     if (box == nullptr)
         return;
 
-    juce::StringArray names;
-    {
-        const juce::SpinLock::ScopedLockType lock (audioProcessor.chainLock);
-        if (auto* chain = audioProcessor.signalChain.get())
-            for (int model = 0; model < chain->getModelCount(); ++model)
-                names.add (juce::String::fromUTF8 (chain->getModelName (model)));
-    }
+    const auto names = audioProcessor.getGeneratorModelNames();
 
     box->clear();
     for (int model = 0; model < names.size(); ++model)
@@ -438,10 +431,7 @@ void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& con
 
 float PluginProjectAudioProcessorEditor::readMiddleFrequency() const
 {
-    const juce::SpinLock::ScopedLockType lock (audioProcessor.chainLock);
-    if (auto* chain = audioProcessor.signalChain.get())
-        return chain->getMiddleFrequency();
-    return 0.0f;
+    return audioProcessor.getEqualizerMiddleFrequency();
 }
 
 //==============================================================================

@@ -4,7 +4,6 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "engine/chain/OrganSignalChain.h"
 #include "processor/PluginProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/ComponentWithXMLContent.h"
@@ -45,17 +44,16 @@ void PluginProjectAudioProcessorEditor::refreshDueDisplays()
         about->advanceAnimation();
 
     {
-        // The chain may be rebuilt by a host preparing on another thread: read it under its
-        // lock, and skip this refresh rather than wait when it is taken.
-        const juce::SpinLock::ScopedTryLockType lock (audioProcessor.chainLock);
+        // The chain may be rebuilt by a host preparing on another thread: skip this refresh
+        // rather than wait when the processor cannot read it now.
+        const auto chain = audioProcessor.tryReadChainDisplayValues();
 
-        if (! lock.isLocked() || audioProcessor.signalChain == nullptr)
+        if (! chain.has_value())
             return;
 
-        auto& chain = *audioProcessor.signalChain;
-        surface->setControlValue ("anim_RotorUp", chain.getHornPosition());
-        surface->setControlValue ("anim_RotorLo", 1.0f - chain.getDrumPosition());
-        surface->setControlValue ("vuLimiterGR", 1.0f - chain.getLimiterLevel());
+        surface->setControlValue ("anim_RotorUp", chain->hornPosition);
+        surface->setControlValue ("anim_RotorLo", 1.0f - chain->drumPosition);
+        surface->setControlValue ("vuLimiterGR", 1.0f - chain->limiterLevel);
     }
 
     if (const auto light = DisplayRefreshRules::stepActivityLight (audioProcessor.upperMidiActivity); light >= 0.0f)
@@ -71,13 +69,10 @@ void PluginProjectAudioProcessorEditor::refreshDueDisplays()
             content.suppressKeyboardMidi = true;
 
             {
-                const juce::SpinLock::ScopedLockType bufferLock (audioProcessor.keyboardLock);
                 auto& state = content.keyboardState;
 
-                for (const auto metadata : audioProcessor.keyboardDisplayBuffer)
+                for (const auto metadata : audioProcessor.keyboardHandOver.takeShownEvents())
                     state.processNextMidiEvent (metadata.getMessage());
-
-                audioProcessor.keyboardDisplayBuffer.clear();
             }
 
             content.suppressKeyboardMidi = false;

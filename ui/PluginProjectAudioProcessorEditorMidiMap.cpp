@@ -2,7 +2,6 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "engine/chain/OrganSignalChain.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/QvoMidiMapManager.h"
@@ -173,19 +172,8 @@ void PluginProjectAudioProcessorEditor::startQuickMidiLearn (const juce::String&
 //==============================================================================
 void PluginProjectAudioProcessorEditor::storeDrawbarPreset (bool lowerManual, int preset)
 {
-    // The chain's own store would save the keys from inside its callback, which takes the
-    // chain's lock again; so the B set is copied here under the lock, and the keys are
-    // saved (which asks for new icons) once it is let go.
-    {
-        const juce::SpinLock::ScopedLockType lock (audioProcessor.chainLock);
-        auto* chain = audioProcessor.signalChain.get();
-        if (chain == nullptr || preset < 1 || preset > 9)
-            return;
-        const int manual = lowerManual ? 1 : 0;
-        for (int d = 0; d < OrganSignalChain::numDrawbars; ++d)
-            chain->setDrawbarPreset (manual, preset, d, chain->getDrawbarPreset (manual, 11, d));
-    }
-    audioProcessor.saveDrawbarPresetKeys();
+    // Saving the keys asks for new icons.
+    audioProcessor.storeDrawbarPreset (lowerManual, preset);
 }
 
 void PluginProjectAudioProcessorEditor::refreshDrawbarPresetIcons()
@@ -197,25 +185,15 @@ void PluginProjectAudioProcessorEditor::refreshDrawbarPresetIcons()
     upperPresetIcons.clear();
     lowerPresetIcons.clear();
 
-    // A snapshot of presets 1 to 9 of both manuals, taken under the chain's lock.
-    float presets[2][10][9] {};
-    {
-        const juce::SpinLock::ScopedLockType lock (audioProcessor.chainLock);
-        if (auto* chain = audioProcessor.signalChain.get())
-            for (int manual = 0; manual < 2; ++manual)
-                for (int slot = 1; slot <= 9; ++slot)
-                    for (int d = 0; d < 9; ++d)
-                        presets[manual][slot][d] = chain->getDrawbarPreset (manual, slot, d);
-    }
-
-    auto makeIcon = [this, panel, &presets] (bool lower, int preset) -> juce::Component*
+    auto makeIcon = [this, panel] (bool lower, int preset) -> juce::Component*
     {
         auto* icon = new DrawbarRegistrationView();
         panel->addAndMakeVisible (icon);
 
         // Even a drawbar pushed in shows a tenth of a bar.
+        const auto drawbars = audioProcessor.getDrawbarPreset (lower ? 1 : 0, preset);
         for (int d = 0; d < 9; ++d)
-            icon->values[(size_t) d] = 0.9f * presets[lower ? 1 : 0][preset][d] + 0.1f;
+            icon->values[(size_t) d] = 0.9f * drawbars[(size_t) d] + 0.1f;
 
         icon->setBounds ((lower ? 582 : 90) + 36 * (preset - 1), 490, 27, 21);
         icon->repaint();

@@ -138,9 +138,7 @@ void PluginProjectAudioProcessorEditor::sendKeyboardMidi (const juce::MidiMessag
             m.setChannel (juce::jlimit (1, 16, audioProcessor.lowerMidiChannel.load()));
     }
 
-    // The audio thread only try-locks this buffer and takes its events at its next block.
-    const juce::SpinLock::ScopedLockType lock (audioProcessor.keyboardLock);
-    audioProcessor.keyboardMidiBuffer.addEvent (m, 0);
+    audioProcessor.keyboardHandOver.play (m);
 }
 
 //==============================================================================

@@ -302,18 +302,17 @@ TEST (ProcessorAudio, KeyboardDisplayAndChordWhileTheWindowIsOpen)
     PluginProjectAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
     render (p, 2, 256, 1, notes ({ { 1, 60 } }));
-    EXPECT_TRUE (p.keyboardDisplayBuffer.isEmpty()) << "nothing while the window is closed";
+    EXPECT_TRUE (p.keyboardHandOver.takeShownEvents().isEmpty()) << "nothing while the window is closed";
 
     p.keyboardWindowOpen = true;
-    {
-        const juce::SpinLock::ScopedLockType lock (p.keyboardLock);
-        p.keyboardMidiBuffer.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);
-    }
+    p.keyboardHandOver.play (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
     render (p, 2, 256, 1, notes ({ { 3, 40 } }));
-    EXPECT_TRUE (p.keyboardMidiBuffer.isEmpty()) << "the on-screen keyboard's events were taken";
+    juce::MidiBuffer left;
+    p.keyboardHandOver.takePlayedEvents (left);
+    EXPECT_TRUE (left.isEmpty()) << "the on-screen keyboard's events were taken";
 
     juce::Array<int> statuses;
-    for (const auto m : p.keyboardDisplayBuffer)
+    for (const auto m : p.keyboardHandOver.takeShownEvents())
         statuses.add (m.data[0]);
     EXPECT_TRUE (statuses.contains (0x90)) << "upper manual note";
     EXPECT_TRUE (statuses.contains (0x92)) << "pedal note";

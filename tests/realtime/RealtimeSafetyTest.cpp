@@ -205,10 +205,7 @@ void playSession (HostedProcessor& host)
     host.runBlocks (2);
 
     // Editor input between blocks: the on-screen keyboard and controllers to send out.
-    {
-        const juce::SpinLock::ScopedLockType lock (p.keyboardLock);
-        p.keyboardMidiBuffer.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
-    }
+    p.keyboardHandOver.play (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
     p.sendParameterAsCC (controlInfoTable[(size_t) findControlIndex ("sld_Volume")], 0.7f);
     host.runBlocks (2);
 

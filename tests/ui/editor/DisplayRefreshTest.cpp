@@ -152,18 +152,20 @@ TEST (DisplayRefresh, KeyboardWindowShowsIncomingNotesAndPlaysOnTheManualsChanne
     e.blank();
     EXPECT_TRUE (content.keyboardState.isNoteOn (1, 64));
     {
-        const juce::SpinLock::ScopedLockType lock (e.processor->keyboardLock);
-        EXPECT_TRUE (e.processor->keyboardMidiBuffer.isEmpty()) << "lit keys are not played back";
-        EXPECT_TRUE (e.processor->keyboardDisplayBuffer.isEmpty());
+        juce::MidiBuffer played;
+        e.processor->keyboardHandOver.takePlayedEvents (played);
+        EXPECT_TRUE (played.isEmpty()) << "lit keys are not played back";
+        EXPECT_TRUE (e.processor->keyboardHandOver.takeShownEvents().isEmpty());
     }
 
     // Keys played on the window reach the processor on the manuals' own channels.
     content.keyboardState.noteOn (1, 60, 0.8f);
     content.keyboardState.noteOn (2, 48, 0.8f);
     {
-        const juce::SpinLock::ScopedLockType lock (e.processor->keyboardLock);
+        juce::MidiBuffer played;
+        e.processor->keyboardHandOver.takePlayedEvents (played);
         std::vector<int> channels;
-        for (const auto m : e.processor->keyboardMidiBuffer)
+        for (const auto m : played)
             channels.push_back (m.getMessage().getChannel());
         EXPECT_EQ (channels, (std::vector<int> { 4, 5 }));
     }
