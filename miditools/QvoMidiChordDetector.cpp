@@ -1,5 +1,6 @@
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/ChordTables.h"
+#include "core/ActionMessages.h"
 
 #include <cstring>
 
@@ -172,7 +173,7 @@ void QvoMidiChordDetector::deliverPendingMessages()
         queue.prepareToRead (1, start1, size1, start2, size2);
         const juce::String name (queuedNames[(size_t) (size1 > 0 ? start1 : start2)].data());
         queue.finishedRead (1);
-        sendActionMessage ("CHORD=" + name);
+        sendActionMessage (ActionMessages::chordPrefix + name);
     }
 }
 

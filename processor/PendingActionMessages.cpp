@@ -1,5 +1,7 @@
 #include "processor/PendingActionMessages.h"
 
+#include "core/ActionMessages.h"
+
 PendingActionMessages::PendingActionMessages (juce::ActionBroadcaster& target) : broadcaster (target) {}
 
 PendingActionMessages::~PendingActionMessages()
@@ -11,15 +13,15 @@ const char* PendingActionMessages::textOf (Message message) noexcept
 {
     switch (message)
     {
-        case Message::programChanged:       return "ProgramChanged";
-        case Message::refreshMidiMap:       return "RefreshMidiMap";
-        case Message::closeDialog:          return "CloseDialog";
-        case Message::refreshDbPresetIcons: return "RefreshDbPresetIcons";
-        case Message::updateSequencer:      return "UpdateSequencer";
-        case Message::playExternalMidifile: return "PlayExternalMidifile";
-        case Message::updateAudioPlayer:    return "UpdateAudioPlayer";
-        case Message::showNotifications:    return "ShowNotifications";
-        case Message::updateUI:             return "UpdateUI";
+        case Message::programChanged:       return ActionMessages::programChanged;
+        case Message::refreshMidiMap:       return ActionMessages::refreshMidiMap;
+        case Message::closeDialog:          return ActionMessages::closeDialog;
+        case Message::refreshDbPresetIcons: return ActionMessages::refreshDbPresetIcons;
+        case Message::updateSequencer:      return ActionMessages::updateSequencer;
+        case Message::playExternalMidifile: return ActionMessages::playExternalMidifile;
+        case Message::updateAudioPlayer:    return ActionMessages::updateAudioPlayer;
+        case Message::showNotifications:    return ActionMessages::showNotifications;
+        case Message::updateUI:             return ActionMessages::updateUI;
         case Message::numMessages:          break;
     }
     return "";
@@ -43,7 +45,7 @@ void PendingActionMessages::handleAsyncUpdate()
 {
     for (int i = 0; i < numControls; ++i)
         if (parameterFlags[(size_t) i].exchange (false))
-            broadcaster.sendActionMessage ("UpdateParameter=" + juce::String (i));
+            broadcaster.sendActionMessage (ActionMessages::updateParameterPrefix + juce::String (i));
 
     for (size_t i = 0; i < messageFlags.size(); ++i)
         if (messageFlags[i].exchange (false))

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/CrashLogWriter.h"
 #include "engine/chain/OrganSignalChain.h"
@@ -693,7 +694,7 @@ void PluginProjectAudioProcessor::addRecoveryReport (const juce::String& line)
         pendingRecoveryReports.add (line);
     }
 
-    sendActionMessage ("RecoveryReport");
+    sendActionMessage (ActionMessages::recoveryReport);
 }
 
 juce::StringArray PluginProjectAudioProcessor::takeRecoveryReports()

@@ -44,7 +44,7 @@ namespace ProgramHostState
         if (document == nullptr || ! bank.applyStateElement (*document))
             return false;
 
-        messages.sendActionMessage (programChangedMessage);
+        messages.sendActionMessage (ActionMessages::programChanged);
         return true;
     }
 
@@ -58,7 +58,7 @@ namespace ProgramHostState
         if (! bank.applyProgram (index))
             return false;
 
-        messages.sendActionMessage (programChangedMessage);
+        messages.sendActionMessage (ActionMessages::programChanged);
         processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
         return true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ActionMessages.h"
+
 #include "processor/ProgramBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,5 +34,4 @@ namespace ProgramHostState
         after a state restore) or the index names no program. */
     bool selectProgram (ProgramBank& bank, juce::AudioProcessor& processor, juce::ActionBroadcaster& messages, int index);
 
-    constexpr const char* programChangedMessage = "ProgramChanged";
 }

@@ -1,4 +1,5 @@
 #include "processor/QvoMidiMapManager.h"
+#include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/SafeFile.h"
 #include "processor/TextDecoding.h"
@@ -54,7 +55,7 @@ void QvoMidiMapManager::resetAll()
 {
     resetToDefaults();
     save();
-    sendActionMessage ("RefreshMidiMap");
+    sendActionMessage (ActionMessages::refreshMidiMap);
 }
 
 void QvoMidiMapManager::resetEntry (int entryIndex)
@@ -71,7 +72,7 @@ void QvoMidiMapManager::resetEntry (int entryIndex)
         copyMapFields (controlInfoTable[(size_t) row], *entries[entryIndex]);
     }
     save();
-    sendActionMessage ("RefreshMidiMap");
+    sendActionMessage (ActionMessages::refreshMidiMap);
 }
 
 juce::Array<ControlInfo> QvoMidiMapManager::copyEntries() const
@@ -239,7 +240,7 @@ void QvoMidiMapManager::setEntryFields (int entryIndex, const ControlInfo& field
         copyMapFields (clamped, *entries[entryIndex]);
     }
     save();
-    sendActionMessage ("RefreshMidiMap");
+    sendActionMessage (ActionMessages::refreshMidiMap);
 }
 
 bool QvoMidiMapManager::loadDefaultFile()
@@ -411,7 +412,7 @@ void QvoMidiMapManager::handleAsyncUpdate()
     if (learnedEntry.exchange (-1) >= 0)
     {
         save();
-        sendActionMessage ("CloseDialog");
+        sendActionMessage (ActionMessages::closeDialog);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "services/QvoJuceAudioPlayer.h"
+#include "core/ActionMessages.h"
 #include "core/RegularFile.h"
 
 #include "core/BoundedSample.h"
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr const char* updateMessage = "UpdateAudioPlayer";
+constexpr const char* updateMessage = ActionMessages::updateAudioPlayer;
 constexpr float pi = juce::MathConstants<float>::pi;
 }
 

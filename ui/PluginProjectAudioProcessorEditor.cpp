@@ -6,11 +6,17 @@
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/VoiceMonitor.h"
 #include "miditools/QvoMidiJSProcessor.h"
+#include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/QvoMidiMapManager.h"
 #include "resources/EmbeddedResources.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/AudioPlayerPage.h"
+#include "ui/EditorFileDialogs.h"
+#include "ui/HelpPage.h"
+#include "ui/ProgramsPage.h"
+#include "ui/SessionRecorderPage.h"
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
 #include "ui/editor/CoverMaskHoles.h"
@@ -30,15 +36,6 @@
 
 #include <cmath>
 
-namespace
-{
-/** The settings keys of the folders the file dialogs open in, and where they start. */
-juce::String defaultFolder (juce::File::SpecialLocationType where)
-{
-    return juce::File::getSpecialLocation (where).getFullPathName();
-}
-}
-
 //==============================================================================
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -56,12 +53,15 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     // Before the surface exists: its widgets report to it from their first event on.
     gestures = std::make_unique<EditGestures> (audioProcessor);
 
+    // The file dialogs start in the folders the settings remember; the pages share them.
+    fileDialogs = std::make_unique<EditorFileDialogs> (audioProcessor, *gestures, *this, [this] { return dialogWindow.get(); });
+    helpPage = std::make_unique<HelpPage> (makePageContext());
+    programsPage = std::make_unique<ProgramsPage> (audioProcessor, *this, makePageContext());
+    audioPlayerPage = std::make_unique<AudioPlayerPage> (audioProcessor, makePageContext());
+    sessionRecorderPage = std::make_unique<SessionRecorderPage> (audioProcessor, [this] { return voiceMonitor.get(); }, makePageContext());
+
     fillHelpPages();
     refreshPeriodMs = 1000.0 / refreshRate - 1.0;
-
-    lastUserDirectory = audioProcessor.getGlobalSetting ("lastUserDirectory", defaultFolder (juce::File::userDesktopDirectory));
-    lastMidiFileDirectory = audioProcessor.getGlobalSetting ("lastMidiFileDirectory", defaultFolder (juce::File::userDesktopDirectory));
-    lastAudioFileDirectory = audioProcessor.getGlobalSetting ("lastAudioFileDirectory", defaultFolder (juce::File::userMusicDirectory));
 
     // The processor's own broadcaster is joined by createEditor, the audio player's by
     // the build step.
@@ -106,17 +106,14 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
         audioProcessor.audioPlayer->removeActionListener (this);
     removeActionListener (this);
 
-    audioProcessor.setGlobalSetting ("lastUserDirectory", lastUserDirectory);
-    audioProcessor.setGlobalSetting ("lastMidiFileDirectory", lastMidiFileDirectory);
-    audioProcessor.setGlobalSetting ("lastAudioFileDirectory", lastAudioFileDirectory);
+    fileDialogs->storeFolders();
 
     organCoverMask.reset();
     effectsCoverMask.reset();
     cloudManager.reset();
     upperPresetIcons.clear();
     lowerPresetIcons.clear();
-    fileChooser.reset();
-    helpPages.clear();
+    fileDialogs->close();
     keyboardWindow.reset();
     remoteInputWindow.reset();
     valueBubble.reset();
@@ -128,8 +125,8 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 
     // The components of processor-owned objects (the audio player, the notification
     // bell) sit in the surface's pages; deleting the surface only takes them out.
-    programSelector = nullptr;
-    programMenu = nullptr;
+    programsPage->detach();
+    helpPage->detachView();
     audioPlayerButton = nullptr;
     midiMapTable = nullptr;
     surface.reset();
@@ -167,7 +164,8 @@ void PluginProjectAudioProcessorEditor::resized()
 //==============================================================================
 void PluginProjectAudioProcessorEditor::buildUI()
 {
-    helpHistory.view = nullptr;   // the old surface takes its help view with it
+    helpPage->detachView();   // the old surface takes its help view with it
+    programsPage->detach();
     surface.reset();
     surface = std::make_unique<PluginUI>();
     addAndMakeVisible (*surface);
@@ -196,17 +194,10 @@ void PluginProjectAudioProcessorEditor::buildUI()
     valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
     surface->addChildComponent (*valueBubble);
 
-    programSelector = dynamic_cast<QvoCustomComboBox*> (findOnPage (mainPage(), "cmb_SelectProgram", 0));
-
     if (auto* version = surface->getLabel ("lbl_VersionInfo"))
         version->setText (juce::String ("v.") + versionText, juce::dontSendNotification);
 
-    if (auto* programsPage = surface->getPanelByTabName ("PROGRAMS"))
-    {
-        programMenu = dynamic_cast<QvoSlideMenu*> (findOnPage (programsPage, "menu_ProgramMenu", 0));
-        if (programMenu != nullptr)
-            programMenu->onItemSelected = [this] (int itemId) { handleProgramMenu (itemId); };
-    }
+    programsPage->attach (*surface);
 
     if (auto* helpPage = surface->getPanelByTabName ("HELP"))
         if (auto* helpView = dynamic_cast<QvoHtmlTextEdit*> (findOnPage (helpPage, "text_Help", 0)))
@@ -272,10 +263,10 @@ void PluginProjectAudioProcessorEditor::buildUI()
     setupValuePrompts();
     refreshSubPresetLists();
 
-    actionListenerCallback ("UpdateUI");
+    actionListenerCallback (ActionMessages::updateUI);
 
-    sendActionMessage ("ShowNotifications");
-    sendActionMessage ("UpdateAudioPlayer");
+    sendActionMessage (ActionMessages::showNotifications);
+    sendActionMessage (ActionMessages::updateAudioPlayer);
 
     // Files found damaged and kept aside before this editor opened are told now.
     showRecoveryReports();
@@ -336,18 +327,9 @@ void PluginProjectAudioProcessorEditor::installQuickMidiLearn()
 
 void PluginProjectAudioProcessorEditor::placeAudioPlayer()
 {
-    auto* player = audioProcessor.audioPlayer.get();
-    if (player == nullptr)
-        return;
-
-    if (auto* panel = surface->getPanel ("panel_audioplayer"))
-    {
-        panel->addAndMakeVisible (player);
-        player->setBounds (panel->getLocalBounds());
-        // The page's own buttons stay above the player's picture.
-        player->toBack();
-    }
-    player->addActionListener (this);
+    audioPlayerPage->place (*surface);
+    if (auto* player = audioProcessor.audioPlayer.get())
+        player->addActionListener (this);
 }
 
 void PluginProjectAudioProcessorEditor::createCoverMasks()
@@ -539,4 +521,21 @@ QvoCustomComboBox* PluginProjectAudioProcessorEditor::findChoiceBox (const juce:
     if (surface == nullptr)
         return nullptr;
     return dynamic_cast<QvoCustomComboBox*> (findOnPage (surface->getPanel (panelId), id, 0));
+}
+
+//==============================================================================
+EditorPageContext PluginProjectAudioProcessorEditor::makePageContext()
+{
+    return { [this] { return surface.get(); },
+             [this] { return dialogWindow.get(); },
+             *gestures,
+             *fileDialogs,
+             *this,
+             [this] (juce::Colour background, const juce::String& label, const juce::String& initialText, int fieldWidth,
+                     int maximumLength, const juce::String& note, std::function<void (const juce::String&)> onOk)
+             {
+                 showTextPrompt (background, label, initialText, fieldWidth, maximumLength, note, std::move (onOk));
+             },
+             [this] (const CommandOutcome& outcome) { showOutcome (outcome); },
+             [this] (int index) { selectTabIndex (index); } };
 }

@@ -6,8 +6,7 @@
 
 #include "ui/editor/DisplayRefreshRules.h"
 #include "ui/editor/FileChooserRequest.h"
-#include "ui/editor/HelpHistory.h"
-#include "ui/editor/RenderWatcher.h"
+#include "ui/EditorPageContext.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +28,11 @@ class QvoHtmlTextEdit;
 class MidiMonitor;
 class VoiceMonitor;
 struct EditorTestAccess;
+class EditorFileDialogs;
+class HelpPage;
+class ProgramsPage;
+class AudioPlayerPage;
+class SessionRecorderPage;
 
 /** The window content of both deliverables: the control surface built from the embedded
     main layout, scaled to one of five window sizes and centred on black, the windows and
@@ -167,9 +171,16 @@ public:
     friend struct ControlEventsTestAccess;
 
     /** The request of the file dialog that is open, or nullptr. */
-    const FileChooserRequest* getOpenFileChooser() const noexcept { return fileChooserOpen ? &openChooserRequest : nullptr; }
+    const FileChooserRequest* getOpenFileChooser() const noexcept;
     /** The row last selected in the program table, -1 none. */
-    int getSelectedProgramRow() const noexcept { return selectedProgramRow; }
+    int getSelectedProgramRow() const noexcept;
+
+    /** The pages that own their state, and the file dialogs they share. */
+    HelpPage& getHelpPage() const noexcept { return *helpPage; }
+    ProgramsPage& getProgramsPage() const noexcept { return *programsPage; }
+    AudioPlayerPage& getAudioPlayerPage() const noexcept { return *audioPlayerPage; }
+    SessionRecorderPage& getSessionRecorderPage() const noexcept { return *sessionRecorderPage; }
+    EditorFileDialogs& getFileDialogs() const noexcept { return *fileDialogs; }
 
     //==============================================================================
     // Sub-presets and the about screen, as the control events ask for them.
@@ -236,13 +247,6 @@ private:
     void refreshCoverMasks();
     void showCurrentProgram();
     void auditionRecording();
-    /** Stops recording and puts the recorded session into the MIDI file player (and its
-        picture into the voice monitor) without playing it; false when the recorder is
-        off or has recorded nothing. */
-    bool takeRecordingIntoPlayer();
-    /** Whether the player holds a sequence for a save or a render, taking the recorded
-        session when it holds none; says why not when there is nothing to use. */
-    bool sessionReadyForFileCommand();
     void playLoadedMidiFile();
     void showMidiFilePlayer();
     void showAudioPlayer();
@@ -269,15 +273,11 @@ private:
     void showTextPrompt (juce::Colour background, const juce::String& label, const juce::String& initialText,
                          int fieldWidth, int maximumLength, const juce::String& note,
                          std::function<void (const juce::String&)> onOk);
-    void storeProgramNamed (const juce::String& name);
-    void searchHelp (const juce::String& text);
-    void searchHelpAgain();
     void writeSettingFromControl (const juce::String& controlId, double value);
     void switchScriptProcessor (double value);
     void deleteSubPreset (const juce::String& controlId);
     void chooseSubPreset (const juce::String& controlId);
     void selectTabIndex (int index);
-    QvoHtmlTextEdit* findHelpView() const;
 
     void lightGroup (const juce::StringArray& buttons, int litIndex);
     juce::Component* mainPage() const;
@@ -303,18 +303,11 @@ private:
     std::unique_ptr<ScriptEditorComponent> scriptEditor;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> lastClickedBounds;
-    int selectedProgramRow = -1;
-    QvoSlideMenu* programMenu = nullptr;
     int editSection = 0;
     juce::String lastSubPresetName;
     float remoteInLevel = 0.0f, meterDecay = 0.0f;
     std::unique_ptr<juce::Component> keyboardWindow;
     std::unique_ptr<juce::Component> remoteInputWindow;
-    int helpReturnTab = 0;
-    juce::StringArray helpPages;
-    HelpHistory helpHistory;
-    std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::String lastUserDirectory, lastMidiFileDirectory, lastAudioFileDirectory;
     juce::Component* audioPlayerButton = nullptr;
     QvoTableList* midiMapTable = nullptr;
     int selectedMidiMapRow = -1;
@@ -327,21 +320,21 @@ private:
     /** The host's change gestures around everything the user changes here. */
     std::unique_ptr<EditGestures> gestures;
 
-    // The program table and the file commands.
+    // The file commands: the shared file dialog, and what a command's outcome shows.
     void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,
                             const juce::String& settingsKey, std::function<void (const juce::Array<juce::File>&)> act);
-    /** The end of a file dialog: the remembered folder and its setting follow the first
-        chosen file, then the command acts; nothing chosen changes nothing. */
-    void finishFileChoice (const juce::Array<juce::File>& chosen, juce::String& rememberedFolder, const juce::String& settingsKey,
-                           const std::function<void (const juce::Array<juce::File>&)>& act);
     void showOutcome (const CommandOutcome& outcome);
-    void confirmThen (const juce::String& title, const juce::String& text, std::function<void()> onOk);
-    void onProgramCellEdited (int columnId, int row, const juce::String& text);
-    void onProgramMoved (int fromRow, int toRow);
-    void showRenderResult();
-    FileChooserRequest openChooserRequest;
-    bool fileChooserOpen = false;
-    RenderWatcher renderWatcher { [this] { showRenderResult(); } };
+
+    //==============================================================================
+    // The pages that own their state: each is reached with the surface, the dialog, the
+    // file dialogs and the processor parts it needs, and the entry points above forward
+    // to it. Made in the constructor before the surface; they go before the monitors.
+    std::unique_ptr<EditorFileDialogs> fileDialogs;
+    std::unique_ptr<HelpPage> helpPage;
+    std::unique_ptr<ProgramsPage> programsPage;
+    std::unique_ptr<AudioPlayerPage> audioPlayerPage;
+    std::unique_ptr<SessionRecorderPage> sessionRecorderPage;
+    EditorPageContext makePageContext();
 
 public:
     /** The MIDI monitor (over the processor's feed) and the voice monitor (connected to

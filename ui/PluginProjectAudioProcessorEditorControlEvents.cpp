@@ -4,6 +4,7 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
+#include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiMonitor.h"
@@ -14,7 +15,10 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SubPresets.h"
 #include "resources/EmbeddedResources.h"
-#include "services/QvoJuceAudioPlayer.h"
+#include "ui/AudioPlayerPage.h"
+#include "ui/HelpPage.h"
+#include "ui/ProgramsPage.h"
+#include "ui/SessionRecorderPage.h"
 #include "ui/editor/ControlDispatch.h"
 #include "ui/editor/DrawbarViewPlan.h"
 #include "ui/editor/EditGestures.h"
@@ -41,7 +45,6 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
     const auto edit = gestures->edit();
 
     const auto decision = ControlDispatch::decide (controlId, value);
-    auto* bank = audioProcessor.programManager.get();
 
     switch (decision.action)
     {
@@ -52,12 +55,6 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
         case Action::showDeviceSettings:
         case Action::showPrograms:
         case Action::closeScriptPage:
-            surface->showPanel (decision.target);
-            break;
-
-        case Action::showHelp:
-            // Help opened from its own button closes back to the main page.
-            helpReturnTab = 0;
             surface->showPanel (decision.target);
             break;
 
@@ -81,43 +78,19 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             surface->showPanelById (editSection == 1 ? "panel_edit_effects" : "panel_edit_organ");
             showEditPageButtons();
             // The cover masks follow the page at once, before anything is painted.
-            actionListenerCallback ("UpdateCoverMask");
+            actionListenerCallback (ActionMessages::updateCoverMask);
             break;
 
+        case Action::showHelp:
         case Action::openHelpPage:
-            openHelpPage (decision.target);
-            break;
-
         case Action::closeHelp:
-            selectTabIndex (helpReturnTab);
-            break;
-
         case Action::helpSearchPrompt:
-        {
-            auto* view = findHelpView();
-            showTextPrompt (juce::Colour (0xF02A2A2Au), "Search: ", view != nullptr ? view->lastSearchText() : juce::String(),
-                            560, 0, {}, [this] (const juce::String& text) { searchHelp (text); });
-            break;
-        }
-
         case Action::helpSearchAgain:
-            searchHelpAgain();
-            break;
-
         case Action::helpBack:
-            helpGoBack();
-            break;
-
         case Action::helpExport:
-            exportManual (0);
-            break;
-
         case Action::helpExportChoice:
-            exportManual ((int) value - 1);
-            break;
-
         case Action::helpHome:
-            showHelpPage (decision.target);
+            helpPage->handle (decision, value);
             break;
 
         case Action::aboutScreen:
@@ -156,79 +129,16 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::openProgramMenu:
-            if (programMenu != nullptr)
-                programMenu->showMenu();
-            break;
-
         case Action::previousProgram:
-        {
-            const int current = audioProcessor.getCurrentProgram();
-            if (current - 1 >= 0)
-                audioProcessor.setCurrentProgram (current - 1);
-            break;
-        }
-
         case Action::nextProgram:
-        {
-            const int current = audioProcessor.getCurrentProgram();
-            if (bank != nullptr && current + 1 < bank->getNumPrograms())
-                audioProcessor.setCurrentProgram (current + 1);
-            break;
-        }
-
         case Action::storeProgramPrompt:
-            showTextPrompt (juce::Colour (0xF02A2A2Au), "Save Program as:",
-                            programSelector != nullptr ? programSelector->getText() : juce::String(), 480, 32,
-                            "Keep the same name to overwrite the current Program. Type a different name to create a new Program.",
-                            [this] (const juce::String& name) { storeProgramNamed (name); });
-            break;
-
         case Action::selectProgram:
-            audioProcessor.setCurrentProgram (juce::roundToInt (value) - 1);
-            break;
-
         case Action::programMoveUp:
-            if (bank != nullptr && selectedProgramRow - 1 >= 0 && selectedProgramRow < bank->getNumPrograms())
-            {
-                bank->swapPrograms (selectedProgramRow, selectedProgramRow - 1);
-                refreshProgramTable();
-            }
-            break;
-
         case Action::programMoveDown:
-            if (bank != nullptr && selectedProgramRow >= 0 && selectedProgramRow + 1 < bank->getNumPrograms())
-            {
-                bank->swapPrograms (selectedProgramRow, selectedProgramRow + 1);
-                refreshProgramTable();
-            }
-            break;
-
         case Action::programDelete:
-            if (bank != nullptr && selectedProgramRow >= 0)
-            {
-                // The row is taken when the player confirms, not now: it is the row the
-                // question was about.
-                const int row = selectedProgramRow;
-                dialogWindow->showDialog (QvoDialogWindow::confirmation, "DELETE PROGRAM?",
-                                          "Are you sure you want to delete the selected Program?",
-                                          [this, row] (bool ok)
-                                          {
-                                              auto* programs = audioProcessor.programManager.get();
-                                              if (! ok || programs == nullptr)
-                                                  return;
-                                              programs->deleteProgram (row);
-                                              refreshProgramTable();
-                                          });
-            }
-            break;
-
         case Action::programChangesAuto:
         case Action::programChangesOff:
-            if (bank != nullptr)
-            {
-                bank->assignProgramChanges (decision.action == Action::programChangesAuto);
-                refreshProgramTable();
-            }
+            programsPage->handle (decision, value);
             break;
 
         case Action::upperOctave:
@@ -257,46 +167,13 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::auditionView:
-            sendActionMessage ("AuditionMidiFile");
-            sendActionMessage ("UpdateSequencer");
-            break;
-
         case Action::auditionDiscard:
-            if (audioProcessor.sessionRecorderOn.load())
-            {
-                if (auto* player = audioProcessor.midiFilePlayer.get())
-                {
-                    player->unload();
-                    player->setPosition (0.0f);
-                }
-                audioProcessor.setSessionRecorderEnabled (true);
-                if (auto* voices = voiceMonitor.get())
-                    voices->clearSequence();
-            }
-            surface->showPanel ("MAIN");
-            break;
-
         case Action::auditionPlay:
-            if (auto* player = audioProcessor.midiFilePlayer.get())
-                player->setPlaying (value > 0.0);
-            break;
-
         case Action::auditionRewind:
-            if (auto* player = audioProcessor.midiFilePlayer.get())
-                player->setPosition (0.0f);
-            break;
-
         case Action::auditionLoad:
-            loadMidiFileCommand();
-            break;
-
         case Action::auditionSave:
         case Action::auditionRender:
-            // Each command takes the recorded session, or says why it has nothing to use.
-            if (decision.action == Action::auditionSave)
-                saveMidiFileCommand();
-            else
-                renderWavFileCommand();
+            sessionRecorderPage->handle (decision, value);
             break;
 
         case Action::toggleKeyboard:
@@ -319,54 +196,17 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             showRemoteInputWindow();
             break;
 
-        case Action::closeAudioPlayer:
-            selectTabIndex (0);
-            break;
-
-        case Action::audioPlayerLoad:
-            loadAudioFilesCommand();
-            break;
-
-        case Action::audioPlayerPlay:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                player->setTransport (value > 0.0 ? 1 : 2);
-            sendActionMessage ("UpdateAudioPlayer");
-            break;
-
-        case Action::audioPlayerPrevious:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                player->previousItem();
-            break;
-
-        case Action::audioPlayerNext:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                player->nextItem();
-            break;
-
-        case Action::audioPlayerSoloLeft:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                player->soloLeft = value > 0.0;
-            break;
-
-        case Action::audioPlayerSoloRight:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                player->soloRight = value > 0.0;
-            break;
-
         case Action::showAudioPlayer:
-            audioProcessor.restoreSavedPlaylistIfEmpty();
-            surface->showPanelById (decision.target);
-            break;
-
+        case Action::closeAudioPlayer:
+        case Action::audioPlayerLoad:
+        case Action::audioPlayerPlay:
+        case Action::audioPlayerPrevious:
+        case Action::audioPlayerNext:
+        case Action::audioPlayerSoloLeft:
+        case Action::audioPlayerSoloRight:
         case Action::audioPlayerVolume:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                if (std::isfinite (value))
-                    player->volume = juce::jlimit (0.0f, 1.0f, (float) value);
-            break;
-
         case Action::audioPlayerSong:
-            if (auto* player = audioProcessor.audioPlayer.get())
-                player->selectItem (juce::roundToInt (value) - 1);
+            audioPlayerPage->handle (decision, value);
             break;
 
         case Action::subPresetAddPrompt:
@@ -396,59 +236,7 @@ void PluginProjectAudioProcessorEditor::selectTabIndex (int index)
         tabs.setCurrentTabIndex (index);
 }
 
-void PluginProjectAudioProcessorEditor::openHelpPage (const juce::String& pageName)
-{
-    if (surface == nullptr)
-        return;
-    helpReturnTab = surface->getTabs().getCurrentTabIndex();
-    showHelpPage (pageName);
-    surface->showPanel ("HELP");
-}
-
-QvoHtmlTextEdit* PluginProjectAudioProcessorEditor::findHelpView() const
-{
-    if (surface == nullptr)
-        return nullptr;
-    return dynamic_cast<QvoHtmlTextEdit*> (findOnPage (surface->getPanelByTabName ("HELP"), "text_Help", 0));
-}
-
-void PluginProjectAudioProcessorEditor::searchHelp (const juce::String& text)
-{
-    auto* view = findHelpView();
-    if (view != nullptr && view->findText (text, false))
-        return;
-    findInHelp (text, {});
-}
-
-void PluginProjectAudioProcessorEditor::searchHelpAgain()
-{
-    auto* view = findHelpView();
-    const auto text = view != nullptr ? view->lastSearchText() : juce::String();
-
-    if (view != nullptr && view->findText (text, false))
-        return;
-    if (findInHelp (text, currentHelpPage()))
-        return;
-
-    dialogWindow->showDialog (QvoDialogWindow::selfClosingMessage, "End of search", "No more search results.", nullptr);
-}
-
 //==============================================================================
-void PluginProjectAudioProcessorEditor::storeProgramNamed (const juce::String& name)
-{
-    auto* bank = audioProcessor.programManager.get();
-    if (name.isEmpty() || bank == nullptr)
-        return;
-
-    const int index = bank->storeProgram (name);
-    refreshProgramTable();
-
-    if (index < 0)
-        dialogWindow->showDialog (QvoDialogWindow::error, "ERROR!", "There was an error trying to save the Program Bank file.", nullptr);
-    else
-        audioProcessor.setCurrentProgram (index);
-}
-
 void PluginProjectAudioProcessorEditor::writeSettingFromControl (const juce::String& controlId, double value)
 {
     const auto* row = SettingsControls::find (controlId);

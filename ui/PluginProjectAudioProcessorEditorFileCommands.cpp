@@ -3,17 +3,15 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
-#include "services/QvoJuceAudioPlayer.h"
+#include "ui/AudioPlayerPage.h"
+#include "ui/EditorFileDialogs.h"
+#include "ui/SessionRecorderPage.h"
 #include "ui/editor/ChooserLocations.h"
-#include "ui/editor/CommandFiles.h"
 #include "ui/editor/CommandOutcome.h"
 #include "ui/editor/MediaFileCommands.h"
-#include "widgets/QvoDialogWindow.h"
 
 namespace
 {
@@ -38,6 +36,7 @@ void PluginProjectAudioProcessorEditor::exportMidiMapFile()
     if (audioProcessor.midiMapManager == nullptr)
         return;
 
+    auto& lastUserDirectory = fileDialogs->lastUserDirectory;
     const auto programName = audioProcessor.programManager != nullptr ? audioProcessor.programManager->getCurrentProgramName()
                                                                        : juce::String (ProgramBank::notLoadedName);
     launchFileChooser (request ("Export Map File", "*.xml", true, MediaFileCommands::mapExportStartLocation (lastUserDirectory, programName)),
@@ -53,6 +52,7 @@ void PluginProjectAudioProcessorEditor::importMidiMapFile()
     if (audioProcessor.midiMapManager == nullptr)
         return;
 
+    auto& lastUserDirectory = fileDialogs->lastUserDirectory;
     launchFileChooser (request ("Import Map File", "*.xml", false, folderFrom (lastUserDirectory)),
                        lastUserDirectory, "lastUserDirectory",
                        [this] (const juce::Array<juce::File>& files)
@@ -67,110 +67,20 @@ void PluginProjectAudioProcessorEditor::importMidiMapFile()
 
 void PluginProjectAudioProcessorEditor::loadMidiFileCommand()
 {
-    if (audioProcessor.midiFilePlayer == nullptr)
-        return;
-
-    launchFileChooser (request ("Load Midi File", "*.mid", false, folderFrom (lastMidiFileDirectory)),
-                       lastMidiFileDirectory, "lastMidiFileDirectory",
-                       [this] (const juce::Array<juce::File>& files)
-                       {
-                           MediaFileCommands::loadMidiFile (*audioProcessor.midiFilePlayer, files.getFirst());
-                           // Plays what the player holds: the new file, or the previous
-                           // sequence when the file was no MIDI file.
-                           sendActionMessage ("PlayExternalMidifile");
-                           sendActionMessage ("UpdateSequencer");
-                       });
-}
-
-bool PluginProjectAudioProcessorEditor::sessionReadyForFileCommand()
-{
-    auto* player = audioProcessor.midiFilePlayer.get();
-    if (player == nullptr || audioProcessor.sessionRecorder == nullptr)
-        return false;
-
-    // Recording switched on from the recorder page itself never went through the
-    // audition that hands the session to the player: the save or render takes it now.
-    if (player->isLoaded() || takeRecordingIntoPlayer())
-        return true;
-
-    showOutcome (MediaFileCommands::nothingRecorded (audioProcessor.sessionRecorderOn.load()));
-    return false;
+    sessionRecorderPage->loadMidiFile();
 }
 
 void PluginProjectAudioProcessorEditor::saveMidiFileCommand()
 {
-    if (! sessionReadyForFileCommand())
-        return;
-    if (audioProcessor.sessionRecorder->isEmpty())
-    {
-        showOutcome (MediaFileCommands::noSessionToSave());
-        return;
-    }
-
-    launchFileChooser (request ("Save Midi File", "*.mid", true, folderFrom (lastMidiFileDirectory)),
-                       lastMidiFileDirectory, "lastMidiFileDirectory",
-                       [this] (const juce::Array<juce::File>& files)
-                       {
-                           showOutcome (MediaFileCommands::saveMidiFile (*audioProcessor.sessionRecorder, files.getFirst()));
-                       });
+    sessionRecorderPage->saveMidiFile();
 }
 
 void PluginProjectAudioProcessorEditor::renderWavFileCommand()
 {
-    if (! sessionReadyForFileCommand())
-        return;
-
-    launchFileChooser (request ("Save WAV File", "*.wav", true, folderFrom (lastAudioFileDirectory)),
-                       lastAudioFileDirectory, "lastAudioFileDirectory",
-                       [this] (const juce::Array<juce::File>& files)
-                       {
-                           // The busy dialog goes up first: the render's "CloseDialog"
-                           // reaches this thread only after this step has returned.
-                           dialogWindow->showDialog (QvoDialogWindow::busy, "PLEASE WAIT...",
-                                                     "Please wait while the Audio Rendering process completes.", nullptr);
-
-                           // The render replaces an existing file only once the new one is
-                           // complete, so a failed render leaves the old file in place.
-                           if (! audioProcessor.startSessionRender (juce::URL (files.getFirst())))
-                           {
-                               showOutcome (MediaFileCommands::renderAlreadyRunning());
-                               return;
-                           }
-                           renderWatcher.expectRender (audioProcessor);
-                       });
-}
-
-void PluginProjectAudioProcessorEditor::showRenderResult()
-{
-    const auto reason = audioProcessor.getLastRenderError();
-    if (reason.isNotEmpty())
-        showOutcome (MediaFileCommands::renderError (reason));
+    sessionRecorderPage->renderWavFile();
 }
 
 void PluginProjectAudioProcessorEditor::loadAudioFilesCommand()
 {
-    auto* player = audioProcessor.audioPlayer.get();
-    if (player == nullptr)
-        return;
-
-    auto r = request ("Select file to play", "*.mp3;*.ogg;*.flac;*.m4a;*.wav;*.aif", false,
-                      MediaFileCommands::audioStartLocation (*player, lastAudioFileDirectory));
-    r.severalFiles = true;
-
-    // This command keeps its folder itself (the player's file), written with the other
-    // folders when the editor closes.
-    launchFileChooser (r, lastAudioFileDirectory, {}, [this, player] (const juce::Array<juce::File>& files)
-    {
-        const auto outcome = MediaFileCommands::loadAudioFiles (*player, files);
-
-        if (juce::isPositiveAndBelow (player->currentIndex, player->playlist.size()))
-        {
-            const auto& current = player->playlist.getReference (player->currentIndex);
-            if (current.isLocalFile())
-                lastAudioFileDirectory = CommandFiles::folderOf (current.getLocalFile());
-        }
-
-        showOutcome (outcome);
-        sendActionMessage ("UpdateAudioPlayer");
-    });
+    audioPlayerPage->loadFiles();
 }

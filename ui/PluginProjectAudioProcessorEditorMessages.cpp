@@ -4,26 +4,22 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/VoiceMonitor.h"
+#include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
-#include "processor/ProgramBank.h"
-#include "services/QvoJuceAudioPlayer.h"
 #include "services/QvoNotificationSystem.h"
+#include "ui/AudioPlayerPage.h"
+#include "ui/SessionRecorderPage.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
-#include "widgets/QvoTableList.h"
 
 namespace
 {
-constexpr const char* updateParameterPrefix = "UpdateParameter=";
-constexpr const char* chordPrefix = "CHORD=";
+using namespace ActionMessages;
 
 /** The first surface inside a window (a window of the editor holds its own surface). */
 PluginUI* findSurfaceIn (juce::Component& root)
@@ -34,12 +30,6 @@ PluginUI* findSurfaceIn (juce::Component& root)
         if (auto* found = findSurfaceIn (*child))
             return found;
     return nullptr;
-}
-
-/** A playlist entry as the song list shows it: its file name. */
-juce::String songName (const juce::URL& url)
-{
-    return url.isLocalFile() ? url.getLocalFile().getFileName() : url.getFileName();
 }
 }
 
@@ -53,23 +43,23 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
         if (number.length() <= 9 && number.containsOnly ("0123456789"))
             showParameter (number.getIntValue());
     }
-    else if (message == "UpdateUI")               showAllParameters();
-    else if (message == "UpdateCoverMask")        refreshCoverMasks();
-    else if (message == "RefreshMidiMap")         refreshMidiMapTable();
-    else if (message == "ProgramChanged")         showCurrentProgram();
-    else if (message == "CloseDialog")
+    else if (message == updateUI)                 showAllParameters();
+    else if (message == updateCoverMask)          refreshCoverMasks();
+    else if (message == refreshMidiMap)           refreshMidiMapTable();
+    else if (message == programChanged)           showCurrentProgram();
+    else if (message == closeDialog)
     {
         if (dialogWindow != nullptr)
             dialogWindow->hideDialog();
     }
-    else if (message == "RefreshDbPresetIcons")   refreshDrawbarPresetIcons();
-    else if (message == "AuditionMidiFile")       auditionRecording();
-    else if (message == "PlayExternalMidifile")   playLoadedMidiFile();
-    else if (message == "UpdateSequencer")        showMidiFilePlayer();
-    else if (message == "UpdateAudioPlayer")      showAudioPlayer();
-    else if (message == "ShowNotifications")      showNotificationBell();
+    else if (message == refreshDbPresetIcons)     refreshDrawbarPresetIcons();
+    else if (message == auditionMidiFile)         auditionRecording();
+    else if (message == playExternalMidifile)     playLoadedMidiFile();
+    else if (message == updateSequencer)          showMidiFilePlayer();
+    else if (message == updateAudioPlayer)        showAudioPlayer();
+    else if (message == showNotifications)        showNotificationBell();
     else if (message.startsWith (chordPrefix))    showChord (message.substring ((int) std::strlen (chordPrefix)));
-    else if (message == "RecoveryReport")         showRecoveryReports();
+    else if (message == recoveryReport)           showRecoveryReports();
 }
 
 void PluginProjectAudioProcessorEditor::showRecoveryReports()
@@ -130,15 +120,8 @@ void PluginProjectAudioProcessorEditor::showAllParameters()
     for (int index = 0; index < numControls; ++index)
         showParameter (index);
 
-    const bool filePlaying = audioProcessor.midiFilePlayer != nullptr && audioProcessor.midiFilePlayer->isPlaying();
-    surface->setControlValue ("btn_Audition_Play", filePlaying ? 1.0 : 0.0);
-
-    if (auto* player = audioProcessor.audioPlayer.get())
-    {
-        surface->setControlValue ("btn_AudioPlayer_Play", player->transport.isPlaying() ? 1.0 : 0.0);
-        surface->setControlValue ("btn_AudioPlayer_Solo_L", player->soloLeft.load() ? 1.0 : 0.0);
-        surface->setControlValue ("btn_AudioPlayer_Solo_R", player->soloRight.load() ? 1.0 : 0.0);
-    }
+    sessionRecorderPage->showPlayer();
+    audioPlayerPage->showSwitches();
 }
 
 void PluginProjectAudioProcessorEditor::refreshCoverMasks()
@@ -162,126 +145,28 @@ void PluginProjectAudioProcessorEditor::refreshCoverMasks()
     refresh ("sld_AmpSelection", effectsCoverMask.get());
 }
 
-void PluginProjectAudioProcessorEditor::showCurrentProgram()
-{
-    if (programSelector == nullptr || audioProcessor.programManager == nullptr)
-        return;
-
-    const auto& bank = *audioProcessor.programManager;
-    const int program = bank.getCurrentProgramIndex();
-    if (juce::isPositiveAndBelow (program, bank.getNumPrograms()))
-    {
-        programSelector->setSelectedId (program + 1);
-        if (auto* table = surface->getTableList ("table_Programs"))
-            table->getTableListBox().selectRow (program, false, true);
-    }
-    else
-    {
-        programSelector->setText ("Empty Program");
-    }
-}
-
 void PluginProjectAudioProcessorEditor::auditionRecording()
 {
-    if (auto* recorder = audioProcessor.sessionRecorder.get())
-    {
-        recorder->recording = false;
-        if (takeRecordingIntoPlayer())
-            audioProcessor.midiFilePlayer->setPlaying (true);
-    }
-
-    if (surface != nullptr)
-        surface->showPanel ("AUDITION");
-}
-
-bool PluginProjectAudioProcessorEditor::takeRecordingIntoPlayer()
-{
-    auto* recorder = audioProcessor.sessionRecorder.get();
-    auto* player = audioProcessor.midiFilePlayer.get();
-    if (recorder == nullptr || player == nullptr || recorder->isEmpty() || ! audioProcessor.sessionRecorderOn.load())
-        return false;
-
-    recorder->recording = false;
-    recorder->rebaseToFirstEvent();
-    juce::MidiMessageSequence sequence (recorder->getSequence());
-    sequence.updateMatchedPairs();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
-    file.addTrack (sequence);
-
-    player->setSequence (file);
-    if (auto* monitor = voiceMonitor.get())
-    {
-        monitor->showSequence (file);
-        monitor->setShowingSequence (true);
-    }
-    return true;
+    sessionRecorderPage->audition();
 }
 
 void PluginProjectAudioProcessorEditor::playLoadedMidiFile()
 {
-    if (auto* recorder = audioProcessor.sessionRecorder.get())
-    {
-        recorder->recording = false;
-        recorder->rebaseToFirstEvent();
-    }
-
-    auto* player = audioProcessor.midiFilePlayer.get();
-    if (player == nullptr)
-        return;
-
-    // The player keeps only its tracks; the overview is drawn from the file it loaded.
-    juce::MidiFile loaded;
-    const juce::File path (player->getFilePath().isNotEmpty() && juce::File::isAbsolutePath (player->getFilePath())
-                               ? juce::File (player->getFilePath()) : juce::File());
-    if (path.existsAsFile())
-        if (auto stream = path.createInputStream())
-            if (! loaded.readFrom (*stream))
-                loaded = juce::MidiFile();
-
-    if (auto* monitor = voiceMonitor.get())
-    {
-        monitor->showSequence (loaded);
-        monitor->setShowingSequence (true);
-    }
-    player->setPlaying (true);
+    sessionRecorderPage->playLoadedFile();
 }
 
 void PluginProjectAudioProcessorEditor::showMidiFilePlayer()
 {
-    if (surface == nullptr || audioProcessor.midiFilePlayer == nullptr)
-        return;
-    surface->setControlValue ("btn_Audition_Play", audioProcessor.midiFilePlayer->isPlaying() ? 1.0 : 0.0);
+    sessionRecorderPage->showPlayer();
 }
 
 void PluginProjectAudioProcessorEditor::showAudioPlayer()
 {
-    auto* player = audioProcessor.audioPlayer.get();
-    if (surface == nullptr || player == nullptr)
-        return;
-
-    // The display refresh brightens the button while the player plays.
-    if (audioPlayerButton != nullptr)
+    // The display refresh brightens the main page's player button while the player plays.
+    if (audioPlayerButton != nullptr && audioProcessor.audioPlayer != nullptr && surface != nullptr)
         audioPlayerButton->setAlpha (0.4f);
 
-    const bool playing = player->transport.isPlaying();
-    surface->setControlValue ("btn_AudioPlayer_Play", playing ? 1.0 : 0.0);
-    surface->setControlValue ("btn_AudioPlayer_AuxPlay", playing ? 1.0 : 0.0);
-
-    if (auto* songList = findChoiceBox ("panel_audioplayer", "cmb_AudioPlayer_SongList"))
-    {
-        songList->clear();
-        for (int i = 0; i < player->playlist.size(); ++i)
-            songList->addItem (songName (player->playlist.getReference (i)), i + 1);
-        songList->setSelectedId (player->currentIndex + 1);
-    }
-
-    if (auto* auxPlay = surface->findPanelChild ("btn_AudioPlayer_AuxPlay"))
-    {
-        auxPlay->setVisible (! player->playlist.isEmpty());
-        auxPlay->setAlpha (playing ? 0.8f : 0.2f);
-    }
+    audioPlayerPage->show();
 }
 
 void PluginProjectAudioProcessorEditor::showNotificationBell()

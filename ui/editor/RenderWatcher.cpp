@@ -1,5 +1,7 @@
 #include "ui/editor/RenderWatcher.h"
 
+#include "core/ActionMessages.h"
+
 RenderWatcher::RenderWatcher (std::function<void()> renderEnded)
     : onRenderEnded (std::move (renderEnded))
 {
@@ -30,7 +32,7 @@ void RenderWatcher::actionListenerCallback (const juce::String& message)
 {
     // The broadcaster posted the same message to the editor at the same moment; an
     // update triggered now is delivered after it.
-    if (waiting && message == "CloseDialog")
+    if (waiting && message == ActionMessages::closeDialog)
         triggerAsyncUpdate();
 }
 

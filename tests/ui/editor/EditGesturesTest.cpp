@@ -5,6 +5,7 @@
 
 #include "EditorOnScreen.h"
 
+#include "ui/ProgramsPage.h"
 #include "ui/editor/EditGestures.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoLongPressSlider.h"
@@ -131,7 +132,7 @@ TEST (EditGestures, EditsThatAreNoPointerGesturesAreBracketed)
         { "rotary brake", [&] { s.setParameter ("btn_RotaryBrake", 0.0f); s.setParameter ("sld_RotarySwitch", 1.0f); },
           [&] { s.event ("btn_RotaryBrake", 1); }, { "btn_RotaryBrake", "sld_RotarySwitch" }, 2 },
         { "randomize", [] {}, [&] { s.event ("btn_Randomize", 0); }, {}, 20 },
-        { "defaults from the program menu", [] {}, [&] { s.editor->handleProgramMenu (4); }, {}, 10 },
+        { "defaults from the program menu", [] {}, [&] { s.editor->getProgramsPage().handleMenu (ProgramMenuItem::initializeProgram); }, {}, 10 },
         { "program chosen", [] {}, [&] { s.event ("cmb_SelectProgram", 3); }, {}, 10 },
         { "rotary sub-preset", [&] {
               auto* effects = s.surface().getPanel ("panel_edit_effects");

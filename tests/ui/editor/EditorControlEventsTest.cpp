@@ -10,6 +10,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SubPresets.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/ProgramsPage.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
@@ -294,24 +295,24 @@ TEST (EditorControlEvents, ProgramButtonsStepStoreMoveAndDelete)
     // Without a selected row the row buttons do nothing and ask nothing.
     const auto names = [&] { juce::StringArray a; for (int i = 0; i < bank.getNumPrograms(); ++i) a.add (bank.getProgramName (i)); return a; };
     const auto before = names();
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = -1;
+    s.editor->getProgramsPage().setSelectedRow (-1);
     for (auto* id : { "btn_Program_Delete", "btn_Program_MoveUp", "btn_Program_MoveDown" })
         s.event (id, 1);
     EXPECT_FALSE (s.editor->getDialog().isVisible());
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
 
     // The first row cannot move up, the last cannot move down.
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 0;
+    s.editor->getProgramsPage().setSelectedRow (0);
     s.event ("btn_Program_MoveUp", 1);
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = count - 1;
+    s.editor->getProgramsPage().setSelectedRow (count - 1);
     s.event ("btn_Program_MoveDown", 1);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
 
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 1;
+    s.editor->getProgramsPage().setSelectedRow (1);
     s.event ("btn_Program_MoveUp", 1);
     EXPECT_EQ (bank.getProgramName (0), before[1]);
     EXPECT_EQ (bank.getProgramName (1), before[0]);
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 0;
+    s.editor->getProgramsPage().setSelectedRow (0);
     s.event ("btn_Program_MoveDown", 1);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
 
@@ -323,9 +324,9 @@ TEST (EditorControlEvents, ProgramButtonsStepStoreMoveAndDelete)
     s.click (dialog.getCancelButton());
     pump (50);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 1;
+    s.editor->getProgramsPage().setSelectedRow (1);
     s.event ("btn_Program_Delete", 1);
-    ControlEventsTestAccess::selectedProgramRow (*s.editor) = 2;
+    s.editor->getProgramsPage().setSelectedRow (2);
     s.click (s.editor->getDialog().getOkButton());
     pump (50);
     EXPECT_EQ (bank.getNumPrograms(), count - 1);

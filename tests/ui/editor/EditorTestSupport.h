@@ -22,7 +22,6 @@ struct EditorTestAccess
     static std::unique_ptr<juce::Component>& remoteInputWindow (PluginProjectAudioProcessorEditor& e) { return e.remoteInputWindow; }
     static CoverMaskComponent* organCoverMask (PluginProjectAudioProcessorEditor& e) { return e.organCoverMask.get(); }
     static CoverMaskComponent* effectsCoverMask (PluginProjectAudioProcessorEditor& e) { return e.effectsCoverMask.get(); }
-    static juce::String& lastMidiFileDirectory (PluginProjectAudioProcessorEditor& e) { return e.lastMidiFileDirectory; }
     static juce::Rectangle<int> lastClickedBounds (PluginProjectAudioProcessorEditor& e) { return e.lastClickedBounds; }
 };
 

@@ -5,6 +5,7 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
+#include "ui/EditorFileDialogs.h"
 #include "ui/editor/WindowSizes.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -146,11 +147,11 @@ TEST (EditorWindow, RemembersTheFoldersAtEveryCloseAndDropsLateMessages)
 
     // Unset folders start where the system keeps desktops and music.
     auto& editor = fresh.openEditor();
-    EXPECT_EQ (EditorTestAccess::lastMidiFileDirectory (editor),
+    EXPECT_EQ (editor.getFileDialogs().lastMidiFileDirectory,
                juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName());
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zw6-midi-folder");
-    EditorTestAccess::lastMidiFileDirectory (editor) = folder.getFullPathName();
+    editor.getFileDialogs().lastMidiFileDirectory = folder.getFullPathName();
     fresh.editor.reset();
     EXPECT_EQ (p.getGlobalSetting ("lastMidiFileDirectory", {}), folder.getFullPathName());
     EXPECT_EQ (p.getGlobalSetting ("lastAudioFileDirectory", {}),
@@ -158,7 +159,7 @@ TEST (EditorWindow, RemembersTheFoldersAtEveryCloseAndDropsLateMessages)
 
     // The next editor starts from the stored folder.
     auto& next = fresh.openEditor();
-    EXPECT_EQ (EditorTestAccess::lastMidiFileDirectory (next), folder.getFullPathName());
+    EXPECT_EQ (next.getFileDialogs().lastMidiFileDirectory, folder.getFullPathName());
 
     // The processor's components leave with the pages that held them; the scripts are
     // shown by the editor's own window, and the processor's script object is never placed.

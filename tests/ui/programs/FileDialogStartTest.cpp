@@ -6,6 +6,7 @@
 
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "ui/ProgramsPage.h"
 #include "ui/editor/ChooserLocations.h"
 #include "ui/editor/CommandFiles.h"
 
@@ -70,10 +71,10 @@ TEST (FileDialogStart, AMissingRememberedFolderStartsAtHomeWithNoNameSuggested)
 
     struct Command { const char* title; std::function<void()> open; };
     const Command commands[] = {
-        { "Export Program", [&] { s.editor->handleProgramMenu (2); } },
-        { "Export Bank", [&] { s.editor->handleProgramMenu (6); } },
-        { "Import Program", [&] { s.editor->handleProgramMenu (1); } },
-        { "Export V1 Bank", [&] { s.editor->handleProgramMenu (12); } },
+        { "Export Program", [&] { s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram); } },
+        { "Export Bank", [&] { s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportBank); } },
+        { "Import Program", [&] { s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importProgram); } },
+        { "Export V1 Bank", [&] { s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportV1Bank); } },
         { "Import Map File", [&] { s.editor->importMidiMapFile(); } },
         { "Load Midi File", [&] { s.editor->loadMidiFileCommand(); } },
         { "Save Midi File", [&] { s.editor->saveMidiFileCommand(); } },
@@ -108,7 +109,7 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     folder.createDirectory();
 
     s.table().getTableListBox().selectRow (2);
-    s.editor->handleProgramMenu (2);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram);
     ASSERT_TRUE (s.chooseFile (folder.getChildFile ("my organ")));
     const auto written = folder.getChildFile ("my organ.xml");
     ASSERT_TRUE (written.existsAsFile());
@@ -116,7 +117,7 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     EXPECT_EQ (CommandFiles::readText (written), s.bank().exportProgramXml (2));
 
     // The import's dialog starts there and lists the file.
-    s.editor->handleProgramMenu (1);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importProgram);
     auto* box = s.openFileDialog();
     ASSERT_NE (box, nullptr);
     auto* browser = findChild<juce::FileBrowserComponent> (*box);
@@ -131,7 +132,7 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     // The same name again names an existing file: replaced only after a question.
     const auto before = written.loadFileAsString();
     s.table().getTableListBox().selectRow (4);
-    s.editor->handleProgramMenu (2);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram);
     ASSERT_TRUE (s.chooseFile (folder.getChildFile ("my organ")));
     EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::confirmation);
     EXPECT_EQ (s.dialog().getTitle(), "REPLACE FILE?");
@@ -139,7 +140,7 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     s.answerDialog (false);
     EXPECT_EQ (written.loadFileAsString(), before) << "Cancel keeps the file";
 
-    s.editor->handleProgramMenu (2);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram);
     ASSERT_TRUE (s.chooseFile (folder.getChildFile ("my organ")));
     s.answerDialog (true);
     EXPECT_EQ (CommandFiles::readText (written), s.bank().exportProgramXml (4));

@@ -4,6 +4,7 @@
 
 #include "core/ControlTable.h"
 #include "processor/V1ProgramConverters.h"
+#include "ui/ProgramsPage.h"
 #include "ui/editor/CommandFiles.h"
 #include "ui/editor/ProgramFileCommands.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -153,11 +154,11 @@ TEST (ProgramMenu, ExportsNeedASelectedRowAndOpenNoDialogWithout)
     s.table().getTableListBox().deselectAllRows();
     ASSERT_EQ (s.editor->getSelectedProgramRow(), -1);
 
-    for (int item : { 2, 10 })
+    for (auto item : { ProgramMenuItem::exportProgram, ProgramMenuItem::exportV1Program })
     {
-        s.editor->handleProgramMenu (item);
-        EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr) << item;
-        EXPECT_EQ (s.openFileDialog(), nullptr) << item;
+        s.editor->getProgramsPage().handleMenu (item);
+        EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr) << (int) item;
+        EXPECT_EQ (s.openFileDialog(), nullptr) << (int) item;
         EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::selfClosingMessage);
         EXPECT_EQ (s.dialog().getTitle(), "ERROR");
         EXPECT_EQ (s.dialog().getText(), "Please select a Program to export.");
@@ -172,8 +173,8 @@ TEST (ProgramMenu, ExportsNeedASelectedRowAndOpenNoDialogWithout)
     {
         events.add (code + "|" + id + "|" + juce::String (value, 1));
     };
-    s.editor->handleProgramMenu (20);
-    s.editor->handleProgramMenu (21);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::downloadFromCloud);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::uploadToCloud);
     surface->onControlEvent = handler;
     EXPECT_EQ (events, juce::StringArray ({ "|btn_Cloud_Program_Download|1.0", "|btn_Cloud_Program_Upload|1.0" }));
 
@@ -192,7 +193,7 @@ TEST (ProgramMenu, ExportProgramThroughItsFileDialogRemembersTheFolder)
     s.table().getTableListBox().selectRow (3);
     ASSERT_EQ (s.editor->getSelectedProgramRow(), 3);
 
-    s.editor->handleProgramMenu (2);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram);
     auto* request = s.editor->getOpenFileChooser();
     ASSERT_NE (request, nullptr);
     EXPECT_EQ (request->title, "Export Program");
@@ -209,7 +210,7 @@ TEST (ProgramMenu, ExportProgramThroughItsFileDialogRemembersTheFolder)
     EXPECT_EQ (s.processor.getGlobalSetting ("lastUserDirectory", {}), folder.getFullPathName());
 
     // The next dialog of the menu starts there.
-    s.editor->handleProgramMenu (6);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportBank);
     ASSERT_NE (s.editor->getOpenFileChooser(), nullptr);
     EXPECT_EQ (s.editor->getOpenFileChooser()->startLocation, folder);
     EXPECT_TRUE (s.closeFileDialog());
@@ -223,7 +224,7 @@ TEST (ProgramMenu, ImportBankAsksFirstAndSelectsProgramZero)
     const auto folderBefore = s.processor.getGlobalSetting ("lastUserDirectory", "none");
 
     // Cancelled at the question: no file dialog.
-    s.editor->handleProgramMenu (5);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importBank);
     EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::confirmation);
     EXPECT_EQ (s.dialog().getTitle(), "IMPORT BANK?");
     EXPECT_EQ (s.dialog().getText(), "PLEASE NOTE: Importing a new Bank will overwrite your current Bank. "
@@ -235,7 +236,7 @@ TEST (ProgramMenu, ImportBankAsksFirstAndSelectsProgramZero)
     // still posts its focus message when the dialog closes.
     MessageLog log;
     s.editor->addActionListener (&log);
-    s.editor->handleProgramMenu (5);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importBank);
     s.answerDialog (true);
     ASSERT_NE (s.editor->getOpenFileChooser(), nullptr);
     EXPECT_EQ (s.editor->getOpenFileChooser()->title, "Import Bank");
@@ -246,7 +247,7 @@ TEST (ProgramMenu, ImportBankAsksFirstAndSelectsProgramZero)
 
     s.processor.setCurrentProgram (4);
     s.pump (50);
-    s.editor->handleProgramMenu (5);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importBank);
     s.answerDialog (true);
     ASSERT_TRUE (s.chooseFile (exported));
     s.pump (100);
@@ -262,7 +263,7 @@ TEST (ProgramMenu, FactoryBankRevertAndImportedProgramInTheSelector)
     s.processor.setCurrentProgram (3);
     s.pump (50);
 
-    s.editor->handleProgramMenu (7);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::reloadFactoryBank);
     EXPECT_EQ (s.dialog().getTitle(), "RESTORE FACTORY BANK?");
     EXPECT_EQ (s.dialog().getText(), "Do you wish to delete all current Programs and restore the Factory Bank?");
     s.answerDialog (true);
@@ -275,13 +276,13 @@ TEST (ProgramMenu, FactoryBankRevertAndImportedProgramInTheSelector)
     auto* parameter = s.processor.getParameters()[findControlIndex (stored.id)];
     ASSERT_NE (parameter, nullptr);
     parameter->setValueNotifyingHost (stored.defaultValue > 0.5f ? 0.0f : 1.0f);
-    s.editor->handleProgramMenu (3);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::revertProgram);
     EXPECT_NEAR (parameter->getValue(), stored.defaultValue, 1.0e-6f);
 
     // An imported program is named in the selector, no stored program selected.
     const auto file = s.files.getChildFile ("p.xml");
     ASSERT_TRUE (CommandFiles::writeText (file, s.bank().exportProgramXml (2)));
-    s.editor->handleProgramMenu (1);
+    s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importProgram);
     ASSERT_TRUE (s.chooseFile (file));
     auto* selector = dynamic_cast<QvoCustomComboBox*> (
         s.editor->getSurface()->findComponent ("cmb_SelectProgram", s.editor->getSurface()->getPanelByTabName ("MAIN"), 0));

@@ -4,6 +4,7 @@
 #include "ProgramsEditorFixture.h"
 
 #include "support/TestOutput.h"
+#include "ui/ProgramsPage.h"
 #include "ui/editor/ProgramTableCells.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -364,7 +365,7 @@ TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)
         s.editor->setGuiScale (step);
         s.pump (100);
         s.table().getTableListBox().deselectAllRows();
-        s.editor->handleProgramMenu (2);
+        s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram);
         s.pump (300);
         TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs",
                               "program-page-size" + juce::String (step) + ".png");

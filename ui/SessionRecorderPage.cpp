@@ -1,0 +1,249 @@
+#include "ui/SessionRecorderPage.h"
+
+#include "core/ActionMessages.h"
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "miditools/VoiceMonitor.h"
+#include "processor/PluginProcessor.h"
+#include "ui/EditorFileDialogs.h"
+#include "ui/editor/ChooserLocations.h"
+#include "ui/editor/CommandOutcome.h"
+#include "ui/editor/MediaFileCommands.h"
+#include "ui/layout/PluginUI.h"
+#include "widgets/QvoDialogWindow.h"
+
+using ControlDispatch::Action;
+
+namespace
+{
+FileChooserRequest request (const char* title, const char* pattern, bool saving, const juce::String& rememberedFolder)
+{
+    FileChooserRequest r;
+    r.title = title;
+    r.pattern = pattern;
+    r.saving = saving;
+    r.startLocation = ChooserLocations::startFolder (rememberedFolder);
+    return r;
+}
+}
+
+SessionRecorderPage::SessionRecorderPage (PluginProjectAudioProcessor& p, std::function<VoiceMonitor*()> monitor,
+                                          EditorPageContext c)
+    : processor (p), voiceMonitor (std::move (monitor)), context (std::move (c))
+{
+}
+
+void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, double value)
+{
+    auto* player = processor.midiFilePlayer.get();
+
+    const auto action = decision.action;
+
+    if (action == Action::auditionView)
+    {
+        context.messages.sendActionMessage (ActionMessages::auditionMidiFile);
+        context.messages.sendActionMessage (ActionMessages::updateSequencer);
+    }
+    else if (action == Action::auditionDiscard)
+    {
+        if (processor.sessionRecorderOn.load())
+        {
+            if (player != nullptr)
+            {
+                player->unload();
+                player->setPosition (0.0f);
+            }
+            processor.setSessionRecorderEnabled (true);
+            if (auto* voices = voiceMonitor())
+                voices->clearSequence();
+        }
+        if (auto* surface = context.surface())
+            surface->showPanel ("MAIN");
+    }
+    else if (action == Action::auditionPlay)
+    {
+        if (player != nullptr)
+            player->setPlaying (value > 0.0);
+    }
+    else if (action == Action::auditionRewind)
+    {
+        if (player != nullptr)
+            player->setPosition (0.0f);
+    }
+    else if (action == Action::auditionLoad)
+    {
+        loadMidiFile();
+    }
+    else if (action == Action::auditionSave)
+    {
+        // Each command takes the recorded session, or says why it has nothing to use.
+        saveMidiFile();
+    }
+    else if (action == Action::auditionRender)
+    {
+        renderWavFile();
+    }
+}
+
+//==============================================================================
+void SessionRecorderPage::audition()
+{
+    if (auto* recorder = processor.sessionRecorder.get())
+    {
+        recorder->recording = false;
+        if (takeRecordingIntoPlayer())
+            processor.midiFilePlayer->setPlaying (true);
+    }
+
+    if (auto* surface = context.surface())
+        surface->showPanel ("AUDITION");
+}
+
+bool SessionRecorderPage::takeRecordingIntoPlayer()
+{
+    auto* recorder = processor.sessionRecorder.get();
+    auto* player = processor.midiFilePlayer.get();
+    if (recorder == nullptr || player == nullptr || recorder->isEmpty() || ! processor.sessionRecorderOn.load())
+        return false;
+
+    recorder->recording = false;
+    recorder->rebaseToFirstEvent();
+    juce::MidiMessageSequence sequence (recorder->getSequence());
+    sequence.updateMatchedPairs();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
+    file.addTrack (sequence);
+
+    player->setSequence (file);
+    if (auto* monitor = voiceMonitor())
+    {
+        monitor->showSequence (file);
+        monitor->setShowingSequence (true);
+    }
+    return true;
+}
+
+void SessionRecorderPage::playLoadedFile()
+{
+    if (auto* recorder = processor.sessionRecorder.get())
+    {
+        recorder->recording = false;
+        recorder->rebaseToFirstEvent();
+    }
+
+    auto* player = processor.midiFilePlayer.get();
+    if (player == nullptr)
+        return;
+
+    // The player keeps only its tracks; the overview is drawn from the file it loaded.
+    juce::MidiFile loaded;
+    const juce::File path (player->getFilePath().isNotEmpty() && juce::File::isAbsolutePath (player->getFilePath())
+                               ? juce::File (player->getFilePath()) : juce::File());
+    if (path.existsAsFile())
+        if (auto stream = path.createInputStream())
+            if (! loaded.readFrom (*stream))
+                loaded = juce::MidiFile();
+
+    if (auto* monitor = voiceMonitor())
+    {
+        monitor->showSequence (loaded);
+        monitor->setShowingSequence (true);
+    }
+    player->setPlaying (true);
+}
+
+void SessionRecorderPage::showPlayer()
+{
+    auto* surface = context.surface();
+    if (surface == nullptr || processor.midiFilePlayer == nullptr)
+        return;
+    surface->setControlValue ("btn_Audition_Play", processor.midiFilePlayer->isPlaying() ? 1.0 : 0.0);
+}
+
+//==============================================================================
+void SessionRecorderPage::loadMidiFile()
+{
+    if (processor.midiFilePlayer == nullptr)
+        return;
+
+    auto& files = context.fileDialogs;
+    files.launch (request ("Load Midi File", "*.mid", false, files.lastMidiFileDirectory),
+                  files.lastMidiFileDirectory, "lastMidiFileDirectory",
+                  [this] (const juce::Array<juce::File>& chosen)
+                  {
+                      MediaFileCommands::loadMidiFile (*processor.midiFilePlayer, chosen.getFirst());
+                      // Plays what the player holds: the new file, or the previous
+                      // sequence when the file was no MIDI file.
+                      context.messages.sendActionMessage (ActionMessages::playExternalMidifile);
+                      context.messages.sendActionMessage (ActionMessages::updateSequencer);
+                  });
+}
+
+bool SessionRecorderPage::sessionReadyForFileCommand()
+{
+    auto* player = processor.midiFilePlayer.get();
+    if (player == nullptr || processor.sessionRecorder == nullptr)
+        return false;
+
+    // Recording switched on from the recorder page itself never went through the
+    // audition that hands the session to the player: the save or render takes it now.
+    if (player->isLoaded() || takeRecordingIntoPlayer())
+        return true;
+
+    context.showOutcome (MediaFileCommands::nothingRecorded (processor.sessionRecorderOn.load()));
+    return false;
+}
+
+void SessionRecorderPage::saveMidiFile()
+{
+    if (! sessionReadyForFileCommand())
+        return;
+    if (processor.sessionRecorder->isEmpty())
+    {
+        context.showOutcome (MediaFileCommands::noSessionToSave());
+        return;
+    }
+
+    auto& files = context.fileDialogs;
+    files.launch (request ("Save Midi File", "*.mid", true, files.lastMidiFileDirectory),
+                  files.lastMidiFileDirectory, "lastMidiFileDirectory",
+                  [this] (const juce::Array<juce::File>& chosen)
+                  {
+                      context.showOutcome (MediaFileCommands::saveMidiFile (*processor.sessionRecorder, chosen.getFirst()));
+                  });
+}
+
+void SessionRecorderPage::renderWavFile()
+{
+    if (! sessionReadyForFileCommand())
+        return;
+
+    auto& files = context.fileDialogs;
+    files.launch (request ("Save WAV File", "*.wav", true, files.lastAudioFileDirectory),
+                  files.lastAudioFileDirectory, "lastAudioFileDirectory",
+                  [this] (const juce::Array<juce::File>& chosen)
+                  {
+                      // The busy dialog goes up first: the render's "CloseDialog"
+                      // reaches this thread only after this step has returned.
+                      if (auto* dialog = context.dialog())
+                          dialog->showDialog (QvoDialogWindow::busy, "PLEASE WAIT...",
+                                              "Please wait while the Audio Rendering process completes.", nullptr);
+
+                      // The render replaces an existing file only once the new one is
+                      // complete, so a failed render leaves the old file in place.
+                      if (! processor.startSessionRender (juce::URL (chosen.getFirst())))
+                      {
+                          context.showOutcome (MediaFileCommands::renderAlreadyRunning());
+                          return;
+                      }
+                      renderWatcher.expectRender (processor);
+                  });
+}
+
+void SessionRecorderPage::showRenderResult()
+{
+    const auto reason = processor.getLastRenderError();
+    if (reason.isNotEmpty())
+        context.showOutcome (MediaFileCommands::renderError (reason));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/EditorPageContext.h"
+#include "ui/editor/ControlDispatch.h"
+#include "ui/editor/RenderWatcher.h"
+
+#include <functional>
+
+class PluginProjectAudioProcessor;
+class VoiceMonitor;
+
+/** The session recorder's audition page: the recorded session handed to the MIDI file
+    player and shown in the voice monitor, its transport, the MIDI file loaded instead,
+    and the commands that save the session as a MIDI file or render it to a WAV file.
+    The recorder and the player are the processor's; the render is watched here until
+    it ends. Message thread only. */
+class SessionRecorderPage
+{
+public:
+    /** The voice monitor is the editor's, asked for when used (it may be null). */
+    SessionRecorderPage (PluginProjectAudioProcessor& processor, std::function<VoiceMonitor*()> voiceMonitor,
+                         EditorPageContext context);
+
+    /** Carries out an audition action of the control events. */
+    void handle (const ControlDispatch::Decision& decision, double value);
+
+    /** Stops recording, plays the recorded session and shows the audition page
+        ("AuditionMidiFile"). */
+    void audition();
+    /** Stops recording and puts the recorded session into the MIDI file player (and its
+        picture into the voice monitor) without playing it; false when the recorder is
+        off or has recorded nothing. */
+    bool takeRecordingIntoPlayer();
+    /** Plays what the player loaded, with the loaded file's picture ("PlayExternalMidifile"). */
+    void playLoadedFile();
+    /** The play button follows the player ("UpdateSequencer" and the whole surface's update). */
+    void showPlayer();
+
+    // The file commands: each opens a file dialog and acts on the chosen file. Saving and
+    // rendering take the recorded session when the player holds nothing.
+    void loadMidiFile();
+    void saveMidiFile();
+    void renderWavFile();
+
+    /** Whether a render started here has not ended yet. */
+    bool isWaitingForRender() const noexcept { return renderWatcher.isWaiting(); }
+
+private:
+    bool sessionReadyForFileCommand();
+    void showRenderResult();
+
+    PluginProjectAudioProcessor& processor;
+    std::function<VoiceMonitor*()> voiceMonitor;
+    EditorPageContext context;
+    RenderWatcher renderWatcher { [this] { showRenderResult(); } };
+
+    JUCE_DECLARE_NON_COPYABLE (SessionRecorderPage)
+};
