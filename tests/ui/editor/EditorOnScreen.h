@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "support/TestOutput.h"
+#include "support/XScreen.h"
 #include "support/XErrors.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/layout/PluginUI.h"
@@ -55,6 +56,11 @@ namespace EditorTesting
 
         void open()
         {
+            // The display's pointer goes to a corner no window of these tests covers:
+            // windows of tests running beside this one, opening and closing under it,
+            // would otherwise send this window crossing events that end a held press.
+            XScreen::get().moveTo ({ 1279, 1023 });
+
             editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
             editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
             editor->setVisible (true);
