@@ -4,7 +4,7 @@
 #include "processor/ProgramBank.h"
 #include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
-#include "processor/SafeFile.h"
+#include "core/files/UserFiles.h"
 
 #include <limits>
 #include <optional>

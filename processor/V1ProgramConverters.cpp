@@ -1,4 +1,4 @@
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 #include "processor/V1ProgramConverters.h"
 #include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
@@ -34,7 +34,7 @@ namespace
 
 juce::MemoryBlock convertProgramXmlToV1 (const juce::String& programDocument)
 {
-    auto root = SafeXml::parseText (programDocument);
+    auto root = UserFiles::parseXml (programDocument);
 
     if (root == nullptr)
         return {};
@@ -82,7 +82,7 @@ juce::MemoryBlock convertProgramXmlToV1 (const juce::String& programDocument)
 juce::MemoryBlock convertBankXmlToV1 (const juce::String& bankDocument)
 {
     juce::MemoryBlock bank (V1ProgramBlock::bankSizeInBytes, true);
-    auto root = SafeXml::parseText (bankDocument);
+    auto root = UserFiles::parseXml (bankDocument);
 
     if (root == nullptr)
         return bank;
