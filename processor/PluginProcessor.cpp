@@ -637,48 +637,6 @@ void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, flo
 }
 
 //==============================================================================
-// Sub-presets
-
-void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& presetName)
-{
-    const auto fileName = SubPresets::fileNameFor (kind);
-    if (presetName == SubPresets::resetName || fileName.isEmpty())
-        return;
-    const auto report = SubPresets::saveSubPreset (settingsFolder, fileName, presetName,
-                                                   SubPresets::collectValues (kind, getParameters()));
-    if (report.isNotEmpty())
-        addRecoveryReport (report);
-}
-
-void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)
-{
-    const auto fileName = SubPresets::fileNameFor (kind);
-    if (fileName.isEmpty())
-        return;
-
-    if (presetName == SubPresets::resetName)
-    {
-        if (kind == SubPresets::rotary)
-            resetRotaryParameters();
-        else
-            SubPresets::applyTableDefaults (SubPresets::reverbSubPresetIds(), getParameters());
-        return;
-    }
-
-    SubPresets::applyValues (SubPresets::readSubPreset (settingsFolder, fileName, presetName), getParameters());
-}
-
-void PluginProjectAudioProcessor::resetRotaryParameters()
-{
-    SubPresets::applyTableDefaults (SubPresets::rotarySubPresetIds(), getParameters());
-}
-
-void PluginProjectAudioProcessor::installDefaultPresetFile (const juce::String& folder, const juce::String& fileName)
-{
-    SubPresets::installDefaultPresetFile (folder, fileName);
-}
-
-//==============================================================================
 // Logs
 
 void PluginProjectAudioProcessor::logToHost (const char* line) noexcept

@@ -1,5 +1,6 @@
 #include "processor/SubPresets.h"
 #include "core/ControlTable.h"
+#include "core/ControlNormalising.h"
 #include "processor/NumberText.h"
 #include "core/files/UserFiles.h"
 #include "resources/EmbeddedResources.h"
@@ -210,8 +211,7 @@ void applyTableDefaults (const juce::StringArray& controlIds, const juce::Array<
         if (auto* parameter = parameterFor (id, parameters))
         {
             // The table's default is in the control's own units; the host takes 0..1.
-            const float defaultInControlUnits = controlInfoTable[(size_t) findControlIndex (id)].defaultValue;
-            parameter->setValueNotifyingHost (controlValueToNormalised (id, defaultInControlUnits));
+            parameter->setValueNotifyingHost (normalisedDefault (controlInfoTable[(size_t) findControlIndex (id)]));
         }
 }
 
