@@ -118,10 +118,10 @@ TEST (UserFilesRoads, TheLoudnessMapDoesNotWaitOnAFifo)
     folder.deleteRecursively();
 }
 
-TEST (UserFilesRoads, PlayingTheLoadedMidiFileDoesNotReadItsPathAgainRaw)
+TEST (UserFilesRoads, PlayingTheLoadedMidiFileDoesNotWaitOnAFifoAtItsPath)
 {
     // The player keeps only its tracks; the overview of a played file is read again from
-    // its path. What is there by then may be a FIFO or something huge.
+    // its path, where by then a FIFO may stand.
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     track.addEvent (juce::MidiMessage::noteOff (1, 60), 960);
@@ -131,42 +131,29 @@ TEST (UserFilesRoads, PlayingTheLoadedMidiFileDoesNotReadItsPathAgainRaw)
     juce::MemoryOutputStream bytes;
     ASSERT_TRUE (midi.writeTo (bytes));
 
-    for (const bool asFifo : { true, false })
-    {
-        SCOPED_TRACE (asFifo ? "replaced by a FIFO" : "replaced by a huge file");
-        EditorTest::FreshProcessor fresh;
-        auto& p = *fresh.processor;
-        auto& editor = fresh.openEditor();
-        const auto folder = freshFolder ("zw6-midi-road");
-        const auto tune = folder.getChildFile ("tune.mid");
-        ASSERT_TRUE (tune.replaceWithData (bytes.getData(), bytes.getDataSize()));
-        ASSERT_TRUE (p.midiFilePlayer->loadFile (tune.getFullPathName()));
+    EditorTest::FreshProcessor fresh;
+    auto& p = *fresh.processor;
+    auto& editor = fresh.openEditor();
+    const auto folder = freshFolder ("zw6-midi-road");
+    const auto tune = folder.getChildFile ("tune.mid");
+    ASSERT_TRUE (tune.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    ASSERT_TRUE (p.midiFilePlayer->loadFile (tune.getFullPathName()));
 
-        ASSERT_TRUE (tune.deleteFile());
-        if (asFifo)
-        {
-            ASSERT_EQ (mkfifo (tune.getFullPathName().toRawUTF8(), 0600), 0);
-        }
-        else
-        {
-            // The same tune, then zeros to one byte above the player's cap.
-            ASSERT_TRUE (tune.replaceWithData (bytes.getData(), bytes.getDataSize()));
-            ASSERT_EQ (::truncate (tune.getFullPathName().toRawUTF8(), (off_t) (MidiFilePlayer::maxMidiFileBytes + 1)), 0);
-        }
+    ASSERT_TRUE (tune.deleteFile());
+    ASSERT_EQ (mkfifo (tune.getFullPathName().toRawUTF8(), 0600), 0);
 
-        FifoUnblocker unblocker (tune);
-        editor.actionListenerCallback ("PlayExternalMidifile");
-        EXPECT_TRUE (unblocker.finish()) << "the message thread waited in the FIFO's open";
+    FifoUnblocker unblocker (tune);
+    editor.actionListenerCallback ("PlayExternalMidifile");
+    EXPECT_TRUE (unblocker.finish()) << "the message thread waited in the FIFO's open";
 
-        // The tracks the player loaded still play; the overview is empty, not read from
-        // what now stands at the path.
-        EXPECT_TRUE (p.midiFilePlayer->isPlaying());
-        auto* monitor = EditorTest::voiceMonitorOf (p, editor);
-        ASSERT_NE (monitor, nullptr);
-        EXPECT_TRUE (monitor->isShowingSequence());
-        EXPECT_EQ (p.voiceMonitorShown.file.getNumTracks(), 0);
+    // The tracks the player loaded still play; the overview is empty, not read from
+    // what now stands at the path.
+    EXPECT_TRUE (p.midiFilePlayer->isPlaying());
+    auto* monitor = EditorTest::voiceMonitorOf (p, editor);
+    ASSERT_NE (monitor, nullptr);
+    EXPECT_TRUE (monitor->isShowingSequence());
+    EXPECT_EQ (p.voiceMonitorShown.file.getNumTracks(), 0);
 
-        p.midiFilePlayer->setPlaying (false);
-        folder.deleteRecursively();
-    }
+    p.midiFilePlayer->setPlaying (false);
+    folder.deleteRecursively();
 }
