@@ -1,5 +1,5 @@
 #include "miditools/MidiFilePlayer.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 
 #include <cmath>
 #include <limits>
@@ -153,7 +153,7 @@ bool MidiFilePlayer::loadFile (const juce::String& path)
     // Only a regular file within the cap is read: a FIFO chosen by mistake would block
     // the message thread in its open, a link to a device would be read without end.
     juce::MemoryBlock bytes;
-    if (RegularFile::read (file, bytes, maxMidiFileBytes) != RegularFile::Outcome::ok)
+    if (UserFiles::read (file, bytes, maxMidiFileBytes) != UserFiles::Outcome::ok)
         return false;
 
     juce::MemoryInputStream in (bytes, false);

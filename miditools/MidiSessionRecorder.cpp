@@ -1,4 +1,5 @@
 #include "miditools/MidiSessionRecorder.h"
+#include "core/files/ReplacingStream.h"
 
 #include <cmath>
 #include <cstring>
@@ -208,19 +209,10 @@ bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
     midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
     midiFile.addTrack (track);
 
-    juce::TemporaryFile temporary (file);
+    UserFiles::ReplacingStream aside (file);
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
+    if (! aside.openedOk() || ! midiFile.writeTo (*aside.getStream(), 1))
+        return false;
 
-        if (! out.openedOk() || ! midiFile.writeTo (out, 1))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return aside.commit();
 }

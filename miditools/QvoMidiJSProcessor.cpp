@@ -1,7 +1,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "miditools/JsMidiProcessor.h"
 #include "miditools/ScriptNesting.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 
 #include <algorithm>
 
@@ -234,7 +234,7 @@ bool QvoMidiJSProcessor::loadScriptFile (const juce::URL& url, bool run)
     // The path comes from the settings and is read at start: a link to a device or a
     // huge file must not be read without end.
     juce::String text;
-    if (RegularFile::readText (file, text, maxScriptBytes) != RegularFile::Outcome::ok)
+    if (UserFiles::readText (file, text, maxScriptBytes) != UserFiles::Outcome::ok)
         return false;
     auto& tab = tabForNewText();
 
@@ -440,26 +440,7 @@ bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::Str
     if (! file.isLocalFile())
         return false;
 
-    const auto target = file.getLocalFile();
-
-    // A link keeps pointing at the user's file: its target is what gets replaced.
-    const auto destination = target.isSymbolicLink() ? target.getLinkedTarget() : target;
-
-    juce::TemporaryFile temp (destination, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-
-        if (! out.openedOk())
-            return false;
-
-        // The stream string format: the text's UTF-8 bytes and a terminating zero.
-        out.writeString (text);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
+    // The stream string format: the text's UTF-8 bytes and a terminating zero. A link
+    // keeps pointing at the user's file: its target is what gets replaced.
+    return UserFiles::replaceWithData (file.getLocalFile(), text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
 }

@@ -1,6 +1,5 @@
 #include "processor/FileFingerprint.h"
-#include "core/RegularFile.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 #include <functional>
 #include <string_view>
@@ -18,7 +17,7 @@ FileFingerprint FileFingerprint::of (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (RegularFile::read (file, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
+    if (UserFiles::read (file, bytes, UserFiles::maxFileBytes) != UserFiles::Outcome::ok)
         return {};
 
     return ofBytes (bytes.getData(), bytes.getSize());

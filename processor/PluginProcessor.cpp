@@ -15,17 +15,15 @@
 #include "processor/ProgramBank.h"
 #include "processor/ProgramHostState.h"
 #include "processor/QvoMidiMapManager.h"
-#include "processor/SafeFile.h"
+#include "core/files/UserFiles.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/PlaylistFile.h"
-#include "services/SafeXml.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
 #include "processor/SharedSettingsFile.h"
 #include "processor/SubPresets.h"
-#include "processor/XmlFiles.h"
 #include "widgets/QvoHostLoggerWindow.h"
 
 namespace
@@ -48,19 +46,19 @@ juce::String moveAsideWhenUnreadable (const juce::File& file, const juce::String
     if (expectedTag.isEmpty())
     {
         juce::String text;
-        if (SafeXml::readDocumentText (file, text, &why))
+        if (UserFiles::readXmlDocumentText (file, text, &why))
             return {};
     }
     else
     {
-        auto xml = SafeXml::parseFile (file, &why);
+        auto xml = UserFiles::parseXmlFile (file, &why);
         if (xml != nullptr && xml->getTagName().equalsIgnoreCase (expectedTag))
             return {};
         if (xml != nullptr)
             why = "is not a " + what + " document";
     }
 
-    const auto aside = SafeFile::moveAside (file, "unreadable");
+    const auto aside = UserFiles::moveAside (file, "unreadable");
     return "The " + what + " file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
          + aside.getFullPathName();
 }
@@ -93,13 +91,13 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     // A settings file that cannot be read is kept aside rather than overwritten by the
-    // first save; what the framework's reader would choke on (a link to a device, a huge
-    // file, a document nested too deeply) is refused before it reads it.
+    // first save; what no reader should take (a link to a device, a huge file, a
+    // document nested too deeply) is refused and kept aside the same way.
     settingsProblem = moveAsideWhenUnreadable (options.getDefaultFile(), "PROPERTIES", "settings");
 
     // A settings file kept elsewhere behind a symbolic link stays behind it: the file
     // the link points to is the one saved.
-    settingsFile = std::make_unique<SharedSettingsFile> (SafeFile::resolveLinks (options.getDefaultFile()), options);
+    settingsFile = std::make_unique<SharedSettingsFile> (UserFiles::resolveLinks (options.getDefaultFile()), options);
     settingsFile->saveShared();
 
     createHostParameters();
@@ -628,48 +626,6 @@ void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, flo
 }
 
 //==============================================================================
-// Sub-presets
-
-void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& presetName)
-{
-    const auto fileName = SubPresets::fileNameFor (kind);
-    if (presetName == SubPresets::resetName || fileName.isEmpty())
-        return;
-    const auto report = SubPresets::saveSubPreset (settingsFolder, fileName, presetName,
-                                                   SubPresets::collectValues (kind, getParameters()));
-    if (report.isNotEmpty())
-        addRecoveryReport (report);
-}
-
-void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)
-{
-    const auto fileName = SubPresets::fileNameFor (kind);
-    if (fileName.isEmpty())
-        return;
-
-    if (presetName == SubPresets::resetName)
-    {
-        if (kind == SubPresets::rotary)
-            resetRotaryParameters();
-        else
-            SubPresets::applyTableDefaults (SubPresets::reverbSubPresetIds(), getParameters());
-        return;
-    }
-
-    SubPresets::applyValues (SubPresets::readSubPreset (settingsFolder, fileName, presetName), getParameters());
-}
-
-void PluginProjectAudioProcessor::resetRotaryParameters()
-{
-    SubPresets::applyTableDefaults (SubPresets::rotarySubPresetIds(), getParameters());
-}
-
-void PluginProjectAudioProcessor::installDefaultPresetFile (const juce::String& folder, const juce::String& fileName)
-{
-    SubPresets::installDefaultPresetFile (folder, fileName);
-}
-
-//==============================================================================
 // Logs
 
 void PluginProjectAudioProcessor::logToHost (const char* line) noexcept
@@ -728,7 +684,7 @@ void PluginProjectAudioProcessor::savePlaylist()
         return;
 
     if (auto root = PlaylistFile::toXml (*audioPlayer))
-        XmlFiles::replaceFileText (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"), XmlFiles::toDocumentText (*root));
+        UserFiles::replaceFileText (juce::File (settingsFolder).getChildFile ("lastPlaylist.xml"), UserFiles::toDocumentText (*root));
 }
 
 void PluginProjectAudioProcessor::loadPlaylist()

@@ -1,6 +1,7 @@
 // The offline render of the loaded MIDI sequence into a WAV file.
 
 #include "processor/PluginProcessor.h"
+#include "core/files/ReplacingStream.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/MidiFilePlayer.h"
 #include "processor/SessionRenderThread.h"
@@ -43,9 +44,9 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
     // Written aside and put in the target's place only when complete: an existing file
     // is never appended to, and a failed or stopped render leaves it as it was.
-    juce::TemporaryFile aside (file);
-    auto stream = std::make_unique<juce::FileOutputStream> (aside.getFile(), 16384);
-    if (stream->failedToOpen())
+    UserFiles::ReplacingStream aside (file);
+    auto stream = aside.takeStream();
+    if (stream == nullptr)
         return finish (false, "Cannot write " + file.getFullPathName() + ".");
 
     const double hostRate = getSampleRate() > 0.0 ? getSampleRate() : (double) engineSampleRate;
@@ -147,7 +148,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
 
     if (aborted)
         return finish (false, "The render was stopped.");
-    if (writeFailed || ! aside.overwriteTargetFileWithTemporary())
+    if (writeFailed || ! aside.commit())
         return finish (false, "Writing " + file.getFullPathName() + " failed.");
     return finish (true, {});
 }

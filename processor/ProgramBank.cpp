@@ -1,12 +1,8 @@
 #include "processor/ProgramBank.h"
 #include "core/ControlTable.h"
-#include "core/RegularFile.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 #include "processor/ProgramXml.h"
-#include "processor/SafeFile.h"
-#include "processor/TextDecoding.h"
 #include "resources/EmbeddedResources.h"
-#include "services/SafeXml.h"
 
 #include <algorithm>
 #include <limits>
@@ -64,11 +60,11 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile (juce::MemoryBlock*
 
     // Only a regular file within the cap: a link to a device would never end.
     juce::MemoryBlock bytes;
-    if (RegularFile::read (bankFile, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
+    if (UserFiles::read (bankFile, bytes, UserFiles::maxFileBytes) != UserFiles::Outcome::ok)
         return {};
 
-    const auto text = TextDecoding::decode (bytes.getData(), bytes.getSize());
-    auto root = text.isEmpty() ? nullptr : SafeXml::parseText (text);   // refused when nested too deeply
+    const auto text = UserFiles::decode (bytes.getData(), bytes.getSize());
+    auto root = text.isEmpty() ? nullptr : UserFiles::parseXml (text);   // refused when nested too deeply
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return {};
@@ -87,7 +83,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering (juce::Me
     // The bank is missing or unreadable: its last good copy takes its place when there
     // is one, and the unreadable file is kept aside for the user.
     const auto backup = getBackupFile();
-    auto backupRoot = TextDecoding::parseXmlFile (backup);
+    auto backupRoot = UserFiles::parseDecodedXmlFile (backup);
 
     if (backupRoot == nullptr || ! ProgramXml::hasTag (*backupRoot, fileStem)
         || ProgramXml::firstChildWithTag (*backupRoot, ProgramXml::programTag) == nullptr)
@@ -95,7 +91,7 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFileRecovering (juce::Me
 
     moveUnreadableBankAside();
 
-    if (! SafeFile::copy (backup, bankFile))
+    if (! UserFiles::copy (backup, bankFile))
     {
         report ("The program bank could not be restored from " + backup.getFullPathName() + ".");
         return {};
@@ -110,7 +106,7 @@ void ProgramBank::moveUnreadableBankAside()
     if (! bankFile.exists())
         return;
 
-    const auto aside = SafeFile::moveAside (bankFile, "unreadable");
+    const auto aside = UserFiles::moveAside (bankFile, "unreadable");
 
     if (aside == juce::File())
         report ("The program bank file " + bankFile.getFullPathName() + " cannot be read and could not be moved aside.");
@@ -121,7 +117,7 @@ void ProgramBank::moveUnreadableBankAside()
 
 bool ProgramBank::writeBankXml (const juce::XmlElement& root)
 {
-    if (SafeFile::writeXml (root, bankFile))
+    if (UserFiles::writeXml (root, bankFile))
         return true;
 
     report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
@@ -133,7 +129,7 @@ void ProgramBank::backupBankFile()
     // Only a readable bank replaces the backup: an unreadable file must never push out
     // the last good copy.
     if (parseBankFile() != nullptr)
-        SafeFile::copy (bankFile, getBackupFile());
+        UserFiles::copy (bankFile, getBackupFile());
 }
 
 void ProgramBank::keepBankBeforeReplacing()
@@ -144,7 +140,7 @@ void ProgramBank::keepBankBeforeReplacing()
         return;
     }
 
-    SafeFile::copy (bankFile, getBackupFile());
+    UserFiles::copy (bankFile, getBackupFile());
 
     // ".bak" follows every save, so it cannot hold the user's bank for long: a copy of
     // its own, beside the bank and importable like any bank file, keeps it.
@@ -153,7 +149,7 @@ void ProgramBank::keepBankBeforeReplacing()
     if (copy.exists())
         copy = copy.getNonexistentSibling (true);
 
-    if (SafeFile::copy (bankFile, copy))
+    if (UserFiles::copy (bankFile, copy))
     {
         lastKeptCopy = copy;
         report ("Your previous program bank was kept as " + copy.getFullPathName() + ".");
@@ -296,7 +292,7 @@ bool ProgramBank::isStoredAsSaved (const juce::MemoryBlock& bankBytes) const
         return false;
 
     juce::MemoryBlock backup;
-    return RegularFile::read (backupFile, backup, SafeXml::maxFileBytes) == RegularFile::Outcome::ok && backup == bankBytes;
+    return UserFiles::read (backupFile, backup, UserFiles::maxFileBytes) == UserFiles::Outcome::ok && backup == bankBytes;
 }
 
 void ProgramBank::assignFreshIdsToDuplicates()
@@ -378,7 +374,7 @@ bool ProgramBank::importBankFile (const juce::String& path)
 
     // The candidate is checked before the bank is touched, so a file that is not a bank
     // leaves the bank and its backup exactly as they were.
-    auto candidate = TextDecoding::parseXmlFile (source);
+    auto candidate = UserFiles::parseDecodedXmlFile (source);
 
     if (candidate == nullptr || ! ProgramXml::hasTag (*candidate, fileStem))
         return false;
@@ -390,7 +386,7 @@ bool ProgramBank::importBankFile (const juce::String& path)
 
     keepBankBeforeReplacing();
 
-    if (! SafeFile::copy (source, bankFile))
+    if (! UserFiles::copy (source, bankFile))
     {
         report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
         return false;
@@ -431,11 +427,11 @@ void ProgramBank::restoreFactoryBank (bool keepUserCopy)
     if (keepUserCopy)
         keepBankBeforeReplacing();
     else if (parseBankFile() != nullptr)
-        SafeFile::copy (bankFile, getBackupFile());
+        UserFiles::copy (bankFile, getBackupFile());
     else
         moveUnreadableBankAside();
 
-    if (! SafeFile::replaceWithData (bankFile, data, (size_t) size))
+    if (! UserFiles::replaceWithData (bankFile, data, (size_t) size))
     {
         report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
         return;
@@ -457,7 +453,7 @@ juce::StringArray ProgramBank::getFactoryProgramNames() const
     // One character per byte, up to the first zero byte.
     const auto text = ProgramXml::textFromBytes (data, (size_t) size);
 
-    auto root = juce::parseXML (text);
+    auto root = UserFiles::parseXml (text);
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return names;

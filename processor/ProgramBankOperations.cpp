@@ -3,8 +3,9 @@
 
 #include "processor/ProgramBank.h"
 #include "core/ControlTable.h"
+#include "core/ControlNormalising.h"
 #include "processor/ProgramXml.h"
-#include "processor/SafeFile.h"
+#include "core/files/UserFiles.h"
 
 #include <limits>
 #include <optional>
@@ -432,7 +433,7 @@ void ProgramBank::resetParametersToDefaults()
         {
             if (row.id == tableRow.id)
             {
-                setHostParameter (p, (row.defaultValue - tableRow.minValue) / (tableRow.maxValue - tableRow.minValue));
+                setHostParameter (p, controlValueToNormalised (tableRow, row.defaultValue));
                 break;
             }
         }

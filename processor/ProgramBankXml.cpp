@@ -3,7 +3,7 @@
 
 #include "processor/ProgramBank.h"
 #include "processor/ProgramXml.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ juce::String ProgramBank::exportProgramXml (int index)
 
 juce::String ProgramBank::importProgramXml (const juce::String& document)
 {
-    auto root = SafeXml::parseText (document);
+    auto root = UserFiles::parseXml (document);
     return root != nullptr ? importProgramElement (*root) : juce::String();
 }
 

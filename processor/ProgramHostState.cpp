@@ -1,6 +1,6 @@
 #include "processor/ProgramHostState.h"
 #include "processor/ProgramXml.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 #include <cstring>
 
@@ -25,12 +25,12 @@ namespace ProgramHostState
 
         // The text ends at its first zero byte, as the framework reads it.
         const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
-        return SafeXml::parseText (text, zero != nullptr ? (size_t) (zero - text) : length);
+        return UserFiles::parseXml (text, zero != nullptr ? (size_t) (zero - text) : length);
     }
 
     void save (ProgramBank& bank, juce::MemoryBlock& destination)
     {
-        if (auto document = juce::parseXML (bank.createStateXml()))
+        if (auto document = UserFiles::parseXml (bank.createStateXml()))
             juce::AudioProcessor::copyXmlToBinary (*document, destination);
     }
 

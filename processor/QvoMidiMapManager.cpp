@@ -1,10 +1,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
-#include "processor/SafeFile.h"
-#include "processor/TextDecoding.h"
-#include "processor/XmlFiles.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 #include <array>
 
@@ -102,7 +99,7 @@ juce::String QvoMidiMapManager::createXml() const
         p->setAttribute ("Locked", e.locked ? "1" : "0");
         p->addTextElement (e.name);
     }
-    return XmlFiles::toDocumentText (root);
+    return UserFiles::toDocumentText (root);
 }
 
 void QvoMidiMapManager::copyMapFields (const ControlInfo& from, ControlInfo& to) noexcept
@@ -137,7 +134,7 @@ void QvoMidiMapManager::clampEntry (ControlInfo& e)
 
 bool QvoMidiMapManager::readMapDocument (const juce::String& text, juce::Array<ControlInfo>& rows) const
 {
-    auto xml = SafeXml::parseText (text);
+    auto xml = UserFiles::parseXml (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMAP"))
         return false;
 
@@ -200,7 +197,7 @@ bool QvoMidiMapManager::saveToFile (const juce::File& file) const
 {
     if (file == juce::File())
         return false;
-    return XmlFiles::replaceFileText (file, createXml());
+    return UserFiles::replaceFileText (file, createXml());
 }
 
 void QvoMidiMapManager::save()
@@ -213,7 +210,7 @@ void QvoMidiMapManager::save()
         // in wherever this instance still holds what the file held before.
         auto theirs = fileRows;
 
-        if (readMapDocument (TextDecoding::readFile (file), theirs))
+        if (readMapDocument (UserFiles::readDecodedText (file), theirs))
         {
             const juce::SpinLock::ScopedLockType lock (entriesLock);
             for (int i = 0; i < entries.size(); ++i)
@@ -254,7 +251,7 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    if (loadFromXmlText (TextDecoding::readFile (file)))
+    if (loadFromXmlText (UserFiles::readDecodedText (file)))
     {
         if (file == getMapFile())
             rememberFile (copyEntries());
@@ -266,7 +263,7 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
     // Keep the unreadable file for the user instead of overwriting it at the next save.
     if (file == getMapFile())
     {
-        const auto aside = SafeFile::moveAside (file, "unreadable");
+        const auto aside = UserFiles::moveAside (file, "unreadable");
         lastLoadProblem = "The MIDI map file could not be read and was moved to " + aside.getFullPathName();
     }
     else
@@ -278,6 +275,17 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
 
 bool QvoMidiMapManager::loadFromUrl (const juce::URL& url)
 {
+    // A file on this computer is a user's file like any other: only a regular file within
+    // the cap is read (a FIFO would block in its open, a device never end).
+    if (url.isLocalFile())
+    {
+        if (! loadFromXmlText (UserFiles::readDecodedText (url.getLocalFile())))
+            return false;
+
+        save();
+        return true;
+    }
+
     auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                              .withConnectionTimeoutMs (10000));
     if (stream == nullptr)
@@ -300,7 +308,7 @@ bool QvoMidiMapManager::exportToFile (const juce::URL& url) const
     const auto text = createXml();
     bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
     bytes.append ("", 1);
-    return SafeFile::replaceWithData (url.getLocalFile(), bytes.getData(), bytes.getSize());
+    return UserFiles::replaceWithData (url.getLocalFile(), bytes.getData(), bytes.getSize());
 }
 
 void QvoMidiMapManager::setPendingLearnEntry (bool armed, int entryIndex)

@@ -1,39 +1,10 @@
 #include "processor/SharedSettingsFile.h"
-#include "processor/TextDecoding.h"
 
-namespace
-{
-    juce::PropertiesFile::Options withoutAutomaticSaving (juce::PropertiesFile::Options options)
-    {
-        // The base class would save its whole copy on its own timer; saving is done here.
-        options.millisecondsBeforeSaving = -1;
-        return options;
-    }
-
-    /** The values of a settings document, as the framework's reader takes them. */
-    juce::StringPairArray valuesOf (const juce::XmlElement& doc)
-    {
-        juce::StringPairArray values;
-
-        for (auto* e : doc.getChildWithTagNameIterator ("VALUE"))
-        {
-            const auto name = e->getStringAttribute ("name");
-
-            if (name.isNotEmpty())
-                values.set (name, e->getFirstChildElement() != nullptr
-                                      ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                      : e->getStringAttribute ("val"));
-        }
-
-        return values;
-    }
-}
-
-SharedSettingsFile::SharedSettingsFile (const juce::File& f, const Options& options)
-    : juce::PropertiesFile (f, withoutAutomaticSaving (options)),
+SharedSettingsFile::SharedSettingsFile (const juce::File& f, const juce::PropertiesFile::Options& options)
+    // The base would save its whole copy on its own timer; saving is done here.
+    : UserFiles::SettingsFile (f, -1, options.ignoreCaseOfKeyNames),
       saveDelayMs (options.millisecondsBeforeSaving)
 {
-    readDecoded();
     knownFile = FileFingerprint::of (getFile());
 }
 
@@ -60,23 +31,6 @@ void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::St
         saveTimer.startTimer (saveDelayMs);
 }
 
-void SharedSettingsFile::readDecoded()
-{
-    // The framework's reader takes the bytes as UTF-8 whatever they are, so a file written
-    // by hand or by an older program in ISO 8859-1 would come back with its key names and
-    // values mangled, and be saved so. Read again as every other file of the program is.
-    auto doc = TextDecoding::parseXmlFile (getFile());
-
-    if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
-        return;
-
-    const auto values = valuesOf (*doc);
-    const juce::ScopedLock sl (getLock());
-    auto& mine = getAllProperties();
-    mine.clear();
-    mine.addArray (values);
-}
-
 void SharedSettingsFile::takeInOtherWrites()
 {
     const auto onDisk = FileFingerprint::of (getFile());
@@ -84,9 +38,11 @@ void SharedSettingsFile::takeInOtherWrites()
     if (onDisk == knownFile || ! onDisk.exists)
         return;
 
-    auto doc = TextDecoding::parseXmlFile (getFile());
+    // Read as every file of the user's is (a file written by hand or by an older program
+    // in ISO 8859-1 keeps its names and values).
+    auto doc = readDocument (getFile());
 
-    if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
+    if (doc == nullptr)
         return;   // not readable here: this instance's copy is all there is
 
     const auto theirs = valuesOf (*doc);
@@ -127,7 +83,6 @@ bool SharedSettingsFile::reloadShared()
         saveShared();
 
     const bool ok = reload();
-    readDecoded();
     changedKeys.clear();
     knownFile = FileFingerprint::of (getFile());
     return ok;

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/files/SettingsFile.h"
 #include "processor/FileFingerprint.h"
-
-#include <juce_data_structures/juce_data_structures.h>
 
 /** The global settings file, shared by every instance that uses the settings folder
     (tracks of one host, the plug-in and the standalone program).
@@ -13,10 +12,10 @@
     read or wrote it, the file is read first and every key this instance did not touch
     takes the value (or the absence) found there. Changes are saved after the delay of
     the options, and at destruction. */
-class SharedSettingsFile : public juce::PropertiesFile
+class SharedSettingsFile : public UserFiles::SettingsFile
 {
 public:
-    SharedSettingsFile (const juce::File& file, const Options& options);
+    SharedSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options);
     ~SharedSettingsFile() override;
 
     /** Sets a value and remembers that this instance changed the key. */
@@ -38,7 +37,6 @@ private:
     };
 
     void takeInOtherWrites();
-    void readDecoded();
 
     juce::StringArray changedKeys;
     FileFingerprint knownFile;

@@ -1,9 +1,8 @@
 #include "processor/SubPresets.h"
 #include "core/ControlTable.h"
+#include "core/ControlNormalising.h"
 #include "processor/NumberText.h"
-#include "processor/SafeFile.h"
-#include "processor/TextDecoding.h"
-#include "processor/XmlFiles.h"
+#include "core/files/UserFiles.h"
 #include "resources/EmbeddedResources.h"
 
 #include <cmath>
@@ -19,7 +18,7 @@ juce::File fileOf (const juce::String& folder, const juce::String& fileName)
 
 std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
 {
-    return TextDecoding::parseXmlFile (file);
+    return UserFiles::parseDecodedXmlFile (file);
 }
 
 juce::XmlElement* findByName (juce::XmlElement& parent, const juce::String& name)
@@ -32,7 +31,7 @@ juce::XmlElement* findByName (juce::XmlElement& parent, const juce::String& name
 
 void writeDocument (const juce::File& file, const juce::XmlElement& root)
 {
-    XmlFiles::replaceFileText (file, XmlFiles::toDocumentText (root));
+    UserFiles::replaceFileText (file, UserFiles::toDocumentText (root));
 }
 
 juce::AudioProcessorParameter* parameterFor (const juce::String& controlId,
@@ -91,7 +90,7 @@ juce::String saveSubPreset (const juce::String& folder, const juce::String& file
         // kept aside, never written over.
         if (file.exists())
         {
-            const auto aside = SafeFile::moveAside (file, "unreadable");
+            const auto aside = UserFiles::moveAside (file, "unreadable");
 
             if (aside == juce::File())
                 return "The sub-preset file " + file.getFullPathName() + " cannot be read and could not be moved aside; nothing was stored.";
@@ -212,8 +211,7 @@ void applyTableDefaults (const juce::StringArray& controlIds, const juce::Array<
         if (auto* parameter = parameterFor (id, parameters))
         {
             // The table's default is in the control's own units; the host takes 0..1.
-            const float defaultInControlUnits = controlInfoTable[(size_t) findControlIndex (id)].defaultValue;
-            parameter->setValueNotifyingHost (controlValueToNormalised (id, defaultInControlUnits));
+            parameter->setValueNotifyingHost (normalisedDefault (controlInfoTable[(size_t) findControlIndex (id)]));
         }
 }
 
@@ -230,6 +228,6 @@ void installDefaultPresetFile (const juce::String& folder, const juce::String& f
     if (data == nullptr || size == 0)
         return;
 
-    XmlFiles::replaceFileText (file, juce::String::fromUTF8 (data, size));
+    UserFiles::replaceFileText (file, juce::String::fromUTF8 (data, size));
 }
 } // namespace SubPresets

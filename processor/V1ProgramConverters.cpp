@@ -1,6 +1,7 @@
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 #include "processor/V1ProgramConverters.h"
 #include "core/ControlTable.h"
+#include "core/ControlNormalising.h"
 #include "processor/ProgramXml.h"
 #include "processor/V1ProgramBlock.h"
 
@@ -34,7 +35,7 @@ namespace
 
 juce::MemoryBlock convertProgramXmlToV1 (const juce::String& programDocument)
 {
-    auto root = SafeXml::parseText (programDocument);
+    auto root = UserFiles::parseXml (programDocument);
 
     if (root == nullptr)
         return {};
@@ -82,7 +83,7 @@ juce::MemoryBlock convertProgramXmlToV1 (const juce::String& programDocument)
 juce::MemoryBlock convertBankXmlToV1 (const juce::String& bankDocument)
 {
     juce::MemoryBlock bank (V1ProgramBlock::bankSizeInBytes, true);
-    auto root = SafeXml::parseText (bankDocument);
+    auto root = UserFiles::parseXml (bankDocument);
 
     if (root == nullptr)
         return bank;
@@ -130,8 +131,7 @@ std::unique_ptr<juce::XmlElement> convertV1ProgramToXml (const void* data, size_
 
     for (const auto& row : controlInfoTable)
     {
-        const float range = row.maxValue - row.minValue;
-        float value = (row.defaultValue - row.minValue) / range;
+        float value = normalisedDefault (row);
 
         if (const auto* alias = findLegacyAliasForControl (row.id))
         {
@@ -143,7 +143,7 @@ std::unique_ptr<juce::XmlElement> convertV1ProgramToXml (const void* data, size_
                 // Values from the file are limited to the control's range; a value
                 // that is not a number leaves the default.
                 if (row.maxValue > 1.0f)
-                    value = juce::jlimit (0.0f, 1.0f, ((float) record.intValue - row.minValue) / range);
+                    value = juce::jlimit (0.0f, 1.0f, controlValueToNormalised (row, (float) record.intValue));
                 else if (std::isfinite (record.floatValue))
                     value = juce::jlimit (0.0f, 1.0f, record.floatValue);
 

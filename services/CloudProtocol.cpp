@@ -2,7 +2,7 @@
 
 #include "core/ControlTable.h"
 #include "services/DateText.h"
-#include "services/XmlNesting.h"
+#include "core/files/UserFiles.h"
 
 namespace CloudProtocol
 {
@@ -108,10 +108,10 @@ juce::Array<CloudFileEntry> parseFileList (const juce::String& reply, bool& isFi
 
     // The service is not trusted to send a sane document: depth is checked before the
     // recursive parser sees it (the fetch already capped the size).
-    if (reply.isEmpty() || reply == errorMarker || xmlNestingDepth (reply) > maxListNesting)
+    if (reply.isEmpty() || reply == errorMarker || UserFiles::xmlNestingDepth (reply) > maxListNesting)
         return rows;
 
-    const auto root = juce::XmlDocument::parse (reply);
+    const auto root = UserFiles::parseXml (reply);
 
     if (root == nullptr || ! root->hasTagName ("FILELIST"))
         return rows;

@@ -1,6 +1,6 @@
 #include "services/DeviceIdentifier.h"
 
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 
 namespace DeviceIdentifier
 {
@@ -16,7 +16,7 @@ juce::String readMachineId (const juce::File& file)
     juce::MemoryBlock data;
 
     // A machine identifier is 32 hex digits and a line feed; anything much longer is not one.
-    if (RegularFile::read (file, data, 256) != RegularFile::Outcome::ok)
+    if (UserFiles::read (file, data, 256) != UserFiles::Outcome::ok)
         return {};
 
     return data.toString().upToFirstOccurrenceOf ("\n", false, false).trim();

@@ -2,7 +2,7 @@
 
 #include "services/PlaylistFile.h"
 #include "services/QvoJuceAudioPlayer.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 std::unique_ptr<juce::XmlElement> PlaylistFile::toXml (const QvoJuceAudioPlayer& player)
 {
@@ -23,7 +23,7 @@ std::unique_ptr<juce::XmlElement> PlaylistFile::toXml (const QvoJuceAudioPlayer&
 
 void PlaylistFile::restore (QvoJuceAudioPlayer& player, const juce::File& file)
 {
-    auto root = SafeXml::parseFile (file);
+    auto root = UserFiles::parseXmlFile (file);
     if (root == nullptr || root->getTagName() != "PLAYLIST")
         return;
 

@@ -1,6 +1,6 @@
 #include "services/QvoJuceAudioPlayer.h"
 #include "core/ActionMessages.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 
 #include "core/BoundedSample.h"
 
@@ -168,8 +168,8 @@ juce::String QvoJuceAudioPlayer::fileRefusal (const juce::URL& file)
 {
     if (! file.isLocalFile())
         return {};
-    const auto outcome = RegularFile::check (file.getLocalFile(), std::numeric_limits<juce::int64>::max());
-    return outcome == RegularFile::Outcome::ok ? juce::String() : RegularFile::describe (outcome);
+    const auto outcome = UserFiles::check (file.getLocalFile(), std::numeric_limits<juce::int64>::max());
+    return outcome == UserFiles::Outcome::ok ? juce::String() : UserFiles::describe (outcome);
 }
 
 bool QvoJuceAudioPlayer::loadFile (const juce::URL& file)

@@ -1,10 +1,12 @@
 #include "services/QvoLoudnessMapVewer.h"
 
+#include "core/files/UserFiles.h"
 #include "services/CogIcon.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -103,6 +105,11 @@ void QvoLoudnessMapVewer::run()
         const juce::ScopedLock sl (lock);
         file = pendingFile;
     }
+
+    // Streamed rather than read whole, so only checked to be a regular file: a FIFO would
+    // hold this thread in its open, and stopAnalysis with it.
+    if (UserFiles::check (file, std::numeric_limits<juce::int64>::max()) != UserFiles::Outcome::ok)
+        return finish();
 
     const auto key = digestOf (file, stop);
 

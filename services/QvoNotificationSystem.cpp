@@ -2,9 +2,8 @@
 
 #include "core/ControlTable.h"
 #include "services/BellIcon.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 #include "services/WebLink.h"
-#include "services/XmlNesting.h"
 
 #include <cmath>
 
@@ -84,13 +83,13 @@ void QvoNotificationSystem::handleResponse (const juce::String& reply,
         return;
     }
 
-    if (reply.getNumBytesAsUTF8() > (size_t) maxReplyBytes || xmlNestingDepth (reply) > maxNestingDepth)
+    if (reply.getNumBytesAsUTF8() > (size_t) maxReplyBytes || UserFiles::xmlNestingDepth (reply) > maxNestingDepth)
     {
         report ("KO");
         return;
     }
 
-    const auto root = juce::XmlDocument::parse (reply);
+    const auto root = UserFiles::parseXml (reply);
     if (root == nullptr || ! root->hasTagName ("Notifications"))
     {
         report ("KO");
@@ -101,7 +100,7 @@ void QvoNotificationSystem::handleResponse (const juce::String& reply,
     if (readIdsFile.existsAsFile())
     {
         juce::String text;
-        RegularFile::readText (readIdsFile, text, maxReadIdsBytes);
+        UserFiles::readText (readIdsFile, text, maxReadIdsBytes);
         if (text.isNotEmpty())
             readIds = juce::StringArray::fromTokens (text, ",", {});
     }
@@ -208,7 +207,7 @@ void QvoNotificationSystem::markRead (int id)
 
     if (readIdsFile.existsAsFile())
     {
-        RegularFile::readText (readIdsFile, text, maxReadIdsBytes);
+        UserFiles::readText (readIdsFile, text, maxReadIdsBytes);
         text = text.isNotEmpty() ? text + "," + juce::String (id) : juce::String (id);
     }
     else
@@ -220,9 +219,7 @@ void QvoNotificationSystem::markRead (int id)
 
     // Written aside and then moved over the old file, so a failed write never leaves a
     // damaged list behind.
-    juce::TemporaryFile temp (readIdsFile);
-    if (temp.getFile().replaceWithText (text, false, false, nullptr))
-        temp.overwriteTargetFileWithTemporary();
+    UserFiles::replaceWithData (readIdsFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 //==============================================================================

@@ -1,8 +1,7 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/QuitSignals.h"
-#include "processor/SafeFile.h"
+#include "core/files/UserFiles.h"
 #include "processor/SettingsLocation.h"
-#include "services/SafeXml.h"
 
 namespace QvoStandalone
 {
@@ -29,16 +28,17 @@ StandaloneFilterApp::StandaloneFilterApp()
 
     // A settings file that cannot be read is kept aside rather than overwritten by the
     // first save, and the user is told where it went.
-    // Only a regular file within the size cap and nesting limit is parsed: the framework's
-    // parser recurses once per level, and a FIFO or a device never ends.
+    // Only a regular file within the size cap and nesting limit is parsed (the settings
+    // file reads through UserFiles too): the XML parser recurses once per level, and a
+    // FIFO or a device never ends.
     const auto file = options.getDefaultFile();
     if (file.exists())
     {
         juce::String problem;
-        const auto xml = SafeXml::parseFile (file, &problem);
+        const auto xml = UserFiles::parseXmlFile (file, &problem);
         if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         {
-            const auto aside = SafeFile::moveAside (file, "unreadable");
+            const auto aside = UserFiles::moveAside (file, "unreadable");
             if (aside == juce::File())
                 juce::Logger::writeToLog ("The standalone settings file " + file.getFullPathName() + " "
                                           + (problem.isNotEmpty() ? problem : juce::String ("cannot be read"))
@@ -48,8 +48,6 @@ StandaloneFilterApp::StandaloneFilterApp()
                                           + aside.getFullPathName());
         }
     }
-
-    appProperties.setStorageParameters (options);
 
     juce::Desktop::getInstance().setScreenSaverEnabled (false);
 }
@@ -67,7 +65,8 @@ void StandaloneFilterApp::initialise (const juce::String&)
 void StandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    if (settings != nullptr)
+        settings->saveIfNeeded();
     quitSignals = nullptr;
 }
 
@@ -92,9 +91,16 @@ void StandaloneFilterApp::systemRequestedQuit()
 
 StandaloneFilterWindow* StandaloneFilterApp::createWindow()
 {
+    if (settings == nullptr)
+    {
+        const auto options = createSettingsOptions();
+        settings = std::make_unique<UserFiles::SettingsFile> (options.getDefaultFile(), options.millisecondsBeforeSaving,
+                                                              options.ignoreCaseOfKeyNames);
+    }
+
     return new StandaloneFilterWindow (getApplicationName(),
                                        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                       appProperties.getUserSettings(),
+                                       settings.get(),
                                        false, {}, nullptr, {});
 }
 } // namespace QvoStandalone

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/SettingsFile.h"
 #include "standalone/StandaloneFilterWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,9 @@ public:
     static juce::PropertiesFile::Options createSettingsOptions();
 
 protected:
-    juce::ApplicationProperties appProperties;
+    /** Opened with the window: read and written through UserFiles, never by the
+        framework's own reader. */
+    std::unique_ptr<UserFiles::SettingsFile> settings;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
 
 private:

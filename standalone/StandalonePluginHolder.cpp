@@ -1,7 +1,7 @@
 #include "standalone/StandalonePluginHolder.h"
 #include "standalone/JackMidiInput.h"
 #include "standalone/StandaloneFilterWindow.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 
 namespace QvoStandalone
@@ -106,7 +106,7 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
     {
         // The device state is a document of its own inside a value: parsed with the same
         // nesting limit as the file around it.
-        savedState = SafeXml::parseText (settings->getValue ("audioSetup"));
+        savedState = UserFiles::parseXml (settings->getValue ("audioSetup"));
         shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
     }
 

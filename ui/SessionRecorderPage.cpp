@@ -1,6 +1,7 @@
 #include "ui/SessionRecorderPage.h"
 
 #include "core/ActionMessages.h"
+#include "core/files/UserFiles.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/VoiceMonitor.h"
@@ -140,10 +141,15 @@ void SessionRecorderPage::playLoadedFile()
     juce::MidiFile loaded;
     const juce::File path (player->getFilePath().isNotEmpty() && juce::File::isAbsolutePath (player->getFilePath())
                                ? juce::File (player->getFilePath()) : juce::File());
-    if (path.existsAsFile())
-        if (auto stream = path.createInputStream())
-            if (! loaded.readFrom (*stream))
-                loaded = juce::MidiFile();
+    // Read as the player read it: the file may have been replaced since by a FIFO (which
+    // would block the message thread in its open) or by something huge.
+    juce::MemoryBlock bytes;
+    if (path.existsAsFile() && UserFiles::read (path, bytes, MidiFilePlayer::maxMidiFileBytes) == UserFiles::Outcome::ok)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        if (! loaded.readFrom (stream))
+            loaded = juce::MidiFile();
+    }
 
     if (auto* monitor = voiceMonitor())
     {

@@ -1,5 +1,5 @@
 #include "widgets/QvoCustomWebBrowser.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 #include "resources/EmbeddedResources.h"
 
 #include <map>
@@ -140,7 +140,7 @@ juce::MemoryBlock QvoCustomWebBrowser::loadLocalFile (const juce::String& path)
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("../../Source/Resources/" + path);
     juce::MemoryBlock block;
-    RegularFile::read (file, block, maxLocalFileBytes);
+    UserFiles::read (file, block, maxLocalFileBytes);
     return block;
 }
 

@@ -1,6 +1,6 @@
 #include "widgets/QvoHtmlTextEdit.h"
 #include "widgets/ColourShading.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 #include "resources/EmbeddedResources.h"
 
 namespace
@@ -511,7 +511,7 @@ void QvoHtmlTextEdit::handleImage (const juce::String& tag)
     }
     else if (src.isNotEmpty())
     {
-        RegularFile::read (juce::File::getCurrentWorkingDirectory().getChildFile (src), data, maxImageBytes);
+        UserFiles::read (juce::File::getCurrentWorkingDirectory().getChildFile (src), data, maxImageBytes);
     }
 
     if (data.isEmpty())
@@ -608,25 +608,12 @@ bool QvoHtmlTextEdit::exportToPng (const juce::URL& target)
 
     // Written beside the target and moved over it only once complete, so a failed
     // export leaves the old file in place.
-    juce::TemporaryFile temp (file);
-    {
-        auto stream = temp.getFile().createOutputStream();
+    juce::MemoryOutputStream png;
 
-        if (stream == nullptr)
-            return false;
+    if (! juce::PNGImageFormat().writeImageToStream (snapshot, png))
+        return false;
 
-        juce::PNGImageFormat png;
-
-        if (! png.writeImageToStream (snapshot, *stream))
-            return false;
-
-        stream->flush();
-
-        if (stream->getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
+    return UserFiles::replaceWithData (file, png.getData(), png.getDataSize());
 }
 
 void QvoHtmlTextEdit::setBackgroundColour (juce::Colour colour)

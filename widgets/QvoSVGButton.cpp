@@ -1,5 +1,6 @@
 #include "widgets/QvoSVGButton.h"
 
+#include "core/files/UserFiles.h"
 #include "widgets/ColourShading.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ void QvoSVGButton::setSVG (const juce::String& svgText, float newOpacity)
 {
     opacity = std::isfinite (newOpacity) ? juce::jlimit (0.0f, 1.0f, newOpacity) : 1.0f;
 
-    if (auto xml = juce::parseXML (svgText))
+    if (auto xml = UserFiles::parseXml (svgText))
     {
         drawable = juce::Drawable::createFromSVG (*xml);
 

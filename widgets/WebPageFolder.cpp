@@ -1,4 +1,5 @@
 #include "widgets/WebPageFolder.h"
+#include "core/files/UserFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,20 +53,7 @@ juce::File WebPageFolder::writePage (const juce::String& text)
     const auto file = folder.getChildFile (juce::Uuid().toString() + ".html");
     const auto bytes = text.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-
-        if (out.failedToOpen() || ! out.write (bytes.data(), bytes.size()))
-            return {};
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return {};
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! UserFiles::replaceWithData (file, bytes.data(), bytes.size()))
         return {};
 
     files.add (file);

@@ -5,7 +5,7 @@
 #include "ProcessorSupport.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST (SettingsFileSafety, NestedOrDeviceSettingsFilesAreMovedAsideAndReported)
             if (kind == Kind::linkToDevice)
                 ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (target, true));
             else
-                ASSERT_TRUE (target.replaceWithText (nestedDocument (file.rootTag, kind == Kind::justTooDeep ? SafeXml::maxNesting + 1 : 26000)));
+                ASSERT_TRUE (target.replaceWithText (nestedDocument (file.rootTag, kind == Kind::justTooDeep ? UserFiles::maxNesting + 1 : 26000)));
 
             PluginProjectAudioProcessor p;
 
@@ -110,7 +110,7 @@ TEST (SettingsFileSafety, ASettingsFileNestedJustWithinTheLimitIsKept)
     ASSERT_TRUE (folder.createDirectory());
 
     // A real settings document with a deeply nested (but allowed) extra element.
-    auto text = nestedDocument ("PROPERTIES", SafeXml::maxNesting)
+    auto text = nestedDocument ("PROPERTIES", UserFiles::maxNesting)
                     .replace ("<PROPERTIES>", "<PROPERTIES><VALUE name=\"GlobalTuning\" val=\"21\"/>");
     ASSERT_TRUE (CleanSettingsFolder::globals().replaceWithText (text));
 
@@ -126,7 +126,7 @@ TEST (SettingsFileSafety, HostStatesBeyondTheNestingLimitChangeNothing)
     auto& volume = parameterOf (p, "sld_Volume");
     volume.setValueNotifyingHost (0.25f);
 
-    for (const int depth : { SafeXml::maxNesting + 1, 26000 })
+    for (const int depth : { UserFiles::maxNesting + 1, 26000 })
     {
         SCOPED_TRACE (depth);
         auto text = nestedDocument ("ZW6II", depth)
@@ -137,7 +137,7 @@ TEST (SettingsFileSafety, HostStatesBeyondTheNestingLimitChangeNothing)
     }
 
     // The same document within the limit is a state like any other.
-    auto text = nestedDocument ("ZW6II", SafeXml::maxNesting)
+    auto text = nestedDocument ("ZW6II", UserFiles::maxNesting)
                     .replace ("<ZW6II>", "<ZW6II><Program Name=\"Deep\"><Parameter ID=\"sld_Volume\" Value=\"0.75\"/></Program>");
     const auto blob = stateBlob (text);
     p.setStateInformation (blob.getData(), (int) blob.getSize());

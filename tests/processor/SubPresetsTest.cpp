@@ -1,4 +1,5 @@
 #include "core/ControlTable.h"
+#include "core/ControlNormalising.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "processor/SubPresets.h"
@@ -190,4 +191,29 @@ TEST_F (SubPresetFixture, StoringIntoADamagedFileKeepsItAsideAndReportsIt)
     p.storeSubPreset (SubPresets::rotary, "Second");
     EXPECT_TRUE (p.takeRecoveryReports().isEmpty());
     EXPECT_EQ (SubPresets::getSubPresetNames (settings().getFullPathName(), SubPresets::rotaryFileName).size(), 2);
+}
+
+TEST_F (SubPresetFixture, TableDefaultsInControlUnitsReachTheHostAsNormalisedValues)
+{
+    PluginProjectAudioProcessor p;
+
+    // The rows whose default in control units is not its own 0..1 value: a default
+    // handed to the host unconverted would land elsewhere on them.
+    juce::StringArray differing;
+    for (const auto& row : controlInfoTable)
+        if (std::abs (row.defaultValue - normalisedDefault (row)) > 1.0e-3f)
+            differing.add (row.id);
+    ASSERT_TRUE (differing.contains ("cmb_UpperOctave"));
+
+    for (const auto& id : differing)
+        set (p, id.toRawUTF8(), normalisedDefault (controlInfoTable[(size_t) findControlIndex (id)]) < 0.5f ? 1.0f : 0.0f);
+
+    SubPresets::applyTableDefaults (differing, p.getParameters());
+
+    for (const auto& id : differing)
+    {
+        const auto& row = controlInfoTable[(size_t) findControlIndex (id)];
+        EXPECT_NEAR (value (p, id.toRawUTF8()), normalisedDefault (row), 1.0e-5f) << id;
+        EXPECT_NEAR (normalisedToControlValue (id, value (p, id.toRawUTF8())), row.defaultValue, 1.0e-3f * (row.maxValue - row.minValue)) << id;
+    }
 }

@@ -1,5 +1,5 @@
 #include "services/QvoNotificationSystem.h"
-#include "services/XmlNesting.h"
+#include "core/files/UserFiles.h"
 #include "tests/services/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -312,5 +312,5 @@ TEST (XmlNesting, DepthOfTypicalAndHostileTexts)
         { "<a><b", 1 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (xmlNestingDepth (c.text), c.depth) << c.text;
+        EXPECT_EQ (UserFiles::xmlNestingDepth (c.text), c.depth) << c.text;
 }

@@ -1,6 +1,4 @@
-#include "core/RegularFile.h"
-#include "services/SafeXml.h"
-#include "services/XmlNesting.h"
+#include "core/files/UserFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +33,29 @@ TEST (SafeXml, NestingIsMeasuredWithoutParsing)
         { "<a><b><c", 2 },   // unterminated: the scan ends
     };
     for (const auto& c : cases)
-        EXPECT_EQ (xmlNestingDepth (juce::String (c.text)), c.depth) << c.text;
+        EXPECT_EQ (UserFiles::xmlNestingDepth (juce::String (c.text)), c.depth) << c.text;
 
-    EXPECT_EQ (xmlNestingDepth (nested (26000)), 26000);
+    EXPECT_EQ (UserFiles::xmlNestingDepth (nested (26000)), 26000);
 }
 
 TEST (SafeXml, DocumentsBeyondTheLimitAreRefusedBeforeParsing)
 {
     juce::String problem;
-    auto atLimit = SafeXml::parseText (nested (SafeXml::maxNesting), &problem);
+    auto atLimit = UserFiles::parseXml (nested (UserFiles::maxNesting), &problem);
     ASSERT_NE (atLimit, nullptr) << problem;
     EXPECT_EQ (atLimit->getTagName(), juce::String ("ROOT"));
 
-    for (const int depth : { SafeXml::maxNesting + 1, 26000, 200000 })
+    for (const int depth : { UserFiles::maxNesting + 1, 26000, 200000 })
     {
         problem.clear();
-        EXPECT_EQ (SafeXml::parseText (nested (depth), &problem), nullptr) << depth;
+        EXPECT_EQ (UserFiles::parseXml (nested (depth), &problem), nullptr) << depth;
         EXPECT_EQ (problem, juce::String ("is nested too deeply")) << depth;
 
         const auto text = nested (depth);
-        EXPECT_EQ (SafeXml::parseText (text.toRawUTF8(), text.getNumBytesAsUTF8()), nullptr) << depth;
+        EXPECT_EQ (UserFiles::parseXml (text.toRawUTF8(), text.getNumBytesAsUTF8()), nullptr) << depth;
     }
 
-    EXPECT_EQ (SafeXml::parseText ("<a><b></a>", &problem), nullptr);
+    EXPECT_EQ (UserFiles::parseXml ("<a><b></a>", &problem), nullptr);
     EXPECT_EQ (problem, juce::String ("is not a well-formed document"));
 }
 
@@ -76,30 +74,30 @@ TEST (SafeXml, OnlyRegularFilesWithinTheCapAreRead)
     const auto directory = temp.folder.getChildFile ("folder.xml");
     ASSERT_TRUE (directory.createDirectory());
 
-    struct Case { juce::File file; juce::int64 cap; RegularFile::Outcome outcome; };
+    struct Case { juce::File file; juce::int64 cap; UserFiles::Outcome outcome; };
     const Case cases[] = {
-        { regular, 1000, RegularFile::Outcome::ok },
-        { linkToRegular, 1000, RegularFile::Outcome::ok },
-        { regular, 15, RegularFile::Outcome::ok },          // exactly the cap
-        { regular, 14, RegularFile::Outcome::tooLarge },
-        { linkToZero, 1000, RegularFile::Outcome::notRegular },
-        { fifo, 1000, RegularFile::Outcome::notRegular },   // and it does not wait for a writer
-        { directory, 1000, RegularFile::Outcome::notRegular },
-        { temp.folder.getChildFile ("missing.xml"), 1000, RegularFile::Outcome::missing },
+        { regular, 1000, UserFiles::Outcome::ok },
+        { linkToRegular, 1000, UserFiles::Outcome::ok },
+        { regular, 15, UserFiles::Outcome::ok },          // exactly the cap
+        { regular, 14, UserFiles::Outcome::tooLarge },
+        { linkToZero, 1000, UserFiles::Outcome::notRegular },
+        { fifo, 1000, UserFiles::Outcome::notRegular },   // and it does not wait for a writer
+        { directory, 1000, UserFiles::Outcome::notRegular },
+        { temp.folder.getChildFile ("missing.xml"), 1000, UserFiles::Outcome::missing },
     };
 
     for (const auto& c : cases)
     {
         juce::MemoryBlock bytes;
-        EXPECT_EQ ((int) RegularFile::read (c.file, bytes, c.cap), (int) c.outcome) << c.file.getFileName() << " cap " << c.cap;
-        if (c.outcome == RegularFile::Outcome::ok)
+        EXPECT_EQ ((int) UserFiles::read (c.file, bytes, c.cap), (int) c.outcome) << c.file.getFileName() << " cap " << c.cap;
+        if (c.outcome == UserFiles::Outcome::ok)
             EXPECT_EQ (bytes.toString(), juce::String ("<DOC><A/></DOC>"));
         else
             EXPECT_EQ (bytes.getSize(), 0u);
     }
 
     juce::String problem;
-    EXPECT_NE (SafeXml::parseFile (linkToRegular, &problem), nullptr);
-    EXPECT_EQ (SafeXml::parseFile (linkToZero, &problem), nullptr);
+    EXPECT_NE (UserFiles::parseXmlFile (linkToRegular, &problem), nullptr);
+    EXPECT_EQ (UserFiles::parseXmlFile (linkToZero, &problem), nullptr);
     EXPECT_EQ (problem, juce::String ("is not a regular file"));
 }

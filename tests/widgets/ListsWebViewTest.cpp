@@ -2,7 +2,7 @@
 
 #include "resources/EmbeddedResources.h"
 #include "widgets/QvoCustomWebBrowser.h"
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -208,8 +208,8 @@ TEST (ListsWebView, OnlyRegularFilesWithinTheCapAreRead)
 
     const auto data = tree.addFile ("images/zw6-test-small.png", 100);
     juce::MemoryBlock read;
-    EXPECT_EQ (RegularFile::read (tree.resources.getChildFile ("images/zw6-test-small.png"), read, 100), RegularFile::Outcome::ok);
+    EXPECT_EQ (UserFiles::read (tree.resources.getChildFile ("images/zw6-test-small.png"), read, 100), UserFiles::Outcome::ok);
     EXPECT_EQ (read, data);
-    EXPECT_EQ (RegularFile::read (tree.resources.getChildFile ("images/zw6-test-small.png"), read, 99), RegularFile::Outcome::tooLarge);
+    EXPECT_EQ (UserFiles::read (tree.resources.getChildFile ("images/zw6-test-small.png"), read, 99), UserFiles::Outcome::tooLarge);
     EXPECT_TRUE (read.isEmpty());
 }

@@ -1,7 +1,6 @@
 #include "ui/editor/CommandFiles.h"
 
-#include "core/RegularFile.h"
-#include "processor/SafeFile.h"
+#include "core/files/UserFiles.h"
 
 #include <cstring>
 
@@ -18,23 +17,23 @@ bool writeBinary (const juce::File& target, const juce::MemoryBlock& bytes)
 {
     if (target == juce::File() || target.isDirectory())
         return false;
-    return SafeFile::replaceWithData (target, bytes.getData(), bytes.getSize());
+    return UserFiles::replaceWithData (target, bytes.getData(), bytes.getSize());
 }
 
 bool readBytes (const juce::File& source, juce::MemoryBlock& bytes, juce::String* problem)
 {
-    const auto outcome = RegularFile::read (source, bytes, maxReadBytes);
+    const auto outcome = UserFiles::read (source, bytes, maxReadBytes);
 
     if (problem != nullptr)
-        *problem = outcome == RegularFile::Outcome::ok ? juce::String() : RegularFile::describe (outcome);
+        *problem = outcome == UserFiles::Outcome::ok ? juce::String() : UserFiles::describe (outcome);
 
-    return outcome == RegularFile::Outcome::ok;
+    return outcome == UserFiles::Outcome::ok;
 }
 
 juce::String refusal (const juce::File& source, juce::int64 maxBytes)
 {
-    const auto outcome = RegularFile::check (source, maxBytes);
-    return outcome == RegularFile::Outcome::ok ? juce::String() : RegularFile::describe (outcome);
+    const auto outcome = UserFiles::check (source, maxBytes);
+    return outcome == UserFiles::Outcome::ok ? juce::String() : UserFiles::describe (outcome);
 }
 
 juce::String readText (const juce::File& source, juce::String* problem)

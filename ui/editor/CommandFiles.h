@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,7 +15,7 @@ namespace CommandFiles
 
     /** Larger than any program, bank or map file: a chosen file above it is refused
         instead of being read into memory whole. */
-    constexpr juce::int64 maxReadBytes = SafeXml::maxFileBytes;
+    constexpr juce::int64 maxReadBytes = UserFiles::maxFileBytes;
 
     /** The file's text up to its first zero byte, read as UTF-8; empty when it cannot be
         read. Only a regular file within maxReadBytes is read (a FIFO would block, a

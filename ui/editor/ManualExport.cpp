@@ -1,4 +1,5 @@
 #include "ui/editor/ManualExport.h"
+#include "core/files/UserFiles.h"
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/editor/HelpHistory.h"
@@ -53,20 +54,8 @@ bool writeHtml (const juce::File& target, const juce::StringArray& pages, juce::
     const auto document = QvoCustomWebBrowser::inlineLocalImages (buildHtml (pages, time));
 
     // Written aside and moved over the old file only when complete, so a failed write
-    // leaves whatever was there.
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        if (! out.openedOk())
-            return false;
-        // The string form: UTF-8 and its terminating zero byte.
-        if (! out.writeString (document))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    // leaves whatever was there. The string form: UTF-8 and its terminating zero byte.
+    return UserFiles::replaceWithData (target, document.toRawUTF8(), document.getNumBytesAsUTF8() + 1);
 }
 
 void renderAllPages (QvoHtmlTextEdit& view, const juce::StringArray& pages)

@@ -3,7 +3,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/ProgramXml.h"
 #include "processor/V1ProgramConverters.h"
-#include "processor/SafeFile.h"
+#include "core/files/UserFiles.h"
 #include "ui/editor/CommandFiles.h"
 #include "widgets/QvoDialogWindow.h"
 
@@ -142,7 +142,7 @@ CommandOutcome importV1Bank (ProgramBank& bank, const juce::File& file)
         return CommandOutcome::dialog (QvoDialogWindow::error, "FILE ERROR", "There was an error while converting the Bank file.");
 
     const auto converted = juce::File::createTempFile (temporaryBankSuffix);
-    if (! SafeFile::replaceWithData (converted, document.toRawUTF8(), document.getNumBytesAsUTF8())
+    if (! UserFiles::replaceWithData (converted, document.toRawUTF8(), document.getNumBytesAsUTF8())
         || ! bank.importBankFile (converted.getFullPathName()))
         return notABank();
 

@@ -1,5 +1,6 @@
 #include "ui/layout/LayoutBuilder.h"
 
+#include "core/files/UserFiles.h"
 #include "ui/StandaloneServices.h"
 #include "ui/layout/LayoutValues.h"
 #include "widgets/CachedBackgroundImage.h"
@@ -68,7 +69,7 @@ LayoutBuilder::LayoutBuilder (PluginUI& surface)
 //==============================================================================
 void LayoutBuilder::build (const juce::String& layoutXml)
 {
-    const auto document = juce::parseXML (layoutXml);
+    const auto document = UserFiles::parseXml (layoutXml);
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase ("Product"))
         return;

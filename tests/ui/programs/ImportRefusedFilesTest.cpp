@@ -4,7 +4,7 @@
 
 #include "ProgramsEditorFixture.h"
 
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "support/FifoWatchdog.h"
@@ -67,19 +67,19 @@ TEST (ImportSpecialFiles, AFifoADeviceAndAnOversizedFileAreRefusedWithTheReason)
             {
                 case Kind::fifo:
                     ASSERT_EQ (mkfifo (chosen.getFullPathName().toRawUTF8(), 0600), 0);
-                    expectedReason = RegularFile::describe (RegularFile::Outcome::notRegular);
+                    expectedReason = UserFiles::describe (UserFiles::Outcome::notRegular);
                     break;
                 case Kind::device:
                     // Read as empty at once, so that the code as it was fails here instead
                     // of filling the memory as /dev/zero would.
                     ASSERT_TRUE (juce::File ("/dev/null").createSymbolicLink (chosen, true));
-                    expectedReason = RegularFile::describe (RegularFile::Outcome::notRegular);
+                    expectedReason = UserFiles::describe (UserFiles::Outcome::notRegular);
                     break;
                 case Kind::oversized:
                     // A sparse file one byte above the cap: no disk space, the full size.
                     ASSERT_TRUE (chosen.create());
                     ASSERT_EQ (::truncate (chosen.getFullPathName().toRawUTF8(), (off_t) CommandFiles::maxReadBytes + 1), 0);
-                    expectedReason = RegularFile::describe (RegularFile::Outcome::tooLarge);
+                    expectedReason = UserFiles::describe (UserFiles::Outcome::tooLarge);
                     break;
             }
 

@@ -1,8 +1,6 @@
-#include "services/SafeXml.h"
-#include "core/RegularFile.h"
-#include "services/XmlNesting.h"
+#include "core/files/UserFiles.h"
 
-namespace SafeXml
+namespace UserFiles
 {
     namespace
     {
@@ -22,7 +20,7 @@ namespace SafeXml
         }
     }
 
-    std::unique_ptr<juce::XmlElement> parseText (const char* utf8, size_t numBytes, juce::String* problem)
+    std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem)
     {
         if (xmlNestingDepth (utf8, numBytes) > maxNesting)
         {
@@ -32,7 +30,7 @@ namespace SafeXml
         return parseChecked (juce::String::fromUTF8 (utf8, (int) numBytes), problem);
     }
 
-    std::unique_ptr<juce::XmlElement> parseText (const juce::String& text, juce::String* problem)
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem)
     {
         if (xmlNestingDepth (text) > maxNesting)
         {
@@ -42,12 +40,12 @@ namespace SafeXml
         return parseChecked (text, problem);
     }
 
-    bool readDocumentText (const juce::File& file, juce::String& text, juce::String* problem)
+    bool readXmlDocumentText (const juce::File& file, juce::String& text, juce::String* problem)
     {
-        const auto outcome = RegularFile::readText (file, text, maxFileBytes);
-        if (outcome != RegularFile::Outcome::ok)
+        const auto outcome = readText (file, text, maxFileBytes);
+        if (outcome != Outcome::ok)
         {
-            setProblem (problem, RegularFile::describe (outcome));
+            setProblem (problem, describe (outcome));
             return false;
         }
         if (xmlNestingDepth (text) > maxNesting)
@@ -59,11 +57,20 @@ namespace SafeXml
         return true;
     }
 
-    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::String* problem)
+    std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* problem)
     {
         juce::String text;
-        if (! readDocumentText (file, text, problem))
+        if (! readXmlDocumentText (file, text, problem))
             return {};
         return parseChecked (text, problem);
+    }
+
+    std::unique_ptr<juce::XmlElement> parseDecodedXmlFile (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        const auto text = readDecodedText (file);
+        return text.isEmpty() ? nullptr : parseXml (text);   // refused when nested too deeply
     }
 }

@@ -1,11 +1,13 @@
-#include "core/RegularFile.h"
+#include "core/files/UserFiles.h"
+
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace RegularFile
+namespace UserFiles
 {
     namespace
     {
@@ -123,5 +125,43 @@ namespace RegularFile
             case Outcome::unreadable: return "cannot be read";
         }
         return {};
+    }
+
+    juce::String decode (const void* data, size_t numBytes)
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        if (numBytes == 0 || bytes == nullptr)
+            return {};
+
+        // A byte-order mark is not part of the text.
+        if (numBytes >= 3 && (juce::uint8) bytes[0] == 0xef && (juce::uint8) bytes[1] == 0xbb && (juce::uint8) bytes[2] == 0xbf)
+        {
+            bytes += 3;
+            numBytes -= 3;
+        }
+
+        if (juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+            return juce::String::fromUTF8 (bytes, (int) numBytes);
+
+        std::vector<juce::juce_wchar> characters;
+        characters.reserve (numBytes + 1);
+
+        for (size_t i = 0; i < numBytes; ++i)
+            characters.push_back ((juce::juce_wchar) (juce::uint8) bytes[i]);
+
+        characters.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (characters.data()));
+    }
+
+    juce::String readDecodedText (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        // Only a regular file within the cap: a link to a device would never end.
+        if (read (file, bytes, maxFileBytes) != Outcome::ok)
+            return {};
+
+        return decode (bytes.getData(), bytes.getSize());
     }
 }

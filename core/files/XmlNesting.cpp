@@ -1,4 +1,4 @@
-#include "services/XmlNesting.h"
+#include "core/files/UserFiles.h"
 
 #include <cstring>
 
@@ -20,6 +20,8 @@ const char* skipPast (const char* p, const char* end, const char* terminator)
 }
 } // namespace
 
+namespace UserFiles
+{
 int xmlNestingDepth (const char* utf8, size_t numBytes)
 {
     if (utf8 == nullptr)
@@ -95,3 +97,4 @@ int xmlNestingDepth (const juce::String& text)
     const auto utf8 = text.toRawUTF8();
     return xmlNestingDepth (utf8, std::strlen (utf8));
 }
+} // namespace UserFiles

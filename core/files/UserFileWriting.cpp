@@ -1,8 +1,6 @@
-#include "processor/SafeFile.h"
-#include "core/RegularFile.h"
-#include "services/SafeXml.h"
+#include "core/files/UserFiles.h"
 
-namespace SafeFile
+namespace UserFiles
 {
     juce::File resolveLinks (const juce::File& file)
     {
@@ -50,7 +48,7 @@ namespace SafeFile
         juce::MemoryBlock bytes;
 
         // Only a regular file: a link to a device would be read without end.
-        if (RegularFile::read (source, bytes, SafeXml::maxFileBytes) != RegularFile::Outcome::ok)
+        if (read (source, bytes, maxFileBytes) != Outcome::ok)
             return false;
 
         return replaceWithData (target, bytes.getData(), bytes.getSize());
@@ -73,5 +71,38 @@ namespace SafeFile
             destination = destination.getNonexistentSibling (false);
 
         return file.moveFileTo (destination) ? destination : juce::File();
+    }
+
+    juce::String toDocumentText (const juce::XmlElement& root)
+    {
+        juce::XmlElement::TextFormat format;   // declaration, 2 spaces, wrap 60, CRLF
+        return root.toString (format);
+    }
+
+    juce::String withCrLf (const juce::String& text)
+    {
+        juce::String result;
+        result.preallocateBytes (text.getNumBytesAsUTF8() + 64);
+
+        juce::juce_wchar previous = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c == '\n' && previous != '\r')
+                result << "\r\n";
+            else
+                result += c;
+            previous = c;
+        }
+        return result;
+    }
+
+    bool replaceFileText (const juce::File& file, const juce::String& text)
+    {
+        if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
+            return false;
+
+        const auto converted = withCrLf (text);
+        return replaceWithData (file, converted.toRawUTF8(), converted.getNumBytesAsUTF8());
     }
 }

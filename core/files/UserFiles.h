@@ -1,0 +1,132 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one home for reading and writing the files a user can put in our way: settings,
+    banks, maps, presets, imports, exports, scripts, playlists, renders. Every file of
+    that kind is read and written through here, never with the framework's file streams
+    directly (a test walks the sources for such calls).
+
+    Reading: a file may not be what its name promises: a link to a device or a FIFO
+    (which never ends), or something far larger than any file of ours. Only regular files
+    are read, and only up to a size cap; the check and the read use one open descriptor,
+    so the file cannot be swapped in between. Text written by hand or by older programs
+    is UTF-8 when its bytes are valid UTF-8, otherwise one character per byte (ISO 8859-1).
+
+    Parsing: the framework's XML parser recurses once per element level, so a document
+    nested thousands of levels deep overflows the stack: such a document is refused by a
+    cheap scan before it is parsed. Documents are parsed from their text, so no external
+    entity is ever fetched. The same parsing serves XML that comes from a host or a peer.
+
+    Writing: data goes to a temporary file in the target's folder, which then takes the
+    target's place in one rename, so a failed write never leaves a half-written or missing
+    file behind. A file that cannot be read is moved aside, never overwritten. Files
+    written while they are produced (a render, a recording) use ReplacingStream. */
+namespace UserFiles
+{
+    //==============================================================================
+    // Reading
+
+    enum class Outcome
+    {
+        ok,
+        missing,
+        notRegular,
+        tooLarge,
+        unreadable
+    };
+
+    /** Larger than any settings file, bank, map or document of ours. */
+    constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
+
+    /** Reads the whole file into `bytes` when it is a regular file of at most
+        `maxBytes` bytes. */
+    Outcome read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes);
+
+    /** The same, as text (a byte-order mark picks the encoding, UTF-8 otherwise). */
+    Outcome readText (const juce::File& file, juce::String& text, juce::int64 maxBytes);
+
+    /** Whether the file is a regular file of at most `maxBytes` bytes, without reading it:
+        for a file that is then streamed rather than read whole (ok when it is). */
+    Outcome check (const juce::File& file, juce::int64 maxBytes);
+
+    /** A short phrase for a refused file, e.g. "is not a regular file". */
+    juce::String describe (Outcome outcome);
+
+    /** Bytes as text: UTF-8 when they are valid UTF-8, otherwise one character per byte
+        (ISO 8859-1), so that a name such as "Caf\xE9" reads as "Café" instead of turning
+        into control characters. A UTF-8 byte-order mark is dropped. */
+    juce::String decode (const void* data, size_t numBytes);
+
+    /** The file's text decoded as above; empty when it cannot be read, is not a regular
+        file or is larger than maxFileBytes. */
+    juce::String readDecodedText (const juce::File& file);
+
+    //==============================================================================
+    // Parsing
+
+    /** Deeper than any document of ours, far below what overflows a host thread's stack. */
+    constexpr int maxNesting = 64;
+
+    /** The deepest element nesting of an XML text, found by a scan that does not build the
+        tree. Comments, CDATA sections, declarations and quoted attribute values are
+        skipped; an unterminated construct ends the scan; an empty element ("<a/>") opens
+        no level. One pass over the bytes. */
+    int xmlNestingDepth (const char* utf8, size_t numBytes);
+    int xmlNestingDepth (const juce::String& text);
+
+    /** The parsed document, or nullptr with the reason in `problem` (when given). */
+    std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem = nullptr);
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem = nullptr);
+
+    /** The parsed file, or nullptr with the reason in `problem`: missing, not a regular
+        file, too large, too deeply nested or not well-formed. */
+    std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* problem = nullptr);
+
+    /** The file's text when it is a regular file within the cap and its nesting is
+        within `maxNesting`; false (with the reason) otherwise. */
+    bool readXmlDocumentText (const juce::File& file, juce::String& text, juce::String* problem = nullptr);
+
+    /** The file parsed as XML after decoding as readDecodedText does; nullptr when it is
+        missing, no XML or nested too deeply to parse safely. */
+    std::unique_ptr<juce::XmlElement> parseDecodedXmlFile (const juce::File& file);
+
+    //==============================================================================
+    // Writing
+
+    /** The file a chain of symbolic links ends at (the file itself when it is no link,
+        or when the chain does not end). */
+    juce::File resolveLinks (const juce::File& file);
+
+    /** Replaces the target's content by these bytes; false when anything failed (the
+        target is then unchanged). A target that is a symbolic link stays one: the file
+        it points to is replaced. */
+    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
+
+    /** Copies source over target through a temporary file; false when the source cannot
+        be read (only a regular file within maxFileBytes is) or the target cannot be
+        written. */
+    bool copy (const juce::File& source, const juce::File& target);
+
+    /** Writes the element in the framework's default XML text format through a temporary
+        file. */
+    bool writeXml (const juce::XmlElement& root, const juce::File& target);
+
+    /** Renames the file to "<name>.<suffix>" (or "<name>.<suffix>(2)", ... when that name
+        is taken) and returns the new location; an empty File when it could not be moved. */
+    juce::File moveAside (const juce::File& file, const juce::String& suffix);
+
+    /** The document text of an element in the program's XML format: the UTF-8
+        declaration, an empty line, two-space indentation, attributes wrapped at 60
+        columns, CRLF line ends. */
+    juce::String toDocumentText (const juce::XmlElement& root);
+
+    /** Creates the parent folder when needed and replaces the file's content with the
+        text, every lone line feed written as CRLF, through a temporary file that then
+        replaces the target. False when the folder or the file cannot be written. */
+    bool replaceFileText (const juce::File& file, const juce::String& text);
+
+    /** The text with every line feed not already preceded by a carriage return turned
+        into CRLF. */
+    juce::String withCrLf (const juce::String& text);
+}
