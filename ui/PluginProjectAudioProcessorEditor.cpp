@@ -11,6 +11,9 @@
 #include "processor/QvoMidiMapManager.h"
 #include "resources/EmbeddedResources.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/KeyboardWindowController.h"
+#include "ui/MidiMapPage.h"
+#include "ui/RemoteInputWindowController.h"
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
 #include "ui/editor/CoverMaskHoles.h"
@@ -117,8 +120,8 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     lowerPresetIcons.clear();
     fileChooser.reset();
     helpPages.clear();
-    keyboardWindow.reset();
-    remoteInputWindow.reset();
+    keyboardWindowController.reset();
+    remoteInputWindowController.reset();
     valueBubble.reset();
     aboutScreen.reset();
     cloudManager.reset();
@@ -131,7 +134,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     programSelector = nullptr;
     programMenu = nullptr;
     audioPlayerButton = nullptr;
-    midiMapTable = nullptr;
+    midiMapPage.reset();
     surface.reset();
 
     displayRefresh = juce::VBlankAttachment();
@@ -186,6 +189,10 @@ void PluginProjectAudioProcessorEditor::buildUI()
     dialogWindow->setTransform (juce::AffineTransform::scale (1.25f));
     dialogWindow->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
     surface->addChildComponent (*dialogWindow);
+
+    midiMapPage = std::make_unique<MidiMapPage> (*surface, *dialogWindow, *this, audioProcessor.midiMapManager.get());
+    keyboardWindowController = std::make_unique<KeyboardWindowController> (*surface, audioProcessor.keyboardHandOver, audioProcessor.globalSettings);
+    remoteInputWindowController = std::make_unique<RemoteInputWindowController> (*surface, *dialogWindow, audioProcessor);
 
     installLongPressPrompts();
     installQuickMidiLearn();
@@ -406,9 +413,8 @@ void PluginProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
         showValueBubble (slider->getComponentID(), slider->getValue());
 
-    if (remoteInputWindow != nullptr && remoteInputWindow->isVisible()
-        && findControlIndex (pressed->getComponentID()) >= 0)
-        remoteInputWindow->setVisible (false);
+    if (remoteInputWindowController != nullptr && findControlIndex (pressed->getComponentID()) >= 0)
+        remoteInputWindowController->hide();
 }
 
 void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& controlId, double value)

@@ -12,6 +12,7 @@
 #include "processor/ProgramBank.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/QvoNotificationSystem.h"
+#include "ui/KeyboardWindowController.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
 #include "ui/layout/PluginUI.h"
@@ -24,17 +25,6 @@ namespace
 {
 constexpr const char* updateParameterPrefix = "UpdateParameter=";
 constexpr const char* chordPrefix = "CHORD=";
-
-/** The first surface inside a window (a window of the editor holds its own surface). */
-PluginUI* findSurfaceIn (juce::Component& root)
-{
-    if (auto* found = dynamic_cast<PluginUI*> (&root))
-        return found;
-    for (auto* child : root.getChildren())
-        if (auto* found = findSurfaceIn (*child))
-            return found;
-    return nullptr;
-}
 
 /** A playlist entry as the song list shows it: its file name. */
 juce::String songName (const juce::URL& url)
@@ -322,10 +312,6 @@ void PluginProjectAudioProcessorEditor::showChord (const juce::String& chordName
 {
     // The name travels in the message: the detector's own text belongs to the audio
     // thread, which may be writing the next name while this runs.
-    if (keyboardWindow == nullptr)
-        return;
-
-    if (auto* windowSurface = findSurfaceIn (*keyboardWindow))
-        if (auto* label = windowSurface->getLabel ("lbl_Chord"))
-            label->setText (chordName, juce::dontSendNotification);
+    if (keyboardWindowController != nullptr)
+        keyboardWindowController->showChord (chordName);
 }
