@@ -445,3 +445,17 @@ int QvoMidiMapManager::findEntryIndex (const juce::String& controlId) const
             return i;
     return -1;
 }
+
+std::optional<ControlInfo> QvoMidiMapManager::getEntry (int entryIndex) const
+{
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    if (! juce::isPositiveAndBelow (entryIndex, entries.size()))
+        return std::nullopt;
+    return *entries[entryIndex];
+}
+
+int QvoMidiMapManager::getNumEntries() const
+{
+    const juce::SpinLock::ScopedLockType lock (entriesLock);
+    return entries.size();
+}

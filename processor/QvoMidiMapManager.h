@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <optional>
 
 /** Assigns MIDI controllers to host parameters, with learn, and keeps the map in
     "ZW6-II.midimap" in the settings folder.
@@ -62,6 +63,23 @@ public:
     /** Called on the audio thread for every controller message. */
     void handleController (const juce::MidiMessage& message);
     void handleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value);
+
+    /** A copy of one entry, or nothing for an index the map does not have. */
+    std::optional<ControlInfo> getEntry (int entryIndex) const;
+    /** How many entries the map has now. */
+    int getNumEntries() const;
+    /** Changes the fields of one entry in place, under the entries' lock: a short change
+        of plain fields, no file and no message (the map is saved by the next save).
+        False for an index the map does not have. */
+    template <typename Change>
+    bool changeEntry (int entryIndex, Change&& change)
+    {
+        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        if (! juce::isPositiveAndBelow (entryIndex, entries.size()))
+            return false;
+        change (*entries[entryIndex]);
+        return true;
+    }
 
     bool isLocked (const juce::String& controlId) const;
     int getParameterIndex (const ControlInfo& entry) const;

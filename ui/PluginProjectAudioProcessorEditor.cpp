@@ -17,6 +17,9 @@
 #include "ui/HelpPage.h"
 #include "ui/ProgramsPage.h"
 #include "ui/SessionRecorderPage.h"
+#include "ui/KeyboardWindowController.h"
+#include "ui/MidiMapPage.h"
+#include "ui/RemoteInputWindowController.h"
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
 #include "ui/editor/CoverMaskHoles.h"
@@ -114,8 +117,8 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     upperPresetIcons.clear();
     lowerPresetIcons.clear();
     fileDialogs->close();
-    keyboardWindow.reset();
-    remoteInputWindow.reset();
+    keyboardWindowController.reset();
+    remoteInputWindowController.reset();
     valueBubble.reset();
     aboutScreen.reset();
     cloudManager.reset();
@@ -128,7 +131,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     programsPage->detach();
     helpPage->detachView();
     audioPlayerButton = nullptr;
-    midiMapTable = nullptr;
+    midiMapPage.reset();
     surface.reset();
 
     displayRefresh = juce::VBlankAttachment();
@@ -184,6 +187,10 @@ void PluginProjectAudioProcessorEditor::buildUI()
     dialogWindow->setTransform (juce::AffineTransform::scale (1.25f));
     dialogWindow->setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xFA1A1010));
     surface->addChildComponent (*dialogWindow);
+
+    midiMapPage = std::make_unique<MidiMapPage> (*surface, *dialogWindow, *this, audioProcessor.midiMapManager.get());
+    keyboardWindowController = std::make_unique<KeyboardWindowController> (*surface, audioProcessor.keyboardHandOver, audioProcessor.globalSettings);
+    remoteInputWindowController = std::make_unique<RemoteInputWindowController> (*surface, *dialogWindow, audioProcessor);
 
     installLongPressPrompts();
     installQuickMidiLearn();
@@ -388,9 +395,8 @@ void PluginProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
         showValueBubble (slider->getComponentID(), slider->getValue());
 
-    if (remoteInputWindow != nullptr && remoteInputWindow->isVisible()
-        && findControlIndex (pressed->getComponentID()) >= 0)
-        remoteInputWindow->setVisible (false);
+    if (remoteInputWindowController != nullptr && findControlIndex (pressed->getComponentID()) >= 0)
+        remoteInputWindowController->hide();
 }
 
 void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& controlId, double value)

@@ -33,6 +33,9 @@ class HelpPage;
 class ProgramsPage;
 class AudioPlayerPage;
 class SessionRecorderPage;
+class MidiMapPage;
+class KeyboardWindowController;
+class RemoteInputWindowController;
 
 /** The window content of both deliverables: the control surface built from the embedded
     main layout, scaled to one of five window sizes and centred on black, the windows and
@@ -306,11 +309,7 @@ private:
     int editSection = 0;
     juce::String lastSubPresetName;
     float remoteInLevel = 0.0f, meterDecay = 0.0f;
-    std::unique_ptr<juce::Component> keyboardWindow;
-    std::unique_ptr<juce::Component> remoteInputWindow;
     juce::Component* audioPlayerButton = nullptr;
-    QvoTableList* midiMapTable = nullptr;
-    int selectedMidiMapRow = -1;
     juce::OwnedArray<juce::Component> upperPresetIcons, lowerPresetIcons;
     std::unique_ptr<juce::Component> cloudManager;
     std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
@@ -320,7 +319,21 @@ private:
     /** The host's change gestures around everything the user changes here. */
     std::unique_ptr<EditGestures> gestures;
 
-    // The file commands: the shared file dialog, and what a command's outcome shows.
+public:
+    //==============================================================================
+    // The pages that are classes of their own, each owning its state: the MIDI map page
+    // and the keyboard and remote-input windows. buildUI makes them once the surface and
+    // the dialog exist (null before); they go before the surface.
+    MidiMapPage* getMidiMapPage() const noexcept { return midiMapPage.get(); }
+    KeyboardWindowController* getKeyboardWindowController() const noexcept { return keyboardWindowController.get(); }
+    RemoteInputWindowController* getRemoteInputWindowController() const noexcept { return remoteInputWindowController.get(); }
+
+private:
+    std::unique_ptr<MidiMapPage> midiMapPage;
+    std::unique_ptr<KeyboardWindowController> keyboardWindowController;
+    std::unique_ptr<RemoteInputWindowController> remoteInputWindowController;
+
+    // The program table and the file commands.
     void launchFileChooser (const FileChooserRequest& request, juce::String& rememberedFolder,
                             const juce::String& settingsKey, std::function<void (const juce::Array<juce::File>&)> act);
     void showOutcome (const CommandOutcome& outcome);

@@ -19,6 +19,10 @@
 #include "ui/HelpPage.h"
 #include "ui/ProgramsPage.h"
 #include "ui/SessionRecorderPage.h"
+#include "services/QvoJuceAudioPlayer.h"
+#include "ui/KeyboardWindowController.h"
+#include "ui/MidiMapPage.h"
+#include "ui/RemoteInputWindowController.h"
 #include "ui/editor/ControlDispatch.h"
 #include "ui/editor/DrawbarViewPlan.h"
 #include "ui/editor/EditGestures.h"
@@ -63,8 +67,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::closePage:
-            if (remoteInputWindow != nullptr)
-                remoteInputWindow->setVisible (false);
+            remoteInputWindowController->hide();
             selectTabIndex (0);
             break;
 
@@ -98,18 +101,11 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::midiMapResetSelected:
-            if (selectedMidiMapRow >= 0 && audioProcessor.midiMapManager != nullptr)
-                audioProcessor.midiMapManager->resetEntry (selectedMidiMapRow);
+            midiMapPage->resetSelectedEntry();
             break;
 
         case Action::midiMapResetAll:
-            dialogWindow->showDialog (QvoDialogWindow::confirmation, "RESET MAP?",
-                                      "Are you sure you want to reset the whole MIDI MAP to factory defaults?",
-                                      [this] (bool ok)
-                                      {
-                                          if (ok && audioProcessor.midiMapManager != nullptr)
-                                              audioProcessor.midiMapManager->resetAll();
-                                      });
+            midiMapPage->askToResetAll();
             break;
 
         case Action::midiMapExport:
@@ -177,12 +173,8 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::toggleKeyboard:
-        {
-            const bool open = ! audioProcessor.keyboardWindowOpen.load();
-            audioProcessor.keyboardWindowOpen = open;
-            showKeyboardWindow (open);
+            keyboardWindowController->toggle();
             break;
-        }
 
         case Action::randomize:
             randomizeSound();
@@ -193,7 +185,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::remoteInputWindow:
-            showRemoteInputWindow();
+            remoteInputWindowController->show();
             break;
 
         case Action::showAudioPlayer:

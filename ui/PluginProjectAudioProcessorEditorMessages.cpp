@@ -10,6 +10,7 @@
 #include "services/QvoNotificationSystem.h"
 #include "ui/AudioPlayerPage.h"
 #include "ui/SessionRecorderPage.h"
+#include "ui/KeyboardWindowController.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
 #include "ui/layout/PluginUI.h"
@@ -20,17 +21,6 @@
 namespace
 {
 using namespace ActionMessages;
-
-/** The first surface inside a window (a window of the editor holds its own surface). */
-PluginUI* findSurfaceIn (juce::Component& root)
-{
-    if (auto* found = dynamic_cast<PluginUI*> (&root))
-        return found;
-    for (auto* child : root.getChildren())
-        if (auto* found = findSurfaceIn (*child))
-            return found;
-    return nullptr;
-}
 }
 
 void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String& message)
@@ -207,10 +197,6 @@ void PluginProjectAudioProcessorEditor::showChord (const juce::String& chordName
 {
     // The name travels in the message: the detector's own text belongs to the audio
     // thread, which may be writing the next name while this runs.
-    if (keyboardWindow == nullptr)
-        return;
-
-    if (auto* windowSurface = findSurfaceIn (*keyboardWindow))
-        if (auto* label = windowSurface->getLabel ("lbl_Chord"))
-            label->setText (chordName, juce::dontSendNotification);
+    if (keyboardWindowController != nullptr)
+        keyboardWindowController->showChord (chordName);
 }

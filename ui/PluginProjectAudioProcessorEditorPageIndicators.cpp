@@ -4,10 +4,8 @@
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "processor/PluginProcessor.h"
-#include "ui/ComponentWithXMLContent.h"
+#include "ui/KeyboardWindowController.h"
 #include "ui/layout/PluginUI.h"
-#include "widgets/MidiKeyboardWithOverlays.h"
 
 namespace
 {
@@ -36,23 +34,7 @@ void PluginProjectAudioProcessorEditor::showEditPageButtons()
 
 void PluginProjectAudioProcessorEditor::showKeyboardMode()
 {
-    auto* window = getKeyboardWindow();
-    auto* content = window != nullptr ? window->getContent() : nullptr;
-    if (content == nullptr)
-        return;
-
-    const bool small = audioProcessor.keyboardWindowSmall.load();
-    auto* panel = content->getPanels()[0];
-    lightButton (*content, panel, "btn_Keyboard_ShowAll", ! small);
-    lightButton (*content, panel, "btn_Keyboard_ShowSmall", small);
-
-    // Three octaves show one manual, the one the UPPER / LOWER switch chose.
-    bool lowerChosen = false;
-    if (auto* keys = content->getKeyboard ("kbd_Small"))
-        lowerChosen = keys->getMidiChannel() == 2;
-
-    if (auto* upper = content->getLabel ("lbl_Keyboard_Upper"))
-        upper->setText (small && lowerChosen ? "LOWER MANUAL" : "UPPER MANUAL", juce::dontSendNotification);
-    if (auto* lower = content->getLabel ("lbl_Keyboard_Lower"))
-        lower->setVisible (! small);
+    // The keyboard window lights its own (KeyboardWindowController::showMode).
+    if (keyboardWindowController != nullptr)
+        keyboardWindowController->showMode();
 }

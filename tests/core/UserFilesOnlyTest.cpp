@@ -27,7 +27,7 @@ const std::vector<std::pair<const char*, std::regex>> forbidden = {
       std::regex (R"((\.|->)\s*(loadFileAsData|loadFileAsString|readLines|createInputStream|createOutputStream|replaceWithText|replaceWithData|appendText|appendData|copyFileTo)\s*\()") },
     { "the raw XML parser", std::regex (R"(\bXmlDocument\b|\bparseXML\b|\bparseXMLIfTagMatches\b)") },
     { "a framework file stream", std::regex (R"(\bFileInputStream\b|\bFileOutputStream\b|\bTemporaryFile\b|\bMemoryMappedFile\b)") },
-    { "a C or C++ file stream", std::regex (R"(\b[io]?fstream\b|\bfopen\b|::open\s*\(|\bopenat\s*\()") },
+    { "a C or C++ file stream", std::regex (R"(\b[io]?fstream\b|\bfopen\b|(^|[^\w:>])::open\s*\(|\bopenat\s*\()") },
     { "the framework's settings file, which reads its file itself",
       std::regex (R"(\bApplicationProperties\b|\bPropertiesFile\b(?!::))") },
     { "a file opened by a reader of its own", std::regex (R"(\bcreateReaderFor\s*\(|\bcreateFromImageFile\b|\bImageCache::getFromFile\b)") },
@@ -206,6 +206,8 @@ TEST (UserFilesOnly, TheWalkSeesCallsButNotComments)
     EXPECT_EQ (hits ("juce::FileOutputStream out (f);"), 1);
     EXPECT_EQ (hits ("auto s = f->createInputStream();"), 1);
     EXPECT_EQ (hits ("FILE* f = fopen (p, \"r\");"), 1);
+    EXPECT_EQ (hits ("int fd = ::open (path, O_RDONLY);"), 1);
+    EXPECT_EQ (hits ("void HelpPage::open (const juce::String& name) {}"), 0);
     EXPECT_EQ (hits ("// file.loadFileAsData() in a comment\n/* juce::parseXML */ int a;"), 0);
     EXPECT_EQ (hits ("auto t = \"file.loadFileAsString()\"; auto r = R\"x(fopen ()x\";"), 0);
     EXPECT_EQ (hits ("UserFiles::replaceWithData (f, d, n); view.appendText (s);"), 1);

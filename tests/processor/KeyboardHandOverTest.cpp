@@ -133,5 +133,9 @@ TEST (KeyboardHandOver, BothSidesAtOnceLoseNothingUncounted)
     audio.join();
     takeLights();
     EXPECT_EQ (lit + handOver.getDroppedShownEvents(), count);
-    EXPECT_GT (lit, 0);
+
+    // A display preempted while it holds the lock may see every light of that burst
+    // counted as dropped; once it lets go, the next light is shown again.
+    handOver.showNote (true, 1, 60);
+    EXPECT_EQ (handOver.takeShownEvents().getNumEvents(), 1);
 }

@@ -11,7 +11,7 @@ TEST (EditorProcessorDoor, NoEditorSourceTakesAProcessorLockOrNamesTheChain)
     const auto uiFolder = juce::File (ZW6_SOURCE_DIR).getChildFile ("ui");
     ASSERT_TRUE (uiFolder.getChildFile ("PluginProjectAudioProcessorEditor.cpp").existsAsFile()) << uiFolder.getFullPathName();
 
-    const juce::StringArray forbidden { "chainLock", "keyboardLock", "signalChain" };
+    const juce::StringArray forbidden { "chainLock", "keyboardLock", "signalChain", "entriesLock" };
     int filesRead = 0;
 
     for (const auto& entry : juce::RangedDirectoryIterator (uiFolder, true, "*.cpp;*.h", juce::File::findFiles))

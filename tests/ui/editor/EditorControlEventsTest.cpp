@@ -11,6 +11,8 @@
 #include "processor/SubPresets.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/ProgramsPage.h"
+#include "ui/MidiMapPage.h"
+#include "widgets/QvoTableList.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
@@ -514,10 +516,11 @@ TEST (EditorControlEvents, MidiMapResetsTheSelectedRowOrAllAfterAsking)
     setCc (5, 99);
     setCc (7, 98);
 
-    ControlEventsTestAccess::selectedMidiMapRow (*s.editor) = -1;
+    auto& list = s.editor->getMidiMapPage()->getTable()->getTableListBox();
+    list.deselectAllRows();
     s.event ("btn_MidiMap_ResetSelected", 1);
     EXPECT_EQ (ccOf (5), 99);
-    ControlEventsTestAccess::selectedMidiMapRow (*s.editor) = 5;
+    list.selectRow (5);
     s.event ("btn_MidiMap_ResetSelected", 1);
     EXPECT_EQ (ccOf (5), defaultCc5);
     EXPECT_EQ (ccOf (7), 98);

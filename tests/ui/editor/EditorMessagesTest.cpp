@@ -13,6 +13,7 @@
 #include "widgets/QvoCustomComboBox.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/ComponentWithXMLContent.h"
 
 using namespace EditorTest;
 
@@ -378,18 +379,11 @@ TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
     p.chordDetector->sendActionMessage ("CHORD=Cmaj7");
     pump();
 
-    // A keyboard window: a surface from the shipped keyboard layout.
-    int size = 0;
-    const char* layout = EmbeddedResources::lookup ("KeyboardWindow_xml", size);
-    ASSERT_NE (layout, nullptr);
-    auto window = std::make_unique<juce::Component>();
-    auto* keyboardSurface = new PluginUI();
-    window->addAndMakeVisible (keyboardSurface);
-    keyboardSurface->loadLayout (juce::String::fromUTF8 (layout, size));
-    auto* label = keyboardSurface->getLabel ("lbl_Chord");
+    // The keyboard window, built from the shipped keyboard layout.
+    editor.setKeyboardWindowVisible (true);
+    ASSERT_NE (editor.getKeyboardWindow(), nullptr);
+    auto* label = editor.getKeyboardWindow()->getContent()->getLabel ("lbl_Chord");
     ASSERT_NE (label, nullptr);
-    std::unique_ptr<PluginUI> ownedSurface (keyboardSurface);
-    EditorTestAccess::keyboardWindow (editor) = std::move (window);
 
     // The detector names a chord and posts it.
     p.chordDetector->heldNotes.fill (0);
@@ -407,5 +401,5 @@ TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
     EXPECT_EQ (label->getText(), juce::String ("Cmaj7"));
     EXPECT_EQ (juce::String (p.chordDetector->getChordName()), detectorsName);
 
-    EditorTestAccess::keyboardWindow (editor).reset();
+    editor.setKeyboardWindowVisible (false);
 }

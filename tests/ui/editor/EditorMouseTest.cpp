@@ -4,6 +4,7 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
+#include "ui/ComponentWithXMLContent.h"
 #include "widgets/QvoCustomComboBox.h"
 
 using namespace EditorTest;
@@ -156,17 +157,21 @@ TEST (EditorMouse, APressOnAControlPutsTheRemoteInputWindowAway)
     auto& editor = fresh.openEditor();
     EditorOnScreen screen (editor);
 
-    // A stand-in for the remote-input window, over the lower edge of the main page.
-    auto& slot = EditorTestAccess::remoteInputWindow (editor);
-    slot = std::make_unique<juce::Component>();
-    slot->setComponentID ("panel_remote_input");
-    slot->setBounds (600, 10, 300, 60);
-    editor.getSurface()->addAndMakeVisible (*slot);
+    // The remote-input window, open over the effects page.
+    editor.handleControlEvent ("ZW6", "cmb_EditMenu", 2.0);
+    editor.showRemoteInputWindow();
+    pump (300);
+    auto* window = editor.getRemoteInputWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (window->isShowing());
 
-    // A press on the window itself (no host parameter) leaves it.
-    screen.click (screen.centreOf (*slot));
-    EXPECT_TRUE (slot->isVisible());
+    // A press on the window itself, beside its controls (no host parameter), leaves it.
+    screen.click (window->localPointToGlobal (juce::Point<int> (20, 120)));
+    EXPECT_TRUE (window->isVisible());
 
-    screen.click (screen.centreOf (widget (editor, "sld_Treble")));
-    EXPECT_FALSE (slot->isVisible());
+    auto* surface = editor.getSurface();
+    auto* treble = surface->findComponent ("sld_Treble", surface->getPanel ("panel_edit_effects"));
+    ASSERT_NE (treble, nullptr);
+    screen.click (screen.centreOf (*treble));
+    EXPECT_FALSE (window->isVisible());
 }

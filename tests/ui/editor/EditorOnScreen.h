@@ -21,7 +21,6 @@
 struct ControlEventsTestAccess
 {
     static MobileStyleTextEditor* prompt (PluginProjectAudioProcessorEditor& e) { return e.textPrompt.get(); }
-    static int& selectedMidiMapRow (PluginProjectAudioProcessorEditor& e) { return e.selectedMidiMapRow; }
     static juce::String lastSubPresetName (PluginProjectAudioProcessorEditor& e) { return e.lastSubPresetName; }
 };
 

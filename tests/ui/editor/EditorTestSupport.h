@@ -18,8 +18,6 @@
     folders that other parts of the editor create. */
 struct EditorTestAccess
 {
-    static std::unique_ptr<juce::Component>& keyboardWindow (PluginProjectAudioProcessorEditor& e) { return e.keyboardWindow; }
-    static std::unique_ptr<juce::Component>& remoteInputWindow (PluginProjectAudioProcessorEditor& e) { return e.remoteInputWindow; }
     static CoverMaskComponent* organCoverMask (PluginProjectAudioProcessorEditor& e) { return e.organCoverMask.get(); }
     static CoverMaskComponent* effectsCoverMask (PluginProjectAudioProcessorEditor& e) { return e.effectsCoverMask.get(); }
     static juce::Rectangle<int> lastClickedBounds (PluginProjectAudioProcessorEditor& e) { return e.lastClickedBounds; }

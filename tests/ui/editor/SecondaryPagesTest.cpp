@@ -9,6 +9,7 @@
 #include "miditools/ScriptEditorComponent.h"
 #include "support/TestOutput.h"
 #include "ui/ComponentWithXMLContent.h"
+#include "ui/RemoteInputWindowController.h"
 #include "ui/editor/ChoiceItems.h"
 #include "ui/editor/ExchangeHost.h"
 #include "ui/editor/RemotePortEntry.h"
@@ -62,7 +63,7 @@ TEST (PortPrompt, ShowsTheCurrentPortAndMovesInputThatWasOn)
 
     // The prompt opens with the port in use, and says which it is.
     s.editor->handleRemoteInputControl ({}, "lbl_Network_Port", 1.0);
-    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    auto* prompt = s.editor->getRemoteInputWindowController()->getPortPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getTextField().getText(), juce::String (first));
     EXPECT_TRUE (prompt->getNoteLabel().getText().contains (juce::String (first)));

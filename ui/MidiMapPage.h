@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PluginUI;
+class QvoDialogWindow;
+class QvoMidiMapManager;
+class QvoTableList;
+
+/** The MIDI map page: the table of the map's entries with its selection, the reset
+    buttons, and quick MIDI learn (a right click on one of the organ's main controls).
+
+    The table works on the map's live entries, through the map's own short copies (the
+    audio thread reads them at the same time); a reset may replace the entries, so a row
+    is looked up again each time. Message thread only.
+*/
+class MidiMapPage
+{
+public:
+    /** The page of a surface; the table's text editor lies over overlayParent. The map
+        may be missing, and then the page shows and changes nothing. */
+    MidiMapPage (PluginUI& surface, QvoDialogWindow& dialog, juce::Component& overlayParent, QvoMidiMapManager* map);
+
+    /** Connects the surface's table to the map and shows every entry, none selected. */
+    void refresh();
+
+    /** The row selected in the table, -1 none. */
+    int getSelectedRow() const noexcept { return selectedRow; }
+    /** The surface's MIDI map table, once refresh found it. */
+    QvoTableList* getTable() const noexcept { return table; }
+
+    /** RESET SELECTED: the selected entry gets its factory controller back; nothing
+        without a selection. */
+    void resetSelectedEntry();
+    /** RESET ALL: asks first, then gives the whole map its factory controllers. */
+    void askToResetAll();
+
+    /** Quick learn for a control: the dialog names the control and its controller, and
+        the next controller received is assigned to it; dismissing it cancels the learn. */
+    void startQuickLearn (const juce::String& controlId);
+
+private:
+    PluginUI& surface;
+    QvoDialogWindow& dialog;
+    juce::Component& overlayParent;
+    QvoMidiMapManager* const map;
+
+    QvoTableList* table = nullptr;
+    int selectedRow = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiMapPage)
+};
