@@ -591,11 +591,6 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
     settleParametersWhileIdle();
 }
 
-void PluginProjectAudioProcessor::applyMarkedParameters() noexcept
-{
-    parameterRoad.applyMarked (*signalChain);
-}
-
 void PluginProjectAudioProcessor::settleParametersWhileIdle()
 {
     // No block may run now: nothing else renders that could take the marks, so this

@@ -422,7 +422,7 @@ private:
         the changing thread applies them itself, under chainLock. */
     ParameterRoad parameterRoad;
     std::atomic<bool> blocksMayRun { false };
-    void applyMarkedParameters() noexcept;
+    void applyMarkedParameters() noexcept { parameterRoad.applyMarked (*signalChain); }
     void settleParametersWhileIdle();
 
     /** Held while a render starts or ends and while prepareToPlay decides whether the

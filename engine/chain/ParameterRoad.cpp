@@ -21,15 +21,7 @@ void ParameterRoad::mark (int row, float value) noexcept
     marks[(std::size_t) (row / bitsPerWord)].fetch_or (std::uint64_t { 1 } << (row % bitsPerWord), std::memory_order_release);
 }
 
-bool ParameterRoad::anyMarked() const noexcept
-{
-    for (auto& word : marks)
-        if (word.load (std::memory_order_relaxed) != 0)
-            return true;
-    return false;
-}
-
-int ParameterRoad::applyMarked (OrganSignalChain& chain) noexcept
+int ParameterRoad::applyMarkedRows (OrganSignalChain& chain) noexcept
 {
     int applied = 0;
     for (int w = 0; w < numWords; ++w)

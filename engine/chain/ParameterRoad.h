@@ -27,13 +27,24 @@ public:
     void mark (int row, float value) noexcept;
 
     /** True while at least one row waits. */
-    bool anyMarked() const noexcept;
+    bool anyMarked() const noexcept
+    {
+        for (auto& word : marks)
+            if (word.load (std::memory_order_relaxed) != 0)
+                return true;
+        return false;
+    }
 
     /** Applies every marked row to the chain through OrganSignalChain::setParameter and
         clears its mark; returns how many rows were applied. The rendering thread. */
-    int applyMarked (OrganSignalChain& chain) noexcept;
+    int applyMarked (OrganSignalChain& chain) noexcept
+    {
+        return anyMarked() ? applyMarkedRows (chain) : 0;
+    }
 
 private:
+    int applyMarkedRows (OrganSignalChain& chain) noexcept;
+
     static constexpr int bitsPerWord = 64;
     static constexpr int numWords = (numControlRows + bitsPerWord - 1) / bitsPerWord;
 
