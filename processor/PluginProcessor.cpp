@@ -294,9 +294,11 @@ void PluginProjectAudioProcessor::releaseResources()
         // them): the release is handed to whoever renders next.
         const juce::ScopedLock sl (renderStateLock);
         const juce::SpinLock::ScopedLockType lock (chainLock);
+        blocksMayRun = false;
         if (signalChain != nullptr && ! offlineRenderActive)
             signalChain->requestAllNotesOff();
     }
+    settleParametersWhileIdle();
     resetKeyboardDisplay();
 }
 
@@ -558,17 +560,34 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
         && ! AudioThreadMarker::isRendering() && legacyBuildThread != nullptr && juce::Thread::getCurrentThreadId() == legacyBuildThread)
         prepareLegacyEngine();
 
-    // A change that meets a replacement of the chain is pushed again by prepareToPlay;
-    // one that meets another use of the lock is applied by the next block.
-    const juce::SpinLock::ScopedTryLockType lock (chainLock);
-    if (! lock.isLocked())
-    {
-        missedParameters[(size_t) parameterIndex].store (true, std::memory_order_relaxed);
-        anyMissedParameter.store (true, std::memory_order_release);
+    // The change waits for the thread that renders (see parameterRoad).
+    parameterRoad.mark (parameterIndex, value);
+
+    if (AudioThreadMarker::isRendering())
         return;
+
+    // The legacy engine's own thread starts on its tables at once, whether or not a
+    // block comes soon; a change that meets the lock held leaves it to the chain.
+    if (value > 0.0f && id == "btn_OrganVersion1")
+    {
+        const juce::SpinLock::ScopedTryLockType lock (chainLock);
+        if (lock.isLocked() && signalChain != nullptr)
+            signalChain->legacyEngine.requestWheelTables();
     }
-    if (signalChain != nullptr)
-        signalChain->setParameter (parameterIndex, value);
+
+    settleParametersWhileIdle();
+}
+
+void PluginProjectAudioProcessor::settleParametersWhileIdle()
+{
+    // No block may run now: nothing else renders that could take the marks, so this
+    // thread applies them, one changing thread at a time. prepareToPlay and a render
+    // that starts take the lock before they let the chain render.
+    if (blocksMayRun.load() || offlineRenderActive.load())
+        return;
+    const juce::SpinLock::ScopedLockType lock (chainLock);
+    if (! blocksMayRun.load() && ! offlineRenderActive.load() && signalChain != nullptr)
+        parameterRoad.applyMarked (*signalChain);
 }
 
 void PluginProjectAudioProcessor::prepareLegacyEngine()
@@ -583,15 +602,6 @@ void PluginProjectAudioProcessor::prepareLegacyEngine()
     }
     chain->prepareLegacyEngine();
     --legacyBuildsInProgress;
-}
-
-void PluginProjectAudioProcessor::applyMissedParameters() noexcept
-{
-    if (! anyMissedParameter.exchange (false, std::memory_order_acquire))
-        return;
-    for (int i = 0; i < numControls; ++i)
-        if (missedParameters[(size_t) i].exchange (false, std::memory_order_relaxed))
-            signalChain->setParameter (i, getParameters()[i]->getValue());
 }
 
 void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, float value)

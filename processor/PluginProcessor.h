@@ -10,6 +10,7 @@
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
 #include "core/RealtimeAsyncUpdater.h"
+#include "engine/chain/ParameterRoad.h"
 #include "processor/SharedSettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -295,9 +296,8 @@ public:
     std::atomic<bool> filePlayerRunningAhead { false };
     std::atomic<bool> filePlayerNotesOffDue { false };
 
-    /** The sound engine. Replaced only by prepareToPlay (while no block runs); parameter
-        changes from other threads reach it under chainLock, which they only try-lock:
-        a change that meets a replacement is applied again by the push that follows it. */
+    /** The sound engine. Replaced only by prepareToPlay (while no block runs), under
+        chainLock; parameter changes reach it through parameterRoad only. */
     std::unique_ptr<OrganSignalChain> signalChain;
     juce::SpinLock chainLock;
 
@@ -433,11 +433,15 @@ private:
         return mm != nullptr && mm->isThisTheMessageThread() ? juce::Thread::getCurrentThreadId() : nullptr;
     }
 
-    /** Parameter changes that met the chain's lock taken by another thread, applied by
-        the next block (the audio thread may use the chain without the lock). */
-    void applyMissedParameters() noexcept;
-    std::array<std::atomic<bool>, numControls> missedParameters {};
-    std::atomic<bool> anyMissedParameter { false };
+    /** Parameter changes on their way to the chain: applyParameterToEngine marks the
+        row on whatever thread it runs; the thread that renders applies the marked rows
+        before each MIDI event it routes and before each span it renders. While no block
+        may run (before prepareToPlay, after releaseResources, with no render going on)
+        the changing thread applies them itself, under chainLock. */
+    ParameterRoad parameterRoad;
+    std::atomic<bool> blocksMayRun { false };
+    void applyMarkedParameters() noexcept { parameterRoad.applyMarked (*signalChain); }
+    void settleParametersWhileIdle();
 
     /** Held while a render starts or ends and while prepareToPlay decides whether the
         engine may be prepared now or after the render. Never taken on the audio thread. */

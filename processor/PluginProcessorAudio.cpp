@@ -62,6 +62,10 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         {
             prepareEngine (sampleRate);
         }
+
+        // From here blocks may run: parameter changes wait for them (see parameterRoad).
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        blocksMayRun = true;
     }
 
     if (sendControllerSnapshot)
@@ -102,6 +106,11 @@ void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
 
     for (int i = 0; i < getParameters().size(); ++i)
         applyParameterToEngine (i, getParameters()[i]->getValue());
+    {
+        // No block runs during a preparation: the push reaches the chain now.
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        parameterRoad.applyMarked (*signalChain);
+    }
 
     // A restored state or parameters that choose the legacy engine have it sound from the
     // first block: its tables are complete before the host may render (whatever thread
@@ -153,8 +162,6 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
     if (offlineRenderActive)   // a render started just now: leave the chain to it
         return;
-
-    applyMissedParameters();
 
     remoteInputInUse = true;
     if (auto* receiver = remoteInputLive.load())
@@ -252,6 +259,8 @@ void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
 
 void PluginProjectAudioProcessor::routeMidiEvent (const juce::MidiMessageMetadata& metadata)
 {
+    // What earlier events and other threads changed is in force before this event.
+    applyMarkedParameters();
     midiMonitorFeed.push (metadata.data, metadata.numBytes);
     midiRouting.route (metadata, midiRoutingSettings(), routingTarget);
 }

@@ -64,6 +64,10 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
             return finish (false, "The organ is not ready.");
         offlineRenderActive = true;
     }
+    {
+        // A change applied on another thread while nothing rendered finishes first.
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+    }
 
     // Stopped while live blocks still run.
     if (audioPlayer != nullptr)
@@ -145,6 +149,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
         }
         offlineRenderActive = false;
     }
+    settleParametersWhileIdle();
 
     if (aborted)
         return finish (false, "The render was stopped.");

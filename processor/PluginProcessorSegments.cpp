@@ -144,6 +144,7 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
             filePlayerRunningAhead = false;
         }
 
+        applyMarkedParameters();
         renderEngineSpan (out, i, end, hold, scratch, liveOutput);
         i = end;
     }

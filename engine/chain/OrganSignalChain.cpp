@@ -585,8 +585,8 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             sendLegacyController (11, (int) (127.0f * applySwellCurve (x)));
             break;
         }
-        // The wheel tables are rebuilt on the engine's own thread: this may be the
-        // audio thread (automation, a learned controller).
+        // The wheel tables are rebuilt on the engine's own thread: this is the audio
+        // thread.
         case C::generator:
             if (n >= 0 && n < engine.getModelCount())
                 engine.requestGeneratorModel (n);
@@ -617,8 +617,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         // A change of the keyboard routing lets every note go, so that no note-off can
         // miss the key its note-on reached. Programs and parameter pushes resend these
         // values all the time: an unchanged routing keeps the notes under the hands.
-        // The release itself belongs to the audio thread, which owns the keys: it is
-        // asked for here and carried out before the next note or sample.
+        // The release is asked for here and carried out before the next note or sample.
         case C::split:
             if (splitOn.load() != on)
                 requestAllNotesOff();
@@ -735,7 +734,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::limiterOnOff: outputFader.queueDeferredAction ({ DeferredSwitch::limiter, x, v }); break;
         case C::organVersion:
             // The legacy engine's tables are built by its own thread as soon as it is
-            // chosen, whatever thread chooses it and whether or not a message loop runs.
+            // chosen, whether or not a message loop runs.
             if (x > 0.0f)
                 legacyEngine.requestWheelTables();
             outputFader.queueDeferredAction ({ DeferredSwitch::organVersion, x, v });

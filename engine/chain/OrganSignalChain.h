@@ -23,9 +23,9 @@
     every effect, rendered one stereo sample per call at the engine rate, driven by
     normalised control values (one per control-table row).
 
-    Settings arrive on whichever thread changed a parameter and are single values that the
-    audio thread picks up at its next sample; the switches that would click are carried
-    out behind the output fader.
+    Everything here runs on the thread that renders (parameter changes reach it by the
+    processor's parameter road), except what says otherwise below: the tuning and swell
+    curve, a requested release, the preset table and the editor's readings.
 */
 class OrganSignalChain
 {
@@ -45,10 +45,13 @@ public:
     void renderBlock (float* left, float* right, float* dry, int n) noexcept;
 
     /** One control-table row set to a normalised value 0..1 (clamped; non-finite values
-        are dropped). */
+        are dropped). The switches that would click are carried out behind the output
+        fader. */
     void setParameter (int index, float value) noexcept;
 
+    /** The message thread: the wheel tables are rebuilt and handed over by the engines. */
     void setTuning (float a4Frequency);
+    /** Any thread: the curve in force for the next swell value. */
     void setSwellCurve (int curve) noexcept;
     /** Applies the swell curve in force to a normalised pedal position. */
     float applySwellCurve (float x) const noexcept;
@@ -76,7 +79,8 @@ public:
     /** Copies the manual's "B" set into preset slot 1..9, then calls onDrawbarPresetStored. */
     void storeDrawbarPreset (bool lowerManual, int slot);
 
-    /** Reads and writes of the preset table; values are clamped to 0..1, non-finite to 0. */
+    /** Reads and writes of the preset table, from any thread; values are clamped to 0..1,
+        non-finite to 0. */
     float getDrawbarPreset (int manual, int slot, int drawbar) const noexcept;
     void setDrawbarPreset (int manual, int slot, int drawbar, float value) noexcept;
 

@@ -5,21 +5,6 @@
 
 namespace
 {
-std::uint64_t pack (float x, float v) noexcept
-{
-    std::uint32_t a, b;
-    std::memcpy (&a, &x, sizeof a);
-    std::memcpy (&b, &v, sizeof b);
-    return (std::uint64_t) a | ((std::uint64_t) b << 32);
-}
-
-void unpack (std::uint64_t packed, float& x, float& v) noexcept
-{
-    const auto a = (std::uint32_t) packed;
-    const auto b = (std::uint32_t) (packed >> 32);
-    std::memcpy (&x, &a, sizeof a);
-    std::memcpy (&v, &b, sizeof b);
-}
 /** x[0..3] *= g, four lanes at once: each product is the one a single multiply gives. */
 void multiplyFour (float* x, float g) noexcept
 {
@@ -43,16 +28,16 @@ void OutputFader::queueDeferredAction (const DeferredSwitch& action) noexcept
         return;
 
     auto& slot = slots[(std::size_t) action.kind];
-    slot.values.store (pack (action.x, action.v), std::memory_order_relaxed);
-    // The arrival is stored last: whoever sees it sees the value stored before it.
-    slot.arrival.store (arrivals.fetch_add (1, std::memory_order_relaxed) + 1, std::memory_order_release);
-    countdown.store (countdownStart);
+    slot.x = action.x;
+    slot.v = action.v;
+    slot.arrival = ++arrivals;
+    countdown = countdownStart;
 }
 
 bool OutputFader::anyWaiting() const noexcept
 {
     for (auto& slot : slots)
-        if (slot.arrival.load (std::memory_order_relaxed) != 0)
+        if (slot.arrival != 0)
             return true;
     return false;
 }
@@ -61,15 +46,15 @@ int OutputFader::getNumWaiting() const noexcept
 {
     int n = 0;
     for (auto& slot : slots)
-        if (slot.arrival.load (std::memory_order_relaxed) != 0)
+        if (slot.arrival != 0)
             ++n;
     return n;
 }
 
 void OutputFader::runWaiting() noexcept
 {
-    // Take every waiting value; one that arrives while this runs waits for the next
-    // fade (its countdown restarted when it arrived).
+    // Take every waiting value; one that a switch queues while this runs waits for the
+    // next fade (its countdown restarted when it arrived).
     struct Taken { std::uint64_t arrival; DeferredSwitch action; };
     std::array<Taken, DeferredSwitch::numKinds> taken {};
     int n = 0;
@@ -77,12 +62,14 @@ void OutputFader::runWaiting() noexcept
     for (int k = 0; k < DeferredSwitch::numKinds; ++k)
     {
         auto& slot = slots[(std::size_t) k];
-        const auto arrival = slot.arrival.exchange (0, std::memory_order_acquire);
+        const auto arrival = slot.arrival;
+        slot.arrival = 0;
         if (arrival == 0)
             continue;
         DeferredSwitch s;
         s.kind = (DeferredSwitch::Kind) k;
-        unpack (slot.values.load (std::memory_order_relaxed), s.x, s.v);
+        s.x = slot.x;
+        s.v = slot.v;
         taken[(std::size_t) n++] = { arrival, s };
     }
 
@@ -118,11 +105,7 @@ void OutputFader::process (float& left, float& right) noexcept
     left *= gain;
     right *= gain;
 
-    int c = countdown.load();
-    while (c > 0 && ! countdown.compare_exchange_weak (c, c - 1))
-    {
-    }
-    if (c > 0 && c - 1 == 1 && anyWaiting())
+    if (countdown > 0 && --countdown == 1 && anyWaiting())
         state = 1;
 }
 
@@ -133,11 +116,9 @@ void OutputFader::processBlock (float* left, float* right, int n) noexcept
         if (state == 0 && gain >= 1.0f)
         {
             // Fully open with nothing counting down, a step of process() only multiplies
-            // by the gain. The countdown is read every four samples, so that a switch
-            // queued from another thread meanwhile starts it within the block, a few
-            // samples on at most (as if it had arrived that much later).
+            // by the gain (no switch arrives within a block).
             const float g = gain;
-            for (; i + 4 <= n && countdown.load (std::memory_order_relaxed) == 0; i += 4)
+            for (; countdown == 0 && i + 4 <= n; i += 4)
             {
                 multiplyFour (left + i, g);
                 multiplyFour (right + i, g);

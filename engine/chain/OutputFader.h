@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -28,10 +27,9 @@ struct DeferredSwitch
     output fades out over 50 ms, every waiting switch runs at silence in the order it
     last arrived, and the output fades back in over 50 ms.
 
-    Switches arrive from any thread (message, host, or audio thread); the audio thread
-    runs them. Each kind of switch keeps only its latest value in one slot of its own, so
-    nothing is ever dropped however many changes arrive (a controller sweep that ends at
-    0 leaves the switch off) and neither side locks, waits or allocates.
+    Everything here runs on the thread that renders. Each kind of switch keeps only its
+    latest value in one slot of its own, so nothing is ever dropped however many changes
+    arrive (a controller sweep that ends at 0 leaves the switch off).
 */
 class OutputFader
 {
@@ -41,23 +39,21 @@ public:
     /** Runs a switch on the audio thread when its time has come. */
     std::function<void (const DeferredSwitch&)> onSwitch;
 
-    /** Records the switch's latest value and restarts the countdown; any thread. */
+    /** Records the switch's latest value and restarts the countdown. */
     void queueDeferredAction (const DeferredSwitch& action) noexcept;
 
     /** One sample: the fader step (running the waiting switches at silence), the pair
-        multiplied by the gain, then the countdown step. Audio thread. */
+        multiplied by the gain, then the countdown step. */
     void process (float& left, float& right) noexcept;
 
-    /** process() for n pairs, one after another. Audio thread. */
+    /** process() for n pairs, one after another. */
     void processBlock (float* left, float* right, int n) noexcept;
 
-    /** True when no waiting switch can run within the next n samples, whatever arrives
-        meanwhile: the stages before the fader may then each run over those samples on
-        their own. */
+    /** True when no waiting switch can run within the next n samples: the stages before
+        the fader may then each run over those samples on their own. */
     bool switchesStayIdleFor (int n) const noexcept
     {
-        const int c = countdown.load (std::memory_order_relaxed);
-        return state == 0 && (gain >= 1.0f || c == 0 || c > n + 1);
+        return state == 0 && (gain >= 1.0f || countdown == 0 || countdown > n + 1);
     }
 
     float getGain() const noexcept { return gain; }
@@ -71,21 +67,20 @@ public:
 private:
     struct Slot
     {
-        /** x and v of the latest value, packed so that a reader never mixes two values. */
-        std::atomic<std::uint64_t> values { 0 };
+        float x = 0.0f, v = 0.0f;
         /** When it last arrived (0: nothing waiting); orders the run. */
-        std::atomic<std::uint64_t> arrival { 0 };
+        std::uint64_t arrival = 0;
     };
 
     bool anyWaiting() const noexcept;
     void runWaiting() noexcept;
 
     std::array<Slot, DeferredSwitch::numKinds> slots;
-    std::atomic<std::uint64_t> arrivals { 0 };
+    std::uint64_t arrivals = 0;
 
     float gain = 1.0f;
     const float step;
     int state = 0;
-    std::atomic<int> countdown { 0 };
+    int countdown = 0;
     const int countdownStart;
 };

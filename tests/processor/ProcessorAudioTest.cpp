@@ -168,8 +168,10 @@ TEST (ProcessorAudio, SplitAndTranspose)
     p.prepareToPlay (44100.0, 256);
     setParam (p, "btn_Split", 1.0f);
     setParam (p, "cmb_LowerOctave", 1.0f);   // +12
-    ASSERT_TRUE (p.signalChain->splitOn.load());
+    // Changes reach the chain when the next block starts, before its first event.
     render (p, 2, 256, 1, notes ({ { 1, 55 } }));
+    ASSERT_TRUE (p.signalChain->splitOn.load());
+    EXPECT_TRUE (p.signalChain->engine.isKeyActive (2, 55 + 12 - 36)) << "below the split, an octave up";
     EXPECT_EQ (p.upperMidiActivity.load(), 3) << "the LED follows the channel, not the split";
     EXPECT_EQ (p.lowerMidiActivity.load(), 0);
 }

@@ -2,9 +2,12 @@
 // would, while a second thread changes what a host or an editor changes: the switches
 // that wait behind the output fader, the keyboard routing (split, split note, octaves,
 // whose release belongs to the audio thread), the generator and everyday controls.
+// The changes travel by the parameter road, as in the processor: the chain itself
+// belongs to the audio thread.
 
 #include "core/ControlRowData.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "engine/chain/ParameterRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +17,11 @@
 
 namespace
 {
-void set (OrganSignalChain& chain, const char* id, float normalised)
+ParameterRoad road;
+
+void set (OrganSignalChain&, const char* id, float normalised)
 {
-    chain.setParameter (findControlRow (id), normalised);
+    road.mark (findControlRow (id), normalised);
 }
 } // namespace
 
@@ -38,7 +43,9 @@ TEST (SignalChainThreads, SwitchesAndRoutingFromASecondThreadWhileRendering)
         int note = 0;
         while (! done.load())
         {
-            // Notes reach the engine on the audio thread, after any release asked for.
+            // Notes reach the engine on the audio thread, after the changes that came
+            // before them and any release asked for.
+            road.applyMarked (chain);
             chain.applyPendingNotesOff();
             chain.engine.noteOn (1 + note % 3, 36 + (note * 5) % 61);
             if (note > 8)

@@ -1,0 +1,110 @@
+// Parameter changes reach the signal chain by one road: the changing thread marks the
+// row, and the thread that renders applies it before the next event or span. While no
+// block may run, the changing thread applies it itself.
+
+#include "ProcessorSupport.h"
+#include "engine/chain/OrganSignalChain.h"
+#include "processor/QvoMidiMapManager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+void processOneBlock (PluginProjectAudioProcessor& p, juce::MidiBuffer& midi, int samples = 256)
+{
+    juce::AudioBuffer<float> block (2, samples);
+    p.processBlock (block, midi);
+}
+} // namespace
+
+TEST (ParameterRoad, AChangeWhileBlocksRunReachesTheChainWhenTheNextBlockStarts)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    ASSERT_FALSE (p.signalChain->splitOn.load());
+
+    // A host thread and the message thread change parameters between two blocks.
+    std::thread host ([&p] { parameterOf (p, "btn_Split").setValueNotifyingHost (1.0f); });
+    host.join();
+    parameterOf (p, "cmb_UpperOctave").setValueNotifyingHost (1.0f);
+
+    EXPECT_EQ (parameterOf (p, "btn_Split").getValue(), 1.0f) << "the host sees the value at once";
+    EXPECT_FALSE (p.signalChain->splitOn.load()) << "the chain is left to the audio thread";
+    EXPECT_EQ (p.signalChain->upperTranspose.load(), 0);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
+    processOneBlock (p, midi);
+    EXPECT_TRUE (p.signalChain->splitOn.load());
+    EXPECT_EQ (p.signalChain->upperTranspose.load(), 12);
+    EXPECT_TRUE (p.signalChain->engine.isKeyActive (1, 62 + 12 - 36)) << "the block's first note meets the new routing";
+}
+
+TEST (ParameterRoad, WhileNoBlockMayRunTheChangingThreadAppliesTheChange)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+
+    // Before the first preparation.
+    parameterOf (p, "btn_Split").setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (p.signalChain->splitOn.load());
+
+    // After releaseResources, from another thread too.
+    p.prepareToPlay (44100.0, 256);
+    parameterOf (p, "cmb_LowerOctave").setValueNotifyingHost (0.0f);
+    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 0) << "blocks may run: waits for them";
+    p.releaseResources();
+    EXPECT_EQ (p.signalChain->lowerTranspose.load(), -12) << "what waited is applied when blocks stop";
+
+    std::thread host ([&p] { parameterOf (p, "cmb_LowerOctave").setValueNotifyingHost (1.0f); });
+    host.join();
+    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 12);
+
+    // The drawbars an editor stores into a preset key are the ones just set.
+    parameterOf (p, "sld_db_up_b4").setValueNotifyingHost (0.5f);
+    p.signalChain->storeDrawbarPreset (false, 2);
+    EXPECT_FLOAT_EQ (p.signalChain->getDrawbarPreset (0, 2, 3), 0.5f);
+
+    // A new preparation pushes every parameter and waits for blocks again.
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 12) << "the new chain has every value";
+    parameterOf (p, "cmb_LowerOctave").setValueNotifyingHost (0.5f);
+    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 12);
+    juce::MidiBuffer midi;
+    processOneBlock (p, midi);
+    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 0);
+}
+
+TEST (ParameterRoad, AMappedControllerIsInForceForTheNextEventAtTheSameSample)
+{
+    // A controller mapped to the upper octave, then a note at the same sample: the note
+    // is played an octave up and stays, not released by the change of routing that came
+    // before it. Likewise between two events of one block, whatever the hold group.
+    CleanSettingsFolder clean;
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        PluginProjectAudioProcessor p;
+        p.setGlobalSetting ("ReceiveMidiCC", "1");
+        p.prepareToPlay (rate, 256);
+        auto& entry = *p.midiMapManager->entries[p.midiMapManager->findEntryIndex ("cmb_UpperOctave")];
+        entry.cc = 20;
+        entry.channel = 0;
+        entry.midiMin = 0;
+        entry.midiMax = 127;
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 101);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 101);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 150);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 151);
+        processOneBlock (p, midi);
+
+        auto& engine = p.signalChain->engine;
+        EXPECT_EQ (p.signalChain->upperTranspose.load(), 0) << rate;
+        EXPECT_FALSE (engine.isKeyActive (1, 60 + 12 - 36)) << rate << ": released by the second change";
+        EXPECT_TRUE (engine.isKeyActive (1, 64 - 36)) << rate << ": played after the second change, and kept";
+    }
+}
