@@ -149,7 +149,13 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
 
         // The player runs ahead of the render up to the span's end, and no further than
         // the first sample that emits something: its events belong at the next sample.
-        if (player != nullptr)
+        if (player != nullptr && ! player->isPlaying() && filePlayerMidiBuffer.isEmpty() && ! filePlayerNotesOffDue.load())
+        {
+            // A stopped player does nothing at any sample: it passes the span at once (a
+            // start from another thread is taken up at the next span).
+            played = juce::jmax (played, end);
+        }
+        else if (player != nullptr)
         {
             filePlayerRunningAhead = true;
             while (played < end)
