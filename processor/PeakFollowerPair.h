@@ -16,13 +16,19 @@ inline void followPeaks (PeakFollower& leftFollower, PeakFollower& rightFollower
     const PairBits noSign { 0x7fffffff, 0x7fffffff };
     Pair level { leftFollower.level, rightFollower.level };
 
-    for (int i = 0; i < n; ++i)
+    auto step = [&] (Pair sample)
     {
-        const Pair sample { left != nullptr ? left[i] : 0.0f, right != nullptr ? right[i] : 0.0f };
         const Pair a = (Pair) ((PairBits) sample & noSign);
         const Pair fallen = (level - a) * release + a;
         level = fallen < a ? a : fallen;
-    }
+    };
+
+    if (left != nullptr && right != nullptr)
+        for (int i = 0; i < n; ++i)
+            step (Pair { left[i], right[i] });
+    else
+        for (int i = 0; i < n; ++i)
+            step (Pair { left != nullptr ? left[i] : 0.0f, right != nullptr ? right[i] : 0.0f });
 
     leftFollower.level = level[0];
     rightFollower.level = level[1];
