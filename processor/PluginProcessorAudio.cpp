@@ -13,6 +13,7 @@
 #include "core/ControlTable.h"
 #include "processor/EngineRate.h"
 #include "processor/MachineControlWorker.h"
+#include "processor/PeakFollowerPair.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
@@ -216,11 +217,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         audioPlayer->addToBuffer (buffer);
 
     // The meters read the level a few times a second: it is published once per block.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        leftPeakFollower.process (left != nullptr ? left[i] : 0.0f);
-        rightPeakFollower.process (right != nullptr ? right[i] : 0.0f);
-    }
+    followPeaks (leftPeakFollower, rightPeakFollower, left, right, numSamples);
     if (numSamples > 0)
     {
         meterLevelLeft.store (leftPeakFollower.level, std::memory_order_relaxed);

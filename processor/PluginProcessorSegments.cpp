@@ -6,6 +6,8 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/QvoMidiJSProcessor.h"
 
+#include <cstring>
+
 void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold,
                                                     EngineScratch& scratch, bool liveOutput) noexcept
 {
@@ -39,11 +41,20 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
         }
 
         const int engineSamples = juce::jmin (EngineScratch::size, (to - i + group - 1) / group);
-        for (int e = 0; e < engineSamples; ++e)
+        if (group == 1 && out.left != nullptr && out.right != nullptr)
         {
-            const int at = i + e * group;
-            scratch.left[e] = out.left != nullptr ? out.left[at] : 0.0f;
-            scratch.right[e] = out.right != nullptr ? out.right[at] : 0.0f;
+            // One engine sample per host sample: the channels copied in whole.
+            std::memcpy (scratch.left, out.left + i, (size_t) engineSamples * sizeof (float));
+            std::memcpy (scratch.right, out.right + i, (size_t) engineSamples * sizeof (float));
+        }
+        else
+        {
+            for (int e = 0; e < engineSamples; ++e)
+            {
+                const int at = i + e * group;
+                scratch.left[e] = out.left != nullptr ? out.left[at] : 0.0f;
+                scratch.right[e] = out.right != nullptr ? out.right[at] : 0.0f;
+            }
         }
         if (liveOutput)
             remoteInputLevel.store (scratch.left[engineSamples - 1] + scratch.right[engineSamples - 1], std::memory_order_relaxed);
@@ -51,7 +62,17 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
         chain.renderBlock (scratch.left, scratch.right, scratch.dry, engineSamples);
 
         const int consumed = juce::jmin (engineSamples * group, to - i);
-        if (group == 1)
+        if (group == 1 && out.left != nullptr && out.right != nullptr)
+        {
+            std::memcpy (out.left + i, scratch.left, (size_t) consumed * sizeof (float));
+            std::memcpy (out.right + i, scratch.right, (size_t) consumed * sizeof (float));
+            if (withDry)
+            {
+                std::memcpy (out.dry3 + i, scratch.dry, (size_t) consumed * sizeof (float));
+                std::memcpy (out.dry4 + i, scratch.dry, (size_t) consumed * sizeof (float));
+            }
+        }
+        else if (group == 1)
         {
             for (int k = 0; k < consumed; ++k)
                 write (i + k, scratch.left[k], scratch.right[k], scratch.dry[k]);
@@ -128,7 +149,13 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
 
         // The player runs ahead of the render up to the span's end, and no further than
         // the first sample that emits something: its events belong at the next sample.
-        if (player != nullptr)
+        if (player != nullptr && ! player->isPlaying() && filePlayerMidiBuffer.isEmpty() && ! filePlayerNotesOffDue.load())
+        {
+            // A stopped player does nothing at any sample: it passes the span at once (a
+            // start from another thread is taken up at the next span).
+            played = juce::jmax (played, end);
+        }
+        else if (player != nullptr)
         {
             filePlayerRunningAhead = true;
             while (played < end)

@@ -245,8 +245,11 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     }
     else
     {
+        // The preamp tone over the whole block after the engine: no later sample of the
+        // engine depends on it.
         for (int i = 0; i < n; ++i)
-            dry[i] = preampTone.process (boundedInput (engine.renderSample()));
+            dry[i] = boundedInput (engine.renderSample());
+        preampTone.processBlock (dry, n);
     }
     dryOrgan = dry[n - 1];
 

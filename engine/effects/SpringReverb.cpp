@@ -159,11 +159,7 @@ void SpringReverb::processBlock (float* left, float* right, int n) noexcept
     {
         // Level 0 makes the input (left + right) x 0, a zero of either sign, which the
         // reverb treats alike; only a sum that is not finite would carry into it.
-        bool finite = true;
-        for (int i = 0; i < n; ++i)
-            finite = finite && std::isfinite (left[i] + right[i]);
-
-        if (finite)
+        if (sumsAreFinite (left, right, n))
         {
             processResting (left, right, n);
             restedLastBlock = true;

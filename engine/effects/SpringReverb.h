@@ -71,6 +71,8 @@ private:
     bool findRestingState() noexcept;
     /** n samples of the resting reverb. */
     void processResting (float* left, float* right, int n) noexcept;
+    /** Whether left[i] + right[i] is finite for every i < n. */
+    static bool sumsAreFinite (const float* left, const float* right, int n) noexcept;
 
     float sampleRate;
     std::array<DampedComb, numCombs> combs;

@@ -13,6 +13,7 @@
 // exactly 0 there, but the state it leaves must be exact).
 
 #include "engine/effects/SpringReverb.h"
+#include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,6 +54,30 @@ bool combine (const std::array<const ValueSet*, N>& sets, Function&& f, ValueSet
             index[(size_t) k--] = 0;
         if (k < 0)
             return true;
+    }
+}
+
+using float_lanes::Lanes;
+
+Lanes splat (float x) noexcept { return Lanes { x, x, x, x }; }
+
+/** Each output clipped as the sample loop does (twice the signal, within -2 .. 2) and
+    added to both channels: four lanes at a time, each with the scalar arithmetic. */
+void addClipped (float* left, float* right, const float* outputs, int n) noexcept
+{
+    int t = 0;
+    for (; t + 4 <= n; t += 4)
+    {
+        const Lanes o = float_lanes::load (outputs + t);
+        const Lanes clipped = float_lanes::absolute (o + splat (1.0f)) - float_lanes::absolute (o - splat (1.0f));
+        float_lanes::store (left + t, float_lanes::load (left + t) + clipped);
+        float_lanes::store (right + t, float_lanes::load (right + t) + clipped);
+    }
+    for (; t < n; ++t)
+    {
+        const float o = std::abs (outputs[t] + 1.0f) - std::abs (outputs[t] - 1.0f);
+        left[t] += o;
+        right[t] += o;
     }
 }
 
@@ -182,35 +207,32 @@ void SpringReverb::processResting (float* left, float* right, int n) noexcept
         filters[f]->setState (c.state1[(size_t) c.phase], c.state2[(size_t) c.phase]);
     }
 
-    // The last group and the output filter run as in processBlock, fed from the table.
+    // The last group and the output filter run as in processBlock, fed from the table;
+    // the clipped outputs are added afterwards, four at a time.
     auto& feed = restingFeed;
     ResonantLowpass output = outputFilter;
+    constexpr int chunk = 64;
+    float outputs[chunk];
     for (int i = 0; i < n;)
     {
-        int run = n - i;
+        int run = std::min (n - i, chunk);
         for (int k = 12; k < numCombs; ++k)
             run = std::min (run, combs[(size_t) k].samplesToEnd());
 
         DampedComb::Four c4 (&combs[12]);
-        float* const l = left + i;
-        float* const r = right + i;
         int phase = feed.phase;
 
         for (int t = 0; t < run; ++t)
         {
             const auto y4 = c4.step (feed.lastGroupInput[(size_t) phase], t);
-            float o = output.lowpass (feed.groupsMix[(size_t) phase] + y4[0] + y4[1] - y4[2] - y4[3]);
+            outputs[t] = output.lowpass (feed.groupsMix[(size_t) phase] + y4[0] + y4[1] - y4[2] - y4[3]);
             if (++phase == feed.period)
                 phase = 0;
-
-            // Twice the signal, clipped to -2 .. 2.
-            o = std::abs (o + 1.0f) - std::abs (o - 1.0f);
-            l[t] += o;
-            r[t] += o;
         }
 
         c4.finish (run);
         feed.phase = phase;
+        addClipped (left + i, right + i, outputs, run);
         i += run;
     }
     outputFilter = output;
@@ -229,4 +251,18 @@ bool SpringReverb::hasSameStateAs (const SpringReverb& other) const noexcept
             || ! sameBits (mine[f]->getF(), theirs[f]->getF()) || ! sameBits (mine[f]->getFeedback(), theirs[f]->getFeedback()))
             return false;
     return true;
+}
+
+bool SpringReverb::sumsAreFinite (const float* left, const float* right, int n) noexcept
+{
+    // A sum times 0 is a zero when the sum is finite and NaN when it is not; the zeros
+    // add up to a zero, a NaN stays.
+    Lanes zeros {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        zeros += (float_lanes::load (left + i) + float_lanes::load (right + i)) * splat (0.0f);
+    float zero = (zeros[0] + zeros[1]) + (zeros[2] + zeros[3]);
+    for (; i < n; ++i)
+        zero += (left[i] + right[i]) * 0.0f;
+    return zero == zero;
 }

@@ -42,7 +42,8 @@ void StereoDelay::processBlock (float* left, float* right, int n) noexcept
                          stereoWidth.load (relaxed), levelTarget.load (relaxed) };
     State state { lineA.cursor(), lineB.cursor(), smoothedTime, tapA, tapB, level };
 
-    for (int i = 0; i < n; ++i)
+    const int settled = isSettled (state, now) ? processSettled (state, now, left, right, n) : 0;
+    for (int i = settled; i < n; ++i)
         step (state, now, left[i], right[i]);
 
     keep (state);

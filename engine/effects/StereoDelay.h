@@ -134,6 +134,15 @@ private:
         right += gain * s.tapB;
     }
 
+    /** Whether the gliding time and the level stand still: one more step would leave
+        both as they are, to the bit, and so would every later one. */
+    bool isSettled (const State& s, const Settings& now) const noexcept;
+
+    /** Samples 0.. of the block four at a time while the state is settled and both
+        reads lie four samples or more behind the writes (see StereoDelayBlock.cpp);
+        returns how many it did. */
+    int processSettled (State& s, const Settings& now, float* left, float* right, int n) const noexcept;
+
     void keep (const State& s) noexcept
     {
         lineA.writePosition = s.a.position;
