@@ -241,13 +241,35 @@ public:
                                 : (m.paintsPerSecond == 0.0 ? "  met" : "  NOT MET"));
     }
 
+    /** The framework's own cost of a window of the editor's size that draws nothing and
+        runs nothing: its peer's vertical-blank timer wakes the timer and message threads at
+        the screen's rate (100 per second where the screen reports no rate, as a virtual
+        display does) for as long as the window exists, whatever is inside. */
+    void runBareWindow()
+    {
+        juce::Component bare;
+        bare.setSize (PluginProjectAudioProcessorEditor::baseWidth, PluginProjectAudioProcessorEditor::baseHeight);
+        bare.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        bare.setVisible (true);
+        pump (1.0);
+        const auto m = measure();
+        const auto rates = wakeUpsAtRest();
+        std::printf ("  %-34s %6.2f %%  (timer thread %5.2f %%)  wake-ups/s: message thread %.0f, timer thread %.0f\n",
+                     "empty window of the framework", m.editorCpuPercent, m.timerCpuPercent,
+                     rates.count ("message thread") != 0 ? rates.at ("message thread") : 0.0,
+                     rates.count ("JUCE Timer") != 0 ? rates.at ("JUCE Timer") : 0.0);
+        std::printf ("  %-34s (the framework's own floor for any window: not the editor's doing)\n", "");
+        bare.removeFromDesktop();
+    }
+
     void run()
     {
         const int width = PluginProjectAudioProcessorEditor::baseWidth, height = PluginProjectAudioProcessorEditor::baseHeight;
+        std::printf ("\nSurface at window size step %d: the editor's (message) thread, CPU time per second of wall\n"
+                     "time over %.1f s, and what the window repainted\n", step, phaseSeconds);
+        runBareWindow();
         openEditor();
-        std::printf ("\nSurface at window size step %d (%d x %d; the surface is %d x %d): the editor's (message) thread,\n"
-                     "CPU time per second of wall time over %.1f s, and what the window repainted\n",
-                     step, editor->getWidth(), editor->getHeight(), width, height, phaseSeconds);
+        std::printf ("  (the window is %d x %d; the surface is %d x %d)\n", editor->getWidth(), editor->getHeight(), width, height);
 
         audio.start();
         set ("btn_RotaryBrake", 1.0f);

@@ -58,14 +58,19 @@ MidiMonitor::MidiMonitor (MidiMonitorFeed& feedToShow)
         insertLine (line);
     lineCount = lines.size();
 
+    // Asleep until something comes, unless entries wait already.
+    feed.setOnNewEntries (this, [this] { newEntriesArrived(); });
     updateAccepting();
-    startTimer (drainIntervalMs);
+
+    if (! feed.sleepUntilNewEntries())
+        newEntriesArrived();
 }
 
 MidiMonitor::~MidiMonitor()
 {
     stopTimer();
     feed.setAccepting (false);
+    feed.clearOnNewEntries (this);
 }
 
 //==============================================================================
@@ -92,6 +97,23 @@ void MidiMonitor::pushFromAudioThread (const juce::uint8* data, int numBytes, ju
 void MidiMonitor::drainQueue()
 {
     feed.popAll ([this] (const MidiMonitorEntry& entry) { formatEntry (entry); });
+}
+
+void MidiMonitor::newEntriesArrived()
+{
+    // The first entry shows at once; what follows it is taken every drainIntervalMs.
+    drainQueue();
+
+    if (! isTimerRunning())
+        startTimer (drainIntervalMs);
+}
+
+void MidiMonitor::timerCallback()
+{
+    if (feed.hasEntries())
+        drainQueue();
+    else if (feed.sleepUntilNewEntries())
+        stopTimer();
 }
 
 //==============================================================================

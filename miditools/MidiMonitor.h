@@ -13,8 +13,9 @@
     The entries come from a `MidiMonitorFeed`: the processor's (the editor creates the
     monitor with `MidiMonitor (processor.midiMonitorFeed)`), or one of its own. The
     processor's MIDI handler pushes into the feed on the audio thread; the monitor takes
-    the entries out on a timer and formats them. The component, its timer and its text
-    live on the message thread only: create, show and destroy it there. */
+    the entries out and formats them. It sleeps while nothing comes: the first entry wakes
+    it, and its drain timer runs only while entries keep coming. The component, its timer
+    and its text live on the message thread only: create, show and destroy it there. */
 class MidiMonitor : public juce::Component,
                     private juce::Timer
 {
@@ -27,7 +28,7 @@ public:
 
     static constexpr int maximumLines = 200;
     static constexpr juce::int64 maximumTime = MidiMonitorFeed::maximumTime;
-    /** How often the queued entries are taken out and formatted. */
+    /** How often the queued entries are taken out and formatted while they keep coming. */
     static constexpr int drainIntervalMs = 20;
 
     //==============================================================================
@@ -88,6 +89,10 @@ public:
     /** Formats everything queued; runs on the monitor's timer. */
     void drainQueue();
 
+    /** True while entries keep coming and the monitor takes them out every
+        `drainIntervalMs`; false while it sleeps until the next entry. */
+    bool isDraining() const noexcept { return isTimerRunning(); }
+
 private:
     using Line = MidiMonitorFeed::LogLine;
 
@@ -97,7 +102,8 @@ private:
     void updateAccepting();
     juce::Font logFont() const;
 
-    void timerCallback() override { drainQueue(); }
+    void timerCallback() override;
+    void newEntriesArrived();
 
     std::unique_ptr<MidiMonitorFeed> ownFeed;
     MidiMonitorFeed& feed;

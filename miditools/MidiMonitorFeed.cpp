@@ -27,5 +27,18 @@ void MidiMonitorFeed::push (const juce::uint8* data, int numBytes, juce::int64 n
         time = juce::jmax ((juce::int64) 0, time);
     }
 
-    queue.push (data, numBytes, time);
+    if (queue.push (data, numBytes, time) && readerSleeps.load() && readerSleeps.exchange (false))
+        newEntries.triggerAsyncUpdate();
+}
+
+bool MidiMonitorFeed::sleepUntilNewEntries() noexcept
+{
+    readerSleeps.store (true, std::memory_order_seq_cst);
+
+    // An entry queued just before the flag was set did not wake anybody: unless a later
+    // writer has already taken the flag (its wake-up is on its way), stay awake for it.
+    if (! queue.isEmpty() && readerSleeps.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    return true;
 }

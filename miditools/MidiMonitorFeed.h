@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RealtimeAsyncUpdater.h"
 #include "miditools/MidiMonitorQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -11,8 +12,11 @@
     and queues each message its MIDI handler sees, and a `MidiMonitor` component, created
     and destroyed by the editor on the message thread, takes the entries out.
 
-    Plain data only (no timer, no broadcaster, no component), so the processor can be
-    built and destroyed on any thread while the framework's message thread runs. */
+    Plain data and one real-time update (no timer, no broadcaster, no component), so the
+    processor can be built and destroyed on any thread while the framework's message
+    thread runs. A monitor with nothing to show sleeps: it says so with
+    `sleepUntilNewEntries`, and the first entry queued after that wakes it through the
+    callback set with `setOnNewEntries` (the audio thread only raises a flag for that). */
 class MidiMonitorFeed
 {
 public:
@@ -29,6 +33,25 @@ public:
     /** Set by the showing monitor: true while it is visible inside a parent. */
     void setAccepting (bool shouldAccept) noexcept { accepting.store (shouldAccept, std::memory_order_relaxed); }
     bool isAccepting() const noexcept { return accepting.load (std::memory_order_relaxed); }
+
+    /** Message thread: the function called once entries arrive after
+        `sleepUntilNewEntries`, set by the reader that owns it. A new reader may take over
+        before the old one is gone: the old one then clears nothing. */
+    void setOnNewEntries (const void* reader, std::function<void()> callback)
+    {
+        newEntries.reader = reader;
+        newEntries.callback = std::move (callback);
+    }
+
+    void clearOnNewEntries (const void* reader)
+    {
+        if (newEntries.reader == reader)
+            setOnNewEntries (nullptr, nullptr);
+    }
+
+    /** Message thread: the reader has taken everything and wants the next entry to wake
+        it. False when entries came meanwhile, and the reader should take them. */
+    bool sleepUntilNewEntries() noexcept;
 
     /** Message thread: hands every waiting entry, oldest first, to `consumer`. */
     int popAll (const std::function<void (const MidiMonitorEntry&)>& consumer) { return queue.popAll (consumer); }
@@ -50,7 +73,19 @@ public:
     juce::int64 getStartTime() const noexcept { return startTime.load (std::memory_order_relaxed); }
 
 private:
+    /** Posted by the audio thread without waiting or allocating (see RealtimeAsyncUpdater). */
+    struct NewEntriesSignal : RealtimeAsyncUpdater
+    {
+        ~NewEntriesSignal() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { if (callback) callback(); }
+        std::function<void()> callback;
+        const void* reader = nullptr;
+    };
+
     MidiMonitorQueue queue;
+    NewEntriesSignal newEntries;
+    // Set while the reader sleeps; the first writer to find it set wakes the reader.
+    std::atomic<bool> readerSleeps { true };
     std::atomic<juce::int64> startTime;
     std::atomic<bool> accepting { false };
 

@@ -8,9 +8,6 @@ namespace
 {
     constexpr int ringBytes = 1 << 18;
     constexpr int collectIntervalMs = 100;
-    // Not recording, the ring fills no more: a look every second is enough (the ring
-    // holds far more than a second of events when a recording starts meanwhile).
-    constexpr int idleCollectIntervalMs = 1000;
 }
 
 MidiSessionRecorder::MidiSessionRecorder()
@@ -18,7 +15,6 @@ MidiSessionRecorder::MidiSessionRecorder()
 {
     collectScratch.reserve (1024);
     reset();
-    startTimer (collectIntervalMs);
 }
 
 MidiSessionRecorder::~MidiSessionRecorder()
@@ -137,9 +133,10 @@ void MidiSessionRecorder::timerCallback()
 {
     collect();
 
-    const int interval = recording.load (std::memory_order_relaxed) ? collectIntervalMs : idleCollectIntervalMs;
-    if (getTimerInterval() != interval)
-        startTimer (interval);
+    // Not recording, the ring fills no more: the timer sleeps until a recording starts,
+    // which always begins with reset().
+    if (! recording.load (std::memory_order_relaxed))
+        stopTimer();
 }
 
 //==============================================================================
@@ -147,6 +144,7 @@ void MidiSessionRecorder::reset()
 {
     const juce::ScopedLock sl (readerLock);
     collect();
+    startTimer (collectIntervalMs);
     generation.fetch_add (1, std::memory_order_acq_rel);
 
     sequence.clear();

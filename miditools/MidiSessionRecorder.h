@@ -35,7 +35,8 @@ public:
     void recordBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Starts a new recording: empty sequence with the tempo and time-signature events
-        at tick 0, time base back to 0. Message thread. */
+        at tick 0, time base back to 0, and the timer that collects the ring while
+        recording goes on (it stops once recording is off). Message thread. */
     void reset();
 
     /** Shifts the recorded events so that the first one is at tick 0. Message thread. */
@@ -51,6 +52,9 @@ public:
 
     /** True while the sequence holds no more than the tempo and time-signature events. */
     bool isEmpty();
+
+    /** True while the timer collects the ring: from reset() until it finds recording off. */
+    bool isCollecting() const noexcept { return isTimerRunning(); }
 
     /** Events that did not fit into the ring between two collections. */
     uint64_t getDroppedEventCount() const noexcept { return droppedEvents.load (std::memory_order_relaxed); }

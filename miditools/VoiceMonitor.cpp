@@ -11,10 +11,7 @@ namespace
     }
 }
 
-VoiceMonitor::VoiceMonitor()
-{
-    startTimer (movingIntervalMs);
-}
+VoiceMonitor::VoiceMonitor() = default;
 
 VoiceMonitor::~VoiceMonitor()
 {
@@ -25,7 +22,8 @@ VoiceMonitor::~VoiceMonitor()
 void VoiceMonitor::timerCallback()
 {
     // The position line moves only while a sequence is shown and playing: then it is
-    // drawn 30 times a second; otherwise the monitor only looks now and then.
+    // drawn 30 times a second; while it stands the monitor only looks now and then, and
+    // without a sequence there is no line to move and the timer stops.
     const auto previous = position;
     if (positionCallback)
         position = toFraction (positionCallback());
@@ -34,9 +32,23 @@ void VoiceMonitor::timerCallback()
     if (moving)
         repaint();
 
+    if (! showingSequence)
+    {
+        stopTimer();
+        return;
+    }
+
     const int interval = moving ? movingIntervalMs : idleIntervalMs;
     if (getTimerInterval() != interval)
         startTimer (interval);
+}
+
+void VoiceMonitor::followPosition()
+{
+    if (showingSequence)
+        startTimer (movingIntervalMs);
+    else
+        stopTimer();
 }
 
 void VoiceMonitor::paint (juce::Graphics& g)
@@ -93,6 +105,7 @@ void VoiceMonitor::showSequence (const juce::MidiFile& file)
 void VoiceMonitor::clearSequence()
 {
     showingSequence = false;
+    followPosition();
     position = 0.0f;
     overviewImage = {};
     overviewPending = false;
@@ -106,6 +119,7 @@ void VoiceMonitor::clearSequence()
 void VoiceMonitor::setShowingSequence (bool shouldShow)
 {
     showingSequence = shouldShow;
+    followPosition();
 
     if (shown != nullptr)
         shown->showingSequence = shouldShow;
@@ -117,6 +131,7 @@ void VoiceMonitor::keepShownIn (VoiceMonitorShown& record)
 {
     shown = &record;
     showingSequence = record.showingSequence;
+    followPosition();
     overviewPending = record.file.getNumTracks() > 0;
     resized();
     repaint();

@@ -22,7 +22,7 @@ public:
     ~VoiceMonitor() override;
 
     //==============================================================================
-    /** The playing position, 0..1; asked every 33 ms. */
+    /** The playing position, 0..1; asked every 33 ms while it moves on a shown sequence. */
     std::function<float()> positionCallback;
     /** Jumps to a position 0..1; called for a click while a sequence is shown. */
     std::function<void (float)> seekCallback;
@@ -69,12 +69,17 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    /** Takes the position from the callback and repaints; runs every 33 ms. */
+    /** Takes the position from the callback and repaints; runs every 33 ms while a
+        shown sequence plays, now and then while it stands, not at all without one. */
     void timerCallback() override;
+
+    /** True while the timer follows the player's position; for tests. */
+    bool isFollowingPosition() const noexcept { return isTimerRunning(); }
 
 private:
     static constexpr int movingIntervalMs = 33, idleIntervalMs = 250;
     void drawOverview (const juce::MidiFile& file);
+    void followPosition();
 
     juce::Image overviewImage;
     VoiceMonitorShown* shown = nullptr;

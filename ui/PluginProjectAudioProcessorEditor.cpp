@@ -46,10 +46,11 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
       displayRefresh (this, [this]
       {
           // The window's vertical blank keeps coming while the editor is hidden or its
-          // window minimised: then nothing is read and nothing repainted. The showing test
-          // asks the window system, so it waits until a refresh is due.
+          // window minimised: then nothing is read and nothing repainted. Asking the window
+          // system whether it is minimised wakes this thread, so it is asked only once a
+          // refresh is due, and then rarely (see ShownWindowCheck).
           const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
-          if (DisplayRefreshRules::isDue (now, lastRefreshTime) && isShowing())
+          if (DisplayRefreshRules::isDue (now, lastRefreshTime) && shownCheck.isShowing (*this))
               refreshDueDisplays();
       })
 {

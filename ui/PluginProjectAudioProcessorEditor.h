@@ -5,6 +5,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "ui/editor/DisplayRefreshRules.h"
+#include "ui/editor/ShownWindowCheck.h"
 #include "ui/editor/FileChooserRequest.h"
 #include "ui/EditorPageContext.h"
 
@@ -295,6 +296,7 @@ private:
     double refreshPeriodMs = 0.0, lastRefreshTime = 0.0;
     int refreshCount = 0;
     DisplayRefreshRules::PlayerPicture playerPicture;
+    ShownWindowCheck shownCheck;
     /** The refresh proper, once due: refreshDisplays without the throttle. */
     void refreshDueDisplays();
 

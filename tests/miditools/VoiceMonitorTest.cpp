@@ -288,18 +288,34 @@ TEST (VoiceMonitorDisplay, PositionsFromThePlayerAreKeptWithinRange)
     }
 }
 
-TEST (VoiceMonitorDisplay, TheTimerAsksThePlayer)
+TEST (VoiceMonitorDisplay, TheTimerAsksThePlayerWhileASequenceIsShown)
 {
     Sized s;
     int asked = 0;
     s.monitor.positionCallback = [&] { ++asked; return 0.4f; };
 
+    // Without a sequence there is no line to move: the timer does not run.
     auto* mm = juce::MessageManager::getInstance();
+    mm->runDispatchLoopUntil (100);
+    EXPECT_FALSE (s.monitor.isFollowingPosition());
+    EXPECT_EQ (asked, 0);
+
+    s.monitor.showSequence (fileOf ({ { { 60, 100, 0, 480 } } }));
+    s.monitor.setShowingSequence (true);
+    EXPECT_TRUE (s.monitor.isFollowingPosition());
     for (int i = 0; i < 100 && asked < 2; ++i)
         mm->runDispatchLoopUntil (10);
 
     EXPECT_GE (asked, 2);
     EXPECT_FLOAT_EQ (s.monitor.getPosition(), 0.4f);
+    EXPECT_TRUE (s.monitor.isFollowingPosition()) << "a shown sequence keeps being followed while it stands";
+
+    s.monitor.clearSequence();
+    EXPECT_FALSE (s.monitor.isFollowingPosition());
+    s.monitor.setShowingSequence (true);
+    EXPECT_TRUE (s.monitor.isFollowingPosition());
+    s.monitor.setShowingSequence (false);
+    EXPECT_FALSE (s.monitor.isFollowingPosition());
 }
 
 //==============================================================================

@@ -95,6 +95,7 @@ TEST (ProcessorLifetime, TheEditorsMonitorsAreMadeFromTheProcessor)
         EXPECT_GT (p.midiFilePlayer->getLength(), 0);
         monitor.seekCallback (0.5f);
         EXPECT_NEAR (monitor.positionCallback(), 0.5f, 0.01f);
+        monitor.setShowingSequence (true);   // as the editor does once the file plays
         runMessageLoop (60);
         EXPECT_TRUE (messages.messages.contains ("PlayExternalMidifile"));
         EXPECT_NEAR (monitor.getPosition(), 0.5f, 0.01f) << "the monitor's timer follows the player";

@@ -62,8 +62,7 @@ PluginUI::PluginUI()
 
     setLookAndFeel (&lookAndFeel);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr);
-    tooltipWindow->setLookAndFeel (&lookAndFeel);
+    tooltipWindow = std::make_unique<HoverTooltipWindow> (*this, lookAndFeel);
 }
 
 PluginUI::~PluginUI()
@@ -81,9 +80,6 @@ PluginUI::~PluginUI()
     // the look-and-feel and the tab container: every widget is gone before the
     // look-and-feel it used.
     helpBubble.reset();
-
-    if (tooltipWindow != nullptr)
-        tooltipWindow->setLookAndFeel (nullptr);
 
     tooltipWindow.reset();
     settingsViewport.setViewedComponent (nullptr, false);

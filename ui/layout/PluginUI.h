@@ -6,6 +6,7 @@
 
 #include "ui/layout/SurfaceLookAndFeel.h"
 #include "widgets/ClickableLabel.h"
+#include "widgets/HoverTooltipWindow.h"
 
 #include <functional>
 #include <memory>
@@ -172,6 +173,8 @@ public:
     QvoTabbedComponent& getTabs() noexcept              { return *tabs; }
     juce::Component* getSettingsComponent() const noexcept { return settingsComponent.get(); }
     juce::BubbleMessageComponent* getHelpBubble() const noexcept { return helpBubble.get(); }
+    /** The tooltip window, which exists only while the pointer is over the surface. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow != nullptr ? tooltipWindow->getWindow() : nullptr; }
 
     /** The words that a layout's restrictions are tested against: "Standalone Windows "
         in the standalone program, "Windows " in the plug-in. */
@@ -234,7 +237,7 @@ private:
     WidgetLists lists;
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<HoverTooltipWindow> tooltipWindow;
     std::unique_ptr<juce::BubbleMessageComponent> helpBubble;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)
