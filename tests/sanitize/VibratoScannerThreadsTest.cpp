@@ -31,8 +31,10 @@ TEST (VibratoScannerThreads, TypeAndDepthChangeWhileRendering)
         }
     });
 
+    // On a loaded machine the parameter thread may not have run yet when the first
+    // 200000 samples are done: the audio side goes on, for a bounded while, until it has.
     bool allFinite = true;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 200000 || (changes.load() < 100 && i < 200000000); ++i)
     {
         float scanned = 0.0f, direct = 0.0f;
         scanner.route (std::sin ((float) i * 0.05f), 0.25f, scanned, direct);
