@@ -67,16 +67,28 @@ DrawbarPresetKeys::Drawbars PluginProjectAudioProcessor::getDrawbarPreset (int m
 
 void PluginProjectAudioProcessor::storeDrawbarPreset (bool lowerManual, int preset)
 {
+    if (preset < 1 || preset > numSlots)
+        return;
+
+    // The B set as the user last left it: a drawbar moved a moment ago may still wait on
+    // the parameter road for the next block, and a host that has stopped calling blocks
+    // would otherwise have the key store the set from before the move.
+    const auto target = lowerManual ? ChainControl::lowerDrawbarB : ChainControl::upperDrawbarB;
+    DrawbarPresetKeys::Drawbars drawbars {};
+    for (int row = 0; row < numControlRows; ++row)
+        if (const auto& r = controlRows[(std::size_t) row]; r.target == target && r.number >= 0 && r.number < numDrawbars)
+            drawbars[(std::size_t) r.number] = parameterRoad.latest (row);
+
     // The chain's own store would save the keys from inside its callback, which takes the
-    // chain's lock again; so the B set is copied here under the lock, and the keys are
-    // saved once it is let go.
+    // chain's lock again; so the set is copied here under the lock, and the keys are saved
+    // once it is let go.
     {
         const juce::SpinLock::ScopedLockType lock (chainLock);
-        if (signalChain == nullptr || preset < 1 || preset > numSlots)
+        if (signalChain == nullptr)
             return;
         const int manual = lowerManual ? 1 : 0;
         for (int d = 0; d < numDrawbars; ++d)
-            signalChain->setDrawbarPreset (manual, preset, d, signalChain->getDrawbarPreset (manual, 11, d));
+            signalChain->setDrawbarPreset (manual, preset, d, drawbars[(size_t) d]);   // clamped there
     }
     saveDrawbarPresetKeys();
 }

@@ -26,6 +26,14 @@ public:
         non-finite values are ignored. */
     void mark (int row, float value) noexcept;
 
+    /** The latest value marked for the row, applied or still waiting (0 before its first
+        mark); any thread. This is what the chain holds for the row once the marks waiting
+        now are applied, also while no block runs to apply them. */
+    float latest (int row) const noexcept
+    {
+        return row >= 0 && row < numControlRows ? values[(std::size_t) row].load (std::memory_order_relaxed) : 0.0f;
+    }
+
     /** True while at least one row waits. */
     bool anyMarked() const noexcept
     {

@@ -4,6 +4,7 @@
 
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "processor/DrawbarPresetKeys.h"
 #include "processor/QvoMidiMapManager.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,34 @@ TEST (ParameterRoad, AMappedControllerIsInForceForTheNextEventAtTheSameSample)
         EXPECT_FALSE (engine.isKeyActive (1, 60 + 12 - 36)) << rate << ": released by the second change";
         EXPECT_TRUE (engine.isKeyActive (1, 64 - 36)) << rate << ": played after the second change, and kept";
     }
+}
+
+TEST (ParameterRoad, APresetKeyStoresTheDrawbarsJustMovedWhileNoBlockComes)
+{
+    // A host that prepared the organ and then stops calling blocks (a sleeping track) still
+    // has the editor's store take the drawbars as the user left them, not those the chain
+    // held before the move.
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+
+    const float before = p.signalChain->getDrawbarPreset (0, 11, 0);
+    ASSERT_NE (before, 0.25f);
+    for (const auto& [id, value] : { std::pair { "sld_db_up_b1", 0.25f }, std::pair { "sld_db_up_b4", 0.5f },
+                                     std::pair { "sld_db_lo_b9", 0.75f } })
+        parameterOf (p, id).setValueNotifyingHost (value);
+    ASSERT_EQ (p.signalChain->getDrawbarPreset (0, 11, 0), before) << "the move still waits for a block";
+
+    p.storeDrawbarPreset (false, 5);
+    p.storeDrawbarPreset (true, 6);
+    EXPECT_FLOAT_EQ (p.getDrawbarPreset (0, 5)[0], 0.25f);
+    EXPECT_FLOAT_EQ (p.getDrawbarPreset (0, 5)[3], 0.5f);
+    EXPECT_FLOAT_EQ (p.getDrawbarPreset (1, 6)[8], 0.75f);
+    EXPECT_FLOAT_EQ (DrawbarPresetKeys::decode (p.getGlobalSetting ("UP5", {}))->at (3), 0.5f);
+
+    // Once blocks come again, the keys and the chain's set agree.
+    juce::MidiBuffer midi;
+    processOneBlock (p, midi);
+    for (int d = 0; d < 9; ++d)
+        EXPECT_FLOAT_EQ (p.getDrawbarPreset (0, 5)[(size_t) d], p.signalChain->getDrawbarPreset (0, 11, d)) << d;
 }

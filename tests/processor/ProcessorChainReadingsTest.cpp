@@ -44,7 +44,7 @@ TEST (ProcessorChainReadings, DrawbarPresetsAreReadAndStoredByManualAndNumber)
     auto& chain = *p.signalChain;
     for (int d = 0; d < 9; ++d)
     {
-        chain.setDrawbarPreset (1, 11, d, 0.125f * (float) d);   // the lower manual's B set
+        parameterOf (p, ("sld_db_lo_b" + juce::String (d + 1)).toRawUTF8()).setValueNotifyingHost (0.125f * (float) d);   // the lower manual's B set
         chain.setDrawbarPreset (0, 3, d, d == 0 ? 1.0f : 0.0f);
     }
 

@@ -3,6 +3,7 @@
 
 #include "EditorOnScreen.h"
 
+#include "core/ControlTable.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "support/TestOutput.h"
 #include "ui/editor/DrawbarRegistrationView.h"
@@ -107,7 +108,9 @@ TEST (DrawbarPresetIcons, DrawnFromThePresetTableAndStoredAfterConfirmation)
 
     // A click on upper icon 3 asks first; Cancel keeps the preset.
     const std::array<float, 9> registration { 0.875f, 0.75f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.125f };
-    setPreset (*e.processor, 0, 11, registration);
+    // The upper B registration, as the drawbars set it.
+    for (int d = 0; d < 9; ++d)
+        e.processor->getParameters()[findControlIndex ("sld_db_up_b" + juce::String (d + 1))]->setValueNotifyingHost (registration[(size_t) d]);
     const auto stored3 = presetOf (*e.processor, 0, 3);
     const auto lower3 = presetOf (*e.processor, 1, 3);
     ASSERT_NE (stored3, registration);
