@@ -22,6 +22,9 @@ void WheelRebuildThread::request() noexcept
 
 bool WheelRebuildThread::runPendingNow()
 {
+    // A run the thread has taken up already is waited for, so that whatever was asked
+    // before this call is built when it returns.
+    const std::lock_guard<std::mutex> running (runLock);
     if (wanted.exchange (0, std::memory_order_acquire) == 0)
         return false;
     job();
@@ -35,6 +38,7 @@ void WheelRebuildThread::run()
         wanted.wait (0, std::memory_order_acquire);
         if (stopping.load())
             return;
+        const std::lock_guard<std::mutex> running (runLock);
         if (wanted.exchange (0, std::memory_order_acquire) != 0)
             job();
     }

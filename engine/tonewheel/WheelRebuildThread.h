@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 /** A thread of its own that runs one job whenever asked, so that the audio thread can
@@ -24,8 +25,9 @@ public:
     void request() noexcept;
 
     /** Runs the job only when one was requested and not yet run; false when there was
-        nothing to do. For owners that want a pending rebuild done now (never the audio
-        thread). */
+        nothing to do. A run the thread has begun is finished first, so every request made
+        before this call is built when it returns. For owners that want a pending rebuild
+        done now (never the audio thread). */
     bool runPendingNow();
 
 private:
@@ -34,5 +36,6 @@ private:
     std::function<void()> job;
     std::atomic<int> wanted { 0 };
     std::atomic<bool> stopping { false };
+    std::mutex runLock;   // held across taking the request and running the job
     std::thread thread;
 };
