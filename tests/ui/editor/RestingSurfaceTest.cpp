@@ -119,13 +119,13 @@ TEST (RestingSurface, AHiddenEditorNeitherRefreshesNorPaints)
     e.editor->setVisible (false);
 
     // A repaint the window had queued before it was hidden may still land on a loaded
-    // machine: wait until a quiet spell has passed, then count.
-    for (int i = 0; i < 20; ++i)
+    // machine, where one quiet spell can pass before the window system's timer has had
+    // the thread: wait until two quiet spells have passed in a row, then count.
+    for (int i = 0, quiet = 0; i < 40 && quiet < 2; ++i)
     {
         e.counter.reset();
         pump (150);
-        if (e.counter.paints == 0)
-            break;
+        quiet = e.counter.paints == 0 ? quiet + 1 : 0;
     }
     e.counter.reset();
     e.processor->upperMidiActivity = 3;
