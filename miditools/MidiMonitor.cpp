@@ -69,7 +69,8 @@ MidiMonitor::MidiMonitor (MidiMonitorFeed& feedToShow)
 MidiMonitor::~MidiMonitor()
 {
     stopTimer();
-    feed.setAccepting (false);
+    if (feed.isReader (this))
+        feed.setAccepting (false);
     feed.clearOnNewEntries (this);
 }
 
@@ -319,5 +320,8 @@ void MidiMonitor::parentHierarchyChanged()
 
 void MidiMonitor::updateAccepting()
 {
-    feed.setAccepting (isVisible() && getParentComponent() != nullptr);
+    // Only the newest monitor of the feed decides: an editor replaced by a new one takes
+    // its monitor down after the new one is shown, and must leave the log running.
+    if (feed.isReader (this))
+        feed.setAccepting (isVisible() && getParentComponent() != nullptr);
 }

@@ -43,6 +43,9 @@ public:
         newEntries.callback = std::move (callback);
     }
 
+    /** True for the reader that took the feed over last. */
+    bool isReader (const void* reader) const noexcept { return newEntries.reader == reader; }
+
     void clearOnNewEntries (const void* reader)
     {
         if (newEntries.reader == reader)

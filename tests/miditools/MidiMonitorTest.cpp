@@ -313,6 +313,27 @@ TEST (MidiMonitorPush, OnlyWhileShownInsideAParent)
     EXPECT_EQ (monitor.getLineCount(), 1);
 }
 
+TEST (MidiMonitorPush, AMonitorOnItsWayOutLeavesTheNewOneLogging)
+{
+    // An editor replaced by a new one: the new monitor is shown before the old one is
+    // taken down and destroyed.
+    MidiMonitorFeed feed;
+    juce::Component oldParent, newParent;
+    auto old = std::make_unique<MidiMonitor> (feed);
+    oldParent.addAndMakeVisible (*old);
+    EXPECT_TRUE (feed.isAccepting());
+
+    MidiMonitor current (feed);
+    newParent.addAndMakeVisible (current);
+    oldParent.removeChildComponent (old.get());
+    EXPECT_TRUE (feed.isAccepting());
+    old.reset();
+    EXPECT_TRUE (feed.isAccepting());
+
+    newParent.removeChildComponent (&current);
+    EXPECT_FALSE (feed.isAccepting());
+}
+
 TEST (MidiMonitorPush, TimesCountFromTheStartAndRestartPastEightDigits)
 {
     ShownMonitor shown;
