@@ -124,25 +124,35 @@ TEST (EffectsThreads, RoomSizePreDelayAndRotorSpeedChangedWhileRendering)
     effects.rotary.setWindNoiseLevel (0.05f);
 
     {
-        RenderThread renderer (effects);
-
-        for (int i = 0; i < 600; ++i)
+        // Rounds 0 .. 599 sweep the lengths and the rotor; round 600 asks for the
+        // longest lengths and fast, which must stand once it has been made.
+        RenderThread renderer (effects, [&effects] (int i)
         {
+            if (i == 600)
+            {
+                effects.reverb.setRoomSize (1.0f);
+                effects.reverb.setPreDelay (1.0f);
+                effects.rotary.setSpeed (2);
+                return;
+            }
+
             const float x = (float) (i % 11) / 10.0f;
             effects.reverb.setRoomSize (x);
             effects.reverb.setPreDelay (1.0f - x);
             effects.rotary.setSpeed (i % 3);
             effects.rotary.setStopPosition (x);
             effects.rotary.setFrontStop (i % 5 != 0);
+        });
+
+        for (int i = 0; i <= 600; ++i)
+        {
+            renderer.roundsWanted.store (i + 1, std::memory_order_release);
 
             if (i % 4 == 0)
                 renderer.waitForSamples (16);
         }
 
-        // The last requests win once the audio thread has taken them up.
-        effects.reverb.setRoomSize (1.0f);
-        effects.reverb.setPreDelay (1.0f);
-        effects.rotary.setSpeed (2);
+        renderer.waitForRounds (601);
         renderer.waitForSamples (64);
 
         EXPECT_EQ (renderer.nonFinite.load(), 0);
