@@ -110,7 +110,7 @@ void DigitalReverb::DelayRing::write (float x) noexcept
 
 float DigitalReverb::StateVariable::step (float x) noexcept
 {
-    const float c = coefficient.load (std::memory_order_relaxed);
+    const float c = coefficient;
     low = low + c * band;
     high = x - low - band;
     band = band + c * high;
@@ -136,8 +136,8 @@ DigitalReverb::DigitalReverb (float rate)
     setRoomSize (0.5f);
     applyPendingLengths();
 
-    inputHighPass.coefficient.store (0.01f, std::memory_order_relaxed);
-    inputLowPass.coefficient.store (0.7f, std::memory_order_relaxed);
+    inputHighPass.coefficient = 0.01f;
+    inputLowPass.coefficient = 0.7f;
 }
 
 int DigitalReverb::getLoopAllpassMaximum (int branch, int which) const noexcept
@@ -152,21 +152,21 @@ int DigitalReverb::getLoopAllpassLength (int branch, int which) const noexcept
     return which == 0 ? b.allpass1.length : b.allpass2.length;
 }
 
-void DigitalReverb::setLevel (float x)  { level.store (x, std::memory_order_relaxed); }
-void DigitalReverb::setDecay (float x)  { decay.store (x, std::memory_order_relaxed); }
+void DigitalReverb::setLevel (float x)  { level = x; }
+void DigitalReverb::setDecay (float x)  { decay = x; }
 
 void DigitalReverb::setDamping (float x)
 {
     const float b = 0.95f * x;
-    dampB.store (b, std::memory_order_relaxed);
-    dampA.store (1.0f - b, std::memory_order_relaxed);
+    dampB = b;
+    dampA = 1.0f - b;
 }
 
 void DigitalReverb::setDiffusion (float x)
 {
     const float d = 0.7f * std::sqrt (std::max (0.0f, x)) + 0.01f;
-    inputDiffusion.store (d, std::memory_order_relaxed);
-    loopDiffusion.store (d + 0.1f, std::memory_order_relaxed);
+    inputDiffusion = d;
+    loopDiffusion = d + 0.1f;
 }
 
 void DigitalReverb::setPreDelay (float x)
@@ -175,8 +175,7 @@ void DigitalReverb::setPreDelay (float x)
         return;
 
     x = clampUnit (x);
-    requestedPreDelayLength.store (static_cast<int> (static_cast<float> (preDelay.capacity) * (0.99f * x * x + 0.01f)),
-                                   std::memory_order_relaxed);
+    requestedPreDelayLength = static_cast<int> (static_cast<float> (preDelay.capacity) * (0.99f * x * x + 0.01f));
 }
 
 void DigitalReverb::setRoomSize (float x)
@@ -185,11 +184,11 @@ void DigitalReverb::setRoomSize (float x)
         return;
 
     x = clampUnit (x);
-    requestedRoomScale.store (0.92f * x * x + 0.08f, std::memory_order_relaxed);
+    requestedRoomScale = 0.92f * x * x + 0.08f;
 }
 
-void DigitalReverb::setHighPassCoefficient (float c) { inputHighPass.coefficient.store (c, std::memory_order_relaxed); }
-void DigitalReverb::setLowPassCoefficient (float c)  { inputLowPass.coefficient.store (c, std::memory_order_relaxed); }
+void DigitalReverb::setHighPassCoefficient (float c) { inputHighPass.coefficient = c; }
+void DigitalReverb::setLowPassCoefficient (float c)  { inputLowPass.coefficient = c; }
 
 void DigitalReverb::applyRoomScale (float scale) noexcept
 {
@@ -207,12 +206,12 @@ void DigitalReverb::applyRoomScale (float scale) noexcept
 
 void DigitalReverb::applyPendingLengths() noexcept
 {
-    const int wantedPreDelay = requestedPreDelayLength.load (std::memory_order_relaxed);
+    const int wantedPreDelay = requestedPreDelayLength;
 
     if (wantedPreDelay != preDelay.length)
         preDelay.setLength (wantedPreDelay);
 
-    const float wantedScale = requestedRoomScale.load (std::memory_order_relaxed);
+    const float wantedScale = requestedRoomScale;
 
     if (wantedScale != appliedRoomScale)
         applyRoomScale (wantedScale);
@@ -272,22 +271,22 @@ inline void DigitalReverb::processOne (float& left, float& right) noexcept
         preDelay.position = 0;
     x = preDelay.buffer[(size_t) preDelay.position];
 
-    const float g = inputDiffusion.load (std::memory_order_relaxed);
+    const float g = inputDiffusion;
 
     for (auto& d : diffusers)
         x = d.step (x, g);
 
-    const float decayNow = decay.load (std::memory_order_relaxed);
-    const float loopG = loopDiffusion.load (std::memory_order_relaxed);
-    const float a = dampA.load (std::memory_order_relaxed);
-    const float b = dampB.load (std::memory_order_relaxed);
+    const float decayNow = decay;
+    const float loopG = loopDiffusion;
+    const float a = dampA;
+    const float b = dampB;
 
     const float y1 = runBranch (branches[0], branches[3].loopLine, ma1, x, decayNow, loopG, a, b);
     runBranch (branches[1], branches[0].loopLine, ma2, x, decayNow, loopG, a, b);
     const float y3 = runBranch (branches[2], branches[1].loopLine, mb1, x, decayNow, loopG, a, b);
     runBranch (branches[3], branches[2].loopLine, mb2, x, decayNow, loopG, a, b);
 
-    const float wet = level.load (std::memory_order_relaxed);
+    const float wet = level;
     left += wet * y1;
     right += wet * y3;
 }

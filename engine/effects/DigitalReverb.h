@@ -1,7 +1,7 @@
 #pragma once
 
 #include <array>
-#include <atomic>
+#include <cstddef>
 #include <vector>
 
 /** The room reverb near the end of the chain, a plate-style design: the sum of both
@@ -10,9 +10,8 @@
     delay). The left output is taken from the first branch, the right from the third.
 
     Every buffer is sized for the sample rate at construction; room size and pre-delay
-    choose lengths inside them. Their setters only post the requested lengths; process()
-    applies them at the start of a sample on the audio thread, so no length changes
-    while a sample is being computed. The other setters store single values. */
+    choose lengths inside them, taken up at the start of the next sample. All of it runs on
+    the audio thread: the signal chain calls the setters between spans. */
 class DigitalReverb
 {
 public:
@@ -113,7 +112,7 @@ private:
     struct StateVariable
     {
         float step (float x) noexcept;
-        std::atomic<float> coefficient { 0.0f };
+        float coefficient { 0.0f };
         float low = 0.0f, band = 0.0f, high = 0.0f;
     };
 
@@ -134,19 +133,19 @@ private:
 
     float sampleRate;
     float rateFactor;
-    std::atomic<float> level { 0.0625f };
-    std::atomic<float> decay { 0.734f };
+    float level { 0.0625f };
+    float decay { 0.734f };
     ModulationOscillator oscillatorA, oscillatorB;
     Ring preDelay;
     std::array<Allpass, numDiffusers> diffusers;
     std::array<Branch, numBranches> branches;
-    std::atomic<float> dampB { 0.475f };
-    std::atomic<float> dampA { 0.525f };
-    std::atomic<float> inputDiffusion { 0.0f };
-    std::atomic<float> loopDiffusion { 0.0f };
+    float dampB { 0.475f };
+    float dampA { 0.525f };
+    float inputDiffusion { 0.0f };
+    float loopDiffusion { 0.0f };
     StateVariable inputHighPass, inputLowPass;
 
-    std::atomic<int> requestedPreDelayLength { 1 };
-    std::atomic<float> requestedRoomScale { 1.0f };
+    int requestedPreDelayLength { 1 };
+    float requestedRoomScale { 1.0f };
     float appliedRoomScale = -1.0f;
 };

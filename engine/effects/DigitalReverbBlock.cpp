@@ -71,18 +71,16 @@ namespace
 
 void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
 {
-    // Settings from other threads join once per block.
+    // The settings join once per block.
     applyPendingLengths();
-
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const float g = inputDiffusion.load (relaxed);
-    const float decayNow = decay.load (relaxed);
-    const float loopG = loopDiffusion.load (relaxed);
-    const float a = dampA.load (relaxed);
-    const float b = dampB.load (relaxed);
-    const float wet = level.load (relaxed);
-    const float highPassC = inputHighPass.coefficient.load (relaxed);
-    const float lowPassC = inputLowPass.coefficient.load (relaxed);
+    const float g = inputDiffusion;
+    const float decayNow = decay;
+    const float loopG = loopDiffusion;
+    const float a = dampA;
+    const float b = dampB;
+    const float wet = level;
+    const float highPassC = inputHighPass.coefficient;
+    const float lowPassC = inputLowPass.coefficient;
 
     // The oscillators run a chunk ahead (their four reads of a sample in lanes); the rest
     // runs sample by sample in one loop, in processOne's order, so that the input

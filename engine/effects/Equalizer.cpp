@@ -24,7 +24,7 @@ Equalizer::Band::Band (float sampleRate, float frequency, Output whichOutput) no
 
 void Equalizer::Band::setFrequency (float frequency) noexcept
 {
-    f.store (k * std::min (frequencyLimit, frequency), std::memory_order_relaxed);
+    f = k * std::min (frequencyLimit, frequency);
 }
 
 void Equalizer::Band::process (float& left, float& right) noexcept
@@ -52,11 +52,10 @@ Equalizer::Equalizer (float sampleRate)
 
 void Equalizer::processBlock (float* left, float* right, int n) noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const float bassF = bass.f.load (relaxed), bassG = bass.g.load (relaxed);
-    const float middleF = middle.f.load (relaxed), middleG = middle.g.load (relaxed);
-    const float trebleF = treble.f.load (relaxed), trebleG = treble.g.load (relaxed);
-    const float target = volumeTarget.load (relaxed);
+    const float bassF = bass.f, bassG = bass.g;
+    const float middleF = middle.f, middleG = middle.g;
+    const float trebleF = treble.f, trebleG = treble.g;
+    const float target = volumeTarget;
 
     // The states in locals, so that they stay in registers through the loop.
     Band::State bassState = bass.state, middleState = middle.state, trebleState = treble.state;
@@ -85,7 +84,7 @@ float Equalizer::bandGainFromControl (float x)
     return static_cast<float> (std::pow (10.0, (24.0 * x - 12.0) / 20.0) - 1.0);
 }
 
-void Equalizer::setVolume (float x)     { volumeTarget.store (volumeFromControl (x), std::memory_order_relaxed); }
+void Equalizer::setVolume (float x)     { volumeTarget = volumeFromControl (x); }
 void Equalizer::setBass (float x)       { bass.setGain (bandGainFromControl (x)); }
 void Equalizer::setMiddle (float x)     { middle.setGain (bandGainFromControl (x)); }
 void Equalizer::setTreble (float x)     { treble.setGain (bandGainFromControl (x)); }

@@ -9,8 +9,8 @@
 /** The output equaliser: a bass shelf at 220 Hz, a middle band of adjustable frequency
     and a treble shelf at 3600 Hz, in series, followed by the output volume.
 
-    The setters may run on any thread while the audio thread calls process(); each stores
-    single values that process() picks up at its next sample. */
+    All of it runs on the audio thread, the setters called by the signal chain between
+    spans; only the middle frequency, which the editor reads, is atomic. */
 class Equalizer
 {
 public:
@@ -25,7 +25,7 @@ public:
         middle.run<Band::Output::band> (x);
         treble.run<Band::Output::high> (x);
 
-        const float v = volume.step (volumeTarget.load (std::memory_order_relaxed));
+        const float v = volume.step (volumeTarget);
         left = x[0] * v;
         right = x[1] * v;
     }
@@ -45,7 +45,7 @@ public:
     void setMiddleFrequency (float x);
 
     float getMiddleFrequency() const noexcept { return middleFrequency.load (std::memory_order_relaxed); }
-    float getVolumeTarget() const noexcept    { return volumeTarget.load (std::memory_order_relaxed); }
+    float getVolumeTarget() const noexcept    { return volumeTarget; }
 
     /** Writes the middle frequency as "%d Hz" (truncated to whole hertz). */
     void getMiddleFrequencyText (char* buffer, std::size_t size) const;
@@ -62,9 +62,9 @@ public:
         Band (float sampleRate, float frequency, Output output) noexcept;
 
         void setFrequency (float frequency) noexcept;
-        void setGain (float gainMinusOne) noexcept { g.store (gainMinusOne, std::memory_order_relaxed); }
-        float getGain() const noexcept             { return g.load (std::memory_order_relaxed); }
-        float getCoefficient() const noexcept      { return f.load (std::memory_order_relaxed); }
+        void setGain (float gainMinusOne) noexcept { g = gainMinusOne; }
+        float getGain() const noexcept             { return g; }
+        float getCoefficient() const noexcept      { return f; }
 
         void process (float& left, float& right) noexcept;
 
@@ -73,7 +73,7 @@ public:
         template <Output which>
         void run (float_lanes::Lanes& x) noexcept
         {
-            step<which> (state, x, f.load (std::memory_order_relaxed), g.load (std::memory_order_relaxed));
+            step<which> (state, x, f, g);
         }
 
         /** The state-variable filters of both channels, left in lane 0, right in lane 1. */
@@ -97,8 +97,8 @@ public:
 
         float k;
         float frequencyLimit;
-        std::atomic<float> f { 0.0f };
-        std::atomic<float> g { 0.0f };
+        float f { 0.0f };
+        float g { 0.0f };
         Output output;
 
         State state;
@@ -109,7 +109,7 @@ public:
     const Band& getTrebleBand() const noexcept { return treble; }
 
 private:
-    std::atomic<float> volumeTarget;
+    float volumeTarget;
     std::atomic<float> middleFrequency { 1350.0f };
     Band bass, middle, treble;
     GainSmoother volume { 0.99f };

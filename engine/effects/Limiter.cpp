@@ -9,18 +9,18 @@ Limiter::Limiter (float rate)
     envelope.create (sampleRate, 50.0f, 1000.0f, 0.0f);
     setAttack (50.0f);
     setRelease (1000.0f);
-    appliedAttackMs = attackMs.load();
-    appliedReleaseMs = releaseMs.load();
+    appliedAttackMs = attackMs;
+    appliedReleaseMs = releaseMs;
 }
 
-void Limiter::setAttack (float ms)        { attackMs.store (ms, std::memory_order_relaxed); }
-void Limiter::setRelease (float ms)       { releaseMs.store (ms, std::memory_order_relaxed); }
-void Limiter::setInputGain (float gain)   { inputGain.store (gain, std::memory_order_relaxed); }
-void Limiter::setOutputGain (float gain)  { outputGain.store (gain, std::memory_order_relaxed); }
+void Limiter::setAttack (float ms)        { attackMs = ms; }
+void Limiter::setRelease (float ms)       { releaseMs = ms; }
+void Limiter::setInputGain (float gain)   { inputGain = gain; }
+void Limiter::setOutputGain (float gain)  { outputGain = gain; }
 
 void Limiter::setThreshold (float t)
 {
-    threshold.store (t > 0.0f ? t : 1.0f, std::memory_order_relaxed);
+    threshold = t > 0.0f ? t : 1.0f;
 }
 
 float Limiter::thresholdForRatio (int ratioIndex) noexcept
@@ -32,8 +32,8 @@ float Limiter::thresholdForRatio (int ratioIndex) noexcept
 void Limiter::process (float& left, float& right) noexcept
 {
     // New times reach the follower here, on the audio thread, never while it steps.
-    const float attack = attackMs.load (std::memory_order_relaxed);
-    const float release = releaseMs.load (std::memory_order_relaxed);
+    const float attack = attackMs;
+    const float release = releaseMs;
 
     if (attack != appliedAttackMs || release != appliedReleaseMs)
     {
@@ -42,12 +42,12 @@ void Limiter::process (float& left, float& right) noexcept
         appliedReleaseMs = release;
     }
 
-    const float gainIn = inputGain.load (std::memory_order_relaxed);
+    const float gainIn = inputGain;
     const float env = envelope.step ((left + right) * gainIn);
-    const float newLevel = env / threshold.load (std::memory_order_relaxed) + 0.00001f;
+    const float newLevel = env / threshold + 0.00001f;
     level.store (newLevel, std::memory_order_relaxed);
 
-    const float gain = std::min (1.0f, 1.0f / newLevel) * outputGain.load (std::memory_order_relaxed) * gainIn;
+    const float gain = std::min (1.0f, 1.0f / newLevel) * outputGain * gainIn;
     left *= gain;
     right *= gain;
 }

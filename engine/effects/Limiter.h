@@ -8,8 +8,8 @@
     of input x output gain; above it the gain falls so that the envelope of the output
     stays at threshold x output gain. The louder ratios limit at a lower threshold.
 
-    The setters may run on any thread while the audio thread calls process(); the
-    display refresh reads getReduction() without a lock. */
+    All of it runs on the audio thread, the setters called by the signal chain between
+    spans; only the level, which the display refresh reads, is atomic. */
 class Limiter
 {
 public:
@@ -42,18 +42,18 @@ public:
     float getReduction() const noexcept { return 1.0f - level.load (std::memory_order_relaxed); }
 
     float getLevel() const noexcept       { return level.load (std::memory_order_relaxed); }
-    float getThreshold() const noexcept   { return threshold.load (std::memory_order_relaxed); }
-    float getAttackMs() const noexcept    { return attackMs.load (std::memory_order_relaxed); }
-    float getReleaseMs() const noexcept   { return releaseMs.load (std::memory_order_relaxed); }
+    float getThreshold() const noexcept   { return threshold; }
+    float getAttackMs() const noexcept    { return attackMs; }
+    float getReleaseMs() const noexcept   { return releaseMs; }
 
 private:
     float sampleRate;
     EnvelopeFollower envelope;
-    std::atomic<float> inputGain { 1.0f };
-    std::atomic<float> outputGain { 1.0f };
-    std::atomic<float> threshold { 0.25f };
+    float inputGain { 1.0f };
+    float outputGain { 1.0f };
+    float threshold { 0.25f };
     std::atomic<float> level { 0.0f };
-    std::atomic<float> attackMs { 50.0f };
-    std::atomic<float> releaseMs { 1000.0f };
+    float attackMs { 50.0f };
+    float releaseMs { 1000.0f };
     float appliedAttackMs = 0.0f, appliedReleaseMs = 0.0f;
 };

@@ -13,28 +13,28 @@ Overdrive::Overdrive (float rate)
 
 void Overdrive::setDrive (float d)
 {
-    preGain.store (5.5f * d * d + 0.75f, std::memory_order_relaxed);
-    outputGain.store (0.9f - 0.45f * d, std::memory_order_relaxed);
+    preGain = 5.5f * d * d + 0.75f;
+    outputGain = 0.9f - 0.45f * d;
 
     const float f = std::clamp ((1.0f - 0.4f * d) * rateRatio, 0.0001f, 0.9999f);
-    filterQ.store (0.6f * d, std::memory_order_relaxed);
-    filterF.store (f, std::memory_order_relaxed);
+    filterQ = 0.6f * d;
+    filterF = f;
 
-    driveCeiling.store (std::min (2.5f, 1.0f + 2.4f * d), std::memory_order_relaxed);
-    envelopeInputGain.store (std::min (10.0f, 28.0f * d), std::memory_order_relaxed);
+    driveCeiling = std::min (2.5f, 1.0f + 2.4f * d);
+    envelopeInputGain = std::min (10.0f, 28.0f * d);
 
-    // Off at exactly 0. The envelope and the last output belong to the audio thread:
-    // process() clears them for every switch-off it has not yet seen, so that the
-    // envelope restarts from 0 even when the drive comes back before the next sample.
+    // Off at exactly 0. process() clears the envelope and the last output for every
+    // switch-off it has not yet seen, so that the envelope restarts from 0 even when the
+    // drive comes back before the next sample.
     if (d == 0.0f)
-        switchOffs.fetch_add (1, std::memory_order_relaxed);
+        ++switchOffs;
 
-    on.store (d != 0.0f, std::memory_order_relaxed);
+    on = d != 0.0f;
 }
 
 void Overdrive::setFeedback (float x)
 {
-    feedback.store (0.5f * x, std::memory_order_relaxed);
+    feedback = 0.5f * x;
 }
 
 float Overdrive::getFilterFeedback() const noexcept

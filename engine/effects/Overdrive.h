@@ -4,16 +4,13 @@
 #include "engine/dsp/ResonantLowpass.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 /** Drives the mono sum into a soft-saturating curve and a resonant low-pass. The
     louder the signal (followed by an envelope), the less extra gain it gets. A drive
     of exactly 0 switches the block off: the signal then passes unchanged.
 
-    The setters may run on any thread while the audio thread calls process(); the
-    settings they derive are stored as single values, and the envelope is cleared on
-    the audio thread when the block has been switched off. */
+    All of it runs on the audio thread: the signal chain calls the setters between spans. */
 class Overdrive
 {
 public:
@@ -22,16 +19,16 @@ public:
     /** One sample (inline: the chain calls it in its per-stage loop). */
     float process (float m) noexcept
     {
-        const unsigned offs = switchOffs.load (std::memory_order_relaxed);
+        const unsigned offs = switchOffs;
 
         if (offs != clearedSwitchOffs)
             clearAfterSwitchOff (offs);
 
-        if (! on.load (std::memory_order_relaxed))
+        if (! on)
             return m;
 
-        const float f = filterF.load (std::memory_order_relaxed);
-        const float q = filterQ.load (std::memory_order_relaxed);
+        const float f = filterF;
+        const float q = filterQ;
 
         if (f != appliedF || q != appliedQ)
         {
@@ -40,13 +37,13 @@ public:
             appliedQ = q;
         }
 
-        float x = m + feedback.load (std::memory_order_relaxed) * lastOutput;
-        const float env = envelope.step (x * envelopeInputGain.load (std::memory_order_relaxed));
+        float x = m + feedback * lastOutput;
+        const float env = envelope.step (x * envelopeInputGain);
 
-        x *= std::max (1.0f, driveCeiling.load (std::memory_order_relaxed) - env);
+        x *= std::max (1.0f, driveCeiling - env);
 
-        const float gainOut = outputGain.load (std::memory_order_relaxed);
-        const float shaped = shape (x * preGain.load (std::memory_order_relaxed));
+        const float gainOut = outputGain;
+        const float shaped = shape (x * preGain);
         const float output = filter.lowpass (shaped * gainOut) * gainOut;
 
         lastOutput = output;
@@ -60,15 +57,15 @@ public:
     /** Feedback of the last output into the input: 0.5 x. */
     void setFeedback (float x);
 
-    bool isOn() const noexcept                   { return on.load (std::memory_order_relaxed); }
-    float getPreGain() const noexcept            { return preGain.load (std::memory_order_relaxed); }
-    float getOutputGain() const noexcept         { return outputGain.load (std::memory_order_relaxed); }
-    float getDriveCeiling() const noexcept       { return driveCeiling.load (std::memory_order_relaxed); }
-    float getEnvelopeInputGain() const noexcept  { return envelopeInputGain.load (std::memory_order_relaxed); }
-    float getFilterCoefficient() const noexcept  { return filterF.load (std::memory_order_relaxed); }
-    float getFilterResonance() const noexcept    { return filterQ.load (std::memory_order_relaxed); }
+    bool isOn() const noexcept                   { return on; }
+    float getPreGain() const noexcept            { return preGain; }
+    float getOutputGain() const noexcept         { return outputGain; }
+    float getDriveCeiling() const noexcept       { return driveCeiling; }
+    float getEnvelopeInputGain() const noexcept  { return envelopeInputGain; }
+    float getFilterCoefficient() const noexcept  { return filterF; }
+    float getFilterResonance() const noexcept    { return filterQ; }
     float getFilterFeedback() const noexcept;
-    float getFeedback() const noexcept           { return feedback.load (std::memory_order_relaxed); }
+    float getFeedback() const noexcept           { return feedback; }
     float getEnvelope() const noexcept           { return envelope.getEnvelope(); }
 
     /** The saturating curve: (1.97 - |y|) y inside -1..1, clipped to +-1 outside. */
@@ -90,18 +87,18 @@ private:
 
     float rateRatio;
     float sampleRate;
-    std::atomic<bool> on { true };
-    std::atomic<float> preGain { 0.0f };
-    std::atomic<float> outputGain { 0.0f };
+    bool on { true };
+    float preGain { 0.0f };
+    float outputGain { 0.0f };
     float lastOutput = 0.0f;
-    std::atomic<float> feedback { 0.0f };
-    std::atomic<float> driveCeiling { 0.0f };
-    std::atomic<float> envelopeInputGain { 0.0f };
+    float feedback { 0.0f };
+    float driveCeiling { 0.0f };
+    float envelopeInputGain { 0.0f };
     EnvelopeFollower envelope;
-    std::atomic<unsigned> switchOffs { 0 };   // counted by setDrive (0)
-    unsigned clearedSwitchOffs = 0;           // the audio thread's count of those it has cleared
-    std::atomic<float> filterF { 0.5f };
-    std::atomic<float> filterQ { 0.0f };
+    unsigned switchOffs = 0;          // counted by setDrive (0)
+    unsigned clearedSwitchOffs = 0;   // the audio thread's count of those it has cleared
+    float filterF { 0.5f };
+    float filterQ { 0.0f };
     float appliedF = -1.0f, appliedQ = -1.0f;
     ResonantLowpass filter;
 };

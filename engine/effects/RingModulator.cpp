@@ -11,8 +11,7 @@ RingModulator::RingModulator (float rate_)
 
 void RingModulator::updateIncrement() noexcept
 {
-    phase.increment.store (rate.load (std::memory_order_relaxed) * 800.0f * phase.stepPerHz,
-                           std::memory_order_relaxed);
+    phase.increment = rate * 800.0f * phase.stepPerHz;
 }
 
 void RingModulator::setRingMode()
@@ -23,21 +22,21 @@ void RingModulator::setRingMode()
 
 void RingModulator::setRate (float newRate)
 {
-    rate.store (newRate, std::memory_order_relaxed);
+    rate = newRate;
     updateIncrement();
 }
 
 void RingModulator::setDepth (float newDepth)
 {
-    depth.store (newDepth, std::memory_order_relaxed);
+    depth = newDepth;
 }
 
 void RingModulator::process (float& left, float& right) noexcept
 {
-    if (rate.load (std::memory_order_relaxed) <= 0.001f)
+    if (rate <= 0.001f)
         return;
 
-    phase.phase += phase.increment.load (std::memory_order_relaxed);
+    phase.phase += phase.increment;
 
     if (phase.phase > 1.0f)
         phase.phase -= 1.0f;
@@ -45,7 +44,7 @@ void RingModulator::process (float& left, float& right) noexcept
     const float t = std::abs (2.0f * phase.phase - 1.0f);
     modulationValue = t;
 
-    const float gain = 1.0f - t * depth.load (std::memory_order_relaxed);
+    const float gain = 1.0f - t * depth;
     left *= gain;
     right *= gain;
 }

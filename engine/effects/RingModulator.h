@@ -1,12 +1,11 @@
 #pragma once
 
-#include <atomic>
 
 /** Multiplies the stereo signal by an audio-rate triangle (80 .. 3200 Hz over the rate
     control). Depth 1 swings the gain between 1 and 0, depth 2 between 1 and -1, which
     removes the carrier and leaves the sidebands.
 
-    The setters may run on any thread while the audio thread calls process(). */
+    All of it runs on the audio thread: the signal chain calls the setters between spans. */
 class RingModulator
 {
 public:
@@ -27,24 +26,24 @@ public:
     /** Selects the audio-rate ring mode and recomputes the phase increment. */
     void setRingMode();
 
-    float getRate() const noexcept            { return rate.load (std::memory_order_relaxed); }
-    float getDepth() const noexcept           { return depth.load (std::memory_order_relaxed); }
+    float getRate() const noexcept            { return rate; }
+    float getDepth() const noexcept           { return depth; }
     float getModulationValue() const noexcept { return modulationValue; }
-    float getPhaseIncrement() const noexcept  { return phase.increment.load (std::memory_order_relaxed); }
+    float getPhaseIncrement() const noexcept  { return phase.increment; }
 
 private:
     struct PhaseAccumulator
     {
         float phase = 0.0f;
         float stepPerHz = 0.0f;
-        std::atomic<float> increment { 0.0f };
+        float increment { 0.0f };
     };
 
     void updateIncrement() noexcept;
 
     float sampleRate;
-    std::atomic<float> depth { 0.5f };
-    std::atomic<float> rate { 5.0f };
+    float depth { 0.5f };
+    float rate { 5.0f };
     float modulationValue = 0.0f;
     int mode = audioRateRingMode;
     PhaseAccumulator phase;

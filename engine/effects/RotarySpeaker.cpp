@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -31,8 +32,8 @@ RotarySpeaker::RotarySpeaker (float rate)
       drum (rate)
 {
     const float a1 = 0.5f * std::pow (0.5f, 1.7f);
-    angle1.store (a1);
-    angle2.store (1.0f - a1 / 2.0f);
+    angle1 = a1;
+    angle2 = 1.0f - a1 / 2.0f;
 
     drumDelay.resize (std::max (1, static_cast<int> (0.0029f * rate)));
 
@@ -74,86 +75,86 @@ int RotarySpeaker::speedModeFromControl (float x) noexcept
 void RotarySpeaker::setSpeed (int mode)
 {
     if (mode >= 0 && mode <= 2)
-        requestedSpeedMode.store (mode, std::memory_order_release);
+        requestedSpeedMode = mode;
 }
 
-void RotarySpeaker::setHornSlowSpeed (float hz) { hornSlow.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
-void RotarySpeaker::setHornFastSpeed (float hz) { hornFast.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
-void RotarySpeaker::setDrumSlowSpeed (float hz) { drumSlow.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
-void RotarySpeaker::setDrumFastSpeed (float hz) { drumFast.store (hz, std::memory_order_relaxed); speedsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setHornSlowSpeed (float hz) { hornSlow = hz; speedsChanged = true; }
+void RotarySpeaker::setHornFastSpeed (float hz) { hornFast = hz; speedsChanged = true; }
+void RotarySpeaker::setDrumSlowSpeed (float hz) { drumSlow = hz; speedsChanged = true; }
+void RotarySpeaker::setDrumFastSpeed (float hz) { drumFast = hz; speedsChanged = true; }
 
-void RotarySpeaker::setHornRampUp (float s)   { hornRampUp.store (s, std::memory_order_relaxed);   rampsChanged.store (true, std::memory_order_release); }
-void RotarySpeaker::setHornRampDown (float s) { hornRampDown.store (s, std::memory_order_relaxed); rampsChanged.store (true, std::memory_order_release); }
-void RotarySpeaker::setDrumRampUp (float s)   { drumRampUp.store (s, std::memory_order_relaxed);   rampsChanged.store (true, std::memory_order_release); }
-void RotarySpeaker::setDrumRampDown (float s) { drumRampDown.store (s, std::memory_order_relaxed); rampsChanged.store (true, std::memory_order_release); }
+void RotarySpeaker::setHornRampUp (float s)   { hornRampUp = s;   rampsChanged = true; }
+void RotarySpeaker::setHornRampDown (float s) { hornRampDown = s; rampsChanged = true; }
+void RotarySpeaker::setDrumRampUp (float s)   { drumRampUp = s;   rampsChanged = true; }
+void RotarySpeaker::setDrumRampDown (float s) { drumRampDown = s; rampsChanged = true; }
 
 void RotarySpeaker::setBalance (float x)
 {
-    hornGain.store (std::min (0.5f, 0.8f * x), std::memory_order_relaxed);
-    drumGain.store (std::min (0.5f, 0.8f * (1.0f - x)), std::memory_order_relaxed);
+    hornGain = std::min (0.5f, 0.8f * x);
+    drumGain = std::min (0.5f, 0.8f * (1.0f - x));
 }
 
 void RotarySpeaker::setMicAngle (float x)
 {
     const float a1 = 0.5f * std::pow (std::max (0.0f, x), 1.7f);
-    angle1.store (a1, std::memory_order_relaxed);
-    angle2.store (1.0f - a1 / 2.0f, std::memory_order_relaxed);
+    angle1 = a1;
+    angle2 = 1.0f - a1 / 2.0f;
 }
 
 void RotarySpeaker::setMicDistance (float x)
 {
-    distance1.store (0.5f * x + 1.5f, std::memory_order_relaxed);
-    distance2.store (0.4f * x + 0.8f, std::memory_order_relaxed);
-    distance3.store (1.7f - 1.2f * x, std::memory_order_relaxed);
-    distance4.store (0.7f - 0.4f * x, std::memory_order_relaxed);
+    distance1 = 0.5f * x + 1.5f;
+    distance2 = 0.4f * x + 0.8f;
+    distance3 = 1.7f - 1.2f * x;
+    distance4 = 0.7f - 0.4f * x;
 }
 
 void RotarySpeaker::setHornEq (float x)
 {
-    hornEqFactor.store (0.2f * (0.6f * x + 0.7f), std::memory_order_relaxed);
+    hornEqFactor = 0.2f * (0.6f * x + 0.7f);
 }
 
 void RotarySpeaker::setStopPosition (float x)
 {
-    requestedStopPosition.store (0.98f * x + 0.01f, std::memory_order_relaxed);
-    stopPositionChanged.store (true, std::memory_order_release);
+    requestedStopPosition = 0.98f * x + 0.01f;
+    stopPositionChanged = true;
 }
 
-void RotarySpeaker::setAmbience (float v)           { ambience.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setCabinet (float v)            { cabinet.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setMiddleReflections (float v)  { middleReflections.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setDoppler (float v)            { doppler.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setDryLeak (float v)            { dryLeak.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setBassPort (float v)           { bassPort.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setTubeFeedback (float v)       { tubeFeedback.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setMotorNoiseLevel (float v)    { motorNoiseLevel.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setWindNoiseLevel (float v)     { windNoiseLevel.store (v, std::memory_order_relaxed); }
-void RotarySpeaker::setMemphis (bool on)            { memphis.store (on, std::memory_order_relaxed); }
-void RotarySpeaker::setFrontStop (bool on)          { requestedFrontStop.store (on, std::memory_order_release); }
+void RotarySpeaker::setAmbience (float v)           { ambience = v; }
+void RotarySpeaker::setCabinet (float v)            { cabinet = v; }
+void RotarySpeaker::setMiddleReflections (float v)  { middleReflections = v; }
+void RotarySpeaker::setDoppler (float v)            { doppler = v; }
+void RotarySpeaker::setDryLeak (float v)            { dryLeak = v; }
+void RotarySpeaker::setBassPort (float v)           { bassPort = v; }
+void RotarySpeaker::setTubeFeedback (float v)       { tubeFeedback = v; }
+void RotarySpeaker::setMotorNoiseLevel (float v)    { motorNoiseLevel = v; }
+void RotarySpeaker::setWindNoiseLevel (float v)     { windNoiseLevel = v; }
+void RotarySpeaker::setMemphis (bool on)            { memphis = on; }
+void RotarySpeaker::setFrontStop (bool on)          { requestedFrontStop = on; }
 
 //==============================================================================
 void RotarySpeaker::updateRampSteps() noexcept
 {
-    const float hornSpan = hornFast.load (std::memory_order_relaxed) - hornSlow.load (std::memory_order_relaxed);
-    const float drumSpan = drumFast.load (std::memory_order_relaxed) - drumSlow.load (std::memory_order_relaxed);
+    const float hornSpan = hornFast - hornSlow;
+    const float drumSpan = drumFast - drumSlow;
 
-    horn.setSteps (hornSpan / (sampleRate * hornRampUp.load (std::memory_order_relaxed) + 1.0f),
-                   hornSpan / (sampleRate * hornRampDown.load (std::memory_order_relaxed) + 1.0f));
-    drum.setSteps (drumSpan / (sampleRate * drumRampUp.load (std::memory_order_relaxed) + 1.0f),
-                   drumSpan / (sampleRate * drumRampDown.load (std::memory_order_relaxed) + 1.0f));
+    horn.setSteps (hornSpan / (sampleRate * hornRampUp + 1.0f),
+                   hornSpan / (sampleRate * hornRampDown + 1.0f));
+    drum.setSteps (drumSpan / (sampleRate * drumRampUp + 1.0f),
+                   drumSpan / (sampleRate * drumRampDown + 1.0f));
 }
 
 void RotarySpeaker::applyRotorTargets() noexcept
 {
     if (speedMode == 1)
     {
-        horn.setTarget (hornSlow.load (std::memory_order_relaxed));
-        drum.setTarget (drumSlow.load (std::memory_order_relaxed));
+        horn.setTarget (hornSlow);
+        drum.setTarget (drumSlow);
     }
     else if (speedMode == 2)
     {
-        horn.setTarget (hornFast.load (std::memory_order_relaxed));
-        drum.setTarget (drumFast.load (std::memory_order_relaxed));
+        horn.setTarget (hornFast);
+        drum.setTarget (drumFast);
     }
 }
 
@@ -163,8 +164,8 @@ void RotarySpeaker::applySpeedMode (int mode) noexcept
     horn.setMode (mode);
     drum.setMode (mode);
 
-    const float hSlow = hornSlow.load (std::memory_order_relaxed), hFast = hornFast.load (std::memory_order_relaxed);
-    const float dSlow = drumSlow.load (std::memory_order_relaxed), dFast = drumFast.load (std::memory_order_relaxed);
+    const float hSlow = hornSlow, hFast = hornFast;
+    const float dSlow = drumSlow, dFast = drumFast;
 
     if (hFast != hSlow)
         inverseSpeedSpan = 1.0f / (hFast - hSlow);
@@ -196,15 +197,15 @@ void RotarySpeaker::applySpeedMode (int mode) noexcept
         drum.setTarget (0.0f);
     }
 
-    horn.setSteps ((hFast - hSlow) / (sampleRate * hornRampUp.load (std::memory_order_relaxed) + 1.0f),
-                   (hFast - hSlow) / (sampleRate * 2.3f * hornRampDown.load (std::memory_order_relaxed) + 1.0f));
-    drum.setSteps ((dFast - dSlow) / (sampleRate * drumRampUp.load (std::memory_order_relaxed) + 1.0f),
-                   (dFast - dSlow) / (sampleRate * 3.0f * drumRampDown.load (std::memory_order_relaxed) + 1.0f));
+    horn.setSteps ((hFast - hSlow) / (sampleRate * hornRampUp + 1.0f),
+                   (hFast - hSlow) / (sampleRate * 2.3f * hornRampDown + 1.0f));
+    drum.setSteps ((dFast - dSlow) / (sampleRate * drumRampUp + 1.0f),
+                   (dFast - dSlow) / (sampleRate * 3.0f * drumRampDown + 1.0f));
 }
 
 void RotarySpeaker::applyPendingChanges() noexcept
 {
-    const bool wantedFrontStop = requestedFrontStop.load (std::memory_order_acquire);
+    const bool wantedFrontStop = requestedFrontStop;
     if (wantedFrontStop != frontStop)
     {
         frontStop = wantedFrontStop;
@@ -212,19 +213,19 @@ void RotarySpeaker::applyPendingChanges() noexcept
         drum.setFrontStop (frontStop);
     }
 
-    const int wantedMode = requestedSpeedMode.load (std::memory_order_acquire);
+    const int wantedMode = requestedSpeedMode;
     if (wantedMode != speedMode && wantedMode >= 0)
         applySpeedMode (wantedMode);
 
-    if (rampsChanged.load (std::memory_order_relaxed) && rampsChanged.exchange (false, std::memory_order_acquire))
+    if (std::exchange (rampsChanged, false))
         updateRampSteps();
 
-    if (speedsChanged.load (std::memory_order_relaxed) && speedsChanged.exchange (false, std::memory_order_acquire))
+    if (std::exchange (speedsChanged, false))
         applyRotorTargets();
 
-    if (stopPositionChanged.load (std::memory_order_relaxed) && stopPositionChanged.exchange (false, std::memory_order_acquire))
+    if (std::exchange (stopPositionChanged, false))
     {
-        const float p = requestedStopPosition.load (std::memory_order_relaxed);
+        const float p = requestedStopPosition;
 
         for (auto* rotor : { &horn, &drum })
         {
@@ -235,7 +236,7 @@ void RotarySpeaker::applyPendingChanges() noexcept
         }
     }
 
-    const float eq = hornEqFactor.load (std::memory_order_relaxed);
+    const float eq = hornEqFactor;
     if (eq != appliedHornEqFactor)
     {
         hornEqLowpass.setup (eq, 0.0f, rateRatio);
@@ -255,11 +256,11 @@ void RotarySpeaker::process (float& left, float& right) noexcept
     horn.step();
     const float p = horn.getMotion().phase;
     const float h = std::abs (2.0f * p - 1.0f);
-    const float u = std::abs (2.0f * wrapped (p - angle1.load (std::memory_order_relaxed)) - 1.0f) + 0.15f;
-    const float d = std::abs (2.0f * wrapped (p - angle2.load (std::memory_order_relaxed)) - 1.0f);
+    const float u = std::abs (2.0f * wrapped (p - angle1) - 1.0f) + 0.15f;
+    const float d = std::abs (2.0f * wrapped (p - angle2) - 1.0f);
 
     // The horn's treble part, voiced by the horn EQ.
-    const float hh = hornEqLowpass.process (hornCrossover.high (a * hornGain.load (std::memory_order_relaxed)));
+    const float hh = hornEqLowpass.process (hornCrossover.high (a * hornGain));
 
     int newest = hornWritePosition - 1;
     if (newest < 0) newest += hornLineLength;
@@ -275,11 +276,11 @@ void RotarySpeaker::process (float& left, float& right) noexcept
 
     const float v = 0.55f * hornLine[(size_t) reflectionIndex] + hh;
     const float w1 = (hornTap (0.26f * d + 0.12f) + v + hornTap (0.99f - 0.42f * d))
-                       * (d * d + middleReflections.load (std::memory_order_relaxed));
+                       * (d * d + middleReflections);
 
-    const double dist1 = distance1.load (std::memory_order_relaxed);
-    const double dist3 = distance3.load (std::memory_order_relaxed);
-    const float dop = doppler.load (std::memory_order_relaxed);
+    const double dist1 = distance1;
+    const double dist3 = distance3;
+    const float dop = doppler;
 
     const float hl = static_cast<float> ((fifthPower (h) * dist3 + dist1) * (double) (hornTap (dop * h) + v) + (double) w1);
 
@@ -296,18 +297,18 @@ void RotarySpeaker::process (float& left, float& right) noexcept
     // Drum rotor: its bass part, modulated by the turning drum unless Memphis is on.
     drum.step();
     const float q = drum.getMotion().phase;
-    const float m = memphis.load (std::memory_order_relaxed)
+    const float m = memphis
                         ? 0.0f
-                        : (std::abs (2.0f * q - 1.0f) - 0.5f) * distance4.load (std::memory_order_relaxed);
+                        : (std::abs (2.0f * q - 1.0f) - 0.5f) * distance4;
 
-    const float g = (a - drumCrossover.high (a)) * drumGain.load (std::memory_order_relaxed);
+    const float g = (a - drumCrossover.high (a)) * drumGain;
     const float gd = drumDelay.step (g, m);
     const float dd = drumDopplerLowpass.process (g - gd);
     const float db = drumLowpass.process (g);
-    const float drumOut = (bassPort.load (std::memory_order_relaxed) + distance2.load (std::memory_order_relaxed)) * db + 3.0f * dd * m;
+    const float drumOut = (bassPort + distance2) * db + 3.0f * dd * m;
 
     const float sum = drumOut + hl + hr;
-    feedbackSample = tubeFeedbackLowpass.process (sum * tubeFeedback.load (std::memory_order_relaxed));
+    feedbackSample = tubeFeedbackLowpass.process (sum * tubeFeedback);
 
     float cab = 0.0f;
     {
@@ -320,7 +321,7 @@ void RotarySpeaker::process (float& left, float& right) noexcept
             cab += c.s2[k];
         }
     }
-    cab = cabinet.load (std::memory_order_relaxed) * cab + a * dryLeak.load (std::memory_order_relaxed);
+    cab = cabinet * cab + a * dryLeak;
 
     // A short diffuse ambience.
     float t = ambienceLowpass.process (sum + drumOut);
@@ -335,13 +336,13 @@ void RotarySpeaker::process (float& left, float& right) noexcept
 
         t = out;
     }
-    const float amb = t * ambience.load (std::memory_order_relaxed);
+    const float amb = t * ambience;
 
-    cab += motorNoise.next() * motorNoiseLevel.load (std::memory_order_relaxed);
+    cab += motorNoise.next() * motorNoiseLevel;
 
     // Wind noise of the horn's mouth, growing with the speed above slow.
     float nl = 0.0f, nr = 0.0f;
-    const float windLevel = windNoiseLevel.load (std::memory_order_relaxed);
+    const float windLevel = windNoiseLevel;
 
     if (windLevel > 0.0f)
     {
@@ -350,7 +351,7 @@ void RotarySpeaker::process (float& left, float& right) noexcept
         const float n = static_cast<float> (2.0 * (windNoise - 0.5));
         windNoise += 19.0;
 
-        const float sp = (horn.getSpeed() - hornSlow.load (std::memory_order_relaxed)) * inverseSpeedSpan;
+        const float sp = (horn.getSpeed() - hornSlow) * inverseSpeedSpan;
         const float nw = windLowpass.process (n) * sp * sp * windLevel * (d + 0.5f);
         nl = nw * h;
         nr = nw - nl;

@@ -5,7 +5,6 @@
 #include "engine/effects/RotaryRotor.h"
 
 #include <array>
-#include <atomic>
 #include <vector>
 
 /** A rotating-speaker cabinet: a treble horn and a bass drum turning at two selectable
@@ -14,11 +13,8 @@
     modulation, a cabinet resonance, a short ambience, a tube feedback path and motor
     and wind noises. Mono in (left and right are equal here), stereo out.
 
-    The setters run on the parameter thread while the audio thread processes. They only
-    store values; a speed change, new rotor speeds, ramps, stop position and front stop
-    are handed to the audio thread, which applies them at the start of its next sample
-    (so the motor-noise player and the rotors are never changed under it). The display
-    refresh reads the rotor phases through getHornPhase() and getDrumPhase(). */
+    All of it runs on the audio thread, the setters called by the signal chain between
+    spans; only the rotor phases, which the display refresh reads, are atomic. */
 class RotarySpeaker
 {
 public:
@@ -79,8 +75,8 @@ public:
     int getSpeedMode() const noexcept               { return speedMode; }
     const RotaryRotor& getHornRotor() const noexcept { return horn; }
     const RotaryRotor& getDrumRotor() const noexcept { return drum; }
-    float getHornGain() const noexcept              { return hornGain.load (std::memory_order_relaxed); }
-    float getDrumGain() const noexcept              { return drumGain.load (std::memory_order_relaxed); }
+    float getHornGain() const noexcept              { return hornGain; }
+    float getDrumGain() const noexcept              { return drumGain; }
     int getHornDelayLength() const noexcept         { return hornLineLength; }
     int getDrumDelayLength() const noexcept         { return drumDelay.getSize(); }
     bool isMotorNoisePlaying() const noexcept       { return motorNoise.position < motorNoise.endPosition; }
@@ -154,10 +150,10 @@ private:
 
     float sampleRate;
     int speedMode = -1;
-    std::atomic<int> requestedSpeedMode { -1 };
+    int requestedSpeedMode { -1 };
     bool frontStop = true;
-    std::atomic<bool> requestedFrontStop { true };
-    std::atomic<bool> memphis { false };
+    bool requestedFrontStop { true };
+    bool memphis { false };
 
     // Horn delay line.
     int hornLineLength;
@@ -166,16 +162,16 @@ private:
     int reflectionTap;
 
     float rateRatio;
-    std::atomic<float> hornSlow { 0.77f }, hornFast { 6.9f }, hornRampUp { 1.0f }, hornRampDown { 0.8f };
-    std::atomic<float> drumSlow { 0.72f }, drumFast { 6.4f }, drumRampUp { 5.0f }, drumRampDown { 4.0f };
-    std::atomic<float> ambience { 0.015f }, cabinet { 0.075f };
-    std::atomic<float> hornGain { 0.4f }, drumGain { 0.4f };
-    std::atomic<float> distance1 { 1.75f }, distance2 { 1.0f }, distance3 { 1.1f }, distance4 { 0.5f };
-    std::atomic<float> angle1, angle2;
-    std::atomic<float> dryLeak { 0.0f }, middleReflections { 1.25f }, doppler { 0.582f }, bassPort { 0.25f };
-    std::atomic<float> tubeFeedback { 0.0f };
+    float hornSlow { 0.77f }, hornFast { 6.9f }, hornRampUp { 1.0f }, hornRampDown { 0.8f };
+    float drumSlow { 0.72f }, drumFast { 6.4f }, drumRampUp { 5.0f }, drumRampDown { 4.0f };
+    float ambience { 0.015f }, cabinet { 0.075f };
+    float hornGain { 0.4f }, drumGain { 0.4f };
+    float distance1 { 1.75f }, distance2 { 1.0f }, distance3 { 1.1f }, distance4 { 0.5f };
+    float angle1, angle2;
+    float dryLeak { 0.0f }, middleReflections { 1.25f }, doppler { 0.582f }, bassPort { 0.25f };
+    float tubeFeedback { 0.0f };
     float feedbackSample = 0.0f;
-    std::atomic<float> motorNoiseLevel { 0.0f }, windNoiseLevel { 0.0f };
+    float motorNoiseLevel { 0.0f }, windNoiseLevel { 0.0f };
     float inverseSpeedSpan;
 
     RotaryRotor horn, drum;
@@ -184,7 +180,7 @@ private:
     Filter drumLowpass, drumDopplerLowpass, hornEqLowpass;
     CabinetFilters cabinetLowpass;
     Filter ambienceLowpass, windLowpass, tubeFeedbackLowpass;
-    std::atomic<float> hornEqFactor { 0.2f };
+    float hornEqFactor { 0.2f };
     float appliedHornEqFactor = -1.0f;
 
     Crossover hornCrossover, drumCrossover;
@@ -193,7 +189,8 @@ private:
     MotorNoisePlayer motorNoise;
     float reflectionState = 0.0f;
 
-    // Changes handed from the parameter thread to the audio thread.
-    std::atomic<bool> speedsChanged { false }, rampsChanged { false }, stopPositionChanged { false };
-    std::atomic<float> requestedStopPosition { 0.01f };
+    // Changes the setters leave for the start of the next sample, so that the motor-noise
+    // player and the rotors change in one place.
+    bool speedsChanged { false }, rampsChanged { false }, stopPositionChanged { false };
+    float requestedStopPosition { 0.01f };
 };

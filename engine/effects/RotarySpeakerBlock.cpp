@@ -56,23 +56,21 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
     applyPendingChanges();
-
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const float micAngle1 = angle1.load (relaxed), micAngle2 = angle2.load (relaxed);
-    const float hornLevel = hornGain.load (relaxed), drumLevel = drumGain.load (relaxed);
-    const float reflections = middleReflections.load (relaxed);
-    const double dist1 = distance1.load (relaxed);
-    const double dist3 = distance3.load (relaxed);
-    const float dop = doppler.load (relaxed);
-    const bool memphisOn = memphis.load (relaxed);
-    const float dist4 = distance4.load (relaxed);
-    const float drumDirect = bassPort.load (relaxed) + distance2.load (relaxed);
-    const float tube = tubeFeedback.load (relaxed);
-    const float cabinetLevel = cabinet.load (relaxed), leak = dryLeak.load (relaxed);
-    const float ambienceLevel = ambience.load (relaxed);
-    const float motorLevel = motorNoiseLevel.load (relaxed);
-    const float windLevel = windNoiseLevel.load (relaxed);
-    const float hornSlowSpeed = hornSlow.load (relaxed);
+    const float micAngle1 = angle1, micAngle2 = angle2;
+    const float hornLevel = hornGain, drumLevel = drumGain;
+    const float reflections = middleReflections;
+    const double dist1 = distance1;
+    const double dist3 = distance3;
+    const float dop = doppler;
+    const bool memphisOn = memphis;
+    const float dist4 = distance4;
+    const float drumDirect = bassPort + distance2;
+    const float tube = tubeFeedback;
+    const float cabinetLevel = cabinet, leak = dryLeak;
+    const float ambienceLevel = ambience;
+    const float motorLevel = motorNoiseLevel;
+    const float windLevel = windNoiseLevel;
+    const float hornSlowSpeed = hornSlow;
 
     // The state in locals, so that the compiler keeps it in registers (the stores into
     // the rings could otherwise alias every member), put back at the end.

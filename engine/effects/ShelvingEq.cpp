@@ -17,15 +17,14 @@ ShelvingEq::ShelvingEq (float sampleRate)
     bassFilter.setup (coefficientFor (sampleRate, 0.065f), 0.5f);
 }
 
-void ShelvingEq::setGain (float x)   { gainTarget.store (x, std::memory_order_relaxed); }
-void ShelvingEq::setBass (float x)   { bassTarget.store (x, std::memory_order_relaxed); }
-void ShelvingEq::setTreble (float x) { trebleTarget.store (x, std::memory_order_relaxed); }
+void ShelvingEq::setGain (float x)   { gainTarget = x; }
+void ShelvingEq::setBass (float x)   { bassTarget = x; }
+void ShelvingEq::setTreble (float x) { trebleTarget = x; }
 
 void ShelvingEq::processBlock (float* samples, int n) noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const float bassGoal = bassTarget.load (relaxed), trebleGoal = trebleTarget.load (relaxed);
-    const float gainGoal = gainTarget.load (relaxed);
+    const float bassGoal = bassTarget, trebleGoal = trebleTarget;
+    const float gainGoal = gainTarget;
 
     // The filters and smoothers in locals, so that they stay in registers.
     ResonantLowpass trebleLow = trebleFilter, bassLow = bassFilter;

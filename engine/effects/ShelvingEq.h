@@ -3,13 +3,12 @@
 #include "engine/dsp/ResonantLowpass.h"
 #include "engine/effects/GainSmoother.h"
 
-#include <atomic>
 
 /** The preamplifier tone of the current engine: bass and treble added around two
     resonant low-passes, and the soft/normal volume of the volume tab. With both tone
     targets at 0 it is a plain gain.
 
-    The setters may run on any thread while the audio thread calls process(). */
+    All of it runs on the audio thread: the signal chain calls the setters between spans. */
 class ShelvingEq
 {
 public:
@@ -18,9 +17,8 @@ public:
     /** One sample (inline: the chain calls it in its per-sample loop). */
     float process (float x) noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
         return step (x, trebleFilter, bassFilter, bass, treble, gain,
-                     bassTarget.load (relaxed), trebleTarget.load (relaxed), gainTarget.load (relaxed));
+                     bassTarget, trebleTarget, gainTarget);
     }
 
     /** process over n samples in place, the settings taken once at the start. */
@@ -48,11 +46,11 @@ private:
         return (x + trebleNow * (x - lp1) + bassNow * lp2) * gainNow;
     }
 
-    std::atomic<float> gainTarget { 0.5f };
+    float gainTarget { 0.5f };
     GainSmoother gain { 0.99f };
-    std::atomic<float> trebleTarget { 0.5f };
+    float trebleTarget { 0.5f };
     GainSmoother treble { 0.99f };
-    std::atomic<float> bassTarget { 0.5f };
+    float bassTarget { 0.5f };
     GainSmoother bass { 0.99f };
     ResonantLowpass trebleFilter;
     ResonantLowpass bassFilter;

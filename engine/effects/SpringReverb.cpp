@@ -42,15 +42,15 @@ SpringReverb::SpringReverb (float rate)
     outputFilter.setup (0.4f, 0.1f);
 }
 
-void SpringReverb::setLevel (float x)  { level.store (x * 0.025f * x, std::memory_order_relaxed); }
-void SpringReverb::setTimbre (float x) { timbre.store (x, std::memory_order_relaxed); }
-void SpringReverb::setDecay (float x)  { decay.store (x, std::memory_order_relaxed); }
-void SpringReverb::setDamp (float x)   { damp.store (x, std::memory_order_relaxed); }
+void SpringReverb::setLevel (float x)  { level = x * 0.025f * x; }
+void SpringReverb::setTimbre (float x) { timbre = x; }
+void SpringReverb::setDecay (float x)  { decay = x; }
+void SpringReverb::setDamp (float x)   { damp = x; }
 
 bool SpringReverb::applyPendingSettings() noexcept
 {
     bool changed = false;
-    const float t = timbre.load (std::memory_order_relaxed);
+    const float t = timbre;
     if (t != appliedTimbre)
     {
         changed = true;
@@ -59,7 +59,7 @@ bool SpringReverb::applyPendingSettings() noexcept
         appliedTimbre = t;
     }
 
-    const float d = decay.load (std::memory_order_relaxed);
+    const float d = decay;
     if (d != appliedDecay)
     {
         changed = true;
@@ -69,7 +69,7 @@ bool SpringReverb::applyPendingSettings() noexcept
         appliedDecay = d;
     }
 
-    const float dm = damp.load (std::memory_order_relaxed);
+    const float dm = damp;
     if (dm != appliedDamp)
     {
         changed = true;
@@ -137,7 +137,7 @@ void SpringReverb::process (float& left, float& right) noexcept
     // A full sample moves the filters on without the resting bookkeeping: the rest ends
     // here, and is looked for again later.
     applyPendingSettings();
-    const float inputLevel = level.load (std::memory_order_relaxed);
+    const float inputLevel = level;
     resting = false;
     restedLastBlock = false;
     processOne (left, right, inputLevel);
@@ -145,9 +145,9 @@ void SpringReverb::process (float& left, float& right) noexcept
 
 void SpringReverb::processBlock (float* left, float* right, int n) noexcept
 {
-    // Settings from other threads join once per block.
+    // The settings join once per block.
     const bool changed = applyPendingSettings();
-    const float inputLevel = level.load (std::memory_order_relaxed);
+    const float inputLevel = level;
 
     restedLastBlock = false;
     if (changed || inputLevel != 0.0f)

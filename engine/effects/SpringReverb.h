@@ -4,15 +4,13 @@
 #include "engine/dsp/ResonantLowpass.h"
 
 #include <array>
-#include <atomic>
 
 /** The spring-tank reverb: sixteen damped feedback combs in four groups of four; each
     group's alternating-sign sum modulates the input of the next, with resonant filters
     between the groups and a hard clip at the end. It sums the pair to mono and adds the
     same reverb signal to both channels.
 
-    The setters may run on any thread while the audio thread calls process(): they store
-    single values, which process() hands to the combs and filters at its next sample. */
+    All of it runs on the audio thread: the signal chain calls the setters between spans. */
 class SpringReverb
 {
 public:
@@ -46,7 +44,7 @@ public:
     static const std::array<float, numCombs>& combSeconds() noexcept;
 
     const DampedComb& getComb (int i) const noexcept { return combs[(size_t) i]; }
-    float getLevel() const noexcept { return level.load (std::memory_order_relaxed); }
+    float getLevel() const noexcept { return level; }
 
     /** True while the reverb rests: its level is 0 and its first three groups and their
         filters have settled where their rings no longer change and their filters go
@@ -76,13 +74,13 @@ private:
 
     float sampleRate;
     std::array<DampedComb, numCombs> combs;
-    std::atomic<float> level { 0.00625f };
+    float level { 0.00625f };
     float groupGain = 1.0f;
     ResonantLowpass inputFilter, group2Filter, group3Filter, outputFilter;
 
-    std::atomic<float> timbre { 0.5f };
-    std::atomic<float> decay { 0.5f };
-    std::atomic<float> damp { 0.5f };
+    float timbre { 0.5f };
+    float decay { 0.5f };
+    float damp { 0.5f };
     float appliedTimbre = -1.0f, appliedDecay = -1.0f, appliedDamp = -1.0f;
 
     /** A filter that, under a constant input, comes back to its state after `period`

@@ -23,23 +23,21 @@ StereoDelay::StereoDelay (float rate)
 {
 }
 
-void StereoDelay::setLevel (float x)       { levelTarget.store (x, std::memory_order_relaxed); }
-void StereoDelay::setTime (float x)        { timeTarget.store (x, std::memory_order_relaxed); }
-void StereoDelay::setFeedback (float x)    { feedback.store (x, std::memory_order_relaxed); }
-void StereoDelay::setStereoWidth (float x) { stereoWidth.store (x > 0.0f ? x : 0.001f, std::memory_order_relaxed); }
+void StereoDelay::setLevel (float x)       { levelTarget = x; }
+void StereoDelay::setTime (float x)        { timeTarget = x; }
+void StereoDelay::setFeedback (float x)    { feedback = x; }
+void StereoDelay::setStereoWidth (float x) { stereoWidth = x > 0.0f ? x : 0.001f; }
 
 void StereoDelay::reset() noexcept
 {
-    smoothedTime = timeTarget.load (std::memory_order_relaxed);
+    smoothedTime = timeTarget;
     lineA.clear();
     lineB.clear();
 }
 
 void StereoDelay::processBlock (float* left, float* right, int n) noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    const Settings now { timeTarget.load (relaxed), feedback.load (relaxed),
-                         stereoWidth.load (relaxed), levelTarget.load (relaxed) };
+    const Settings now { timeTarget, feedback, stereoWidth, levelTarget };
     State state { lineA.cursor(), lineB.cursor(), smoothedTime, tapA, tapB, level };
 
     const int settled = isSettled (state, now) ? processSettled (state, now, left, right, n) : 0;

@@ -3,7 +3,6 @@
 #include "engine/effects/GainSmoother.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 /** The echo of the chain: line A delays the mono sum plus feedback by the delay time and
@@ -11,7 +10,7 @@
     stereo width and feeds the right channel and the feedback. The delay time glides to a
     new setting (99 % in 250 ms), so moving the time bends the echoes' pitch.
 
-    The setters may run on any thread while the audio thread calls process(). */
+    All of it runs on the audio thread: the signal chain calls the setters between spans. */
 class StereoDelay
 {
 public:
@@ -20,9 +19,7 @@ public:
     /** One sample (inline: the chain calls it in its per-stage loop). */
     void process (float& left, float& right) noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
-        const Settings now { timeTarget.load (relaxed), feedback.load (relaxed),
-                             stereoWidth.load (relaxed), levelTarget.load (relaxed) };
+        const Settings now { timeTarget, feedback, stereoWidth, levelTarget };
         State state { lineA.cursor(), lineB.cursor(), smoothedTime, tapA, tapB, level };
         step (state, now, left, right);
         keep (state);
@@ -51,7 +48,7 @@ public:
     int getLineLength() const noexcept         { return lineA.length; }
     float getSmoothedTime() const noexcept     { return smoothedTime; }
     float getTimeCoefficient() const noexcept  { return timeCoefficient; }
-    float getStereoWidth() const noexcept      { return stereoWidth.load (std::memory_order_relaxed); }
+    float getStereoWidth() const noexcept      { return stereoWidth; }
 
 private:
     /** A line's state as plain values, for loops that keep it in registers. */
@@ -154,10 +151,10 @@ private:
     }
 
     Line lineA, lineB;
-    std::atomic<float> levelTarget { 0.0f };
-    std::atomic<float> timeTarget { 0.0f };
-    std::atomic<float> feedback { 0.0f };
-    std::atomic<float> stereoWidth { 0.0f };
+    float levelTarget { 0.0f };
+    float timeTarget { 0.0f };
+    float feedback { 0.0f };
+    float stereoWidth { 0.0f };
     float tapA = 0.0f;
     float tapB = 0.0f;
     float sampleRate;

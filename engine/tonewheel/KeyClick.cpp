@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr auto relaxed = std::memory_order_relaxed;
-
 float clampCoefficient (float f) noexcept
 {
     return std::clamp (f, 0.0001f, 0.9999f);
@@ -29,14 +27,14 @@ void KeyClick::setLevel (float x)
         return;
 
     const float level = x * 0.25f + 0.05f;
-    clickLevel.store (level, relaxed);
-    percClickGain.store (level * 0.25f, relaxed);
+    clickLevel = level;
+    percClickGain = level * 0.25f;
 }
 
 void KeyClick::setLength (float x)
 {
     if (std::isfinite (x))
-        clickLength.store (x + 0.5f, relaxed);
+        clickLength = x + 0.5f;
 }
 
 void KeyClick::setColour (float x)
@@ -45,36 +43,36 @@ void KeyClick::setColour (float x)
         return;
 
     const float b = (44100.0f / sampleRate) * (x * 0.4f + 0.8f);
-    noiseF.store (clampCoefficient (b * 0.38f), relaxed);
+    noiseF = clampCoefficient (b * 0.38f);
 }
 
 void KeyClick::setRelease (float x)
 {
     if (std::isfinite (x))
-        clickRelease.store (x * 0.85f, relaxed);
+        clickRelease = x * 0.85f;
 }
 
 void KeyClick::setBounce (float x)
 {
     if (std::isfinite (x))
-        bounceLimit.store (x * 900.0f + 50.0f, relaxed);
+        bounceLimit = x * 900.0f + 50.0f;
 }
 
 void KeyClick::updateGains (float upperSum, float lowerSum, float pedalLevelSum)
 {
-    const float level = clickLevel.load (relaxed);
-    upperClickGain.store (level * upperSum * 0.25f, relaxed);
-    lowerClickGain.store (level * lowerSum * 0.25f, relaxed);
+    const float level = clickLevel;
+    upperClickGain = level * upperSum * 0.25f;
+    lowerClickGain = level * lowerSum * 0.25f;
 
     const float pedal = pedalLevelSum * level;
-    pedalClickGain.store (pedal, relaxed);
-    pedalReleaseClickGain.store (pedal * 0.2f, relaxed);
+    pedalClickGain = pedal;
+    pedalReleaseClickGain = pedal * 0.2f;
 }
 
 //==============================================================================
 int KeyClick::drawNoteOnLength (int r) const noexcept
 {
-    return (int) (((float) r / 32768.0f * 50.0f + 50.0f) * clickLength.load (relaxed));
+    return (int) (((float) r / 32768.0f * 50.0f + 50.0f) * clickLength);
 }
 
 void KeyClick::noteOn (int manual, int r) noexcept
@@ -87,7 +85,7 @@ void KeyClick::noteOn (int manual, int r) noexcept
 
 void KeyClick::bounce (int manual, int r) noexcept
 {
-    const float limit = bounceLimit.load (relaxed);
+    const float limit = bounceLimit;
     const int length = (int) ((limit - 25.0f) * (float) r / 32768.0f + 25.0f);
 
     if (manual == upperManual)
@@ -125,5 +123,5 @@ void KeyClick::startPercussionClick (int r) noexcept
 float KeyClick::releaseClickAmplitude (int velocity) const noexcept
 {
     const float g = (float) std::clamp (velocity, 0, 127) * 0.007874016f;
-    return g * g * clickRelease.load (relaxed);
+    return g * g * clickRelease;
 }

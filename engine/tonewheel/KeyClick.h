@@ -4,7 +4,6 @@
 #include "engine/dsp/ResonantLowpass.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 /** The key click of the tonewheel engine.
@@ -15,8 +14,7 @@
     clicks there are five short bursts of E: upper, lower, pedal, pedal release and the
     percussion click.
 
-    Settings may be changed from any thread; every value the render reads is a relaxed
-    atomic. Triggers (note entries) and the per-sample steps run on the audio thread. */
+    All of it runs on the audio thread: the signal chain calls the settings between spans. */
 class KeyClick
 {
 public:
@@ -26,7 +24,7 @@ public:
     explicit KeyClick (float sampleRate);
 
     //==============================================================================
-    // Settings (any thread). x is a normalised control value 0..1; non-finite values
+    // Settings. x is a normalised control value 0..1; non-finite values
     // are ignored.
 
     /** clickLevel = x * 0.25 + 0.05 (so 0 still leaves 0.05); percClickGain follows.
@@ -45,17 +43,17 @@ public:
         (each already limited to 1) and the pedal level sum. */
     void updateGains (float upperSum, float lowerSum, float pedalLevelSum);
 
-    float getLevel() const noexcept              { return clickLevel.load (std::memory_order_relaxed); }
-    float getPercClickGain() const noexcept      { return percClickGain.load (std::memory_order_relaxed); }
-    float getUpperClickGain() const noexcept     { return upperClickGain.load (std::memory_order_relaxed); }
-    float getLowerClickGain() const noexcept     { return lowerClickGain.load (std::memory_order_relaxed); }
-    float getPedalClickGain() const noexcept     { return pedalClickGain.load (std::memory_order_relaxed); }
-    float getPedalReleaseClickGain() const noexcept { return pedalReleaseClickGain.load (std::memory_order_relaxed); }
-    float getClickLength() const noexcept        { return clickLength.load (std::memory_order_relaxed); }
-    float getRelease() const noexcept            { return clickRelease.load (std::memory_order_relaxed); }
-    float getBounceLimit() const noexcept        { return bounceLimit.load (std::memory_order_relaxed); }
+    float getLevel() const noexcept              { return clickLevel; }
+    float getPercClickGain() const noexcept      { return percClickGain; }
+    float getUpperClickGain() const noexcept     { return upperClickGain; }
+    float getLowerClickGain() const noexcept     { return lowerClickGain; }
+    float getPedalClickGain() const noexcept     { return pedalClickGain; }
+    float getPedalReleaseClickGain() const noexcept { return pedalReleaseClickGain; }
+    float getClickLength() const noexcept        { return clickLength; }
+    float getRelease() const noexcept            { return clickRelease; }
+    float getBounceLimit() const noexcept        { return bounceLimit; }
     /** The noise filter's coefficient (also used for the noise of the hum table). */
-    float getNoiseCoefficient() const noexcept   { return noiseF.load (std::memory_order_relaxed); }
+    float getNoiseCoefficient() const noexcept   { return noiseF; }
 
     //==============================================================================
     // Note triggers (audio thread). r is a uniform random integer 0..32767; the forms
@@ -161,14 +159,14 @@ private:
 
     const float sampleRate;
 
-    std::atomic<float> clickLevel { 0.05f };
-    std::atomic<float> percClickGain { 0.05f * 0.25f };
-    std::atomic<float> upperClickGain { 0.0f }, lowerClickGain { 0.0f };
-    std::atomic<float> pedalClickGain { 0.0f }, pedalReleaseClickGain { 0.0f };
-    std::atomic<float> clickRelease { 0.425f };
-    std::atomic<float> bounceLimit { 500.0f };
-    std::atomic<float> clickLength { 1.0f };
-    std::atomic<float> noiseF { 0.0001f };
+    float clickLevel { 0.05f };
+    float percClickGain { 0.05f * 0.25f };
+    float upperClickGain { 0.0f }, lowerClickGain { 0.0f };
+    float pedalClickGain { 0.0f }, pedalReleaseClickGain { 0.0f };
+    float clickRelease { 0.425f };
+    float bounceLimit { 500.0f };
+    float clickLength { 1.0f };
+    float noiseF { 0.0001f };
 
     // Audio-thread state.
     ResonantLowpass noiseFilter;
@@ -186,8 +184,8 @@ private:
 
 inline float KeyClick::filterNoise (float n) noexcept
 {
-    // The colour is set on another thread; the filter itself belongs to this one.
-    const float f = noiseF.load (std::memory_order_relaxed);
+    // A new colour reaches the filter at its next step.
+    const float f = noiseF;
     if (f != noiseFilter.getF())
         noiseFilter.setup (f, 0.0f);
 
@@ -207,7 +205,7 @@ inline void KeyClick::renderNoise (double& chaos, const float* wheelOut) noexcep
         e += wheelOut[w];
 
     excitation = e;
-    clickNoise = e * clickLevel.load (std::memory_order_relaxed) * 0.35f;
+    clickNoise = e * clickLevel * 0.35f;
 }
 
 inline KeyClick::Bursts KeyClick::renderBursts (bool percussionOn, float percussionEnvelope, bool bassDecayOff) noexcept
@@ -216,13 +214,13 @@ inline KeyClick::Bursts KeyClick::renderBursts (bool percussionOn, float percuss
     const float e = excitation;
 
     if (percussionBurst.step (upperClickLength) && percussionOn)
-        out.percussionStart = e * percussionEnvelope * percClickGain.load (std::memory_order_relaxed);
+        out.percussionStart = e * percussionEnvelope * percClickGain;
 
     if (upperBurst.step (upperClickLength))
-        out.upper = e * upperClickGain.load (std::memory_order_relaxed);
+        out.upper = e * upperClickGain;
 
     if (lowerBurst.step (lowerClickLength))
-        out.lower = e * lowerClickGain.load (std::memory_order_relaxed);
+        out.lower = e * lowerClickGain;
 
     // The pedal burst and the pedal release burst count on one shared counter.
     if (pedalBurst.active || pedalReleaseActive)
@@ -236,9 +234,9 @@ inline KeyClick::Bursts KeyClick::renderBursts (bool percussionOn, float percuss
         else
         {
             if (pedalBurst.active)
-                out.pedalStart = e * pedalClickGain.load (std::memory_order_relaxed);
+                out.pedalStart = e * pedalClickGain;
             if (pedalReleaseActive && bassDecayOff)
-                out.pedalStart = e * pedalReleaseClickGain.load (std::memory_order_relaxed);
+                out.pedalStart = e * pedalReleaseClickGain;
         }
     }
 

@@ -24,7 +24,8 @@
     sample per call.
 
     Threads:
-    - renderSample, noteOn, noteOff and setSustain run on the audio thread.
+    - renderSample, noteOn, noteOff and setSustain run on the audio thread, and so do
+      the percussion, key click and vibrato setters.
     - The other setters may run on any thread. They store plain values (atomics) and
       flag them; the audio thread applies them at the start of its next sample, so
       key state and derived gains are only ever written by the audio thread.
@@ -334,7 +335,7 @@ private:
     std::atomic<int> requestedResistorWires { 1 };
     std::atomic<bool> requestedFoldback16 { true };
 
-    // The transient voices and the scanner; their settings may come from any thread.
+    // The transient voices and the scanner; their settings come on the audio thread.
     KeyClick keyClick;
     Percussion percussionVoice;
     VibratoScanner scanner;

@@ -75,7 +75,7 @@ void OrganEngine::applyTransientSwitchDefaults() noexcept
 }
 
 //==============================================================================
-// Percussion setters (any thread)
+// Percussion setters (audio thread)
 
 void OrganEngine::setPercussion (bool on) noexcept
 {
@@ -127,7 +127,7 @@ void OrganEngine::setPercussionSlowDecay (float value) noexcept
 }
 
 //==============================================================================
-// Key click setters (any thread)
+// Key click setters (audio thread)
 
 void OrganEngine::setKeyClick (float value) noexcept
 {
@@ -163,7 +163,7 @@ void OrganEngine::setKeyClickBounce (float value) noexcept
 }
 
 //==============================================================================
-// Scanner setters (any thread): the taps change at the next sample.
+// Scanner setters (audio thread): the taps change at the next sample.
 
 void OrganEngine::setVibratoType (int type) noexcept { scanner.setType (type); }
 

@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr auto relaxed = std::memory_order_relaxed;
-
 float bandCoefficient (float at44100, float sampleRate) noexcept
 {
     return std::clamp (at44100 * 44100.0f / sampleRate, 0.0001f, 0.9999f);
@@ -29,52 +27,52 @@ void Percussion::recompute() noexcept
 {
     if (! isOn())
     {
-        upperLevel.store (1.0f, relaxed);
+        upperLevel = 1.0f;
         return;
     }
 
     const bool soft = isSoft();
-    percLevel.store (percLevelKnob.load (relaxed) * (soft ? softLevel.load (relaxed) : normLevel.load (relaxed)), relaxed);
-    upperLevel.store (soft ? 1.0f : dropOut.load (relaxed), relaxed);
+    percLevel = percLevelKnob * (soft ? softLevel : normLevel);
+    upperLevel = soft ? 1.0f : dropOut;
 }
 
 void Percussion::updateDecayRate() noexcept
 {
-    const float time = isFast() ? fastDecayTime.load (relaxed) : slowDecayTime.load (relaxed);
-    decayRate.store (1.0f / (sampleRate * time), relaxed);
+    const float time = isFast() ? fastDecayTime : slowDecayTime;
+    decayRate = 1.0f / (sampleRate * time);
 }
 
 void Percussion::setOn (bool on)
 {
-    percussionOn.store (on, relaxed);
+    percussionOn = on;
 
-    pendingResets.fetch_or (on ? switchedOnReset : filterReset, std::memory_order_release);
+    pendingResets |= on ? switchedOnReset : filterReset;
 
     recompute();
 }
 
 void Percussion::setSoft (bool soft)
 {
-    percussionSoft.store (soft, relaxed);
+    percussionSoft = soft;
     recompute();
 }
 
 void Percussion::setFast (bool fast)
 {
-    percussionFast.store (fast, relaxed);
+    percussionFast = fast;
     updateDecayRate();
 }
 
 void Percussion::setThird (bool third)
 {
-    harmonicIndex.store (third ? thirdHarmonic : secondHarmonic, relaxed);
+    harmonicIndex = third ? thirdHarmonic : secondHarmonic;
 }
 
 void Percussion::setLevel (float x)
 {
     if (! std::isfinite (x))
         return;
-    percLevelKnob.store (x * 1.6f + 0.2f, relaxed);
+    percLevelKnob = x * 1.6f + 0.2f;
     recompute();
 }
 
@@ -82,7 +80,7 @@ void Percussion::setDropOut (float x)
 {
     if (! std::isfinite (x))
         return;
-    dropOut.store (x * 0.5f + 0.5f, relaxed);
+    dropOut = x * 0.5f + 0.5f;
     recompute();
 }
 
@@ -90,7 +88,7 @@ void Percussion::setSoftLevel (float x)
 {
     if (! std::isfinite (x))
         return;
-    softLevel.store ((x + 0.5f) * 1.3f, relaxed);
+    softLevel = (x + 0.5f) * 1.3f;
     recompute();
 }
 
@@ -98,7 +96,7 @@ void Percussion::setNormLevel (float x)
 {
     if (! std::isfinite (x))
         return;
-    normLevel.store ((x + 0.5f) * 2.6f, relaxed);
+    normLevel = (x + 0.5f) * 2.6f;
     recompute();
 }
 
@@ -107,7 +105,7 @@ void Percussion::setFastDecay (float x)
     // A decay time of 0 or less would make the rate infinite or negative.
     if (! std::isfinite (x) || x <= -0.5f)
         return;
-    fastDecayTime.store ((x + 0.5f) * 0.35f, relaxed);
+    fastDecayTime = (x + 0.5f) * 0.35f;
     updateDecayRate();
 }
 
@@ -115,22 +113,20 @@ void Percussion::setSlowDecay (float x)
 {
     if (! std::isfinite (x) || x <= -0.5f)
         return;
-    slowDecayTime.store ((x + 0.5f) * 0.95f, relaxed);
+    slowDecayTime = (x + 0.5f) * 0.95f;
     updateDecayRate();
 }
 
 void Percussion::setParadise (bool on)
 {
-    paradise.store (on, relaxed);
-    pendingResets.fetch_or (envelopeReset, std::memory_order_release);
+    paradise = on;
+    pendingResets |= envelopeReset;
 }
 
 //==============================================================================
 bool Percussion::takePendingResets() noexcept
 {
-    // One exchange takes every reset posted so far; one posted meanwhile waits for the
-    // next sample, as it would have had it come a moment later.
-    const auto resets = pendingResets.exchange (0, std::memory_order_acquire);
+    const auto resets = std::exchange (pendingResets, 0u);
     const bool switchedOn = (resets & switchedOnReset) != 0;
 
     if (switchedOn || (resets & envelopeReset) != 0)

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/ResonantLowpass.h"
 
-#include <atomic>
+#include <utility>
 
 /** The single-triggered percussion of the upper manual.
 
@@ -12,9 +12,8 @@
     and recharges in 80 ms while none is shapes it with its cube. Because it only
     recharges with all upper keys up, legato playing never retriggers it.
 
-    Settings may be changed from any thread and are relaxed atomics. The envelope and
-    the filter states belong to the audio thread: switching the percussion on or off,
-    or the paradise mode, only posts a reset that the next sample carries out. */
+    All of it runs on the audio thread, the settings called by the signal chain between
+    spans; switching on or off, or the paradise mode, leaves a reset for the next sample. */
 class Percussion
 {
 public:
@@ -25,7 +24,7 @@ public:
     explicit Percussion (float sampleRate);
 
     //==============================================================================
-    // Settings (any thread). x is a normalised control value 0..1; non-finite values
+    // Settings. x is a normalised control value 0..1; non-finite values
     // are ignored.
 
     /** On: the envelope restarts at 1. Off: the band filters are cleared. The engine
@@ -51,19 +50,19 @@ public:
     /** Paradise mode freezes the envelope at 1: the percussion sounds while keys are held. */
     void setParadise (bool on);
 
-    bool isOn() const noexcept             { return percussionOn.load (std::memory_order_relaxed); }
-    bool isSoft() const noexcept           { return percussionSoft.load (std::memory_order_relaxed); }
-    bool isFast() const noexcept           { return percussionFast.load (std::memory_order_relaxed); }
-    bool isParadise() const noexcept       { return paradise.load (std::memory_order_relaxed); }
-    int getHarmonicIndex() const noexcept  { return harmonicIndex.load (std::memory_order_relaxed); }
-    float getPercLevel() const noexcept    { return percLevel.load (std::memory_order_relaxed); }
+    bool isOn() const noexcept             { return percussionOn; }
+    bool isSoft() const noexcept           { return percussionSoft; }
+    bool isFast() const noexcept           { return percussionFast; }
+    bool isParadise() const noexcept       { return paradise; }
+    int getHarmonicIndex() const noexcept  { return harmonicIndex; }
+    float getPercLevel() const noexcept    { return percLevel; }
     /** Level of the upper manual's own drawbars: dropOut while the percussion is on at
         normal volume, otherwise 1. */
-    float getUpperLevel() const noexcept   { return upperLevel.load (std::memory_order_relaxed); }
-    float getDecayRate() const noexcept    { return decayRate.load (std::memory_order_relaxed); }
+    float getUpperLevel() const noexcept   { return upperLevel; }
+    float getDecayRate() const noexcept    { return decayRate; }
     float getRechargeRate() const noexcept { return rechargeRate; }
-    float getFastDecayTime() const noexcept { return fastDecayTime.load (std::memory_order_relaxed); }
-    float getSlowDecayTime() const noexcept { return slowDecayTime.load (std::memory_order_relaxed); }
+    float getFastDecayTime() const noexcept { return fastDecayTime; }
+    float getSlowDecayTime() const noexcept { return slowDecayTime; }
 
     //==============================================================================
     // Per sample (audio thread).
@@ -74,7 +73,7 @@ public:
         percussion click if upper keys are held. */
     bool beginSample() noexcept
     {
-        return pendingResets.load (std::memory_order_relaxed) != 0 && takePendingResets();
+        return pendingResets != 0 && takePendingResets();
     }
 
     /** The envelope as it stands (audio thread). */
@@ -99,16 +98,16 @@ private:
     const float sampleRate;
     const float rechargeRate;
 
-    std::atomic<bool> percussionOn { true }, percussionSoft { true }, percussionFast { true };
-    std::atomic<bool> paradise { false };
-    std::atomic<int> harmonicIndex { thirdHarmonic };
-    std::atomic<float> decayRate { 0.0f };
-    std::atomic<float> fastDecayTime { 0.35f }, slowDecayTime { 0.95f };
-    std::atomic<float> percLevelKnob { 1.0f }, softLevel { 1.3f }, normLevel { 2.6f };
-    std::atomic<float> dropOut { 0.75f };
-    std::atomic<float> percLevel { 1.3f }, upperLevel { 1.0f };
+    bool percussionOn { true }, percussionSoft { true }, percussionFast { true };
+    bool paradise { false };
+    int harmonicIndex { thirdHarmonic };
+    float decayRate { 0.0f };
+    float fastDecayTime { 0.35f }, slowDecayTime { 0.95f };
+    float percLevelKnob { 1.0f }, softLevel { 1.3f }, normLevel { 2.6f };
+    float dropOut { 0.75f };
+    float percLevel { 1.3f }, upperLevel { 1.0f };
 
-    std::atomic<unsigned> pendingResets { 0 };
+    unsigned pendingResets { 0 };
 
     // Audio-thread state.
     float envelope = 1.0f;
@@ -134,7 +133,7 @@ inline float Percussion::process (float input, bool keysHeld) noexcept
         if (keysHeld)
         {
             if (envelope > 0.0f)
-                envelope -= decayRate.load (std::memory_order_relaxed);
+                envelope -= decayRate;
         }
         else if (envelope < 1.0f)
         {
@@ -144,5 +143,5 @@ inline float Percussion::process (float input, bool keysHeld) noexcept
         band *= envelope * envelope * envelope;
     }
 
-    return band * percLevel.load (std::memory_order_relaxed);
+    return band * percLevel;
 }

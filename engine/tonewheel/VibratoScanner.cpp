@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr auto relaxed = std::memory_order_relaxed;
-
 float filterCoefficient (float at44100, float sampleRate) noexcept
 {
     return std::clamp (at44100 * 44100.0f / sampleRate, 0.0001f, 0.9999f);
@@ -33,8 +31,8 @@ void VibratoScanner::setType (int type)
 {
     // Every program change and parameter push resends the type: only a real change
     // restarts the taps (a restart clears the delay lines and clicks).
-    if (vibratoType.exchange (type, relaxed) != type)
-        tapsPending.store (true, std::memory_order_release);
+    if (std::exchange (vibratoType, type) != type)
+        tapsPending = true;
 }
 
 void VibratoScanner::setDepth (float x)
@@ -42,24 +40,24 @@ void VibratoScanner::setDepth (float x)
     if (! std::isfinite (x))
         return;
 
-    if (vibratoDepth.exchange (x + 0.5f, relaxed) != x + 0.5f)
-        tapsPending.store (true, std::memory_order_release);
+    if (std::exchange (vibratoDepth, x + 0.5f) != x + 0.5f)
+        tapsPending = true;
 }
 
 void VibratoScanner::setMix (float x)
 {
     if (std::isfinite (x))
-        vibratoMix.store ((x + 0.5f) * 0.65f, relaxed);
+        vibratoMix = (x + 0.5f) * 0.65f;
 }
 
 void VibratoScanner::setUpper (bool on)
 {
-    vibratoUpper.store (on, relaxed);
+    vibratoUpper = on;
 }
 
 void VibratoScanner::setLower (bool on)
 {
-    vibratoLower.store (on, relaxed);
+    vibratoLower = on;
 }
 
 void VibratoScanner::applyTaps() noexcept

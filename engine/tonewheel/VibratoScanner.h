@@ -5,7 +5,7 @@
 
 #include <array>
 #include <algorithm>
-#include <atomic>
+#include <utility>
 #include <cmath>
 
 /** The vibrato and chorus scanner of the tonewheel engine.
@@ -17,9 +17,9 @@
     switches route the upper manual and the lower manual (with the pedals) into the
     scanner, each with a 10 ms crossfade.
 
-    Settings may be changed from any thread. A change of type or depth is only posted:
-    the audio thread sets the new tap lengths at the start of its next sample, so a
-    tap is never resized while it is being stepped, and the taps never reallocate. */
+    All of it runs on the audio thread, the settings called by the signal chain between
+    spans; a new type or depth resizes the taps at the next sample, never beyond their
+    capacity. */
 class VibratoScanner
 {
 public:
@@ -30,7 +30,7 @@ public:
     explicit VibratoScanner (float sampleRate);
 
     //==============================================================================
-    // Settings (any thread).
+    // Settings.
 
     /** 0 V1, 1 C1, 2 V2, 3 C2, 4 V3, 5 C3: even types are vibrato, odd ones chorus.
         Another value is stored but keeps the taps as they are. */
@@ -42,11 +42,11 @@ public:
     void setUpper (bool on);
     void setLower (bool on);
 
-    int getType() const noexcept     { return vibratoType.load (std::memory_order_relaxed); }
-    float getDepth() const noexcept  { return vibratoDepth.load (std::memory_order_relaxed); }
-    float getMix() const noexcept    { return vibratoMix.load (std::memory_order_relaxed); }
-    bool isUpperOn() const noexcept  { return vibratoUpper.load (std::memory_order_relaxed); }
-    bool isLowerOn() const noexcept  { return vibratoLower.load (std::memory_order_relaxed); }
+    int getType() const noexcept     { return vibratoType; }
+    float getDepth() const noexcept  { return vibratoDepth; }
+    float getMix() const noexcept    { return vibratoMix; }
+    bool isUpperOn() const noexcept  { return vibratoUpper; }
+    bool isLowerOn() const noexcept  { return vibratoLower; }
 
     //==============================================================================
     // Per sample (audio thread).
@@ -74,11 +74,11 @@ private:
     const float phaseIncrement;
     const float rampRate;
 
-    std::atomic<int> vibratoType { 5 };
-    std::atomic<float> vibratoDepth { 1.0f };
-    std::atomic<float> vibratoMix { 0.65f };
-    std::atomic<bool> vibratoUpper { true }, vibratoLower { true };
-    std::atomic<bool> tapsPending { false };
+    int vibratoType { 5 };
+    float vibratoDepth { 1.0f };
+    float vibratoMix { 0.65f };
+    bool vibratoUpper { true }, vibratoLower { true };
+    bool tapsPending { false };
 
     // Audio-thread state.
     VibratoTapLine taps;
@@ -128,7 +128,7 @@ inline void VibratoScanner::route (float upper, float lower, float& scanned, flo
 
 inline float VibratoScanner::scan (float x) noexcept
 {
-    if (tapsPending.load (std::memory_order_relaxed) && tapsPending.exchange (false, std::memory_order_acquire))
+    if (std::exchange (tapsPending, false))
         applyTaps();
 
     taps.push (x);

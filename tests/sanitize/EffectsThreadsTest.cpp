@@ -1,7 +1,9 @@
-// The effect blocks' setters run on the parameter thread while the audio thread
-// renders. Under ThreadSanitizer these tests show that every hand-over is a clean one
-// (no data race), and under AddressSanitizer that no length change sends a read or a
-// write outside a buffer.
+// The effect blocks rendering on one thread while another changes their settings. The
+// blocks whose setters belong to the rendering thread are changed there, between
+// samples, as the signal chain does it; the other thread only asks for the next round
+// of changes and reads what the display refresh reads. Under ThreadSanitizer these
+// tests show that every hand-over is a clean one (no data race), and under
+// AddressSanitizer that no length change sends a read or a write outside a buffer.
 
 #include "engine/effects/DigitalReverb.h"
 #include "engine/effects/Equalizer.h"
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -52,10 +55,12 @@ namespace
         Equalizer equalizer;
     };
 
-    // Renders until told to stop; counts the samples and any non-finite output.
+    // Renders until told to stop; counts the samples and any non-finite output. Before
+    // each sample it makes the rounds of changes asked for since the last one.
     struct RenderThread
     {
-        explicit RenderThread (Effects& e) : effects (e), thread ([this] { run(); }) {}
+        explicit RenderThread (Effects& e, std::function<void (int)> changes = {})
+            : effects (e), applyRound (std::move (changes)), thread ([this] { run(); }) {}
 
         ~RenderThread()
         {
@@ -68,6 +73,12 @@ namespace
             int i = 0;
             while (! stop.load (std::memory_order_relaxed))
             {
+                for (const int wanted = roundsWanted.load (std::memory_order_acquire); roundsApplied < wanted;)
+                {
+                    applyRound (roundsApplied++);
+                    roundsDone.store (roundsApplied, std::memory_order_release);
+                }
+
                 float l = 0.3f * std::sin (0.05f * (float) (i++ % 12566)), r = l;
                 effects.render (l, r);
 
@@ -85,7 +96,17 @@ namespace
                 std::this_thread::yield();
         }
 
+        void waitForRounds (int count) const
+        {
+            while (roundsDone.load (std::memory_order_acquire) < count)
+                std::this_thread::yield();
+        }
+
         Effects& effects;
+        std::function<void (int)> applyRound;
+        std::atomic<int> roundsWanted { 0 };
+        std::atomic<int> roundsDone { 0 };
+        int roundsApplied = 0;   // the rendering thread's own
         std::atomic<bool> stop { false };
         std::atomic<long> rendered { 0 };
         std::atomic<int> nonFinite { 0 };
@@ -103,25 +124,35 @@ TEST (EffectsThreads, RoomSizePreDelayAndRotorSpeedChangedWhileRendering)
     effects.rotary.setWindNoiseLevel (0.05f);
 
     {
-        RenderThread renderer (effects);
-
-        for (int i = 0; i < 600; ++i)
+        // Rounds 0 .. 599 sweep the lengths and the rotor; round 600 asks for the
+        // longest lengths and fast, which must stand once it has been made.
+        RenderThread renderer (effects, [&effects] (int i)
         {
+            if (i == 600)
+            {
+                effects.reverb.setRoomSize (1.0f);
+                effects.reverb.setPreDelay (1.0f);
+                effects.rotary.setSpeed (2);
+                return;
+            }
+
             const float x = (float) (i % 11) / 10.0f;
             effects.reverb.setRoomSize (x);
             effects.reverb.setPreDelay (1.0f - x);
             effects.rotary.setSpeed (i % 3);
             effects.rotary.setStopPosition (x);
             effects.rotary.setFrontStop (i % 5 != 0);
+        });
+
+        for (int i = 0; i <= 600; ++i)
+        {
+            renderer.roundsWanted.store (i + 1, std::memory_order_release);
 
             if (i % 4 == 0)
                 renderer.waitForSamples (16);
         }
 
-        // The last requests win once the audio thread has taken them up.
-        effects.reverb.setRoomSize (1.0f);
-        effects.reverb.setPreDelay (1.0f);
-        effects.rotary.setSpeed (2);
+        renderer.waitForRounds (601);
         renderer.waitForSamples (64);
 
         EXPECT_EQ (renderer.nonFinite.load(), 0);
@@ -137,12 +168,10 @@ TEST (EffectsThreads, EverySetterWhileRendering)
     Effects effects (48000.0f);
 
     {
-        RenderThread renderer (effects);
-
-        for (int i = 0; i < 400; ++i)
+        // Every setter on the rendering thread, a round at a time.
+        RenderThread renderer (effects, [&effects] (int i)
         {
             const float x = (float) (i % 7) / 6.0f;
-
             effects.preamp.setGain (i % 2 ? 1.0f : 0.4f);
             effects.preamp.setBass (x);
             effects.preamp.setTreble (1.0f - x);
@@ -172,6 +201,11 @@ TEST (EffectsThreads, EverySetterWhileRendering)
             effects.reverb.setLowPassCoefficient (x);
             effects.equalizer.setMiddleFrequency (x);
             effects.equalizer.setVolume (x);
+        });
+
+        for (int i = 0; i < 400; ++i)
+        {
+            renderer.roundsWanted.store (i + 1, std::memory_order_release);
 
             // What the display refresh reads, from this side.
             EXPECT_GE (effects.rotary.getHornPhase(), 0.0f);
@@ -183,6 +217,11 @@ TEST (EffectsThreads, EverySetterWhileRendering)
                 renderer.waitForSamples (16);
         }
 
+        renderer.waitForRounds (400);
         EXPECT_EQ (renderer.nonFinite.load(), 0);
     }
+
+    // The last round (399, x = 0) stands.
+    EXPECT_EQ (effects.limiter.getAttackMs(), 1.0f);
+    EXPECT_EQ (effects.delay.getStereoWidth(), 0.001f);
 }
