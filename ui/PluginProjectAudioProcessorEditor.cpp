@@ -9,6 +9,7 @@
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "resources/EmbeddedResources.h"
 #include "services/QvoJuceAudioPlayer.h"
@@ -192,6 +193,13 @@ void PluginProjectAudioProcessorEditor::buildUI()
     surface->addChildComponent (*dialogWindow);
 
     midiMapPage = std::make_unique<MidiMapPage> (*surface, *dialogWindow, *this, audioProcessor.midiMapManager.get());
+    midiMapPage->useFileCommands (*fileDialogs,
+                                  [this]
+                                  {
+                                      return audioProcessor.programManager != nullptr ? audioProcessor.programManager->getCurrentProgramName()
+                                                                                      : juce::String (ProgramBank::notLoadedName);
+                                  },
+                                  [this] (const CommandOutcome& outcome) { showOutcome (outcome); });
     keyboardWindowController = std::make_unique<KeyboardWindowController> (*surface, audioProcessor.keyboardHandOver, audioProcessor.globalSettings);
     remoteInputWindowController = std::make_unique<RemoteInputWindowController> (*surface, *dialogWindow, audioProcessor);
 

@@ -101,19 +101,10 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::midiMapResetSelected:
-            midiMapPage->resetSelectedEntry();
-            break;
-
         case Action::midiMapResetAll:
-            midiMapPage->askToResetAll();
-            break;
-
         case Action::midiMapExport:
-            exportMidiMapFile();
-            break;
-
         case Action::midiMapImport:
-            importMidiMapFile();
+            midiMapPage->handle (decision);
             break;
 
         case Action::scriptEnable:
