@@ -27,6 +27,8 @@ AudioPlayerPage::AudioPlayerPage (PluginProjectAudioProcessor& p, EditorPageCont
 
 void AudioPlayerPage::place (PluginUI& surface)
 {
+    playerButton = surface.findPanelChild ("btn_AudioPlayer");
+
     auto* player = processor.audioPlayer.get();
     if (player == nullptr)
         return;
@@ -98,12 +100,23 @@ void AudioPlayerPage::handle (const ControlDispatch::Decision& decision, double 
     }
 }
 
+void AudioPlayerPage::showLevel()
+{
+    auto* player = processor.audioPlayer.get();
+    if (player != nullptr && player->transport.isPlaying() && playerButton != nullptr)
+        playerButton->setAlpha (juce::jlimit (0.4f, 1.0f, player->averageLevel.load()));
+}
+
 void AudioPlayerPage::show()
 {
     auto* player = processor.audioPlayer.get();
     auto* surface = context.surface();
     if (surface == nullptr || player == nullptr)
         return;
+
+    // The display refresh brightens the main page's player button while the player plays.
+    if (playerButton != nullptr)
+        playerButton->setAlpha (0.4f);
 
     const bool playing = player->transport.isPlaying();
     surface->setControlValue ("btn_AudioPlayer_Play", playing ? 1.0 : 0.0);

@@ -17,7 +17,8 @@ class AudioPlayerPage
 public:
     AudioPlayerPage (PluginProjectAudioProcessor& processor, EditorPageContext context);
 
-    /** Lays the player into the page of a newly built surface, behind the page's buttons. */
+    /** Lays the player into the page of a newly built surface, behind the page's buttons,
+        and finds the main page's player button. */
     void place (PluginUI& surface);
 
     /** Carries out an audio player action of the control events. */
@@ -28,6 +29,9 @@ public:
     void show();
     /** The play and solo switches follow the player (part of the whole surface's update). */
     void showSwitches();
+    /** The display refresh: the main page's player button brightens with the player's
+        level while it plays. */
+    void showLevel();
 
     /** Opens the file dialog and puts the chosen files into the playlist. */
     void loadFiles();
@@ -35,6 +39,7 @@ public:
 private:
     PluginProjectAudioProcessor& processor;
     EditorPageContext context;
+    juce::Component::SafePointer<juce::Component> playerButton;
 
     JUCE_DECLARE_NON_COPYABLE (AudioPlayerPage)
 };

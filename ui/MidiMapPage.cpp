@@ -2,7 +2,11 @@
 
 #include "core/ControlTable.h"
 #include "processor/QvoMidiMapManager.h"
+#include "ui/EditorFileDialogs.h"
+#include "ui/editor/ChooserLocations.h"
+#include "ui/editor/CommandOutcome.h"
 #include "ui/editor/LoadEmbeddedImage.h"
+#include "ui/editor/MediaFileCommands.h"
 #include "ui/editor/MidiMapCells.h"
 #include "ui/editor/QuickLearnText.h"
 #include "ui/layout/PluginUI.h"
@@ -150,4 +154,64 @@ void MidiMapPage::startQuickLearn (const juce::String& controlId)
     auto* entries = map;
     dialog.showDialog (QvoDialogWindow::message, QuickLearnText::title, text,
                        [entries] (bool) { entries->setPendingLearnEntry (false, -1); });
+}
+
+//==============================================================================
+void MidiMapPage::useFileCommands (EditorFileDialogs& files, std::function<juce::String()> programName,
+                                   std::function<void (const CommandOutcome&)> showOutcome)
+{
+    fileCommands.emplace (FileCommands { files, std::move (programName), std::move (showOutcome) });
+}
+
+void MidiMapPage::exportFile()
+{
+    if (map == nullptr || ! fileCommands)
+        return;
+
+    auto& files = fileCommands->files;
+    FileChooserRequest request;
+    request.title = "Export Map File";
+    request.pattern = "*.xml";
+    request.saving = true;
+    request.startLocation = MediaFileCommands::mapExportStartLocation (files.lastUserDirectory, fileCommands->programName());
+    files.launch (request, files.lastUserDirectory, "lastUserDirectory",
+                  [this] (const juce::Array<juce::File>& chosen)
+                  {
+                      fileCommands->showOutcome (MediaFileCommands::exportMidiMap (*map, chosen.getFirst()));
+                  });
+}
+
+void MidiMapPage::importFile()
+{
+    if (map == nullptr || ! fileCommands)
+        return;
+
+    auto& files = fileCommands->files;
+    FileChooserRequest request;
+    request.title = "Import Map File";
+    request.pattern = "*.xml";
+    request.startLocation = ChooserLocations::startFolder (files.lastUserDirectory);
+    files.launch (request, files.lastUserDirectory, "lastUserDirectory",
+                  [this] (const juce::Array<juce::File>& chosen)
+                  {
+                      const auto outcome = MediaFileCommands::importMidiMap (*map, chosen.getFirst());
+                      if (outcome.showsDialog())
+                          fileCommands->showOutcome (outcome);
+                      else
+                          refresh();
+                  });
+}
+
+void MidiMapPage::handle (const ControlDispatch::Decision& decision)
+{
+    using ControlDispatch::Action;
+
+    switch (decision.action)
+    {
+        case Action::midiMapResetSelected: resetSelectedEntry(); break;
+        case Action::midiMapResetAll:      askToResetAll(); break;
+        case Action::midiMapExport:        exportFile(); break;
+        case Action::midiMapImport:        importFile(); break;
+        default:                           break;
+    }
 }

@@ -2,7 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/editor/ControlDispatch.h"
+
+#include <functional>
+#include <optional>
+
+class EditorFileDialogs;
 class PluginUI;
+struct CommandOutcome;
 class QvoDialogWindow;
 class QvoMidiMapManager;
 class QvoTableList;
@@ -39,6 +46,20 @@ public:
         the next controller received is assigned to it; dismissing it cancels the learn. */
     void startQuickLearn (const juce::String& controlId);
 
+    /** What the page's file commands are reached with: the shared file dialogs, the
+        current program's name (the exported file's suggested name) and where a
+        command's outcome is shown. Without them the file commands do nothing. */
+    void useFileCommands (EditorFileDialogs& files, std::function<juce::String()> programName,
+                          std::function<void (const CommandOutcome&)> showOutcome);
+    /** Export: a file dialog, then the map written to the chosen file. */
+    void exportFile();
+    /** Import: a file dialog, then the chosen file merged into the map and the table
+        shown anew; a file that is refused shows why. */
+    void importFile();
+
+    /** Carries out a MIDI map action of the control events (resets, export, import). */
+    void handle (const ControlDispatch::Decision& decision);
+
 private:
     PluginUI& surface;
     QvoDialogWindow& dialog;
@@ -47,6 +68,14 @@ private:
 
     QvoTableList* table = nullptr;
     int selectedRow = -1;
+
+    struct FileCommands
+    {
+        EditorFileDialogs& files;
+        std::function<juce::String()> programName;
+        std::function<void (const CommandOutcome&)> showOutcome;
+    };
+    std::optional<FileCommands> fileCommands;
 
     JUCE_DECLARE_NON_COPYABLE (MidiMapPage)
 };

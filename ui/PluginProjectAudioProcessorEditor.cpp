@@ -9,6 +9,7 @@
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "resources/EmbeddedResources.h"
 #include "services/QvoJuceAudioPlayer.h"
@@ -17,18 +18,19 @@
 #include "ui/HelpPage.h"
 #include "ui/ProgramsPage.h"
 #include "ui/SessionRecorderPage.h"
+#include "ui/SubPresetLists.h"
 #include "ui/KeyboardWindowController.h"
 #include "ui/MidiMapPage.h"
 #include "ui/RemoteInputWindowController.h"
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
-#include "ui/editor/CoverMaskHoles.h"
+#include "ui/editor/EditPageCoverMasks.h"
 #include "ui/editor/EditGestures.h"
 #include "ui/editor/ParameterDisplay.h"
+#include "ui/editor/SurfacePrompt.h"
 #include "ui/editor/ValueBubbleText.h"
 #include "ui/editor/WindowSizes.h"
 #include "ui/layout/PluginUI.h"
-#include "widgets/CoverMaskComponent.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -56,6 +58,8 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
 {
     // Before the surface exists: its widgets report to it from their first event on.
     gestures = std::make_unique<EditGestures> (audioProcessor);
+    surfacePrompt = std::make_unique<SurfacePrompt>();
+    coverMasks = std::make_unique<EditPageCoverMasks>();
 
     // The file dialogs start in the folders the settings remember; the pages share them.
     fileDialogs = std::make_unique<EditorFileDialogs> (audioProcessor, *gestures, *this, [this] { return dialogWindow.get(); });
@@ -63,6 +67,7 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     programsPage = std::make_unique<ProgramsPage> (audioProcessor, *this, makePageContext());
     audioPlayerPage = std::make_unique<AudioPlayerPage> (audioProcessor, makePageContext());
     sessionRecorderPage = std::make_unique<SessionRecorderPage> (audioProcessor, [this] { return voiceMonitor.get(); }, makePageContext());
+    subPresetLists = std::make_unique<SubPresetLists> (audioProcessor, makePageContext());
 
     fillHelpPages();
     refreshPeriodMs = 1000.0 / refreshRate - 1.0;
@@ -112,8 +117,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 
     fileDialogs->storeFolders();
 
-    organCoverMask.reset();
-    effectsCoverMask.reset();
+    coverMasks->clear();
     cloudManager.reset();
     upperPresetIcons.clear();
     lowerPresetIcons.clear();
@@ -124,14 +128,13 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     aboutScreen.reset();
     cloudManager.reset();
     dialogWindow.reset();
-    textPrompt.reset();
+    surfacePrompt->close();
     scriptEditor.reset();
 
     // The components of processor-owned objects (the audio player, the notification
     // bell) sit in the surface's pages; deleting the surface only takes them out.
     programsPage->detach();
     helpPage->detachView();
-    audioPlayerButton = nullptr;
     midiMapPage.reset();
     surface.reset();
 
@@ -190,6 +193,13 @@ void PluginProjectAudioProcessorEditor::buildUI()
     surface->addChildComponent (*dialogWindow);
 
     midiMapPage = std::make_unique<MidiMapPage> (*surface, *dialogWindow, *this, audioProcessor.midiMapManager.get());
+    midiMapPage->useFileCommands (*fileDialogs,
+                                  [this]
+                                  {
+                                      return audioProcessor.programManager != nullptr ? audioProcessor.programManager->getCurrentProgramName()
+                                                                                      : juce::String (ProgramBank::notLoadedName);
+                                  },
+                                  [this] (const CommandOutcome& outcome) { showOutcome (outcome); });
     keyboardWindowController = std::make_unique<KeyboardWindowController> (*surface, audioProcessor.keyboardHandOver, audioProcessor.globalSettings);
     remoteInputWindowController = std::make_unique<RemoteInputWindowController> (*surface, *dialogWindow, audioProcessor);
 
@@ -212,7 +222,6 @@ void PluginProjectAudioProcessorEditor::buildUI()
             setupHelpView (*helpView);
 
     placeAudioPlayer();
-    audioPlayerButton = surface->findPanelChild ("btn_AudioPlayer");
     createCoverMasks();
 
     showEditPageButtons();
@@ -342,22 +351,7 @@ void PluginProjectAudioProcessorEditor::placeAudioPlayer()
 
 void PluginProjectAudioProcessorEditor::createCoverMasks()
 {
-    auto makeMask = [this] (const juce::String& panelId, const auto& holes) -> std::unique_ptr<CoverMaskComponent>
-    {
-        auto* panel = surface->getPanel (panelId);
-        if (panel == nullptr)
-            return {};
-
-        auto mask = std::make_unique<CoverMaskComponent> (surface->getTabs());
-        for (const auto& hole : holes)
-            mask->holes.add (hole);
-        mask->setBounds (panel->getBounds());
-        panel->addChildComponent (*mask);
-        return mask;
-    };
-
-    organCoverMask = makeMask ("panel_edit_organ", CoverMaskHoles::organPage);
-    effectsCoverMask = makeMask ("panel_edit_effects", CoverMaskHoles::effectsPage);
+    coverMasks->create (*surface);
 }
 
 void PluginProjectAudioProcessorEditor::fillGeneratorChoices()

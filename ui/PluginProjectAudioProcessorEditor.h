@@ -21,6 +21,8 @@ class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
 class CoverMaskComponent;
+class EditPageCoverMasks;
+class SurfacePrompt;
 class QvoCustomComboBox;
 class QvoSlideMenu;
 class QvoLongPressSlider;
@@ -28,12 +30,12 @@ class QvoTableList;
 class QvoHtmlTextEdit;
 class MidiMonitor;
 class VoiceMonitor;
-struct EditorTestAccess;
 class EditorFileDialogs;
 class HelpPage;
 class ProgramsPage;
 class AudioPlayerPage;
 class SessionRecorderPage;
+class SubPresetLists;
 class MidiMapPage;
 class KeyboardWindowController;
 class RemoteInputWindowController;
@@ -171,8 +173,14 @@ public:
     void applyDownloadedScript (int fileType, const juce::String& data);
     /** The exchange overlay of the last exchange button, or nullptr. */
     juce::Component* getCloudManager() const noexcept { return cloudManager.get(); }
-    /** The control event tests look at the prompt and the selected rows. */
-    friend struct ControlEventsTestAccess;
+    /** The full-surface text prompt (names, searches, exact values) and the masks of the
+        two edit pages; both made by the constructor, for the editor's life. */
+    SurfacePrompt& getSurfacePrompt() const noexcept { return *surfacePrompt; }
+    EditPageCoverMasks& getCoverMasks() const noexcept { return *coverMasks; }
+    /** The name the sub-preset name prompt offers: the sub-preset chosen or stored last. */
+    const juce::String& getLastSubPresetName() const noexcept;
+    /** Where the widget pressed last sits in its parent; the value bubble points at it. */
+    juce::Rectangle<int> getLastClickedBounds() const noexcept { return lastClickedBounds; }
 
     /** The request of the file dialog that is open, or nullptr. */
     const FileChooserRequest* getOpenFileChooser() const noexcept;
@@ -184,6 +192,7 @@ public:
     ProgramsPage& getProgramsPage() const noexcept { return *programsPage; }
     AudioPlayerPage& getAudioPlayerPage() const noexcept { return *audioPlayerPage; }
     SessionRecorderPage& getSessionRecorderPage() const noexcept { return *sessionRecorderPage; }
+    SubPresetLists& getSubPresetLists() const noexcept { return *subPresetLists; }
     EditorFileDialogs& getFileDialogs() const noexcept { return *fileDialogs; }
 
     //==============================================================================
@@ -243,8 +252,6 @@ public:
     static constexpr const char* versionText = "2.3.0";
 
 private:
-    friend struct EditorTestAccess;
-
     // Message handlers.
     void showParameter (int index);
     void showAllParameters();
@@ -279,8 +286,6 @@ private:
                          std::function<void (const juce::String&)> onOk);
     void writeSettingFromControl (const juce::String& controlId, double value);
     void switchScriptProcessor (double value);
-    void deleteSubPreset (const juce::String& controlId);
-    void chooseSubPreset (const juce::String& controlId);
     void selectTabIndex (int index);
 
     void lightGroup (const juce::StringArray& buttons, int litIndex);
@@ -302,19 +307,17 @@ private:
 
     std::unique_ptr<PluginUI> surface;
     QvoCustomComboBox* programSelector = nullptr;
-    std::unique_ptr<MobileStyleTextEditor> textPrompt;
+    std::unique_ptr<SurfacePrompt> surfacePrompt;
     std::unique_ptr<QvoDialogWindow> dialogWindow;
     std::unique_ptr<juce::Component> aboutScreen;
     std::unique_ptr<ScriptEditorComponent> scriptEditor;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> lastClickedBounds;
     int editSection = 0;
-    juce::String lastSubPresetName;
     float remoteInLevel = 0.0f, meterDecay = 0.0f;
-    juce::Component* audioPlayerButton = nullptr;
     juce::OwnedArray<juce::Component> upperPresetIcons, lowerPresetIcons;
     std::unique_ptr<juce::Component> cloudManager;
-    std::unique_ptr<CoverMaskComponent> organCoverMask, effectsCoverMask;
+    std::unique_ptr<EditPageCoverMasks> coverMasks;
 
     float surfaceScale = 1.0f;
 
@@ -349,6 +352,7 @@ private:
     std::unique_ptr<ProgramsPage> programsPage;
     std::unique_ptr<AudioPlayerPage> audioPlayerPage;
     std::unique_ptr<SessionRecorderPage> sessionRecorderPage;
+    std::unique_ptr<SubPresetLists> subPresetLists;
     EditorPageContext makePageContext();
 
 public:

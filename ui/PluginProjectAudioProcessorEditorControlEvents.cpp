@@ -13,12 +13,12 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
-#include "processor/SubPresets.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/AudioPlayerPage.h"
 #include "ui/HelpPage.h"
 #include "ui/ProgramsPage.h"
 #include "ui/SessionRecorderPage.h"
+#include "ui/SubPresetLists.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/KeyboardWindowController.h"
 #include "ui/MidiMapPage.h"
@@ -101,19 +101,10 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::midiMapResetSelected:
-            midiMapPage->resetSelectedEntry();
-            break;
-
         case Action::midiMapResetAll:
-            midiMapPage->askToResetAll();
-            break;
-
         case Action::midiMapExport:
-            exportMidiMapFile();
-            break;
-
         case Action::midiMapImport:
-            importMidiMapFile();
+            midiMapPage->handle (decision);
             break;
 
         case Action::scriptEnable:
@@ -202,16 +193,9 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
             break;
 
         case Action::subPresetAddPrompt:
-            showTextPrompt (juce::Colour (0xF0242420u), "Save Preset as: ", lastSubPresetName, 560, 0, {},
-                            [this, controlId] (const juce::String& name) { storeNamedSubPreset (name, controlId); });
-            break;
-
         case Action::subPresetDelete:
-            deleteSubPreset (controlId);
-            break;
-
         case Action::subPresetChoose:
-            chooseSubPreset (controlId);
+            subPresetLists->handle (decision, controlId);
             break;
 
         case Action::hostParameter:
@@ -265,75 +249,6 @@ void PluginProjectAudioProcessorEditor::switchScriptProcessor (double value)
     // MIDI while the page says it works.
     audioProcessor.setGlobalSetting ("MidiProcessor_Enable", "0");
     surface->setControlValue ("btn_MidiProcessor_Enable", 0.0);
-}
-
-//==============================================================================
-namespace
-{
-    struct SubPresetKind
-    {
-        int kind = -1;
-        const char* choiceBoxId = nullptr;
-    };
-
-    SubPresetKind subPresetKindOf (const juce::String& controlId)
-    {
-        if (controlId.endsWith ("Rotary"))
-            return { SubPresets::rotary, "cmb_SubPreset_Rotary" };
-        if (controlId.endsWith ("Reverb"))
-            return { SubPresets::reverb, "cmb_SubPreset_Reverb" };
-        return {};
-    }
-
-    juce::String selectedItemText (QvoCustomComboBox& box)
-    {
-        return box.getItemText (box.getSelectedId() - 1);
-    }
-}
-
-void PluginProjectAudioProcessorEditor::deleteSubPreset (const juce::String& controlId)
-{
-    const auto kind = subPresetKindOf (controlId);
-    if (kind.kind < 0)
-        return;
-    auto* box = findChoiceBox ("panel_edit_effects", kind.choiceBoxId);
-    if (box == nullptr)
-        return;
-
-    const auto name = selectedItemText (*box);
-    if (name.isEmpty())
-    {
-        dialogWindow->showDialog (QvoDialogWindow::selfClosingMessage, "ERROR", "Please select a Preset from the list.", nullptr);
-        return;
-    }
-    if (name == SubPresets::resetName)
-    {
-        dialogWindow->showDialog (QvoDialogWindow::selfClosingMessage, "ERROR", "This item can't be deleted.", nullptr);
-        return;
-    }
-
-    dialogWindow->showDialog (QvoDialogWindow::confirmation, "ARE YOU SURE?", "Delete <" + name + "> from the list?",
-                              [this, name, file = SubPresets::fileNameFor (kind.kind)] (bool ok)
-                              {
-                                  if (! ok)
-                                      return;
-                                  SubPresets::deleteSubPreset (audioProcessor.presetFolder, file, name);
-                                  refreshSubPresetLists();
-                              });
-}
-
-void PluginProjectAudioProcessorEditor::chooseSubPreset (const juce::String& controlId)
-{
-    const auto kind = subPresetKindOf (controlId);
-    if (kind.kind < 0)
-        return;
-    auto* box = findChoiceBox ("panel_edit_effects", kind.choiceBoxId);
-    if (box == nullptr)
-        return;
-
-    const auto name = selectedItemText (*box);
-    audioProcessor.applySubPreset (kind.kind, name);
-    lastSubPresetName = name;
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "ui/AudioPlayerPage.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/StandaloneServices.h"
 #include "ui/editor/DisplayRefreshRules.h"
@@ -95,7 +96,6 @@ void PluginProjectAudioProcessorEditor::refreshDueDisplays()
             && playerPicture.moves (player->transport.isPlaying(), player->averageLevel.load(), player->transport.getCurrentPosition()))
             player->repaint();
 
-        if (player->transport.isPlaying() && audioPlayerButton != nullptr)
-            audioPlayerButton->setAlpha (juce::jlimit (0.4f, 1.0f, player->averageLevel.load()));
+        audioPlayerPage->showLevel();
     }
 }

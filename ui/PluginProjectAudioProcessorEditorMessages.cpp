@@ -11,10 +11,10 @@
 #include "ui/AudioPlayerPage.h"
 #include "ui/SessionRecorderPage.h"
 #include "ui/KeyboardWindowController.h"
+#include "ui/editor/EditPageCoverMasks.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
 #include "ui/layout/PluginUI.h"
-#include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
 
@@ -89,17 +89,8 @@ void PluginProjectAudioProcessorEditor::showParameter (int index)
     else if (row.id == "cmb_LowerOctave")        showLowerOctave (whole - 1);
     else if (row.id == "cmb_UpperPreset")        showUpperDrawbarPreset (whole - 1);
     else if (row.id == "cmb_LowerPreset")        showLowerDrawbarPreset (whole - 1);
-    else if (row.id == "btn_OrganVersion1")
-    {
-        // Without a forced refresh: a mask already showing keeps its picture.
-        if (organCoverMask != nullptr)
-            organCoverMask->setActive (normalised > 0.0f, false);
-    }
-    else if (row.id == "sld_AmpSelection")
-    {
-        if (effectsCoverMask != nullptr)
-            effectsCoverMask->setActive (normalised > 0.0f, false);
-    }
+    else if (row.id == "btn_OrganVersion1" || row.id == "sld_AmpSelection")
+        coverMasks->showSwitch (row.id, normalised);
 }
 
 void PluginProjectAudioProcessorEditor::showAllParameters()
@@ -116,23 +107,7 @@ void PluginProjectAudioProcessorEditor::showAllParameters()
 
 void PluginProjectAudioProcessorEditor::refreshCoverMasks()
 {
-    // Opening an edit page takes a new picture of it under a mask that is showing.
-    auto refresh = [this] (const char* controlId, CoverMaskComponent* mask)
-    {
-        const int index = findControlIndex (controlId);
-        auto* parameter = audioProcessor.getParameters()[index];
-        if (mask == nullptr || parameter == nullptr)
-            return;
-        const float value = ParameterDisplay::controlValue (controlInfoTable[(size_t) index], parameter->getValue());
-        // The mask's new picture must show the page, not the mask's old picture of
-        // whatever page was open before: it is taken with the mask out of the way.
-        if (value > 0.0f)
-            mask->setVisible (false);
-        mask->setActive (value > 0.0f, true);
-    };
-
-    refresh ("btn_OrganVersion1", organCoverMask.get());
-    refresh ("sld_AmpSelection", effectsCoverMask.get());
+    coverMasks->refresh (audioProcessor);
 }
 
 void PluginProjectAudioProcessorEditor::auditionRecording()
@@ -152,10 +127,6 @@ void PluginProjectAudioProcessorEditor::showMidiFilePlayer()
 
 void PluginProjectAudioProcessorEditor::showAudioPlayer()
 {
-    // The display refresh brightens the main page's player button while the player plays.
-    if (audioPlayerButton != nullptr && audioProcessor.audioPlayer != nullptr && surface != nullptr)
-        audioPlayerButton->setAlpha (0.4f);
-
     audioPlayerPage->show();
 }
 

@@ -3,11 +3,9 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
 #include "processor/PluginProcessor.h"
-#include "processor/SubPresets.h"
 #include "ui/MidiMapPage.h"
+#include "ui/SubPresetLists.h"
 #include "ui/editor/DrawbarRegistrationView.h"
-#include "ui/editor/PopupListWidth.h"
-#include "ui/editor/SubPresetNaming.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
@@ -79,52 +77,20 @@ void PluginProjectAudioProcessorEditor::refreshDrawbarPresetIcons()
 }
 
 //==============================================================================
+//==============================================================================
+// The sub-preset lists are a class of their own (SubPresetLists); these entry points hand over to it.
+
 void PluginProjectAudioProcessorEditor::refreshSubPresetLists()
 {
-    auto* panel = surface != nullptr ? surface->getPanel ("panel_edit_effects") : nullptr;
-    if (panel == nullptr)
-        return;
-
-    const std::pair<const char*, const char*> lists[] {
-        { "cmb_SubPreset_Reverb", SubPresets::reverbFileName },
-        { "cmb_SubPreset_Rotary", SubPresets::rotaryFileName },
-    };
-
-    for (const auto& [listId, fileName] : lists)
-    {
-        auto* box = dynamic_cast<QvoCustomComboBox*> (surface->findComponent (listId, panel, 0));
-        if (box == nullptr)
-            continue;
-
-        const auto names = SubPresets::getSubPresetNames (audioProcessor.presetFolder, fileName);
-        box->clear();
-        box->addItem (SubPresets::resetName, 1);
-        for (int i = 0; i < names.size(); ++i)
-            box->addItem (names[i], i + 2);
-
-        // The box is an icon; its list opens as wide as its longest name.
-        if (auto* page = box->getParentComponent())
-            PopupListWidth::fitToEntries (*box, page->getWidth());
-    }
+    subPresetLists->refresh();
 }
 
 void PluginProjectAudioProcessorEditor::storeNamedSubPreset (const juce::String& name, const juce::String& controlId)
 {
-    switch (SubPresetNaming::check (name))
-    {
-        case SubPresetNaming::Verdict::ignore:
-            return;
+    subPresetLists->storeNamed (name, controlId);
+}
 
-        case SubPresetNaming::Verdict::reserved:
-            if (dialogWindow != nullptr)
-                dialogWindow->showDialog (QvoDialogWindow::selfClosingMessage, SubPresetNaming::reservedTitle,
-                                          SubPresetNaming::reservedText, nullptr);
-            return;
-
-        case SubPresetNaming::Verdict::store:
-            lastSubPresetName = name;
-            audioProcessor.storeSubPreset (SubPresetNaming::kindOfControl (controlId), name);
-            refreshSubPresetLists();
-            return;
-    }
+const juce::String& PluginProjectAudioProcessorEditor::getLastSubPresetName() const noexcept
+{
+    return subPresetLists->getLastName();
 }

@@ -6,10 +6,9 @@
 #include "processor/PluginProcessor.h"
 #include "ui/editor/EditGestures.h"
 #include "ui/editor/SettingsControls.h"
+#include "ui/editor/SurfacePrompt.h"
 #include "ui/editor/ValuePrompts.h"
 #include "ui/layout/PluginUI.h"
-#include "widgets/MobileStyleTextEditor.h"
-#include "widgets/QvoLongPressSlider.h"
 
 void PluginProjectAudioProcessorEditor::showTextPrompt (juce::Colour background, const juce::String& label,
                                                         const juce::String& initialText, int fieldWidth,
@@ -19,23 +18,15 @@ void PluginProjectAudioProcessorEditor::showTextPrompt (juce::Colour background,
     if (surface == nullptr)
         return;
 
-    // One prompt at a time: a new one replaces the last, which may still be fading out.
-    textPrompt = std::make_unique<MobileStyleTextEditor> (maximumLength, juce::String());
-    textPrompt->setBounds (0, 0, surface->getWidth(), surface->getHeight());
-    textPrompt->setColour (juce::Label::backgroundColourId, background);
     // What the answer sets in the host parameters (a program stored and selected) is
     // the user's edit.
-    textPrompt->onTextEntered = [this, ok = std::move (onOk)] (const juce::String& text)
-    {
-        const auto edit = gestures->edit();
-        if (ok)
-            ok (text);
-    };
-    if (note.isNotEmpty())
-        textPrompt->setNote (note);
-    surface->addAndMakeVisible (*textPrompt);
-    textPrompt->showEditor (true, label, initialText, fieldWidth, 36);
-    textPrompt->toFront (true);
+    surfacePrompt->showText (*surface, background, label, initialText, fieldWidth, maximumLength, note,
+                             [this, ok = std::move (onOk)] (const juce::String& text)
+                             {
+                                 const auto edit = gestures->edit();
+                                 if (ok)
+                                     ok (text);
+                             });
 }
 
 void PluginProjectAudioProcessorEditor::showValueEntry (QvoLongPressSlider& slider)
@@ -43,38 +34,7 @@ void PluginProjectAudioProcessorEditor::showValueEntry (QvoLongPressSlider& slid
     if (surface == nullptr)
         return;
 
-    textPrompt = std::make_unique<MobileStyleTextEditor> (ValuePrompts::maximumLength, ValuePrompts::allowedCharacters);
-    surface->addAndMakeVisible (*textPrompt);
-    textPrompt->setBounds (0, 0, surface->getWidth(), surface->getHeight());
-    textPrompt->setColour (juce::Label::backgroundColourId, juce::Colour (0xF02A2A2Au));
-
-    juce::String prompt, initialText;
-    juce::Component::SafePointer<QvoLongPressSlider> target (&slider);
-
-    if (slider.textFromValueFunction && slider.valueFromTextFunction)
-    {
-        prompt = slider.getHelpText();
-        initialText = slider.textFromValueFunction (slider.getValue());
-        textPrompt->onTextEntered = [target] (const juce::String& text)
-        {
-            if (target != nullptr)
-                target->setValue (target->valueFromTextFunction (text), juce::sendNotificationSync);
-        };
-    }
-    else
-    {
-        prompt = ValuePrompts::plainPrompt (slider.getMinimum(), slider.getMaximum());
-        initialText = juce::String (slider.getValue());
-        textPrompt->onTextEntered = [target] (const juce::String& text)
-        {
-            if (target != nullptr)
-                target->setValue (ValuePrompts::limitedValue (text, target->getMinimum(), target->getMaximum()),
-                                  juce::sendNotificationSync);
-        };
-    }
-
-    textPrompt->showEditor (true, prompt, initialText, 560, 36);
-    textPrompt->toFront (true);
+    surfacePrompt->showValueEntry (*surface, slider);
 }
 
 void PluginProjectAudioProcessorEditor::setupValuePrompts()

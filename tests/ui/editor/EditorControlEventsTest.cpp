@@ -136,7 +136,7 @@ TEST (EditorControlEvents, PagesOpenAndCloseInOrder)
     s.event ("btn_Help_home", 1);
     EXPECT_EQ (s.tabName(), "HELP");
     s.event ("btn_Help_search", 1);
-    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    auto* prompt = s.editor->getSurfacePrompt().getPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Search: ");
     ASSERT_TRUE (s.answerPrompt ("no such words anywhere"));
@@ -347,7 +347,7 @@ TEST (EditorControlEvents, TheWritePromptStoresTheSoundUnderTheTypedName)
     ASSERT_NE (selector, nullptr);
     selector->setText (bank.getCurrentProgramName());
     s.event ("btn_Write", 1);
-    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    auto* prompt = s.editor->getSurfacePrompt().getPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (prompt->isVisible());
     EXPECT_EQ (prompt->getPromptLabel().getText(), "Save Program as:");
@@ -369,11 +369,11 @@ TEST (EditorControlEvents, TheWritePromptStoresTheSoundUnderTheTypedName)
 
     // A second prompt replaces the first.
     s.event ("btn_Write", 1);
-    auto* first = ControlEventsTestAccess::prompt (*s.editor);
+    auto* first = s.editor->getSurfacePrompt().getPrompt();
     s.event ("btn_SubPreset_Add_Rotary", 1);
-    EXPECT_NE (ControlEventsTestAccess::prompt (*s.editor), first);
-    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor)->getPromptLabel().getText(), "Save Preset as: ");
-    EXPECT_EQ (s.surface().getIndexOfChildComponent (ControlEventsTestAccess::prompt (*s.editor)),
+    EXPECT_NE (s.editor->getSurfacePrompt().getPrompt(), first);
+    EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt()->getPromptLabel().getText(), "Save Preset as: ");
+    EXPECT_EQ (s.surface().getIndexOfChildComponent (s.editor->getSurfacePrompt().getPrompt()),
                s.surface().getNumChildComponents() - 1);
 }
 
@@ -468,7 +468,7 @@ TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
 
     box->setSelectedId (2);
     s.event ("cmb_SubPreset_Rotary", 2);
-    EXPECT_EQ (ControlEventsTestAccess::lastSubPresetName (*s.editor), "Slow Rotor Hall");
+    EXPECT_EQ (s.editor->getLastSubPresetName(), "Slow Rotor Hall");
 
     s.event ("btn_SubPreset_Del_Rotary", 1);
     EXPECT_EQ (dialog.getType(), QvoDialogWindow::confirmation);

@@ -9,6 +9,7 @@
 #include "processor/ProgramBank.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/QvoNotificationSystem.h"
+#include "ui/editor/EditPageCoverMasks.h"
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "miditools/QvoMidiChordDetector.h"
@@ -171,8 +172,8 @@ TEST (EditorMessages, TheEngineSwitchesCoverTheirEditPages)
 {
     FreshProcessor fresh;
     auto& editor = fresh.openEditor();
-    auto* organMask = EditorTestAccess::organCoverMask (editor);
-    auto* effectsMask = EditorTestAccess::effectsCoverMask (editor);
+    auto* organMask = editor.getCoverMasks().getOrganMask();
+    auto* effectsMask = editor.getCoverMasks().getEffectsMask();
     ASSERT_NE (organMask, nullptr);
     ASSERT_NE (effectsMask, nullptr);
     EXPECT_FALSE (organMask->isVisible());

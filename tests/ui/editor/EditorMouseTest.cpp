@@ -137,7 +137,7 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     XScreen::get().button (1, true);
     pump (120);
     EXPECT_TRUE (bubble->isVisible());
-    EXPECT_EQ (EditorTestAccess::lastClickedBounds (editor), volume.getBoundsInParent());
+    EXPECT_EQ (editor.getLastClickedBounds(), volume.getBoundsInParent());
     const auto knob = volume.getBoundsInParent();
     EXPECT_LT (bubble->getY(), knob.getY());
     EXPECT_LE (bubble->getBottom(), knob.getCentreY());

@@ -12,17 +12,11 @@
 #include "support/XScreen.h"
 #include "support/XErrors.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
+#include "ui/editor/SurfacePrompt.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/MobileStyleTextEditor.h"
 
 #include <memory>
-
-/** The editor's private parts that tests look at. */
-struct ControlEventsTestAccess
-{
-    static MobileStyleTextEditor* prompt (PluginProjectAudioProcessorEditor& e) { return e.textPrompt.get(); }
-    static juce::String lastSubPresetName (PluginProjectAudioProcessorEditor& e) { return e.lastSubPresetName; }
-};
 
 namespace EditorTesting
 {
@@ -153,7 +147,7 @@ namespace EditorTesting
         /** Types into the open prompt and confirms it with its OK button. */
         bool answerPrompt (const juce::String& text)
         {
-            auto* prompt = ControlEventsTestAccess::prompt (*editor);
+            auto* prompt = editor->getSurfacePrompt().getPrompt();
             if (prompt == nullptr || ! prompt->isVisible() || prompt->getOkButton() == nullptr)
                 return false;
             // Typed, not set: the field's length and character limits apply.

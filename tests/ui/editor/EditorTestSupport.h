@@ -14,15 +14,6 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The editor's private state, for the tests that stand in for the windows and the
-    folders that other parts of the editor create. */
-struct EditorTestAccess
-{
-    static CoverMaskComponent* organCoverMask (PluginProjectAudioProcessorEditor& e) { return e.organCoverMask.get(); }
-    static CoverMaskComponent* effectsCoverMask (PluginProjectAudioProcessorEditor& e) { return e.effectsCoverMask.get(); }
-    static juce::Rectangle<int> lastClickedBounds (PluginProjectAudioProcessorEditor& e) { return e.lastClickedBounds; }
-};
-
 namespace EditorTest
 {
 inline void pump (int milliseconds = 30)

@@ -84,16 +84,16 @@ TEST (ValuePrompts, ALongPressOpensTheEntryWhileTheButtonIsStillDown)
     s.press (at);
     pump (800);
     s.release (at);
-    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor), nullptr);
+    EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt(), nullptr);
 
     // Held: the entry opens before the release.
     pump (300);
-    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor), nullptr);
+    EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt(), nullptr);
     s.press (at);
     pump (1000);
-    for (int i = 0; i < 40 && ControlEventsTestAccess::prompt (*s.editor) == nullptr; ++i)
+    for (int i = 0; i < 40 && s.editor->getSurfacePrompt().getPrompt() == nullptr; ++i)
         pump (50);
-    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    auto* prompt = s.editor->getSurfacePrompt().getPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (prompt->isVisible());
     s.release (at);
@@ -117,13 +117,13 @@ TEST (ValuePrompts, EntriesForUnitsAndForPlainSliders)
     ASSERT_NE (release, nullptr);
     release->setValue (0.5, juce::dontSendNotification);
     s.editor->showValueEntry (*release);
-    EXPECT_EQ (ControlEventsTestAccess::prompt (*s.editor)->getTextField().getText(), "502.5");
+    EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt()->getTextField().getText(), "502.5");
     ASSERT_TRUE (s.answerPrompt ("5"));
     EXPECT_DOUBLE_EQ (release->getValue(), 0.0);
 
     // Five characters at most, and only digits, point and minus.
     s.editor->showValueEntry (*release);
-    auto& field = ControlEventsTestAccess::prompt (*s.editor)->getTextField();
+    auto& field = s.editor->getSurfacePrompt().getPrompt()->getTextField();
     field.setText ({}, false);
     field.insertTextAtCaret ("1000.5");
     EXPECT_EQ (field.getText(), "1000.");
@@ -137,7 +137,7 @@ TEST (ValuePrompts, EntriesForUnitsAndForPlainSliders)
     auto* volume = sliderOn (s, "panel_main", "sld_Volume");
     ASSERT_NE (volume, nullptr);
     s.editor->showValueEntry (*volume);
-    auto* prompt = ControlEventsTestAccess::prompt (*s.editor);
+    auto* prompt = s.editor->getSurfacePrompt().getPrompt();
     EXPECT_EQ (prompt->getPromptLabel().getText(),
                "Enter a value between " + juce::String (volume->getMinimum()) + " and " + juce::String (volume->getMaximum()) + ": ");
     ASSERT_TRUE (s.answerPrompt ("0.25"));

@@ -113,3 +113,17 @@ TEST (AudioPlayerPage, TheSongListAndTheMainPagesPlayButtonFollowThePlaylist)
     b.player().playlist.clear();
     b.player().currentIndex = 0;
 }
+
+TEST (AudioPlayerPage, TheMainPagesPlayerButtonRestsDimUntilThePlayerPlays)
+{
+    PlayerBench b;
+    auto* button = b.surface.findPanelChild ("btn_AudioPlayer");
+    ASSERT_NE (button, nullptr);
+    button->setAlpha (1.0f);
+
+    // Stopped: the refresh leaves the button as it is; the page's update dims it.
+    b.page.showLevel();
+    EXPECT_NEAR (button->getAlpha(), 1.0f, 0.01f);
+    b.page.show();
+    EXPECT_NEAR (button->getAlpha(), 0.4f, 0.01f);
+}
