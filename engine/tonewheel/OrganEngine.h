@@ -310,6 +310,11 @@ private:
     std::array<int, numWheelSlots> wheelPosition {};
     std::array<const float*, numWheelSlots> wheelRun {};
     int wheelStep = 0;
+    /** The runs turned step by step (runOn rows of numWheelSlots samples), so that four
+        neighbouring wheels at one step are one load; filled when the runs start again. */
+    alignas (16) std::array<float, (std::size_t) (WheelTableSet::runOn * numWheelSlots)> wheelStage {};
+    bool wheelStageFresh = false;
+    void stageWheelRuns() noexcept;
     /** The step into the wheels' runs for this sample; new runs after runOn steps. */
     int nextWheelStep() noexcept;
     void restartWheelRuns() noexcept;

@@ -113,14 +113,13 @@ namespace
 
     Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
 
-    using WheelRuns = std::array<const float*, WheelTableSet::numSlots>;
+    /** One step of the staged runs: the next sample of every wheel, side by side. */
+    using StagedStep = const float*;
 
     /** The next samples of wheels w..w+3, all at the same step into their runs. */
-    [[gnu::always_inline]] inline Float4 readWheelGroup (const WheelRuns& runs, int w, int step) noexcept
+    [[gnu::always_inline]] inline Float4 readWheelGroup (StagedStep staged, int w) noexcept
     {
-        const auto slot = (std::size_t) w;
-        const auto i = (std::size_t) step;
-        return Float4 { runs[slot][i], runs[slot + 1][i], runs[slot + 2][i], runs[slot + 3][i] };
+        return load4<Float4> (staged + w);
     }
 
     using WheelOutputs = std::array<float, WheelTableSet::numSlots>;
@@ -223,10 +222,10 @@ namespace
 
     /** Wheels 13 + 4 G .. 16 + 4 G. */
     template <std::size_t G>
-    void renderWheelGroup (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums) noexcept
+    void renderWheelGroup (StagedStep staged, WheelOutputs& out, WheelSums& sums) noexcept
     {
         constexpr int w = 13 + 4 * (int) G;
-        const Float4 result = readWheelGroup (runs, w, step)
+        const Float4 result = readWheelGroup (staged, w)
                             + splat (sums.gain) * sumPartners<G> (out, sums.bus);
         store4 (&out[(std::size_t) w], result);
 
@@ -259,9 +258,9 @@ namespace
     }
 
     template <std::size_t... G>
-    void renderWheelGroups (const WheelRuns& runs, int step, WheelOutputs& out, WheelSums& sums, std::index_sequence<G...>) noexcept
+    void renderWheelGroups (StagedStep staged, WheelOutputs& out, WheelSums& sums, std::index_sequence<G...>) noexcept
     {
-        (renderWheelGroup<G> (runs, step, out, sums), ...);
+        (renderWheelGroup<G> (staged, out, sums), ...);
     }
 }
 
@@ -288,15 +287,57 @@ void OrganEngine::restartWheelRuns() noexcept
     wheelStep = 0;
 }
 
+void OrganEngine::stageWheelRuns() noexcept
+{
+    // Four wheels by four steps at a time: four loads along the runs, turned, four stores
+    // across the steps. Only copies: every sample stays the same to the bit.
+    static_assert (WheelTableSet::runOn % 4 == 0 && numWheelSlots % 4 == 0);
+    static constexpr std::array<float, (std::size_t) WheelTableSet::runOn> silentRun {};
+    constexpr auto row = (std::size_t) numWheelSlots;
+
+    for (std::size_t w = 0; w < row; w += 4)
+    {
+        const float* run[4];
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            run[lane] = w + lane == 0 ? silentRun.data() : wheelRun[w + lane];
+
+        for (std::size_t s = 0; s < (std::size_t) WheelTableSet::runOn; s += 4)
+        {
+            float* const out = wheelStage.data() + s * row + w;
+           #if defined (__SSE2__)
+            __m128 a = _mm_loadu_ps (run[0] + s), b = _mm_loadu_ps (run[1] + s);
+            __m128 c = _mm_loadu_ps (run[2] + s), d = _mm_loadu_ps (run[3] + s);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            _mm_storeu_ps (out, a);
+            _mm_storeu_ps (out + row, b);
+            _mm_storeu_ps (out + 2 * row, c);
+            _mm_storeu_ps (out + 3 * row, d);
+           #else
+            for (std::size_t i = 0; i < 4; ++i)
+                for (std::size_t lane = 0; lane < 4; ++lane)
+                    out[i * row + lane] = run[lane][s + i];
+           #endif
+        }
+    }
+    wheelStageFresh = true;
+}
+
 void OrganEngine::renderWheels() noexcept
 {
     if (referenceRender)
     {
+        wheelStageFresh = false;
         renderWheelsOneByOne();
         return;
     }
 
+    // The runs change only where a stretch starts (step 0): staged then, or on the first
+    // sample after the plain path ran.
     const int step = nextWheelStep();
+    if (step == 0 || ! wheelStageFresh)
+        stageWheelRuns();
+    const float* const staged = wheelStage.data() + (std::size_t) step * (std::size_t) numWheelSlots;
+
     float leakageSum = 0.0f;
     float highSum = 0.0f;
 
@@ -306,7 +347,7 @@ void OrganEngine::renderWheels() noexcept
 
     for (int w = 1; w <= 12; ++w)
     {
-        wheelOut[(std::size_t) w] = wheelRun[(std::size_t) w][(std::size_t) step];
+        wheelOut[(std::size_t) w] = staged[w];
         leakageSum += wheelOut[(std::size_t) w];
     }
 
@@ -317,7 +358,7 @@ void OrganEngine::renderWheels() noexcept
     // wheel would. Only the leakage and high sums are added in another order than wheel
     // by wheel (renderWheelsOneByOne), which changes their rounding only.
     WheelSums sums { leakageSum, highSum, bus, gain };
-    renderWheelGroups (wheelRun, step, wheelOut, sums,
+    renderWheelGroups (staged, wheelOut, sums,
                        std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
     const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
     const Float4 high4 = sums.high4[0] + sums.high4[1];
@@ -327,7 +368,7 @@ void OrganEngine::renderWheels() noexcept
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
     for (int w = 89; w <= 91; ++w)
     {
-        const float out = wheelWithCrosstalk (wheelOut, w, wheelRun[(std::size_t) w][(std::size_t) step], gain, bus);
+        const float out = wheelWithCrosstalk (wheelOut, w, staged[w], gain, bus);
         wheelOut[(std::size_t) w] = out;
         leakageSum += leakageCarriedBy (wheelOut, w);
         highSum += out;
