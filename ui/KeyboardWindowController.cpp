@@ -7,17 +7,6 @@
 #include "ui/layout/PluginUI.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 
-namespace
-{
-void lightButton (PluginUI& ui, juce::Component* panel, const juce::String& id, bool on)
-{
-    if (panel == nullptr)
-        return;
-    if (auto* button = dynamic_cast<juce::Button*> (ui.findComponent (id, panel)))
-        button->setToggleState (on, juce::dontSendNotification);
-}
-}
-
 KeyboardWindowController::KeyboardWindowController (PluginUI& s, KeyboardHandOver& k, const GlobalSettings& g)
     : surface (s), keyboard (k), settings (g)
 {
@@ -130,8 +119,8 @@ void KeyboardWindowController::showMode()
 
     const bool small = keyboard.windowSmall.load();
     auto* panel = content->getPanels()[0];
-    lightButton (*content, panel, "btn_Keyboard_ShowAll", ! small);
-    lightButton (*content, panel, "btn_Keyboard_ShowSmall", small);
+    content->lightButton (panel, "btn_Keyboard_ShowAll", ! small);
+    content->lightButton (panel, "btn_Keyboard_ShowSmall", small);
 
     // Three octaves show one manual, the one the UPPER / LOWER switch chose.
     bool lowerChosen = false;

@@ -7,17 +7,6 @@
 #include "ui/KeyboardWindowController.h"
 #include "ui/layout/PluginUI.h"
 
-namespace
-{
-void lightButton (PluginUI& ui, juce::Component* panel, const juce::String& id, bool on)
-{
-    if (panel == nullptr)
-        return;
-    if (auto* button = dynamic_cast<juce::Button*> (ui.findComponent (id, panel)))
-        button->setToggleState (on, juce::dontSendNotification);
-}
-}
-
 void PluginProjectAudioProcessorEditor::showEditPageButtons()
 {
     if (surface == nullptr)
@@ -27,8 +16,8 @@ void PluginProjectAudioProcessorEditor::showEditPageButtons()
     for (const bool effectsPage : { false, true })
     {
         auto* panel = surface->getPanel (effectsPage ? "panel_edit_effects" : "panel_edit_organ");
-        lightButton (*surface, panel, "btn_Edit_Organ", ! effectsPage);
-        lightButton (*surface, panel, "btn_Edit_Effects", effectsPage);
+        surface->lightButton (panel, "btn_Edit_Organ", ! effectsPage);
+        surface->lightButton (panel, "btn_Edit_Effects", effectsPage);
     }
 }
 

@@ -403,6 +403,14 @@ juce::Component* PluginUI::findPanelChild (const juce::String& id) const
     return nullptr;
 }
 
+void PluginUI::lightButton (juce::Component* panel, const juce::String& id, bool on) const
+{
+    if (panel == nullptr)
+        return;
+    if (auto* button = dynamic_cast<juce::Button*> (findComponent (id, panel)))
+        button->setToggleState (on, juce::dontSendNotification);
+}
+
 juce::Component* PluginUI::findComponent (const juce::String& id, juce::Component* start, int startIndex) const
 {
     auto* from = start != nullptr ? start : const_cast<PluginUI*> (this);

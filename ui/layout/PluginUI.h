@@ -164,6 +164,10 @@ public:
         none matches, goes on in start's child at startIndex with startIndex + 1. */
     juce::Component* findComponent (const juce::String& id, juce::Component* start = nullptr, int startIndex = 0) const;
 
+    /** Lights or darkens a toggle button inside `panel` without notifying anyone, as a
+        page indicator does; nothing when the panel or the button is missing. */
+    void lightButton (juce::Component* panel, const juce::String& id, bool on) const;
+
     /** A bubble with the text, pointing at the target, for five seconds; replaces the
         previous one. */
     void showHelpBubble (const juce::String& text, juce::Component* target);
