@@ -42,7 +42,6 @@ public:
 
     /** The tab index that closing help shows. */
     int getReturnTab() const noexcept { return returnTab; }
-    const HelpHistory& getHistory() const noexcept { return history; }
 
 private:
     QvoHtmlTextEdit* findView() const;

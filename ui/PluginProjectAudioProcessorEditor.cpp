@@ -217,8 +217,8 @@ void PluginProjectAudioProcessorEditor::buildUI()
 
     programsPage->attach (*surface);
 
-    if (auto* helpPage = surface->getPanelByTabName ("HELP"))
-        if (auto* helpView = dynamic_cast<QvoHtmlTextEdit*> (findOnPage (helpPage, "text_Help", 0)))
+    if (auto* helpPanel = surface->getPanelByTabName ("HELP"))
+        if (auto* helpView = dynamic_cast<QvoHtmlTextEdit*> (findOnPage (helpPanel, "text_Help", 0)))
             setupHelpView (*helpView);
 
     placeAudioPlayer();

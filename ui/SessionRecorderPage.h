@@ -44,9 +44,6 @@ public:
     void saveMidiFile();
     void renderWavFile();
 
-    /** Whether a render started here has not ended yet. */
-    bool isWaitingForRender() const noexcept { return renderWatcher.isWaiting(); }
-
 private:
     bool sessionReadyForFileCommand();
     void showRenderResult();
