@@ -8,6 +8,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SettingsLocation.h"
 #include "support/XErrors.h"
+#include "support/XScreen.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/layout/PluginUI.h"
 
@@ -25,6 +26,12 @@ struct EditorOnScreen
     EditorOnScreen()
     {
         ignoreXErrors();
+
+        // The display's pointer goes to a corner no window of these tests covers:
+        // windows of tests running beside this one, opening and closing under it,
+        // would otherwise send this window crossing events that end a held press.
+        XScreen::get().moveTo ({ 1279, 1023 });
+
         juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
         processor = std::make_unique<PluginProjectAudioProcessor>();
         processor->prepareToPlay (44100.0, 256);
