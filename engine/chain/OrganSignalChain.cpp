@@ -173,7 +173,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     right = boundedInput (right);
 
     float o;
-    if (useLegacyEngine.load (std::memory_order_relaxed))
+    if (useLegacyEngine)
         o = boundedInput (legacyEngine.renderSample() * 0.85f);
     else
         o = preampTone.process (boundedInput (engine.renderSample()));
@@ -184,7 +184,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
 
     using S = StageActivity;
     auto& activity = stageActivity;
-    const bool ringModRuns = ringModOn.load (std::memory_order_relaxed) && ringModulator.getRate() > 0.001f;
+    const bool ringModRuns = ringModOn && ringModulator.getRate() > 0.001f;
     activity.count (S::ringModulator, ringModRuns, 1);
     if (ringModRuns)
         ringModulator.process (left, right);
@@ -194,7 +194,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     stereoDelay.process (left, right);
     springReverb.process (left, right);
 
-    const bool rotaryRuns = rotaryOn.load (std::memory_order_relaxed);
+    const bool rotaryRuns = rotaryOn;
     activity.count (S::rotarySpeaker, rotaryRuns, 1);
     if (rotaryRuns)
     {
@@ -204,7 +204,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
             rotarySpeaker.process (left, right);
     }
 
-    const bool limiterRuns = limiterOn.load (std::memory_order_relaxed);
+    const bool limiterRuns = limiterOn;
     activity.count (S::limiter, limiterRuns, 1);
     if (limiterRuns)
         limiter.process (left, right);
@@ -238,7 +238,7 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
 
     applyPendingNotesOff();
 
-    if (useLegacyEngine.load (std::memory_order_relaxed))
+    if (useLegacyEngine)
     {
         for (int i = 0; i < n; ++i)
             dry[i] = boundedInput (legacyEngine.renderSample() * 0.85f);
@@ -257,7 +257,7 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
 
     using S = StageActivity;
     auto& activity = stageActivity;
-    if (ringModOn.load (std::memory_order_relaxed))
+    if (ringModOn)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -280,12 +280,12 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     // A resting spring reverb only carries its last group on (see SpringReverb).
     activity.count (S::springReverb, ! springReverb.restedInLastBlock(), n);
 
-    const bool rotaryRuns = rotaryOn.load (std::memory_order_relaxed);
+    const bool rotaryRuns = rotaryOn;
     activity.count (S::rotarySpeaker, rotaryRuns, n);
     if (rotaryRuns)
         rotarySpeaker.processBlock (left, right, n);
 
-    const bool limiterRuns = limiterOn.load (std::memory_order_relaxed);
+    const bool limiterRuns = limiterOn;
     activity.count (S::limiter, limiterRuns, n);
     if (limiterRuns)
         for (int i = 0; i < n; ++i)
@@ -358,7 +358,7 @@ void OrganSignalChain::applyPendingNotesOff() noexcept
 
 void OrganSignalChain::setSustain (int manual, bool on) noexcept
 {
-    if (useLegacyEngine.load (std::memory_order_relaxed))
+    if (useLegacyEngine)
     {
         legacyEngine.handleMidiMessage ((std::uint8_t) (0xB0 | ((manual - 1) & 0x0f)), 64, on ? 127 : 0);
         return;
@@ -467,7 +467,7 @@ void OrganSignalChain::runSwitch (const DeferredSwitch& s) noexcept
             // Every program and every parameter push sends this switch; only a real
             // change of engine lets the held notes go, so a registration change does
             // not silence the chord under the player's hands.
-            if (useLegacyEngine.load() != on)
+            if (useLegacyEngine != on)
             {
                 allNotesOff();
                 useLegacyEngine = on;
@@ -522,7 +522,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             else
             {
                 const int percussionRow = findControlRow ("btn_TabPercussion");
-                setParameter (percussionRow, (float) percussionTab.load());
+                setParameter (percussionRow, (float) percussionTab);
                 legacyEngine.setParameter (40, legacyEngine.getParameter (40));
             }
             for (int d = 0; d < numDrawbars; ++d)
@@ -548,9 +548,9 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
             if (! isIndex (d, numDrawbars))
                 break;
             drawbarPresets[upper ? 0 : 1][(size_t) slot][(size_t) d] = x;
-            if (upper && upperPreset.load() == slot)
+            if (upper && upperPreset == slot)
                 setUpperDrawbar (d, x);
-            else if (! upper && lowerPreset.load() == slot)
+            else if (! upper && lowerPreset == slot)
                 setLowerDrawbar (d, x);
             break;
         }
@@ -572,7 +572,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::vibratoLower:       engine.setVibratoLower (on); sendLegacyController (30, on ? 127 : 0); break;
         case C::vibratoChorus:      engine.setVibratoType (limit (0, 5, n)); sendLegacyController (73, (int) (127.0f * x)); break;
         case C::percussion:
-            if (upperPreset.load() == 11)
+            if (upperPreset == 11)
             {
                 engine.setPercussion (on);
                 sendLegacyController (66, on ? 127 : 0);
@@ -622,7 +622,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         // values all the time: an unchanged routing keeps the notes under the hands.
         // The release is asked for here and carried out before the next note or sample.
         case C::split:
-            if (splitOn.load() != on)
+            if (splitOn != on)
                 requestAllNotesOff();
             splitOn = on;
             legacyEngine.splitOn = on ? 1 : 0;
@@ -630,7 +630,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::splitNote:
         {
             const int note = limit (48, 84, n);
-            if (splitNote.load() != note)
+            if (splitNote != note)
                 requestAllNotesOff();
             splitNote = note;
             legacyEngine.splitNote = note;
@@ -639,7 +639,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::upperOctave:
         {
             const int transpose = 12 * limit (-1, 1, n);
-            if (upperTranspose.load() != transpose)
+            if (upperTranspose != transpose)
                 requestAllNotesOff();
             upperTranspose = transpose;
             legacyEngine.upperTranspose = transpose;
@@ -648,7 +648,7 @@ void OrganSignalChain::setParameter (int index, float value) noexcept
         case C::lowerOctave:
         {
             const int transpose = 12 * limit (-1, 1, n);
-            if (lowerTranspose.load() != transpose)
+            if (lowerTranspose != transpose)
                 requestAllNotesOff();
             lowerTranspose = transpose;
             legacyEngine.lowerTranspose = transpose;

@@ -101,7 +101,7 @@ public:
     StereoDelay stereoDelay;
     SpringReverb springReverb;
     RotarySpeaker rotarySpeaker;
-    std::atomic<int> rotarySpeed { 0 }, rotaryRunning { 0 };
+    int rotarySpeed = 0, rotaryRunning = 0;
     Limiter limiter;
     DigitalReverb digitalReverb;
     Equalizer equalizer;
@@ -120,15 +120,17 @@ public:
     static constexpr float maxStageInput = 64.0f;
     /** The percussion tab's last setting (0 or 1), applied again when the upper manual
         returns from a preset key to its own drawbars. */
-    std::atomic<int> percussionTab { 0 };
+    int percussionTab = 0;
 
-    std::atomic<bool> useLegacyEngine { false }, useLegacyRotary { false };
-    std::atomic<bool> ringModOn { false }, rotaryOn { true }, limiterOn { false };
-    std::array<std::atomic<float>, numDrawbars> upperDrawbars, lowerDrawbars;
-    std::atomic<int> upperPreset { 11 }, lowerPreset { 11 };
-    std::atomic<int> upperTranspose { 0 }, lowerTranspose { 0 };
-    std::atomic<bool> splitOn { false };
-    std::atomic<int> splitNote { 60 };
+    bool useLegacyEngine = false;
+    /** Also read by the display, to know whose rotors it shows. */
+    std::atomic<bool> useLegacyRotary { false };
+    bool ringModOn = false, rotaryOn = true, limiterOn = false;
+    std::array<float, numDrawbars> upperDrawbars {}, lowerDrawbars {};
+    int upperPreset = 11, lowerPreset = 11;
+    int upperTranspose = 0, lowerTranspose = 0;
+    bool splitOn = false;
+    int splitNote = 60;
     std::atomic<int> swellCurve { 1 };
     std::atomic<bool> notesOffRequested { false };
 

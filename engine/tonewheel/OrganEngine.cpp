@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -33,15 +34,16 @@ OrganEngine::OrganEngine (float rate, float a4Hz)
 
     tuning.store (a4Hz, std::memory_order_relaxed);
     builder.buildWheelFrequencies (a4Hz);
+    humNoiseCoefficient.store (keyClick.getNoiseCoefficient(), std::memory_order_relaxed);
 
     std::copy (generatorModelTable.begin(), generatorModelTable.end(), models.begin());
     keyMap = ToneWheelTables::keyWheelMap;
 
     for (int d = 0; d < numDrawbars; ++d)
     {
-        trim[(std::size_t) d].store (ToneWheelTables::drawbarBaseTrims[(std::size_t) d], std::memory_order_relaxed);
-        upperDrawbar[(std::size_t) d].store (0.0f, std::memory_order_relaxed);
-        lowerDrawbar[(std::size_t) d].store (0.0f, std::memory_order_relaxed);
+        trim[(std::size_t) d] = ToneWheelTables::drawbarBaseTrims[(std::size_t) d];
+        upperDrawbar[(std::size_t) d] = 0.0f;
+        lowerDrawbar[(std::size_t) d] = 0.0f;
     }
 
     // Each contact closes at its own point of the key's travel; the 1' contact first.
@@ -59,7 +61,7 @@ OrganEngine::OrganEngine (float rate, float a4Hz)
     {
         const std::lock_guard<std::mutex> lock (builderLock);
         builder.buildWheelTables();
-        builder.buildHumTable (keyClick.getNoiseCoefficient());
+        builder.buildHumTable (humNoiseCoefficient.load (std::memory_order_relaxed));
         auto& set = exchange.beginBuild();
         builder.fillSet (set, models[0], 0, true);
         set.restart = WheelTableSet::Restart::all;
@@ -134,7 +136,7 @@ void OrganEngine::setTuning (float a4Hz)
     tuning.store (a4Hz, std::memory_order_relaxed);
     builder.buildWheelFrequencies (a4Hz);
     builder.buildWheelTables();
-    builder.buildHumTable (keyClick.getNoiseCoefficient());
+    builder.buildHumTable (humNoiseCoefficient.load (std::memory_order_relaxed));
     rebuildWheelTables (WheelTableSet::Restart::all);
 }
 
@@ -228,7 +230,7 @@ void OrganEngine::setUpperDrawbar (int drawbar, float value) noexcept
 {
     if (drawbar < 0 || drawbar >= numDrawbars || ! isUsable (value))
         return;
-    upperDrawbar[(std::size_t) drawbar].store (clampUnit (value), std::memory_order_relaxed);
+    upperDrawbar[(std::size_t) drawbar] = clampUnit (value);
     requestChange (mixChanged);
 }
 
@@ -236,7 +238,7 @@ void OrganEngine::setLowerDrawbar (int drawbar, float value) noexcept
 {
     if (drawbar < 0 || drawbar >= numDrawbars || ! isUsable (value))
         return;
-    lowerDrawbar[(std::size_t) drawbar].store (clampUnit (value), std::memory_order_relaxed);
+    lowerDrawbar[(std::size_t) drawbar] = clampUnit (value);
     requestChange (mixChanged);
 }
 
@@ -244,7 +246,7 @@ void OrganEngine::setPedalDrawbar16 (float value) noexcept
 {
     if (! isUsable (value))
         return;
-    pedal16Drawbar.store (clampUnit (value), std::memory_order_relaxed);
+    pedal16Drawbar = clampUnit (value);
     requestChange (mixChanged);
 }
 
@@ -252,7 +254,7 @@ void OrganEngine::setPedalDrawbar8 (float value) noexcept
 {
     if (! isUsable (value))
         return;
-    pedal8Drawbar.store (clampUnit (value), std::memory_order_relaxed);
+    pedal8Drawbar = clampUnit (value);
     requestChange (mixChanged);
 }
 
@@ -260,21 +262,20 @@ void OrganEngine::setDrawbarTrim (int drawbar, float value) noexcept
 {
     if (drawbar < 0 || drawbar >= numDrawbars || ! isUsable (value))
         return;
-    trim[(std::size_t) drawbar].store (std::max (0.0f, value) * ToneWheelTables::drawbarBaseTrims[(std::size_t) drawbar],
-                                       std::memory_order_relaxed);
+    trim[(std::size_t) drawbar] = std::max (0.0f, value) * ToneWheelTables::drawbarBaseTrims[(std::size_t) drawbar];
     requestChange (mixChanged);
 }
 
 void OrganEngine::setSwell (float value) noexcept
 {
     if (isUsable (value))
-        swell.store (clampUnit (value) * 0.87f + 0.03f, std::memory_order_relaxed);
+        swell = clampUnit (value) * 0.87f + 0.03f;
 }
 
 void OrganEngine::setLeakage (float value) noexcept
 {
     if (isUsable (value))
-        leakage.store (clampUnit (value) * 0.004f, std::memory_order_relaxed);
+        leakage = clampUnit (value) * 0.004f;
 }
 
 void OrganEngine::setCrosstalk (float value) noexcept
@@ -282,7 +283,7 @@ void OrganEngine::setCrosstalk (float value) noexcept
     if (! isUsable (value))
         return;
     const float x = clampUnit (value);
-    crosstalk.store (x * x * 0.0075f + 0.0005f, std::memory_order_relaxed);
+    crosstalk = x * x * 0.0075f + 0.0005f;
 }
 
 void OrganEngine::setCrosstalkShape (float value) noexcept
@@ -290,13 +291,13 @@ void OrganEngine::setCrosstalkShape (float value) noexcept
     if (! isUsable (value))
         return;
     const float x = clampUnit (value);
-    shapeA.store (x * 0.14f + 0.01f, std::memory_order_relaxed);
-    shapeB.store ((1.0f - x) * 0.075f + 0.005f, std::memory_order_relaxed);
+    shapeA = x * 0.14f + 0.01f;
+    shapeB = (1.0f - x) * 0.075f + 0.005f;
 }
 
 void OrganEngine::setPedalsToLower (int mode) noexcept
 {
-    requestedPedalsToLower.store (std::clamp (mode, 0, 2), std::memory_order_relaxed);
+    requestedPedalsToLower = std::clamp (mode, 0, 2);
     requestChange (pedalsToLowerChanged);
 }
 
@@ -304,7 +305,7 @@ void OrganEngine::setBassDecay (float value) noexcept
 {
     if (! isUsable (value))
         return;
-    requestedBassDecay.store (clampUnit (value), std::memory_order_relaxed);
+    requestedBassDecay = clampUnit (value);
     requestChange (bassDecayChanged);
 }
 
@@ -312,40 +313,40 @@ void OrganEngine::setResistorWires (int table) noexcept
 {
     if (table < 0 || table >= ToneWheelTables::numResistorTables)
         return;
-    requestedResistorWires.store (table, std::memory_order_relaxed);
+    requestedResistorWires = table;
     requestChange (resistorWiresChanged);
 }
 
 void OrganEngine::setFoldback16 (bool on) noexcept
 {
-    requestedFoldback16.store (on, std::memory_order_relaxed);
+    requestedFoldback16 = on;
     requestChange (foldbackChanged);
 }
 
 //==============================================================================
 void OrganEngine::applyPendingChanges() noexcept
 {
-    const auto changes = pendingChanges.exchange (0, std::memory_order_acq_rel);
+    const auto changes = std::exchange (pendingChanges, 0u);
 
     if (changes & resistorWiresChanged)
-        applyResistorWires (requestedResistorWires.load (std::memory_order_relaxed));
+        applyResistorWires (requestedResistorWires);
 
     if (changes & foldbackChanged)
-        applyFoldback16 (requestedFoldback16.load (std::memory_order_relaxed));
+        applyFoldback16 (requestedFoldback16);
 
     if (changes & bassDecayChanged)
     {
         // A decay shorter than the plain pedal release would step the key's position
         // far below zero in one sample (and to infinity for the tiniest values), so the
         // decay time never falls below that release.
-        const float x = requestedBassDecay.load (std::memory_order_relaxed);
+        const float x = requestedBassDecay;
         bassDecayRate = x > 0.0f ? 1.0f / (std::max (2.0f * x, minimumBassDecaySeconds) * sampleRate) : 0.0f;
         if (bassDecayRate <= 0.0f)
             decayKey = noDecayKey;
     }
 
     if (changes & pedalsToLowerChanged)
-        applyPedalsToLower (requestedPedalsToLower.load (std::memory_order_relaxed));
+        applyPedalsToLower (requestedPedalsToLower);
 
     if (changes & mixChanged)
         updateMix();
@@ -373,8 +374,8 @@ void OrganEngine::applyFoldback16 (bool on) noexcept
 
 void OrganEngine::updateMix() noexcept
 {
-    const float p16 = pedal16Drawbar.load (std::memory_order_relaxed);
-    const float p8 = pedal8Drawbar.load (std::memory_order_relaxed);
+    const float p16 = pedal16Drawbar;
+    const float p8 = pedal8Drawbar;
     pedal16Level = p16 * p16 * 0.65f;
     pedal8Level = p8 * p8 * 0.6f;
     pedalLevelSum = (pedal8Level + pedal16Level) * 0.2f;
@@ -391,14 +392,14 @@ void OrganEngine::updateMix() noexcept
         for (int d = 0; d < numDrawbars; ++d)
         {
             const auto i = (std::size_t) d;
-            float x = values[i].load (std::memory_order_relaxed);
+            float x = values[i];
 
             // The upper 1' contacts feed the percussion while it is on.
             if (manual == &upper && d == numDrawbars - 1 && percussion)
                 x = 0.0f;
 
             manual->level[i] = x * x;
-            manual->gain[i] = x * x * trim[i].load (std::memory_order_relaxed);
+            manual->gain[i] = x * x * trim[i];
             sum += manual->level[i];
 
             if (manual->level[i] > 0.0f)
@@ -427,10 +428,10 @@ void OrganEngine::applyDefaults()
         rebuildWheelTables (WheelTableSet::Restart::upperWheels);
     }
 
-    leakage.store (0.0f, std::memory_order_relaxed);
-    crosstalk.store (0.002375f, std::memory_order_relaxed);
-    shapeA.store (0.08f, std::memory_order_relaxed);
-    shapeB.store (0.0425f, std::memory_order_relaxed);
+    leakage = 0.0f;
+    crosstalk = 0.002375f;
+    shapeA = 0.08f;
+    shapeB = 0.0425f;
 
     applyTransientDefaults();
 

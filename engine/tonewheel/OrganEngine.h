@@ -23,16 +23,11 @@
     nine drawbar contacts each, 25 pedal keys, and the mix that turns them into one mono
     sample per call.
 
-    Threads:
-    - renderSample, noteOn, noteOff and setSustain run on the audio thread, and so do
-      the percussion, key click and vibrato setters.
-    - The other setters may run on any thread. They store plain values (atomics) and
-      flag them; the audio thread applies them at the start of its next sample, so
-      key state and derived gains are only ever written by the audio thread.
-    - setTuning, setGeneratorModel, setGeneratorShape and setComplexWheels build a
-      complete new set of wheel tables on the calling thread and hand it over whole;
-      the audio thread takes it at a sample boundary and never sees a table in the
-      making. Builds from several threads are serialised among themselves.
+    Threads: everything runs on the thread that renders (or before rendering starts),
+    except the wheel tables. setTuning, setGeneratorModel, setGeneratorShape and
+    setComplexWheels build a complete new set on the calling thread, the request
+    functions have the engine's own rebuild thread build it, and either way it is handed
+    over whole and taken at a sample boundary.
 */
 class OrganEngine
 {
@@ -72,7 +67,7 @@ public:
     void setSustain (int manual, bool on) noexcept;
 
     //==============================================================================
-    // Any thread: applied at the next sample
+    // Settings: kept at once, carried into the mix at the next sample.
 
     void setUpperDrawbar (int drawbar, float value) noexcept;
     void setLowerDrawbar (int drawbar, float value) noexcept;
@@ -127,7 +122,7 @@ public:
     void setVibratoLower (bool on) noexcept;
 
     //==============================================================================
-    // Any thread, not the audio thread: rebuild the wheel tables
+    // Not the audio thread: rebuild the wheel tables here and hand them over
 
     void setTuning (float a4Hz);
     void setGeneratorModel (int model);
@@ -135,9 +130,9 @@ public:
     void setComplexWheels (bool on);
 
     //==============================================================================
-    // Any thread, the audio thread included: the choice is kept at once and the
-    // tables are rebuilt on the engine's own rebuild thread, then handed over like
-    // any other build. An unchanged choice rebuilds nothing.
+    // The choice is kept at once and the tables are rebuilt on the engine's own
+    // rebuild thread, then handed over like any other build. An unchanged choice
+    // rebuilds nothing. Neither locks nor waits.
 
     void requestGeneratorModel (int model) noexcept;
     void requestGeneratorShape (int shape) noexcept;
@@ -220,7 +215,7 @@ private:
         float comp = 1.0f;
     };
 
-    /** Changes requested by setters on other threads, taken by the audio thread. */
+    /** Settings kept by the setters and not yet carried into the mix. */
     enum PendingChange : std::uint32_t
     {
         mixChanged = 1u << 0,
@@ -230,7 +225,7 @@ private:
         bassDecayChanged = 1u << 4,
     };
 
-    void requestChange (std::uint32_t change) noexcept { pendingChanges.fetch_or (change, std::memory_order_release); }
+    void requestChange (std::uint32_t change) noexcept { pendingChanges |= change; }
     void applyPendingChanges() noexcept;
     void takeWheelTables (const WheelTableSet& set) noexcept;
     void rebuildWheelTables (WheelTableSet::Restart restart);
@@ -291,11 +286,14 @@ private:
     const float sampleRate;
     const float inverseSampleRate;
 
-    // Generator: built off the audio thread, handed over whole.
+    // Generator: built off the audio thread, handed over whole. What a build reads is
+    // atomic, since the builders are not the thread that renders.
     mutable std::mutex builderLock; // builders only; the audio thread never takes it
     WheelTableBuilder builder;
     WheelTableExchange exchange;
     std::atomic<float> tuning { 440.0f };
+    /** The key click's noise coefficient, which shapes the hum table of the next build. */
+    std::atomic<float> humNoiseCoefficient { 0.0f };
     std::atomic<int> modelIndex { 0 };
     std::atomic<int> shapeIndex { 0 };
     std::atomic<bool> complexWheels { true };
@@ -325,22 +323,22 @@ private:
     float randomHold = 0.0f;
     std::int64_t sampleClock = 0; // never wraps: key press times and bounce
 
-    // Settings from other threads.
-    std::atomic<std::uint32_t> pendingChanges { 0 };
-    std::array<std::atomic<float>, numDrawbars> upperDrawbar {};
-    std::array<std::atomic<float>, numDrawbars> lowerDrawbar {};
-    std::array<std::atomic<float>, numDrawbars> trim {};
-    std::atomic<float> pedal16Drawbar { 0.0f }, pedal8Drawbar { 0.0f };
-    std::atomic<float> swell { 1.0f };
-    std::atomic<float> leakage { 0.0f };
-    std::atomic<float> crosstalk { 0.002375f };
-    std::atomic<float> shapeA { 0.08f }, shapeB { 0.0425f };
-    std::atomic<int> requestedPedalsToLower { 0 };
-    std::atomic<float> requestedBassDecay { 0.0f };
-    std::atomic<int> requestedResistorWires { 1 };
-    std::atomic<bool> requestedFoldback16 { true };
+    // Settings as the setters left them.
+    std::uint32_t pendingChanges = 0;
+    std::array<float, numDrawbars> upperDrawbar {};
+    std::array<float, numDrawbars> lowerDrawbar {};
+    std::array<float, numDrawbars> trim {};
+    float pedal16Drawbar = 0.0f, pedal8Drawbar = 0.0f;
+    float swell = 1.0f;
+    float leakage = 0.0f;
+    float crosstalk = 0.002375f;
+    float shapeA = 0.08f, shapeB = 0.0425f;
+    int requestedPedalsToLower = 0;
+    float requestedBassDecay = 0.0f;
+    int requestedResistorWires = 1;
+    bool requestedFoldback16 = true;
 
-    // The transient voices and the scanner; their settings come on the audio thread.
+    // The transient voices and the scanner.
     KeyClick keyClick;
     Percussion percussionVoice;
     VibratoScanner scanner;

@@ -199,7 +199,7 @@ void OrganEngine::updateVoiceGain() noexcept
     voiceCount = count;
     masterGain = 0.9f - (float) count * 0.02f;
     keyCrosstalkGain = 1.0f - (float) count * 0.07f;
-    wheelCrosstalkGain = masterGain * crosstalk.load (std::memory_order_relaxed);
+    wheelCrosstalkGain = masterGain * crosstalk;
 }
 
 //==============================================================================

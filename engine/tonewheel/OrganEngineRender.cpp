@@ -15,7 +15,7 @@
 float OrganEngine::renderSample() noexcept
 {
     // Settings and tables from other threads join at this sample boundary.
-    if (pendingChanges.load (std::memory_order_relaxed) != 0)
+    if (pendingChanges != 0)
         applyPendingChanges();
 
     if (exchange.hasFresh())
@@ -25,7 +25,7 @@ float OrganEngine::renderSample() noexcept
     ++sampleClock;
 
     keyCrosstalkSum = 0.0f;
-    wheelCrosstalkGain = masterGain * crosstalk.load (std::memory_order_relaxed);
+    wheelCrosstalkGain = masterGain * crosstalk;
 
     renderWheels();
 
@@ -77,11 +77,11 @@ float OrganEngine::renderSample() noexcept
     float scannerInput = 0.0f, direct = 0.0f;
     routeVibrato (u, l, scannerInput, direct);
 
-    swellGain = masterGain * swell.load (std::memory_order_relaxed) * 0.00999999f + (swellGain + 1.0e-6f) * 0.99f;
+    swellGain = masterGain * swell * 0.00999999f + (swellGain + 1.0e-6f) * 0.99f;
 
     const float m = modulationFilter.stepWithoutOffset (randomHold);
     const float x = scanVibrato (scannerInput) + direct + percussion
-                  + (s6 + hum) * leakage.load (std::memory_order_relaxed);
+                  + (s6 + hum) * leakage;
 
     const float y = outputDelay.step (x, m);
     const float a = outputFilterA.lowpassWithoutOffset (y);
@@ -375,8 +375,8 @@ void OrganEngine::renderWheels() noexcept
     }
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
-    crosstalkBus = (s6 + highSum) * shapeA.load (std::memory_order_relaxed)
-                 + leakageSum * shapeB.load (std::memory_order_relaxed);
+    crosstalkBus = (s6 + highSum) * shapeA
+                 + leakageSum * shapeB;
 }
 
 void OrganEngine::renderWheelsOneByOne() noexcept
@@ -403,8 +403,8 @@ void OrganEngine::renderWheelsOneByOne() noexcept
     }
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
-    crosstalkBus = (s6 + highSum) * shapeA.load (std::memory_order_relaxed)
-                 + leakageSum * shapeB.load (std::memory_order_relaxed);
+    crosstalkBus = (s6 + highSum) * shapeA
+                 + leakageSum * shapeB;
 }
 
 namespace

@@ -147,7 +147,10 @@ void OrganEngine::setKeyClickLength (float value) noexcept
 void OrganEngine::setKeyClickColor (float value) noexcept
 {
     if (float x; toUnit (value, x))
+    {
         keyClick.setColour (x);
+        humNoiseCoefficient.store (keyClick.getNoiseCoefficient(), std::memory_order_relaxed);
+    }
 }
 
 void OrganEngine::setKeyClickRelease (float value) noexcept

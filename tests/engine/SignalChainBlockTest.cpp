@@ -117,7 +117,7 @@ TEST (SignalChainBlocks, StageByStageBlocksGiveTheSampleBySampleOutput)
         }
         EXPECT_GT (peak, 0.05f) << "the session sounds at " << rate;
         EXPECT_LE (largest, 1.0e-6f) << "at " << rate << " Hz";
-        EXPECT_TRUE (byBlock->limiterOn.load() == bySample->limiterOn.load() && ! byBlock->ringModOn.load());
+        EXPECT_TRUE (byBlock->limiterOn == bySample->limiterOn && ! byBlock->ringModOn);
     }
 }
 

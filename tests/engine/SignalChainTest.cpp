@@ -201,13 +201,13 @@ TEST (SignalChain, OrganVersionSwitchReleasesNotesAndTakesEffectAtSilence)
     auto chain = makeChain();
     chain->engine.noteOn (1, 60);
     set (*chain, "btn_OrganVersion1", 1.0f);
-    EXPECT_FALSE (chain->useLegacyEngine.load()) << "not before the fade";
+    EXPECT_FALSE (chain->useLegacyEngine) << "not before the fade";
     renderPeak (*chain, 44100 / 5);
-    EXPECT_TRUE (chain->useLegacyEngine.load());
+    EXPECT_TRUE (chain->useLegacyEngine);
     // The note held on the current engine was released when the engines changed.
     set (*chain, "btn_OrganVersion1", 0.0f);
     renderPeak (*chain, 44100 / 5);
-    EXPECT_FALSE (chain->useLegacyEngine.load());
+    EXPECT_FALSE (chain->useLegacyEngine);
     EXPECT_LT (renderPeak (*chain, 20000) , 0.02f) << "nothing is left sounding";
 }
 
@@ -253,23 +253,23 @@ TEST (SignalChain, PresetKeysAndPercussion)
 {
     auto chain = makeChain();
     set (*chain, "cmb_UpperPreset", normalisedOf ("cmb_UpperPreset", 9));
-    EXPECT_EQ (chain->upperPreset.load(), 9);
+    EXPECT_EQ (chain->upperPreset, 9);
     for (int d = 0; d < 9; ++d)
-        EXPECT_FLOAT_EQ (chain->upperDrawbars[(size_t) d].load(), chain->getDrawbarPreset (0, 9, d));
+        EXPECT_FLOAT_EQ (chain->upperDrawbars[(size_t) d], chain->getDrawbarPreset (0, 9, d));
 
     // Key 0 silences the upper manual and the percussion of the legacy engine.
     set (*chain, "cmb_UpperPreset", 0.0f);
     for (int d = 0; d < 9; ++d)
-        EXPECT_EQ (chain->upperDrawbars[(size_t) d].load(), 0.0f);
+        EXPECT_EQ (chain->upperDrawbars[(size_t) d], 0.0f);
     EXPECT_EQ (chain->legacyEngine.getParameter (40), 0.0f);
 
     // A drawbar of the A set moves only the stored set while key 11 is in force.
     set (*chain, "cmb_UpperPreset", 1.0f);
     set (*chain, "sld_db_up_a3", 0.3f);
     EXPECT_FLOAT_EQ (chain->getDrawbarPreset (0, 10, 2), 0.3f);
-    EXPECT_NE (chain->upperDrawbars[2].load(), 0.3f);
+    EXPECT_NE (chain->upperDrawbars[2], 0.3f);
     set (*chain, "cmb_UpperPreset", normalisedOf ("cmb_UpperPreset", 10));
-    EXPECT_FLOAT_EQ (chain->upperDrawbars[2].load(), 0.3f);
+    EXPECT_FLOAT_EQ (chain->upperDrawbars[2], 0.3f);
 
     // Storing a preset copies the B set, not the drawbars in force.
     set (*chain, "sld_db_up_b1", 0.87f);
@@ -279,7 +279,7 @@ TEST (SignalChain, PresetKeysAndPercussion)
     EXPECT_EQ (stored, 1);
     EXPECT_FLOAT_EQ (chain->getDrawbarPreset (0, 3, 0), 0.87f);
     set (*chain, "cmb_UpperPreset", normalisedOf ("cmb_UpperPreset", 3));
-    EXPECT_FLOAT_EQ (chain->upperDrawbars[0].load(), 0.87f);
+    EXPECT_FLOAT_EQ (chain->upperDrawbars[0], 0.87f);
 }
 
 TEST (SignalChain, RotarySpeedThresholds)
@@ -289,8 +289,8 @@ TEST (SignalChain, RotarySpeedThresholds)
     for (auto& [x, speed] : cases)
     {
         set (*chain, "sld_RotarySwitch", x);
-        EXPECT_EQ (chain->rotarySpeed.load(), speed) << x;
-        EXPECT_EQ (chain->rotaryRunning.load(), speed != 0 ? 1 : 0) << x;
+        EXPECT_EQ (chain->rotarySpeed, speed) << x;
+        EXPECT_EQ (chain->rotaryRunning, speed != 0 ? 1 : 0) << x;
     }
 }
 
@@ -302,16 +302,16 @@ TEST (SignalChain, OctaveAndSplit)
     {
         set (*chain, "cmb_UpperOctave", x);
         set (*chain, "cmb_LowerOctave", x);
-        EXPECT_EQ (chain->upperTranspose.load(), semitones);
-        EXPECT_EQ (chain->lowerTranspose.load(), semitones);
+        EXPECT_EQ (chain->upperTranspose, semitones);
+        EXPECT_EQ (chain->lowerTranspose, semitones);
         EXPECT_EQ ((int) chain->legacyEngine.upperTranspose, semitones);
     }
 
     set (*chain, "btn_Split", 1.0f);
-    EXPECT_TRUE (chain->splitOn.load());
+    EXPECT_TRUE (chain->splitOn);
     EXPECT_EQ ((int) chain->legacyEngine.splitOn, 1);
     set (*chain, "cmb_SplitNote", 0.5f);
-    EXPECT_EQ (chain->splitNote.load(), 66);
+    EXPECT_EQ (chain->splitNote, 66);
     EXPECT_EQ ((int) chain->legacyEngine.splitNote, 66);
 }
 
@@ -335,7 +335,7 @@ TEST (SignalChain, OutsideValuesAreCheckedBeforeTheyReachTheBlocks)
     EXPECT_EQ (chain->engine.getGeneratorModel(), 13) << "13/22 as a float sits just below 13: it rounds";
     chain->setParameter (findControlIndex ("sld_Volume"), std::nanf (""));
     chain->setParameter (findControlIndex ("cmb_UpperPreset"), 7.0f);
-    EXPECT_EQ (chain->upperPreset.load(), 11) << "clamped to the last key";
+    EXPECT_EQ (chain->upperPreset, 11) << "clamped to the last key";
     chain->setParameter (-1, 0.5f);
     chain->setParameter (numControls, 0.5f);
     chain->setParameter (findControlIndex ("cmb_LimiterRatio"), 1.0f);
@@ -379,11 +379,11 @@ TEST (SignalChain, TheLastValueOfASwitchAlwaysWins)
 
         const bool on = c.last > 0.0f;
         if (std::string (c.id) == "btn_RotaryOnOff")
-            EXPECT_EQ (chain->rotaryOn.load(), on) << c.changes;
+            EXPECT_EQ (chain->rotaryOn, on) << c.changes;
         else if (std::string (c.id) == "btn_LimiterOnOff")
-            EXPECT_EQ (chain->limiterOn.load(), on) << c.changes;
+            EXPECT_EQ (chain->limiterOn, on) << c.changes;
         else
-            EXPECT_EQ (chain->ringModOn.load(), on) << c.changes;
+            EXPECT_EQ (chain->ringModOn, on) << c.changes;
         EXPECT_EQ (chain->outputFader.getNumWaiting(), 0);
     }
 }

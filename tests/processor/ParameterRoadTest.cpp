@@ -25,7 +25,7 @@ TEST (ParameterRoad, AChangeWhileBlocksRunReachesTheChainWhenTheNextBlockStarts)
     CleanSettingsFolder clean;
     PluginProjectAudioProcessor p;
     p.prepareToPlay (44100.0, 256);
-    ASSERT_FALSE (p.signalChain->splitOn.load());
+    ASSERT_FALSE (p.signalChain->splitOn);
 
     // A host thread and the message thread change parameters between two blocks.
     std::thread host ([&p] { parameterOf (p, "btn_Split").setValueNotifyingHost (1.0f); });
@@ -33,14 +33,14 @@ TEST (ParameterRoad, AChangeWhileBlocksRunReachesTheChainWhenTheNextBlockStarts)
     parameterOf (p, "cmb_UpperOctave").setValueNotifyingHost (1.0f);
 
     EXPECT_EQ (parameterOf (p, "btn_Split").getValue(), 1.0f) << "the host sees the value at once";
-    EXPECT_FALSE (p.signalChain->splitOn.load()) << "the chain is left to the audio thread";
-    EXPECT_EQ (p.signalChain->upperTranspose.load(), 0);
+    EXPECT_FALSE (p.signalChain->splitOn) << "the chain is left to the audio thread";
+    EXPECT_EQ (p.signalChain->upperTranspose, 0);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
     processOneBlock (p, midi);
-    EXPECT_TRUE (p.signalChain->splitOn.load());
-    EXPECT_EQ (p.signalChain->upperTranspose.load(), 12);
+    EXPECT_TRUE (p.signalChain->splitOn);
+    EXPECT_EQ (p.signalChain->upperTranspose, 12);
     EXPECT_TRUE (p.signalChain->engine.isKeyActive (1, 62 + 12 - 36)) << "the block's first note meets the new routing";
 }
 
@@ -51,18 +51,18 @@ TEST (ParameterRoad, WhileNoBlockMayRunTheChangingThreadAppliesTheChange)
 
     // Before the first preparation.
     parameterOf (p, "btn_Split").setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (p.signalChain->splitOn.load());
+    EXPECT_TRUE (p.signalChain->splitOn);
 
     // After releaseResources, from another thread too.
     p.prepareToPlay (44100.0, 256);
     parameterOf (p, "cmb_LowerOctave").setValueNotifyingHost (0.0f);
-    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 0) << "blocks may run: waits for them";
+    EXPECT_EQ (p.signalChain->lowerTranspose, 0) << "blocks may run: waits for them";
     p.releaseResources();
-    EXPECT_EQ (p.signalChain->lowerTranspose.load(), -12) << "what waited is applied when blocks stop";
+    EXPECT_EQ (p.signalChain->lowerTranspose, -12) << "what waited is applied when blocks stop";
 
     std::thread host ([&p] { parameterOf (p, "cmb_LowerOctave").setValueNotifyingHost (1.0f); });
     host.join();
-    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 12);
+    EXPECT_EQ (p.signalChain->lowerTranspose, 12);
 
     // The drawbars an editor stores into a preset key are the ones just set.
     parameterOf (p, "sld_db_up_b4").setValueNotifyingHost (0.5f);
@@ -71,12 +71,12 @@ TEST (ParameterRoad, WhileNoBlockMayRunTheChangingThreadAppliesTheChange)
 
     // A new preparation pushes every parameter and waits for blocks again.
     p.prepareToPlay (48000.0, 256);
-    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 12) << "the new chain has every value";
+    EXPECT_EQ (p.signalChain->lowerTranspose, 12) << "the new chain has every value";
     parameterOf (p, "cmb_LowerOctave").setValueNotifyingHost (0.5f);
-    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 12);
+    EXPECT_EQ (p.signalChain->lowerTranspose, 12);
     juce::MidiBuffer midi;
     processOneBlock (p, midi);
-    EXPECT_EQ (p.signalChain->lowerTranspose.load(), 0);
+    EXPECT_EQ (p.signalChain->lowerTranspose, 0);
 }
 
 TEST (ParameterRoad, AMappedControllerIsInForceForTheNextEventAtTheSameSample)
@@ -104,7 +104,7 @@ TEST (ParameterRoad, AMappedControllerIsInForceForTheNextEventAtTheSameSample)
         processOneBlock (p, midi);
 
         auto& engine = p.signalChain->engine;
-        EXPECT_EQ (p.signalChain->upperTranspose.load(), 0) << rate;
+        EXPECT_EQ (p.signalChain->upperTranspose, 0) << rate;
         EXPECT_FALSE (engine.isKeyActive (1, 60 + 12 - 36)) << rate << ": released by the second change";
         EXPECT_TRUE (engine.isKeyActive (1, 64 - 36)) << rate << ": played after the second change, and kept";
     }

@@ -170,7 +170,7 @@ TEST (ProcessorAudio, SplitAndTranspose)
     setParam (p, "cmb_LowerOctave", 1.0f);   // +12
     // Changes reach the chain when the next block starts, before its first event.
     render (p, 2, 256, 1, notes ({ { 1, 55 } }));
-    ASSERT_TRUE (p.signalChain->splitOn.load());
+    ASSERT_TRUE (p.signalChain->splitOn);
     EXPECT_TRUE (p.signalChain->engine.isKeyActive (2, 55 + 12 - 36)) << "below the split, an octave up";
     EXPECT_EQ (p.upperMidiActivity.load(), 3) << "the LED follows the channel, not the split";
     EXPECT_EQ (p.lowerMidiActivity.load(), 0);
@@ -269,9 +269,9 @@ TEST (ProcessorAudio, DrawbarPresetOctave)
     p.setGlobalSetting ("DbPresetOctave", "1");
     p.prepareToPlay (44100.0, 256);
     render (p, 2, 256, 1, notes ({ { 1, 30 } }));
-    EXPECT_EQ (p.signalChain->upperPreset.load(), 6);
+    EXPECT_EQ (p.signalChain->upperPreset, 6);
     render (p, 2, 256, 1, notes ({ { 2, 24 } }));
-    EXPECT_EQ (p.signalChain->lowerPreset.load(), 0);
+    EXPECT_EQ (p.signalChain->lowerPreset, 0);
 }
 
 TEST (ProcessorAudio, DrawbarPresetKeysPersist)

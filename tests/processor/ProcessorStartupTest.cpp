@@ -68,7 +68,7 @@ TEST (ProcessorStartup, TheLegacyEngineGetsItsTablesWhenFirstChosen)
             midi.clear();
             p.processBlock (block, midi);
         }
-        ASSERT_TRUE (p.signalChain->useLegacyEngine.load());
+        ASSERT_TRUE (p.signalChain->useLegacyEngine);
 
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         float peak = 0.0f;
@@ -159,7 +159,7 @@ TEST (ProcessorStartup, TheLegacyEngineSoundsInAnOfflineRenderWithoutAMessageLoo
             // The engine switch settles behind the output fader (about 0.1 s), then a chord
             // on the upper manual.
             before = renderPeaks (p, 30, {});
-            legacyInUse = p.signalChain->useLegacyEngine.load();
+            legacyInUse = p.signalChain->useLegacyEngine;
 
             juce::MidiBuffer chord;
             for (int note : { 60, 64, 67 })

@@ -1,5 +1,6 @@
-// The tonewheel engine rendering on one thread while another retunes it and changes
-// its generator: the render must never read a table being rebuilt or freed.
+// The tonewheel engine rendering on one thread, with its settings changed there, while
+// another retunes it and changes its generator and the engine's own thread rebuilds what
+// the audio thread asked for: the render must never read a table being rebuilt or freed.
 
 #include "engine/tonewheel/OrganEngine.h"
 #include "engine/tonewheel/WheelTableExchange.h"
@@ -28,10 +29,28 @@ TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
             int note = 0;
             while (! done.load())
             {
-                // Keys come and go on the audio thread, as MIDI does.
+                // Keys and settings come on the audio thread, as MIDI and the parameter
+                // road bring them; among them the click colour that the next build's hum
+                // table reads, and requests for the engine's own rebuild thread.
                 engine.noteOn (1 + note % 3, 36 + (note * 7) % 61);
                 if (note > 6)
                     engine.noteOff (1 + (note - 6) % 3, 36 + ((note - 6) * 7) % 61, 90);
+
+                engine.setResistorWires (note % 3);
+                engine.setFoldback16 (note % 4 != 0);
+                engine.setUpperDrawbar (note % 9, (float) (note % 5) / 4.0f);
+                engine.setPedalsToLower (note % 3);
+                engine.setBassDecay ((float) (note % 3) / 2.0f);
+                engine.setDrawbarTrim (note % 9, 1.2f);
+                engine.setSwell ((float) (note % 10) / 10.0f);
+                engine.setCrosstalk (0.5f);
+                engine.setKeyClickColor ((float) (note % 7) / 6.0f);
+                if (note % 16 == 0)
+                {
+                    engine.requestGeneratorModel ((note / 16) % 23);
+                    engine.requestGeneratorShape ((note / 16) % 7);
+                    engine.requestComplexWheels ((note / 16) % 2 == 0);
+                }
                 ++note;
 
                 for (int i = 0; i < 64; ++i)
@@ -44,21 +63,16 @@ TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
             }
         });
 
-        // Retune across and beyond the usual range, with every generator change mixed in.
+        // The message thread retunes across and beyond the usual range and builds every
+        // generator choice, while the rebuild thread serves the audio thread's requests.
         for (int round = 0; round < 40; ++round)
         {
             engine.setTuning (430.0f + (float) (round % 21));
             engine.setGeneratorModel (round % 23);
             engine.setGeneratorShape (round % 7);
             engine.setComplexWheels (round % 2 == 0);
-            engine.setResistorWires (round % 3);
-            engine.setFoldback16 (round % 4 != 0);
-            engine.setUpperDrawbar (round % 9, (float) (round % 5) / 4.0f);
-            engine.setPedalsToLower (round % 3);
-            engine.setBassDecay ((float) (round % 3) / 2.0f);
-            engine.setDrawbarTrim (round % 9, 1.2f);
-            engine.setSwell ((float) (round % 10) / 10.0f);
-            engine.setCrosstalk (0.5f);
+            (void) engine.getTuning();
+            (void) engine.getGeneratorModel();
         }
 
         // Let the audio thread pick up the last set before stopping.
@@ -68,6 +82,7 @@ TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
 
         done.store (true);
         audio.join();
+        engine.finishRequestedRebuild();
 
         EXPECT_EQ (badSamples.load(), 0) << rate;
         EXPECT_GT (rendered.load(), 0) << rate;

@@ -143,14 +143,14 @@ TEST (ParameterRoadThreads, ChangesFromThreeThreadsReachTheChainOnlyOnTheAudioTh
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_FALSE (road.anyMarked());
     EXPECT_EQ (chain.outputFader.getNumWaiting(), 0) << "every switch was carried out";
-    EXPECT_TRUE (chain.rotaryOn.load());
-    EXPECT_FALSE (chain.limiterOn.load());
-    EXPECT_TRUE (chain.ringModOn.load());
-    EXPECT_TRUE (chain.splitOn.load());
-    EXPECT_EQ (chain.splitNote.load(), 66);
-    EXPECT_EQ (chain.upperTranspose.load(), 12);
-    EXPECT_EQ (chain.upperPreset.load(), 11);
-    EXPECT_FLOAT_EQ (chain.upperDrawbars[2].load(), 0.75f);
+    EXPECT_TRUE (chain.rotaryOn);
+    EXPECT_FALSE (chain.limiterOn);
+    EXPECT_TRUE (chain.ringModOn);
+    EXPECT_TRUE (chain.splitOn);
+    EXPECT_EQ (chain.splitNote, 66);
+    EXPECT_EQ (chain.upperTranspose, 12);
+    EXPECT_EQ (chain.upperPreset, 11);
+    EXPECT_FLOAT_EQ (chain.upperDrawbars[2], 0.75f);
 }
 
 TEST (ParameterRoad, ARowMarkedTwiceIsAppliedOnceWithItsLastValue)
@@ -168,9 +168,9 @@ TEST (ParameterRoad, ARowMarkedTwiceIsAppliedOnceWithItsLastValue)
     EXPECT_TRUE (road.anyMarked());
 
     EXPECT_EQ (road.applyMarked (chain), 2);
-    EXPECT_EQ (chain.upperTranspose.load(), 12);
+    EXPECT_EQ (chain.upperTranspose, 12);
     EXPECT_TRUE (chain.notesOffRequested.load()) << "a real change of the routing releases the notes";
-    EXPECT_FLOAT_EQ (chain.lowerDrawbars[0].load(), 0.5f);
+    EXPECT_FLOAT_EQ (chain.lowerDrawbars[0], 0.5f);
     EXPECT_FALSE (road.anyMarked());
     EXPECT_EQ (road.applyMarked (chain), 0) << "nothing twice";
 }

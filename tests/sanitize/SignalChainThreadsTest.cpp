@@ -96,7 +96,7 @@ TEST (SignalChainThreads, SwitchesAndRoutingFromASecondThreadWhileRendering)
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_EQ (chain.outputFader.getNumWaiting(), 0) << "every switch was carried out";
     // The last values stand.
-    EXPECT_TRUE (chain.rotaryOn.load());
-    EXPECT_FALSE (chain.limiterOn.load());
-    EXPECT_TRUE (chain.ringModOn.load());
+    EXPECT_TRUE (chain.rotaryOn);
+    EXPECT_FALSE (chain.limiterOn);
+    EXPECT_TRUE (chain.ringModOn);
 }
