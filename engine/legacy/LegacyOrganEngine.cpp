@@ -18,12 +18,12 @@ namespace
     }
 }
 
-LegacyOrganEngine::LegacyOrganEngine (float rate, float tuning, bool buildTables)
+LegacyOrganEngine::LegacyOrganEngine (float rate, float a4Frequency, bool buildTables)
     : sampleRate (rate),
       wheels (rate)
 {
     tablesWanted = buildTables;
-    params[legacyTuningIndex] = tuning;
+    tuning = a4Frequency;
     initialised = false;
 
     std::memcpy (upperPresetStrings, legacyUpperPresetStrings, sizeof (upperPresetStrings));
@@ -201,7 +201,7 @@ void LegacyOrganEngine::buildWheelTables()
     while (rendering.load())
         std::this_thread::yield();
 
-    wheels.build (params[legacyTuningIndex], tableRandom);
+    wheels.build (tuning.load(), tableRandom);
 
     wheelTablesReady.store (true);
 }
@@ -209,11 +209,13 @@ void LegacyOrganEngine::buildWheelTables()
 void LegacyOrganEngine::retune (float a4Frequency)
 {
     // Only a real change rebuilds (a stored tuning that is not a number always does).
-    if (! std::isfinite (a4Frequency) || a4Frequency <= 0.0f || params[legacyTuningIndex] == a4Frequency)
+    if (! std::isfinite (a4Frequency) || a4Frequency <= 0.0f || tuning.load() == a4Frequency)
         return;
 
-    params[legacyTuningIndex] = a4Frequency;
-    allNotesOff();
+    tuning = a4Frequency;
+    // The keys belong to the audio thread: it lets them up before its next sample or
+    // MIDI message, so no later sample sounds a key held before the retuning.
+    notesOffRequested.store (true, std::memory_order_release);
     const std::lock_guard<std::mutex> guard (tableBuildLock);
     if (tablesWanted.load())
     {
@@ -228,13 +230,19 @@ float LegacyOrganEngine::getParameter (int index) const
     if (index < 0 || index >= legacyNumParameters)
         return 0.0f;
 
-    return params[index];
+    return index == legacyTuningIndex ? tuning.load() : params[index];
 }
 
 void LegacyOrganEngine::setParameter (int index, float v)
 {
     if (! initialised || index < 0 || index >= legacyNumParameters || ! std::isfinite (v))
         return;
+
+    if (index == legacyTuningIndex)
+    {
+        tuning = v;
+        return;
+    }
 
     params[index] = v;
 
@@ -273,7 +281,7 @@ void LegacyOrganEngine::setParameter (int index, float v)
         case LegacyParam::ambience:
             ambienceSend = v * 0.11f;
             if (v == 0.0f)
-                ambienceClearRequested.store (true);
+                ambience.clear();
             break;
         case LegacyParam::volume:              outputVolume = v * v * 0.8f; break;
         case LegacyParam::stringBassDecay:
@@ -296,7 +304,7 @@ void LegacyOrganEngine::setParameter (int index, float v)
 
 void LegacyOrganEngine::recomputeDrawbarLevels()
 {
-    const auto applySet = [this] (LegacyRelaxed<float>* levels, int key, int setA, int setB)
+    const auto applySet = [this] (float* levels, int key, int setA, int setB)
     {
         if (key != 10 && key != 11)
             return;
@@ -386,12 +394,12 @@ void LegacyOrganEngine::applyPercussionSwitch (float v)
         if (percussionOn > 0)
             percussionEnvelope = 1.0f;
         else
-            percussionClearRequested.store (true);
+            percussionFilter.clear();
     }
     else
     {
         percussionOn = 0;
-        percussionClearRequested.store (true);
+        percussionFilter.clear();
     }
 
     applyPercussionVolume();
@@ -537,8 +545,9 @@ void LegacyOrganEngine::applyMicrophone (int index, float v)
     }
 }
 
-void LegacyOrganEngine::getRotorPositions (float& horn, float& drum) const
+void LegacyOrganEngine::publishRotorPositions() noexcept
 {
+    float horn, drum;
     if (rotaryModel == 7 && legacyRotary != nullptr)
     {
         horn = legacyRotary->getHornPhase();
@@ -549,4 +558,12 @@ void LegacyOrganEngine::getRotorPositions (float& horn, float& drum) const
         horn = hornRotorPhase;
         drum = 1.0f - drumRotorPhase;
     }
+    displayHorn.store (horn, std::memory_order_relaxed);
+    displayDrum.store (drum, std::memory_order_relaxed);
+}
+
+void LegacyOrganEngine::getRotorPositions (float& horn, float& drum) const
+{
+    horn = displayHorn.load (std::memory_order_relaxed);
+    drum = displayDrum.load (std::memory_order_relaxed);
 }

@@ -12,7 +12,6 @@
 #include "engine/legacy/LegacyKeyLevelTable.h"
 #include "engine/legacy/LegacyParameterTable.h"
 #include "engine/legacy/LegacyRandom.h"
-#include "engine/legacy/LegacyRelaxed.h"
 #include "engine/legacy/LegacyRotary.h"
 #include "engine/legacy/LegacyScanner.h"
 #include "engine/legacy/LegacyWheelTables.h"
@@ -52,14 +51,17 @@ struct LegacyKeyContacts
     91 precomputed tonewheel tables, and runs its own overdrive, rotary speaker and
     ambience on a stereo pair in `processRotary`.
 
-    Threads: notes and `renderSample` / `processRotary` belong to the audio thread (or
-    the offline render thread). `setParameter` and controller messages may come from
-    any thread; every setting they change is a single relaxed value picked up at the
-    next sample, and what would touch the audio thread's filters or lines is handed
-    over as a request. `buildWheelTables` (a retuning) may run on the message thread:
-    the audio thread renders silence while the tables are rewritten in place. The first
-    build of tables that waited may be asked for from any thread (requestWheelTables):
-    the engine's own thread builds them, so no message loop is needed. */
+    Threads: everything here belongs to the thread that renders (the audio thread, or the
+    thread that renders while no audio thread does, and the constructor), except:
+    - the wheel tables: buildWheelTables, ensureWheelTables and retune run on the message
+      thread or the engine's own table thread, and the audio thread renders silence while
+      they rewrite the tables (wheelTablesReady and rendering hand them over);
+    - requestWheelTables, hasWheelTables and tablesBuilt may be used from any thread;
+    - retune and getParameter (legacyTuningIndex) read and write the tuning from any thread,
+      and retune lets all keys up by a request the audio thread carries out before its
+      next sample or MIDI message;
+    - getRotorPositions reads, from any thread, the rotor positions that processRotary
+      publishes at every sample. */
 class LegacyOrganEngine
 {
 public:
@@ -77,10 +79,12 @@ public:
     /** Sizes everything that depends on the sample rate and builds the tables. */
     void initialise();
 
-    /** Sets parameter 0..72; other indices and non-finite values are ignored. */
+    /** Sets parameter 0..72 (72: the tuning the next table build uses, without a
+        rebuild); other indices and non-finite values are ignored. */
     void setParameter (int index, float value);
 
-    /** The last value given for index 0..72, 0 for any other index. */
+    /** The last value given for index 0..72, 0 for any other index. The tuning (72) may
+        be read on any thread. */
     float getParameter (int index) const;
 
     /** One three-byte MIDI message: notes, controllers (through the map), pitch bend. */
@@ -94,7 +98,7 @@ public:
     /** Lets up the keys of channel c that were released while its sustain was held. */
     void releaseSustained (int channel);
 
-    /** Rebuilds the wheel tables for params[72] (the frequency of A4). Safe to call on
+    /** Rebuilds the wheel tables for the tuning (the frequency of A4). Safe to call on
         another thread while the audio thread renders: rendering outputs silence until
         the new tables are complete. */
     void buildWheelTables();
@@ -108,8 +112,9 @@ public:
     void requestWheelTables() noexcept;
     bool hasWheelTables() const noexcept { return tablesWanted.load(); }
 
-    /** A new tuning, when it differs from params[72]: params[72], all notes off, the
-        wheel tables rebuilt (see buildWheelTables for the threads). */
+    /** A new tuning, when it differs from the one in force: the tuning stored, all notes
+        off (asked of the audio thread, which lets the keys up before its next sample or
+        MIDI message), the wheel tables rebuilt (see buildWheelTables for the threads). */
     void retune (float a4Frequency);
 
     /** Advances the engine by one sample and returns the mono organ sample. */
@@ -119,7 +124,8 @@ public:
     void processRotary (float& left, float& right);
 
     /** Horn and drum rotor positions 0..1 for the display (model 7: those of the
-        `LegacyRotary` block; the drum as 1 minus its phase). */
+        `LegacyRotary` block; the drum as 1 minus its phase), as the last processRotary
+        left them. Any thread. */
     void getRotorPositions (float& horn, float& drum) const;
 
     void setPercussionDecay (float v);
@@ -134,10 +140,10 @@ public:
     const int upperChannel = upperChannelDefault, lowerChannel = lowerChannelDefault, pedalChannel = pedalChannelDefault;
 
     // Written by the owner.
-    LegacyRelaxed<std::int32_t> splitOn { 0 }, splitNote { 60 }, upperTranspose { 0 }, lowerTranspose { 0 };
-    LegacyRelaxed<std::int32_t> rotaryModel { 1 };
-    LegacyRelaxed<bool> rotaryOn { true };
-    LegacyRelaxed<std::int32_t> keyContactSpread { 0 };
+    std::int32_t splitOn { 0 }, splitNote { 60 }, upperTranspose { 0 }, lowerTranspose { 0 };
+    std::int32_t rotaryModel { 1 };
+    bool rotaryOn { true };
+    std::int32_t keyContactSpread { 0 };
 
     // Preset keys never enabled by this engine; kept for the stored state's sake.
     std::uint8_t upperPresetKeyHeld = 0, lowerPresetKeyHeld = 0;
@@ -145,44 +151,44 @@ public:
     // Drawbar registrations.
     char upperPresetStrings[legacyNumPresetEntries][legacyPresetStringLength] {};
     char lowerPresetStrings[legacyNumPresetEntries][legacyPresetStringLength] {};
-    LegacyRelaxed<std::int32_t> upperPresetKey { 11 }, lowerPresetKey { 11 };
+    std::int32_t upperPresetKey { 11 }, lowerPresetKey { 11 };
 
     const float sampleRate;
 
     // Levels in force.
-    LegacyRelaxed<float> upperLevels[legacyNumDrawbars], lowerLevels[legacyNumDrawbars];
-    LegacyRelaxed<float> pedal16Level, pedal8Level, upperLoad, lowerLoad, pedalLevel, upperDrop { 1.0f }, lowerDrop { 1.0f };
+    float upperLevels[legacyNumDrawbars] {}, lowerLevels[legacyNumDrawbars] {};
+    float pedal16Level {}, pedal8Level {}, upperLoad {}, lowerLoad {}, pedalLevel {}, upperDrop { 1.0f }, lowerDrop { 1.0f };
 
     // Percussion.
-    LegacyRelaxed<std::int32_t> percussionOn { 0 }, percussionHarmonic { 0 };
-    LegacyRelaxed<float> percussionMultiplier { 3.8f }, percussionGain { 1.0f }, percussionDecayStep, percussionRechargeStep;
-    LegacyRelaxed<float> percussionEnvelope { 1.0f };
+    std::int32_t percussionOn { 0 }, percussionHarmonic { 0 };
+    float percussionMultiplier { 3.8f }, percussionGain { 1.0f }, percussionDecayStep {}, percussionRechargeStep {};
+    float percussionEnvelope { 1.0f };
 
     // Rotor speed.
-    LegacyRelaxed<float> speedValue;
-    LegacyRelaxed<std::int32_t> stopFlag { 0 };
-    LegacyRelaxed<float> hornTarget, drumTarget, hornRampLength { 1.0f }, hornStep, drumRampLength { 1.0f }, drumStep;
+    float speedValue {};
+    std::int32_t stopFlag { 0 };
+    float hornTarget {}, drumTarget {}, hornRampLength { 1.0f }, hornStep {}, drumRampLength { 1.0f }, drumStep {};
 
     // Click.
-    LegacyRelaxed<float> clickLevel, clickCutoff { 0.25f }, clickResonance { 0.6f };
+    float clickLevel {}, clickCutoff { 0.25f }, clickResonance { 0.6f };
     std::int32_t contactBase = 0;
 
     // Volume pedal.
     float volumeCurve[128] {};
-    LegacyRelaxed<float> volumePedalGain { 1.0f };
+    float volumePedalGain { 1.0f };
 
     // Output and post stage.
-    LegacyRelaxed<float> outputVolume { 1.0f };
-    LegacyRelaxed<float> overdriveThreshold { 1.05f }, overdriveDrive, overdriveEdgeMs { 1.2f };
-    LegacyRelaxed<float> micDistance, hornBalance { 1.0f }, drumBalance { 1.0f }, midGain { 0.5f }, sideGain;
-    LegacyRelaxed<float> ambienceSend;
-    LegacyRelaxed<bool> overdriveOn { true };
+    float outputVolume { 1.0f };
+    float overdriveThreshold { 1.05f }, overdriveDrive {}, overdriveEdgeMs { 1.2f };
+    float micDistance {}, hornBalance { 1.0f }, drumBalance { 1.0f }, midGain { 0.5f }, sideGain {};
+    float ambienceSend {};
+    bool overdriveOn { true };
 
     // Vibrato and string bass.
-    LegacyRelaxed<bool> upperVibratoOn { false }, lowerVibratoOn { false };
-    LegacyRelaxed<std::int32_t> vibratoType { 0 };
-    LegacyRelaxed<bool> stringBassOn { false };
-    LegacyRelaxed<float> stringBassStep;
+    bool upperVibratoOn { false }, lowerVibratoOn { false };
+    std::int32_t vibratoType { 0 };
+    bool stringBassOn { false };
+    float stringBassStep {};
     /** The smallest decay value in effect: 2 x 0.005 s, a 10 ms decay. */
     static constexpr float minimumStringBassDecay = 0.005f;
 
@@ -194,23 +200,30 @@ public:
     /** True once the tables have been built (for any tuning); changed under tableBuildLock. */
     std::atomic<bool> tablesBuilt { false };
     std::mutex tableBuildLock;
+    /** The frequency of A4 that table builds use (parameter 72): written by retune on
+        the message thread, read by builds on the table thread. */
+    std::atomic<float> tuning { 440.0f };
+    /** Set by retune: the audio thread lets all keys up before its next sample or MIDI
+        message, so that only it writes the key state. */
+    std::atomic<bool> notesOffRequested { false };
     bool initialised = false;
 
     // Key state (index k = MIDI note - 36).
-    LegacyRelaxed<std::uint8_t> upperKeyDown[legacyNumKeys], lowerKeyDown[legacyNumKeys], pedalKeyDown[legacyNumKeys];
-    LegacyRelaxed<std::int32_t> heldKeyCount { 0 };
-    LegacyRelaxed<float> loadFactor { 1.0f };
-    LegacyRelaxed<std::int32_t> upperAnyKeyDown { 0 };
-    LegacyRelaxed<bool> pedalAttack { false }, pedalRelease { false };
+    std::uint8_t upperKeyDown[legacyNumKeys] {}, lowerKeyDown[legacyNumKeys] {}, pedalKeyDown[legacyNumKeys] {};
+    std::int32_t heldKeyCount { 0 };
+    float loadFactor { 1.0f };
+    std::int32_t upperAnyKeyDown { 0 };
+    bool pedalAttack { false }, pedalRelease { false };
     LegacyKeyContacts upperContacts[legacyNumKeys], lowerContacts[legacyNumKeys];
-    LegacyRelaxed<bool> sustainUpper { false }, sustainLower { false }, sustainPedal { false };
-    LegacyRelaxed<std::uint8_t> releasedMarks[16][128];
+    bool sustainUpper { false }, sustainLower { false }, sustainPedal { false };
+    std::uint8_t releasedMarks[16][128] {};
 
     // Pitch bend: stored, with no effect on the sound.
-    LegacyRelaxed<std::int32_t> pitchBendRaw { 0 };
-    LegacyRelaxed<float> pitchBend { 0.0f };
+    std::int32_t pitchBendRaw { 0 };
+    float pitchBend { 0.0f };
 
-    LegacyRelaxed<float> params[legacyNumParameters];
+    /** Parameters 0..71; the tuning (72) is kept apart, for the table builds. */
+    float params[legacyTuningIndex] {};
 
     //==============================================================================
     // What the rendering reads; exposed for the display and for checks.
@@ -241,6 +254,9 @@ private:
     void handleController (int channel, int controller, int value);
     int splitChannel (int channel, int note) const;
     void letUpKey (int channel, int k);
+    /** Carries out a release that retune asked for; the entries of the audio thread call it. */
+    void takeNotesOffRequest() noexcept;
+    void publishRotorPositions() noexcept;
 
     /** One sample of the engine's single click stream: filtered noise at this amount. */
     float keyClickNoise (float amount) noexcept;
@@ -291,7 +307,6 @@ private:
     float appliedClickCutoff = -1.0f, appliedClickResonance = -1.0f;
     float percussionSource[2] {};
     ResonantLowpass percussionFilter;
-    std::atomic<bool> percussionClearRequested { false };
 
     // Mix and output.
     OnePoleLowpass upperVibratoSmoother, lowerVibratoSmoother;
@@ -307,7 +322,9 @@ private:
     // Rotary stage.
     float hornSpeed = 0.0f, drumSpeed = 0.0f;
     TriangleLfo hornRotor, drumRotor;
-    LegacyRelaxed<float> hornRotorPhase, drumRotorPhase;
+    float hornRotorPhase {}, drumRotorPhase {};
+    /** The positions getRotorPositions gives, published by processRotary. */
+    std::atomic<float> displayHorn { 0.0f }, displayDrum { 1.0f };
     OnePoleLowpass rotaryCrossover;
     ResonantLowpass lowToneFilter;
     LegacyCabinetRotary cabinet;
@@ -319,7 +336,6 @@ private:
     float overdrivePrevious = 0.0f;
 
     LegacyAmbience ambience;
-    std::atomic<bool> ambienceClearRequested { false };
     OnePoleLowpass outputVolumeSmoother;
 
     /** Builds tables asked for by requestWheelTables. Declared last, so that it stops

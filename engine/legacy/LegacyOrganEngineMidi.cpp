@@ -12,6 +12,8 @@ void LegacyOrganEngine::handleMidiMessage (const std::uint8_t* message)
 
 void LegacyOrganEngine::handleMidiMessage (std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
+    takeNotesOffRequest();
+
     const int channel = (status & 0x0F) + 1;
     const auto note = (std::uint8_t) (data1 & 0x7F);
     const auto velocity = (std::uint8_t) (data2 & 0x7F);
@@ -140,6 +142,8 @@ void LegacyOrganEngine::handleController (int channel, int controller, int value
 //==============================================================================
 void LegacyOrganEngine::noteOn (std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
+    takeNotesOffRequest();
+
     std::uint8_t n = note;
     if (channel == upperChannel)
         n = (std::uint8_t) (n + (std::int8_t) (upperTranspose & 0xFF));
@@ -193,6 +197,8 @@ void LegacyOrganEngine::noteOn (std::uint8_t note, std::uint8_t velocity, std::u
 
 void LegacyOrganEngine::noteOff (std::uint8_t note, std::uint8_t channel)
 {
+    takeNotesOffRequest();
+
     std::uint8_t n = note;
     if (channel == upperChannel)
         n = (std::uint8_t) (n + (std::int8_t) (upperTranspose & 0xFF));
@@ -254,6 +260,8 @@ void LegacyOrganEngine::letUpKey (int channel, int k)
 
 void LegacyOrganEngine::releaseSustained (int channel)
 {
+    takeNotesOffRequest();
+
     if (channel < 1 || channel > 16)
         return;
 
@@ -267,6 +275,12 @@ void LegacyOrganEngine::releaseSustained (int channel)
     for (int k = 60; k >= 0; --k)
         if (releasedMarks[channel - 1][k] != 0)
             letUpKey (channel, k);
+}
+
+void LegacyOrganEngine::takeNotesOffRequest() noexcept
+{
+    if (notesOffRequested.load (std::memory_order_relaxed) && notesOffRequested.exchange (false, std::memory_order_acquire))
+        allNotesOff();
 }
 
 void LegacyOrganEngine::allNotesOff()

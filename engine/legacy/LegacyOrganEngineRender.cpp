@@ -14,6 +14,8 @@ namespace
 
 float LegacyOrganEngine::renderSample()
 {
+    takeNotesOffRequest();
+
     // Announce the sample before looking at the flag; a rebuild waits for the
     // announcement to be withdrawn, so the tables are never read while rewritten.
     rendering.store (true);
@@ -47,9 +49,6 @@ float LegacyOrganEngine::pedalTone (int p) const noexcept
 
 float LegacyOrganEngine::renderTables() noexcept
 {
-    if (percussionClearRequested.load (std::memory_order_relaxed) && percussionClearRequested.exchange (false))
-        percussionFilter.clear();
-
     if (clickCutoff != appliedClickCutoff || clickResonance != appliedClickResonance)
     {
         appliedClickCutoff = clickCutoff;

@@ -46,9 +46,6 @@ void LegacyOrganEngine::updateRotorSpeeds() noexcept
 
 void LegacyOrganEngine::processRotary (float& left, float& right)
 {
-    if (ambienceClearRequested.load (std::memory_order_relaxed) && ambienceClearRequested.exchange (false))
-        ambience.clear();
-
     float m = (left + right) * 0.5f;
 
     // Tube overdrive.
@@ -110,6 +107,8 @@ void LegacyOrganEngine::processRotary (float& left, float& right)
         if (send > 0.0f)
             ambience.process (L + R, send, aL, aR);
     }
+
+    publishRotorPositions();
 
     // Output stage: stereo spread and volume.
     const float A = aR + R;

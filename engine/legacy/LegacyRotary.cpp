@@ -67,7 +67,7 @@ void LegacyRotary::process (float m, float& left, float& right) noexcept
     m = m * std::min (0.85f, 0.35f / compressor.step (m));
     m = m + 0.3f * (bodyFilter3.lowpass (m) + bodyFilter2.lowpass (m) + bodyFilter1.lowpass (m));
 
-    const int select = speedSelect.load();
+    const int select = speedSelect;
     const float hornTarget = select == 1 ? hornSlow : (select == 2 ? hornFast : 0.0f);
     const float drumTarget = select == 1 ? drumSlow : (select == 2 ? drumFast : 0.0f);
 
@@ -83,19 +83,19 @@ void LegacyRotary::process (float m, float& left, float& right) noexcept
     const float hi = m - lo;
 
     const float fd = 0.05f - 0.006f * w;
-    const float dr = drumFilter.step (lo * drumGain.load(), fd, 0.2f);
+    const float dr = drumFilter.step (lo * drumGain, fd, 0.2f);
     const float D = drumDoppler.step (dr, 0.2f * w - 0.28f) + drumDelay.step (dr);
 
-    const float hornIn = hi * hornGain.load();
+    const float hornIn = hi * hornGain;
     const float n = hornLowCut.lowpass (hornIn);
     const float k = hornLowpass.lowpass (hornIn - n);
 
     const float e = (hornTap1.step (k, 0.25f + 0.115f * u1)
                      + hornTap2.step (k, 0.2f - 0.285f * u1)
-                     + hornTap3.step (k, 0.335f * u2 - 0.05f)) * hornLevel.load();
+                     + hornTap3.step (k, 0.335f * u2 - 0.05f)) * hornLevel;
 
-    const float f = reflectionDelay.step (e) * reflectionLevel.load();
-    const float p = micExponent.load();
+    const float f = reflectionDelay.step (e) * reflectionLevel;
+    const float p = micExponent;
 
     left = std::pow (0.5f - u1, p) * k + e + f + D;
     right = std::pow (0.5f - u2, p) * k + e - f + D;

@@ -6,7 +6,6 @@
 #include "engine/dsp/OnePoleLowpass.h"
 #include "engine/dsp/ResonantLowpass.h"
 #include "engine/dsp/TriangleLfo.h"
-#include "engine/legacy/LegacyRelaxed.h"
 
 /** Speed of one rotor, moving towards its target by fixed steps per sample. */
 struct RotorRamp
@@ -54,8 +53,8 @@ public:
     void process (float m, float& left, float& right) noexcept;
 
     /** Rotor phases 0..1, for the display. */
-    float getHornPhase() const noexcept { return hornPhase.load(); }
-    float getDrumPhase() const noexcept { return drumPhase.load(); }
+    float getHornPhase() const noexcept { return hornPhase; }
+    float getDrumPhase() const noexcept { return drumPhase; }
     float getHornSpeed() const noexcept { return hornRamp.speed; }
     float getDrumSpeed() const noexcept { return drumRamp.speed; }
 
@@ -63,13 +62,13 @@ public:
     const float rateRatio;
 
     /** 1 slow, 2 fast, anything else stop. */
-    LegacyRelaxed<int> speedSelect { 1 };
+    int speedSelect = 1;
 
     const float hornSlow = 0.765f, hornFast = 6.6f, hornUpTime = 1.3f, hornDownTime = 1.7f;
     const float drumSlow = 0.72f, drumFast = 6.2f, drumUpTime = 8.0f, drumDownTime = 11.0f;
 
     // Set by the engine's microphone parameters.
-    LegacyRelaxed<float> hornGain, drumGain, hornLevel, reflectionLevel, micExponent { 1.0f };
+    float hornGain = 0.0f, drumGain = 0.0f, hornLevel = 0.0f, reflectionLevel = 0.0f, micExponent = 1.0f;
 
 private:
     bool linesReady = false;
@@ -82,5 +81,5 @@ private:
     EnvelopeFollower compressor;
     RotorRamp hornRamp, drumRamp;
 
-    LegacyRelaxed<float> hornPhase, drumPhase;
+    float hornPhase = 0.0f, drumPhase = 0.0f;
 };

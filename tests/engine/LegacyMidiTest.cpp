@@ -221,3 +221,38 @@ TEST (LegacyMidi, PitchBendIsStoredOnly)
     send (*e, 0xF0, 60, 100);
     EXPECT_EQ (e->heldKeyCount, 0);
 }
+
+TEST (LegacyMidi, RetuningLetsTheKeysUpBeforeWhatComesNext)
+{
+    // A retuning lets every key up before the next sample or MIDI message, whichever
+    // the audio thread reaches first, and never after it: what is played after the
+    // retuning stays.
+    struct Case { const char* next; bool sample; };
+    const Case cases[] = { { "a sample", true }, { "a MIDI message", false } };
+
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine();
+        send (*e, 0x90, 60, 100);
+        send (*e, 0x91, 48, 100);
+        send (*e, 0xB0, 64, 127); // sustain on the upper manual
+        ASSERT_EQ (e->heldKeyCount, 2);
+
+        e->retune (442.0f);
+
+        if (c.sample)
+        {
+            e->renderSample();
+            EXPECT_EQ (e->heldKeyCount, 0) << c.next;
+            EXPECT_FALSE (e->sustainUpper) << c.next;
+        }
+
+        send (*e, 0xB0, 64, 127);
+        send (*e, 0x90, 64, 100);
+        e->renderSample();
+        EXPECT_EQ (e->heldKeyCount, 1) << c.next;
+        EXPECT_EQ (upperDownCount (*e), 1) << c.next;
+        EXPECT_NE (e->upperKeyDown[64 - 36], 0) << c.next;
+        EXPECT_TRUE (e->sustainUpper) << c.next << ": the sustain given after the retuning stands";
+    }
+}

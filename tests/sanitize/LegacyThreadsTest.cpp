@@ -1,5 +1,7 @@
-// The legacy engine retuned on one thread while another renders and a third changes
-// parameters, as the message thread, the audio thread and a host thread do.
+// The legacy engine across the threads that really meet it: the audio thread renders,
+// plays its keys and applies the parameter and controller changes itself (as the
+// parameter road hands them to it), the message thread retunes, another thread asks for
+// the first wheel tables, and the editor reads the rotor positions and the tuning.
 
 #include "engine/legacy/LegacyOrganEngine.h"
 
@@ -10,21 +12,53 @@
 #include <memory>
 #include <thread>
 
-TEST (LegacyThreads, RetuneWhileRendering)
+TEST (LegacyThreads, RetuneAndTableRequestWhileRendering)
 {
-    auto engine = std::make_unique<LegacyOrganEngine> (44100.0f, 440.0f);
-    engine->handleMidiMessage (0x90, 60, 100);
-    engine->handleMidiMessage (0x91, 48, 100);
-    engine->handleMidiMessage (0x92, 36, 100);
+    // Tables wait for the first request, as when the engine is not yet chosen.
+    auto engine = std::make_unique<LegacyOrganEngine> (44100.0f, 440.0f, false);
+    const float tunings[] = { 441.0f, 436.5f, 443.0f, 440.0f };
 
     std::atomic<bool> running { true };
-    std::atomic<long> samples { 0 }, nonFinite { 0 };
+    std::atomic<int> retunings { 0 }, struckFor { -1 };
+    std::atomic<long> samples { 0 }, nonFinite { 0 }, keysLeftDown { 0 }, keysNotStruck { 0 };
+    std::atomic<long> badReadings { 0 }, readings { 0 };
 
     std::thread audio ([&]
     {
-        while (running.load())
+        int seen = -1;
+        for (int i = 0; running.load(); ++i)
         {
-            float y = engine->renderSample();
+            // Keys are struck only once a retuning has returned; by its next sample the
+            // engine must have let every one of them up again.
+            const int done = retunings.load (std::memory_order_acquire);
+            if (done != seen)
+            {
+                engine->renderSample();
+                if (seen >= 0 && engine->heldKeyCount != 0)
+                    keysLeftDown.fetch_add (1);
+
+                seen = done;
+                engine->handleMidiMessage (0x90, 60, 100);
+                engine->handleMidiMessage (0x91, 48, 100);
+                engine->handleMidiMessage (0x92, 36, 100);
+                if (engine->heldKeyCount != 3)
+                    keysNotStruck.fetch_add (1);
+                struckFor.store (done);
+            }
+
+            if (i % 64 == 0)
+            {
+                const int n = i / 64;
+                engine->setParameter (9 + (n % 9), (float) (n % 8) / 8.0f);
+                engine->setParameter (71, (float) (n % 3));
+                engine->setParameter (65, (n % 5) == 0 ? 0.0f : 0.2f);
+                engine->setParameter (55, (n % 2) == 0 ? 0.0f : 1.0f);
+                engine->setParameter (40, (float) (n % 2));
+                engine->handleMidiMessage (0xB0, 73, (std::uint8_t) (n % 128));
+                engine->rotaryModel = (n / 16) % 3 == 0 ? 1 : ((n / 16) % 3 == 1 ? 7 : 6);
+            }
+
+            const float y = engine->renderSample();
             float l = y * 0.85f, r = l;
             engine->processRotary (l, r);
 
@@ -34,39 +68,65 @@ TEST (LegacyThreads, RetuneWhileRendering)
         }
     });
 
-    std::thread parameters ([&]
+    std::thread display ([&]
     {
-        for (int i = 0; running.load(); ++i)
+        while (running.load())
         {
-            engine->setParameter (9 + (i % 9), (float) (i % 8) / 8.0f);
-            engine->setParameter (71, (float) (i % 3));
-            engine->setParameter (65, (i % 5) == 0 ? 0.0f : 0.2f);
-            engine->setParameter (55, (i % 2) == 0 ? 0.0f : 1.0f);
-            engine->setParameter (40, (float) (i % 2));
-            engine->handleMidiMessage (0xB0, 73, (std::uint8_t) (i % 128));
+            float horn = -1.0f, drum = -1.0f;
+            engine->getRotorPositions (horn, drum);
+            const float tuning = engine->getParameter (72);
+            if (! (horn >= 0.0f && horn <= 1.0f && drum >= 0.0f && drum <= 1.0f) || tuning < 436.0f || tuning > 443.5f)
+                badReadings.fetch_add (1);
+            readings.fetch_add (1);
             std::this_thread::yield();
         }
     });
 
-    for (float tuning : { 441.0f, 436.5f, 440.0f })
-    {
-        while (samples.load() < 2000)
-            std::this_thread::yield();
-        samples.store (0);
+    while (struckFor.load() != 0)
+        std::this_thread::yield();
 
-        engine->retune (tuning);
+    // Asked for from another thread (as the processor does when the engine is chosen)
+    // while the message thread retunes: whichever builds last, the tables are built
+    // for the new tuning.
+    std::thread requester ([&] { engine->requestWheelTables(); });
+    engine->retune (tunings[0]);
+    requester.join();
+
+    EXPECT_TRUE (engine->hasWheelTables());
+    while (! engine->tablesBuilt.load())
+        std::this_thread::yield();
+    EXPECT_NEAR (engine->getWheelTables().noteFrequency[69], tunings[0], 1.0e-3f);
+    retunings.store (1, std::memory_order_release);
+
+    for (int t = 1; t < 4; ++t)
+    {
+        // The keys of the previous round are down and have sounded for a while.
+        while (struckFor.load() != t)
+            std::this_thread::yield();
+        const long from = samples.load();
+        while (samples.load() < from + 2000)
+            std::this_thread::yield();
+
+        engine->retune (tunings[t]);
 
         EXPECT_TRUE (engine->wheelTablesReady.load());
-        EXPECT_NEAR (engine->getWheelTables().noteFrequency[69], tuning, 1.0e-3f);
+        EXPECT_NEAR (engine->getWheelTables().noteFrequency[69], tunings[t], 1.0e-3f);
+        retunings.store (t + 1, std::memory_order_release);
     }
 
-    while (samples.load() < 2000)
+    while (struckFor.load() != 4)
+        std::this_thread::yield();
+    const long from = samples.load();
+    while (samples.load() < from + 2000 || readings.load() < 100)
         std::this_thread::yield();
 
     running.store (false);
     audio.join();
-    parameters.join();
+    display.join();
 
     EXPECT_EQ (nonFinite.load(), 0);
-    EXPECT_EQ (engine->heldKeyCount, 0); // every retuning lets all keys up
+    EXPECT_EQ (keysNotStruck.load(), 0);
+    EXPECT_EQ (keysLeftDown.load(), 0); // every retuning lets all keys up
+    EXPECT_EQ (badReadings.load(), 0);
+    EXPECT_FLOAT_EQ (engine->getParameter (72), 440.0f);
 }
