@@ -56,6 +56,9 @@ TEST (PopupListWidths, IconListsOpenAsWideAsTheirLongestEntry)
         pump (100);
 
         const auto bounds = box->getFinalPopupBounds();
+        // Still open, at its full size, when the picture is taken.
+        EXPECT_TRUE (box->isPopupOpen()) << c.listId;
+        EXPECT_EQ (box->getListViewport().getBounds(), bounds) << c.listId;
         EXPECT_GT (bounds.getWidth(), 4 * box->getWidth()) << c.listId;
         EXPECT_GE (bounds.getX(), 0) << c.listId;
         EXPECT_LE (bounds.getRight(), page->getWidth()) << c.listId;
