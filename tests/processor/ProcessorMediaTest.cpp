@@ -292,13 +292,15 @@ TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
         const char* name;
         std::function<juce::File()> write;
         bool garbage;
+        float filePeak;   // what the file adds at full volume
     };
     const Case cases[] = {
-        { "huge float", [] { return writeFloatWav ("huge.wav", 3.0e38f, 88200); }, true },
-        { "NaN", [] { return writeFloatWav ("nan.wav", std::numeric_limits<float>::quiet_NaN(), 88200); }, true },
-        { "garbage MP3", [] { return writeGarbageMp3 ("garbage.mp3", 200); }, true },
-        // A sound file, to show that the checks leave real audio alone.
-        { "tone", [] { return writeTone ("tone.wav", 2.0); }, false },
+        { "huge float", [] { return writeFloatWav ("huge.wav", 3.0e38f, 88200); }, true, 0.0f },
+        { "NaN", [] { return writeFloatWav ("nan.wav", std::numeric_limits<float>::quiet_NaN(), 88200); }, true, 0.0f },
+        { "garbage MP3", [] { return writeGarbageMp3 ("garbage.mp3", 200); }, true, 0.0f },
+        // Sound files, to show that the checks leave real audio alone, also past full scale.
+        { "tone", [] { return writeTone ("tone.wav", 2.0); }, false, 0.25f },
+        { "past full scale", [] { return writeFloatWav ("loud.wav", 1.25f, 88200); }, false, 1.25f },
     };
 
     for (const auto& c : cases)
@@ -310,8 +312,9 @@ TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
         ASSERT_TRUE (player.loadFile (juce::URL (c.write()))) << c.name;
         ASSERT_TRUE (player.transport.isPlaying()) << c.name;
 
-        // The organ alone stays within full scale; the file adds at most its volume.
-        const float bound = 1.0f + QvoJuceAudioPlayer::maxFileSample * player.volume.load();
+        // The organ alone stays within full scale; the file adds its own peak at its
+        // volume, a file of garbage nothing.
+        const float bound = 1.0f + c.filePeak * player.volume.load() + 1.0e-6f;
         float peak = 0.0f, playerLevel = 0.0f;
         bool finite = true;
 
