@@ -471,6 +471,14 @@ TEST (EditorMessages, AnAudioFileThatDecodesToGarbageIsToldOnce)
             {
                 ++told;
                 text = dialog.getText();
+                if (c.goodFrames == 0)
+                {
+                    pump (300);   // faded in
+                    const auto file = outputFolder().getChildFile ("audio-player-garbage-told.png");
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+                    juce::PNGImageFormat().writeImageToStream (editor.createComponentSnapshot (editor.getLocalBounds()), out);
+                }
                 dialog.hideDialog();
                 for (int i = 0; i < 100 && dialog.isVisible(); ++i)
                     pump (10);
