@@ -31,7 +31,7 @@ lock_retry_seconds=5
 # The tool's normal output goes where the caller sends it; its error output is shown
 # once it has finished.
 retry_while_locked() {
-  local errors deadline status told=""
+  local errors deadline status locked told=""
   errors=$(mktemp)
   deadline=$(( $(date +%s) + lock_wait_seconds ))
   while true; do
@@ -42,11 +42,14 @@ retry_while_locked() {
       rm -f "$errors"
       return 0
     fi
-    if ! grep -qiE "could not get lock|unable to lock|unable to acquire the dpkg frontend lock|is locked by another process" "$errors" \
-       || [ "$(date +%s)" -ge "$deadline" ]; then
+    locked=""
+    if grep -qiE "could not get lock|unable to lock|unable to acquire the dpkg frontend lock|is locked by another process" "$errors"; then
+      locked=1
+    fi
+    if [ -z "$locked" ] || [ "$(date +%s)" -ge "$deadline" ]; then
       cat "$errors" >&2
       rm -f "$errors"
-      if [ -n "$told" ]; then
+      if [ -n "$locked" ]; then
         echo "The package manager stayed locked by another process for $(( lock_wait_seconds / 60 )) minutes; run this again once it has finished." >&2
       fi
       return "$status"

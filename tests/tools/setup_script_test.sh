@@ -94,7 +94,7 @@ run_case() {
   export ZW6_FAKE=$work/state
   echo 0 >"$ZW6_FAKE/clock"
   : >"$ZW6_FAKE/calls"
-  printf '%s\n' $2 >"$ZW6_FAKE/missing"
+  printf '%s\n' ${2:+$2} >"$ZW6_FAKE/missing"   # one package a line
   shift 2
   for setting in "$@"; do
     echo "${setting#*=}" >"$ZW6_FAKE/${setting%%=*}"
@@ -108,7 +108,7 @@ clock() { cat "$ZW6_FAKE/clock"; }
 # Everything installed: silent, and no package tool runs.
 run_case "all present" ""
 [ "$status" -eq 0 ] || fail "status $status"
-[ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "printed: $(cat "$work/out" "$work/err")"
+if [ -s "$work/out" ] || [ -s "$work/err" ]; then fail "printed: $(cat "$work/out" "$work/err")"; fi
 [ ! -s "$ZW6_FAKE/calls" ] || fail "ran: $(cat "$ZW6_FAKE/calls")"
 
 # Locks that the automatic updates let go of after a while: every step waits its turn,
@@ -125,16 +125,16 @@ grep -q "DPkg::Lock::Timeout=" "$ZW6_FAKE/calls" || fail "apt is not asked to wa
 [ "$(grep -c "jackd/tweak_rt_limits boolean false" "$ZW6_FAKE/selections")" -eq 2 ] \
   || fail "the answer for jackd2 did not reach every try: $(cat "$ZW6_FAKE/selections")"
 [ "$(grep -ci "waiting" "$work/err")" -eq 3 ] || fail "expected one note per locked step: $(cat "$work/err")"
-[ "$(clock)" -gt 0 ] && [ "$(clock)" -lt 300 ] || fail "waited $(clock) s"
+if [ "$(clock)" -le 0 ] || [ "$(clock)" -ge 300 ]; then fail "waited $(clock) s"; fi
 
 # A lock that is never let go: the script gives up after the few minutes it promises,
 # with apt's own words and its own, and installs nothing.
 run_case "lock held" "xdotool" locked-apt-get-update=always
 [ "$status" -ne 0 ] || fail "succeeded"
 [ "$(calls apt-get-install)" -eq 0 ] || fail "installed while the lists were locked"
-[ "$(clock)" -ge 300 ] && [ "$(clock)" -le 310 ] || fail "gave up after $(clock) s"
+if [ "$(clock)" -lt 300 ] || [ "$(clock)" -gt 310 ]; then fail "gave up after $(clock) s"; fi
 grep -q "Could not get lock /var/lib/apt/lists/lock" "$work/err" || fail "apt's message is not shown: $(cat "$work/err")"
-grep -qi "minutes" "$work/err" || fail "no word of the wait: $(cat "$work/err")"
+grep -q "stayed locked" "$work/err" || fail "no word of the wait: $(cat "$work/err")"
 
 # Any other failure ends the script at once.
 run_case "other failure" "xdotool" broken-apt-get-install=1
@@ -142,6 +142,7 @@ run_case "other failure" "xdotool" broken-apt-get-install=1
 [ "$(calls apt-get-install)" -eq 1 ] || fail "install ran $(calls apt-get-install) times"
 [ "$(clock)" -eq 0 ] || fail "waited $(clock) s"
 grep -q "Unable to locate package" "$work/err" || fail "apt's message is not shown: $(cat "$work/err")"
+if grep -qi "waiting\|stayed locked" "$work/err"; then fail "spoke of a lock: $(cat "$work/err")"; fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
