@@ -9,8 +9,10 @@ std::unique_ptr<juce::XmlElement> PlaylistFile::toXml (const QvoJuceAudioPlayer&
     if (player.playlist.isEmpty())
         return nullptr;
 
-    const double rate = player.fileSampleRate.load();
-    const double seconds = rate > 0.0 ? (double) player.transport.getNextReadPosition() / rate : 0.0;
+    // Seconds of the file, whatever rate the output runs at: the read position counts
+    // output samples, so dividing it by the file's rate would be off whenever the two
+    // rates differ. Files written that way are still read as they stand.
+    const double seconds = player.hasLoadedFile() ? player.transport.getCurrentPosition() : 0.0;
 
     auto root = std::make_unique<juce::XmlElement> ("PLAYLIST");
     root->setAttribute ("LastIdx", player.currentIndex);

@@ -81,6 +81,10 @@ void QvoJuceAudioPlayer::addToBuffer (juce::AudioBuffer<float>& block)
         if (! endOfFilePending.exchange (true))
             endOfFileHandOver.triggerAsyncUpdate();
     }
+
+    // The read-ahead finds garbage as it decodes; the editor hears of it once.
+    if (transport.decodesToGarbage() && ! garbageSeen.load (std::memory_order_relaxed) && ! garbageSeen.exchange (true))
+        endOfFileHandOver.triggerAsyncUpdate();
 }
 
 void QvoJuceAudioPlayer::mixBlock (juce::AudioBuffer<float>& block, int startSample, int numSamples)
@@ -91,7 +95,8 @@ void QvoJuceAudioPlayer::mixBlock (juce::AudioBuffer<float>& block, int startSam
     transport.getNextAudioBlock (left, right, numSamples);
 
     // What a file decodes to is mixed after the organ's limiter, straight onto the
-    // output: it is made finite and held to full scale before anything else sees it.
+    // output: it is made finite and bounded before anything else sees it. Material past
+    // full scale keeps its shape; the volume scales it like any other.
     boundSamples (left, numSamples, maxFileSample);
     boundSamples (right, numSamples, maxFileSample);
 
@@ -194,6 +199,10 @@ bool QvoJuceAudioPlayer::loadFile (const juce::URL& file)
     // The transport takes the reader over; the audio thread never touches a reader.
     transport.setSource (std::move (reader));
     endOfFilePending.store (false);
+    // The first blocks are decoded while the source is set: a file that is garbage from
+    // its start is known now, and the message below carries it.
+    garbageSeen.store (transport.decodesToGarbage());
+    garbageNoticeTaken.store (false);
 
     currentUrl = file;
     fileSampleRate.store (rate, std::memory_order_relaxed);
@@ -318,8 +327,16 @@ void QvoJuceAudioPlayer::seekTo (double seconds)
 //==============================================================================
 void QvoJuceAudioPlayer::handleAsyncUpdate()
 {
+    if (hasGarbageNotice())
+        sendActionMessage (updateMessage);
+
     if (endOfFilePending.load())
         handleEndOfFile();
+}
+
+bool QvoJuceAudioPlayer::takeGarbageNotice() noexcept
+{
+    return garbageSeen.load() && ! garbageNoticeTaken.exchange (true);
 }
 
 void QvoJuceAudioPlayer::handleEndOfFile()

@@ -73,6 +73,12 @@ public:
         device never end. There is no size cap: the file is streamed, never held whole. */
     static juce::String fileRefusal (const juce::URL& file);
 
+    /** True once for each loaded file that turned out to decode to garbage (it plays as
+        silence from there on), so that the user is told once; message thread. */
+    bool takeGarbageNotice() noexcept;
+    /** True while there is such a notice that nobody has taken yet. */
+    bool hasGarbageNotice() const noexcept { return garbageSeen.load() && ! garbageNoticeTaken.load(); }
+
     /** True while a file is loaded; callable from any thread. */
     bool hasLoadedFile() const noexcept { return fileLoaded.load (std::memory_order_relaxed); }
 
@@ -127,9 +133,12 @@ public:
     /** The most ring elements the scope can use (a component up to 16384 pixels wide). */
     static constexpr int ringCapacity = 4097;
 
-    /** The largest sample of a file that reaches the output (full scale); anything
-        that is not a finite number is silence. */
-    static constexpr float maxFileSample = 1.0f;
+    /** The largest sample of a file that reaches the output. Real material may go past
+        full scale and is played as it is (the volume brings it down); a file that decodes
+        beyond the transport's garbage level plays as silence, so this bound only holds
+        the resampler's overshoot near that level. Anything that is not a finite number
+        is silence. */
+    static constexpr float maxFileSample = PlayerTransport::garbageLevel;
 
     /** Samples the player reads ahead of the audio thread. */
     static constexpr int readAheadSamples = PlayerTransport::chunkFrames * PlayerTransport::numChunks;
@@ -142,7 +151,8 @@ private:
     void runOnMessageThread (std::function<void()> call);
     void moveTo (double seconds);
 
-    /** Carries the end of a file from the audio thread to the message thread. */
+    /** Carries the end of a file, and a file found to decode to garbage, from the audio
+        thread to the message thread. */
     struct EndOfFileHandOver : RealtimeAsyncUpdater
     {
         explicit EndOfFileHandOver (QvoJuceAudioPlayer& p) : owner (p) {}
@@ -162,6 +172,10 @@ private:
 
     std::atomic<bool> fileLoaded { false };
     std::atomic<bool> endOfFilePending { false };
+    /** Raised once the loaded file was seen to decode to garbage; cleared by a load. */
+    std::atomic<bool> garbageSeen { false };
+    /** The user was told about the loaded file's garbage. */
+    std::atomic<bool> garbageNoticeTaken { false };
     std::atomic<double> outputSampleRate { 0.0 };
 
     /** Keeps the player's weak-reference master alive from construction, so that calls

@@ -12,7 +12,6 @@ namespace
 constexpr const char* readIdsFileName = "notifications.bin";
 /** Far more read IDs than a user ever collects; a larger file (or a device) is not read. */
 constexpr juce::int64 maxReadIdsBytes = 1024 * 1024;
-constexpr const char* noNotificationsText = "No new notifications.";
 
 int textWidth (const juce::String& text)
 {

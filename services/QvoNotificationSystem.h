@@ -55,6 +55,9 @@ public:
     static constexpr const char* productCode = "ZW62";
     static constexpr const char* operatingSystemName = "Linux";
 
+    /** The single line of the list once every notification has been read. */
+    static constexpr const char* noNotificationsText = "No new notifications.";
+
     /** A reply holds at most this many entries that are looked at, and XML nested at most
         this deep; the service is not trusted to stay within reason by itself. */
     static constexpr int maxEntries = 256;

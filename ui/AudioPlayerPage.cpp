@@ -9,6 +9,7 @@
 #include "ui/editor/MediaFileCommands.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoCustomComboBox.h"
+#include "widgets/QvoDialogWindow.h"
 
 #include <cmath>
 
@@ -137,6 +138,26 @@ void AudioPlayerPage::show()
         auxPlay->setVisible (! player->playlist.isEmpty());
         auxPlay->setAlpha (playing ? 0.8f : 0.2f);
     }
+
+    tellIfUndecodable();
+}
+
+void AudioPlayerPage::tellIfUndecodable()
+{
+    auto* player = processor.audioPlayer.get();
+    auto* dialog = context.dialog();
+    if (player == nullptr || dialog == nullptr || ! player->hasGarbageNotice())
+        return;
+
+    // One dialog at a time: a question or a message the user has not closed yet stays.
+    if (dialog->isVisible())
+    {
+        waitForDialog.startTimer (500);
+        return;
+    }
+
+    if (player->takeGarbageNotice())
+        context.showOutcome (MediaFileCommands::undecodableAudioFile (player->currentUrl));
 }
 
 void AudioPlayerPage::showSwitches()

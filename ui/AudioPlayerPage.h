@@ -25,7 +25,8 @@ public:
     void handle (const ControlDispatch::Decision& decision, double value);
 
     /** The page follows the player ("UpdateAudioPlayer"): play buttons, song list and the
-        main page's play button beside the player's button. */
+        main page's play button beside the player's button; a loaded file found to decode
+        to garbage is told once. */
     void show();
     /** The play and solo switches follow the player (part of the whole surface's update). */
     void showSwitches();
@@ -37,9 +38,21 @@ public:
     void loadFiles();
 
 private:
+    /** Tells the user that the loaded file decodes to garbage, once; while the dialog
+        shows another message, it waits until that one is closed. */
+    void tellIfUndecodable();
+
+    struct WaitForDialog : juce::Timer
+    {
+        explicit WaitForDialog (AudioPlayerPage& p) : page (p) {}
+        void timerCallback() override { stopTimer(); page.tellIfUndecodable(); }
+        AudioPlayerPage& page;
+    };
+
     PluginProjectAudioProcessor& processor;
     EditorPageContext context;
     juce::Component::SafePointer<juce::Component> playerButton;
+    WaitForDialog waitForDialog { *this };
 
     JUCE_DECLARE_NON_COPYABLE (AudioPlayerPage)
 };

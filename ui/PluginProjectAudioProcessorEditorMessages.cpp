@@ -151,7 +151,7 @@ void PluginProjectAudioProcessorEditor::showNotificationBell()
     {
         popup->setBounds (notifications->getBounds());
         popup->setItemHeight (32);
-        const int width = PopupListWidth::forNotifications (notifications->listWidth, page->getWidth());
+        const int width = PopupListWidth::forNotifications (*popup, notifications->listWidth, page->getWidth());
         if (width > 0)
             popup->setItemWidth (width);
         popup->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFF1A1816));

@@ -11,13 +11,13 @@
 namespace
 {
 /** A short sine in a WAV file inside the test home. */
-juce::File writeTone (const juce::String& name, double seconds)
+juce::File writeTone (const juce::String& name, double seconds, double fileRate = 44100.0)
 {
     auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name);
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
-    juce::AudioBuffer<float> tone (2, (int) (44100 * seconds));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), fileRate, 2, 16, {}, 0));
+    juce::AudioBuffer<float> tone (2, (int) (fileRate * seconds));
     for (int i = 0; i < tone.getNumSamples(); ++i)
         tone.setSample (0, i, 0.25f * std::sin (0.06f * (float) i)), tone.setSample (1, i, tone.getSample (0, i));
     writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
@@ -166,6 +166,62 @@ TEST (ProcessorMedia, PlaylistRoundTrip)
     EXPECT_EQ (playlistFile.loadFileAsString(), before);
 }
 
+TEST (ProcessorMedia, ThePlaylistKeepsThePositionInSecondsOfTheFile)
+{
+    // The file's rate and the output's need not agree: the player resamples, and the
+    // stored time is the file's own, whatever the output ran at then or runs at now.
+    struct Case
+    {
+        double fileRate, savedAtRate, restoredAtRate;
+    };
+    const Case cases[] {
+        { 22050.0, 44100.0, 44100.0 },
+        { 44100.0, 48000.0, 48000.0 },
+        { 48000.0, 44100.0, 96000.0 },
+        { 44100.0, 44100.0, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " Hz file at " + juce::String (c.savedAtRate) + " Hz, back at "
+                      + juce::String (c.restoredAtRate) + " Hz");
+        CleanSettingsFolder clean;
+        const auto playlistFile = CleanSettingsFolder::folder().getChildFile ("lastPlaylist.xml");
+        const auto tone = writeTone ("rate.wav", 5.0, c.fileRate);
+        {
+            PluginProjectAudioProcessor p;
+            p.prepareToPlay (c.savedAtRate, 512);
+            p.audioPlayer->playlist.add (juce::URL (tone));
+            ASSERT_TRUE (p.audioPlayer->loadFile (juce::URL (tone)));
+            p.audioPlayer->setTransport (2);
+            p.audioPlayer->seekTo (2.0);
+        } // saved at destruction
+
+        auto root = juce::parseXML (playlistFile);
+        ASSERT_NE (root, nullptr);
+        EXPECT_NEAR (root->getDoubleAttribute ("LastTime"), 2.0, 1.0e-9);
+        EXPECT_EQ (root->getStringAttribute ("LastState"), juce::String ("0"));
+
+        PluginProjectAudioProcessor restored;
+        restored.prepareToPlay (c.restoredAtRate, 512);
+        ASSERT_TRUE (restored.restoreSavedPlaylistIfEmpty());
+        EXPECT_NEAR (restored.audioPlayer->transport.getCurrentPosition(), 2.0, 1.0e-6);
+        EXPECT_FALSE (restored.audioPlayer->transport.isPlaying());
+    }
+
+    // A file written before is read as it stands: its time is taken as seconds.
+    CleanSettingsFolder clean;
+    ASSERT_TRUE (CleanSettingsFolder::folder().createDirectory());
+    const auto tone = writeTone ("older.wav", 5.0, 22050.0);
+    ASSERT_TRUE (CleanSettingsFolder::folder().getChildFile ("lastPlaylist.xml").replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLAYLIST LastIdx=\"0\" LastTime=\"3.25\" LastState=\"0\">\r\n"
+        "  <Item Path=\"" + juce::URL (tone).toString (true) + "\"/>\r\n</PLAYLIST>\r\n"));
+    PluginProjectAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (p.restoreSavedPlaylistIfEmpty());
+    EXPECT_NEAR (p.audioPlayer->transport.getCurrentPosition(), 3.25, 1.0e-6);
+}
+
 TEST (ProcessorMedia, OpeningThePlayerBringsBackTheLastPlaylistOnlyWhenEmpty)
 {
     CleanSettingsFolder clean;
@@ -292,13 +348,15 @@ TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
         const char* name;
         std::function<juce::File()> write;
         bool garbage;
+        float filePeak;   // what the file adds at full volume
     };
     const Case cases[] = {
-        { "huge float", [] { return writeFloatWav ("huge.wav", 3.0e38f, 88200); }, true },
-        { "NaN", [] { return writeFloatWav ("nan.wav", std::numeric_limits<float>::quiet_NaN(), 88200); }, true },
-        { "garbage MP3", [] { return writeGarbageMp3 ("garbage.mp3", 200); }, true },
-        // A sound file, to show that the checks leave real audio alone.
-        { "tone", [] { return writeTone ("tone.wav", 2.0); }, false },
+        { "huge float", [] { return writeFloatWav ("huge.wav", 3.0e38f, 88200); }, true, 0.0f },
+        { "NaN", [] { return writeFloatWav ("nan.wav", std::numeric_limits<float>::quiet_NaN(), 88200); }, true, 0.0f },
+        { "garbage MP3", [] { return writeGarbageMp3 ("garbage.mp3", 200); }, true, 0.0f },
+        // Sound files, to show that the checks leave real audio alone, also past full scale.
+        { "tone", [] { return writeTone ("tone.wav", 2.0); }, false, 0.25f },
+        { "past full scale", [] { return writeFloatWav ("loud.wav", 1.25f, 88200); }, false, 1.25f },
     };
 
     for (const auto& c : cases)
@@ -310,8 +368,9 @@ TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
         ASSERT_TRUE (player.loadFile (juce::URL (c.write()))) << c.name;
         ASSERT_TRUE (player.transport.isPlaying()) << c.name;
 
-        // The organ alone stays within full scale; the file adds at most its volume.
-        const float bound = 1.0f + QvoJuceAudioPlayer::maxFileSample * player.volume.load();
+        // The organ alone stays within full scale; the file adds its own peak at its
+        // volume, a file of garbage nothing.
+        const float bound = 1.0f + c.filePeak * player.volume.load() + 1.0e-6f;
         float peak = 0.0f, playerLevel = 0.0f;
         bool finite = true;
 

@@ -302,6 +302,27 @@ juce::URL writeToneFile (double rate)
     return juce::URL (file);
 }
 
+/** A 32-bit float WAV whose tone turns, after `goodSeconds`, into values no recording
+    holds: the audio player finds it out while it plays. */
+juce::URL writeGarbageAfter (double goodSeconds)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("realtime-garbage.wav");
+    file.deleteFile();
+    juce::WavAudioFormat format;
+    auto out = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), 44100.0, 2, 32, {}, 0));
+    if (writer != nullptr)
+    {
+        out.release();
+        juce::AudioBuffer<float> b (2, 44100 * 4);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, i < (int) (goodSeconds * 44100.0) ? 0.3f * std::sin ((float) i * 0.05f) : 1.0e30f);
+        writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    return juce::URL (file);
+}
+
 /** A MIDI file with 20,000 note-ons on its first tick, their note-offs on the next
     and a chord after that: far more than one block may carry. */
 juce::String writeCrowdedMidiFile()
@@ -377,6 +398,19 @@ void playOtherSources (HostedProcessor& host)
     host.runBlocks (host.blocksFor (0.1));
     host.add (machineControl (2));
     host.runBlocks (host.blocksFor (0.2));
+
+    // A file that turns to garbage past what the first read-ahead holds: the audio
+    // thread finds it out and raises the notice for the editor.
+    ASSERT_TRUE (p.audioPlayer->loadFile (writeGarbageAfter (1.5)));
+    p.audioPlayer->setTransport (1);
+    EXPECT_FALSE (p.audioPlayer->hasGarbageNotice());
+    for (int i = 0; i < 2000 && ! p.audioPlayer->hasGarbageNotice(); ++i)
+    {
+        juce::Thread::sleep (1);   // the read-ahead fills in its own time
+        host.runBlocks (1);
+    }
+    EXPECT_TRUE (p.audioPlayer->hasGarbageNotice()) << "the garbage was found while the file played";
+    p.audioPlayer->setTransport (2);
 
     // A script with directives, fed notes and controllers.
     p.scriptProcessor->openScriptText ("ZW6.fromCC(7).toCC(11); ZW6.fromNote(60).toCC(20).withToggle(1); "

@@ -24,14 +24,15 @@ struct AudioFiles
     AudioFiles() { folder.deleteRecursively(); folder.createDirectory(); }
     ~AudioFiles() { folder.deleteRecursively(); }
 
-    /** A WAV file whose left and right channels hold constant values. */
+    /** A WAV file whose left and right channels hold constant values; 32 bits are IEEE
+        floats, which hold values past full scale as they are. */
     juce::URL wav (const juce::String& name, int numSamples, float left = fileLeft, float right = fileRight,
-                   double fileRate = rate) const
+                   double fileRate = rate, int bits = 16) const
     {
         auto file = folder.getChildFile (name);
         juce::WavAudioFormat format;
         auto out = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), fileRate, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), fileRate, 2, bits, {}, 0));
         if (writer != nullptr)
         {
             out.release();
@@ -167,6 +168,46 @@ TEST_F (PlayerFixture, LoadedFileIsMixedAfterTheOrganAtItsVolume)
     // A volume from outside the range is held to it.
     player.volume = 3.0f;
     EXPECT_FLOAT_EQ (runBlock().getSample (0, 10), organ + fileLeft);
+}
+
+TEST_F (PlayerFixture, MaterialPastFullScaleKeepsItsShapeAndGarbageIsSilence)
+{
+    // Float files may hold peaks past full scale: they are real material, scaled by the
+    // volume like any other. Past the garbage level a file holds no recording: silence.
+    struct Case
+    {
+        float left, right, volume;
+        bool garbage;
+    };
+    const Case cases[] {
+        { 1.25f, -1.25f, 0.5f, false },
+        { 3.0f, -7.5f, 0.5f, false },
+        { 1.25f, 0.8f, 1.0f, false },
+        { 9.0f, 0.25f, 0.5f, true },
+        { -20.0f, 0.25f, 1.0f, true },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.left) + " / " + juce::String (c.right) + " at volume " + juce::String (c.volume));
+        const auto file = files.wav ("float" + juce::String (n++) + ".wav", 44100, c.left, c.right, rate, 32);
+        ASSERT_TRUE (player.loadFile (file));
+        player.volume = c.volume;
+        ASSERT_TRUE (playUntil ([this] { return player.transport.getCurrentPosition() > 0.1; }));
+
+        const auto block = runBlock();
+        float peakLeft = 0.0f, peakRight = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            peakLeft = std::max (peakLeft, std::abs (block.getSample (0, i) - organ));
+            peakRight = std::max (peakRight, std::abs (block.getSample (1, i) - organ));
+        }
+        EXPECT_EQ (player.transport.decodesToGarbage(), c.garbage);
+        EXPECT_NEAR (peakLeft, c.garbage ? 0.0f : std::abs (c.left) * c.volume, 1.0e-6f);
+        EXPECT_NEAR (peakRight, c.garbage ? 0.0f : std::abs (c.right) * c.volume, 1.0e-6f);
+        EXPECT_NEAR (block.getSample (0, 17), c.garbage ? organ : organ + c.left * c.volume, 1.0e-6f) << "not mirrored";
+    }
 }
 
 TEST_F (PlayerFixture, SoloSwitchesShapeOutputMetersAndTraces)

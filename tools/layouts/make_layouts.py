@@ -153,7 +153,7 @@ for i, (ID, img, text, tip) in enumerate((('btn_Randomize', 'icon_dice_w128.png'
     icon(L, ID, img, x, 136, 32, 32, opacity=0.9)
     if ID == 'btn_AudioPlayer':
         L.p('btn_AudioPlayer_AuxPlay', 'SquareButton', 'last+32', 'last+14', 20, 20, label='',
-            child={'ButtonType': 'Momentary', 'Style': 'Round', 'Color': '0xFF2E2A26', 'ButtonImage': 'icon_play_w64.png',
+            child={'ButtonType': 'Latch', 'Style': 'Round', 'Color': '0xFF2E2A26', 'ButtonImage': 'icon_play_w64.png',
                    'ButtonImageWidth': 10, 'ButtonImageHeight': 10})
     caption(L, text, x - 14, 180, 60, colour=DIMTEXT)
 caption(L, 'OUTPUT', 672, 214, 240)

@@ -69,6 +69,14 @@ CommandOutcome loadAudioFiles (QvoJuceAudioPlayer& player, const juce::Array<juc
     return CommandOutcome::nothing();
 }
 
+CommandOutcome undecodableAudioFile (const juce::URL& file)
+{
+    const auto name = file.isLocalFile() ? file.getLocalFile().getFileName() : file.getFileName();
+    return CommandOutcome::dialog (QvoDialogWindow::error, "FILE ERROR",
+                                   "\"" + name + "\" does not decode to sound: the file is damaged, or it is not "
+                                   "what its name says. The player plays it as silence.");
+}
+
 juce::File audioStartLocation (const QvoJuceAudioPlayer& player, const juce::String& rememberedFolder)
 {
     if (juce::isPositiveAndBelow (player.currentIndex, player.playlist.size()))

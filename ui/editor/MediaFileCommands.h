@@ -30,6 +30,10 @@ namespace MediaFileCommands
         an empty choice changes nothing. */
     CommandOutcome loadAudioFiles (QvoJuceAudioPlayer& player, const juce::Array<juce::File>& files);
 
+    /** What the user is told once about a file that the player found to decode to
+        garbage, and plays as silence. */
+    CommandOutcome undecodableAudioFile (const juce::URL& file);
+
     /** Where the audio file dialog starts: the player's current item when it is a local
         file, else the remembered folder. */
     juce::File audioStartLocation (const QvoJuceAudioPlayer& player, const juce::String& rememberedFolder);

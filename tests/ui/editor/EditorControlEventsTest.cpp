@@ -440,6 +440,53 @@ TEST (EditorControlEvents, SessionRecorderAndAudioPlayerButtons)
     EXPECT_FLOAT_EQ (audioPlayer.volume.load(), 0.3f);
 }
 
+TEST (EditorControlEvents, TheMainPagesSmallPlayStartsAndPausesThePlayer)
+{
+    EditorOnScreen s;
+    auto& player = *s.processor->audioPlayer;
+    s.processor->prepareToPlay (44100.0, 512);
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zw6-small-play");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Backing Track.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> tone (2, 44100 * 5);
+        tone.clear();
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    // A playlist loaded and standing at 1.5 s: the small PLAY shows beside the player's
+    // button, dim.
+    player.autoPlay = false;
+    player.playlist.add (juce::URL (file));
+    ASSERT_TRUE (player.loadFile (juce::URL (file)));
+    player.seekTo (1.5);
+    pump (100);
+    ASSERT_FALSE (player.transport.isPlaying());
+    auto* smallPlay = s.surface().findPanelChild ("btn_AudioPlayer_AuxPlay");
+    ASSERT_NE (smallPlay, nullptr);
+    ASSERT_TRUE (smallPlay->isShowing());
+    EXPECT_FLOAT_EQ (smallPlay->getAlpha(), 0.2f);
+    s.picture ("main-page-small-play-stopped");
+
+    // Each click turns it over: it plays from where it stood, then pauses there.
+    for (const bool playing : { true, false, true, false })
+    {
+        s.click (*smallPlay);
+        pump (50);
+        EXPECT_EQ (player.transport.isPlaying(), playing);
+        EXPECT_FLOAT_EQ (smallPlay->getAlpha(), playing ? 0.8f : 0.2f);
+        EXPECT_EQ (dynamic_cast<juce::Button&> (*smallPlay).getToggleState(), playing) << "lit while it plays";
+        EXPECT_NEAR (player.transport.getCurrentPosition(), 1.5, 1.0e-6) << "never rewound";
+        if (playing)
+            s.picture ("main-page-small-play-playing");
+    }
+    folder.deleteRecursively();
+}
+
 TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
 {
     EditorOnScreen s;

@@ -12,6 +12,7 @@
 #include "ui/editor/EditPageCoverMasks.h"
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
+#include "widgets/QvoDialogWindow.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/ComponentWithXMLContent.h"
@@ -403,4 +404,98 @@ TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
     EXPECT_EQ (juce::String (p.chordDetector->getChordName()), detectorsName);
 
     editor.setKeyboardWindowVisible (false);
+}
+
+TEST (EditorMessages, AnAudioFileThatDecodesToGarbageIsToldOnce)
+{
+    FreshProcessor fresh;
+    auto& p = *fresh.processor;
+    p.prepareToPlay (44100.0, 512);
+    auto& editor = fresh.openEditor();
+    auto& dialog = editor.getDialog();
+    auto& player = *p.audioPlayer;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zw6-editor-garbage");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    // Two seconds of a 32-bit float WAV: a quiet tone, then, from goodFrames on, values
+    // no recording holds.
+    const auto writeFile = [&] (const juce::String& name, int goodFrames)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 32, {}, 0));
+        juce::AudioBuffer<float> samples (2, 88200);
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                samples.setSample (ch, i, i < goodFrames ? 0.2f * std::sin (0.05f * (float) i) : 3.0e30f);
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        return file;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int goodFrames;
+        int timesTold;
+    };
+    const Case cases[] {
+        { "Garbage From The Start.wav", 0, 1 },
+        { "Garbage After A Second.wav", 44100, 1 },
+        { "A Sound File.wav", 88200, 0 },
+        { "More Garbage.wav", 22050, 1 },   // the next file is told of again
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeFile (c.name, c.goodFrames);
+        ASSERT_TRUE (player.loadFile (juce::URL (file)));
+        ASSERT_TRUE (player.transport.isPlaying());
+
+        // The whole file plays through the processor, and the messages it sends are
+        // delivered; the user closes each dialog as it comes.
+        int told = 0;
+        juce::String text;
+        bool ended = false;
+        for (int block = 0; block < 4000 && ! ended; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            pump (1);
+            ended = ! player.transport.isPlaying() && player.transport.getCurrentPosition() == 0.0;
+
+            if (dialog.isVisible() && dialog.getTitle() == "FILE ERROR")
+            {
+                ++told;
+                text = dialog.getText();
+                if (c.goodFrames == 0)
+                {
+                    pump (300);   // faded in
+                    const auto file = outputFolder().getChildFile ("audio-player-garbage-told.png");
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+                    juce::PNGImageFormat().writeImageToStream (editor.createComponentSnapshot (editor.getLocalBounds()), out);
+                }
+                dialog.hideDialog();
+                for (int i = 0; i < 100 && dialog.isVisible(); ++i)
+                    pump (10);
+            }
+        }
+        ASSERT_TRUE (ended) << "the file played to its end";
+        pump (200);   // the end of the file is shown, and nothing else comes
+        told += dialog.isVisible() && dialog.getTitle() == "FILE ERROR" ? 1 : 0;
+
+        EXPECT_EQ (told, c.timesTold);
+        if (c.timesTold > 0)
+        {
+            EXPECT_TRUE (text.contains (c.name)) << text;
+            EXPECT_TRUE (text.contains ("silence")) << text;
+        }
+        dialog.hideDialog();
+        pump (50);
+    }
+    folder.deleteRecursively();
 }

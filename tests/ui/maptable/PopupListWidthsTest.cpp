@@ -121,3 +121,85 @@ TEST (PopupListWidths, NotificationListTakesTheMeasuredTextWidth)
     for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
         pump (10);
 }
+
+TEST (PopupListWidths, EveryNotificationShowsItsWholeText)
+{
+    EditorOnScreen e;
+    auto& bell = *e.processor->notificationSystem;
+    juce::StringArray opened;
+    bell.openLink = [&opened] (const juce::String& link) { opened.add (link); };
+    auto* page = e.surface().getTabs().getTabContentComponent (0);
+    ASSERT_NE (page, nullptr);
+    e.surface().getTabs().setCurrentTabIndex (0);
+
+    const auto openList = [&]
+    {
+        e.click (*bell.popup);
+        for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
+            pump (10);
+        pump (100);
+        return bell.popup->isPopupOpen();
+    };
+    const auto waitUntilClosed = [&]
+    {
+        for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
+            pump (10);
+        pump (150);   // the closing animation has ended
+    };
+    const auto closeList = [&]
+    {
+        // Only an open list is closed: a second close would take down the next opening.
+        if (bell.popup->isPopupOpen())
+            bell.popup->hidePopup();
+        waitUntilClosed();
+    };
+    const auto expectWholeTexts = [&] (const juce::String& what)
+    {
+        ASSERT_GE (bell.popup->getNumItems(), 1) << what;
+        for (int i = 0; i < bell.popup->getNumItems(); ++i)
+            EXPECT_GE (roomLeft (*bell.popup->getItem (i)), 0.0f) << what << ": " << bell.popup->getItemText (i);
+        EXPECT_LE (bell.popup->getFinalPopupBounds().getRight(), page->getWidth()) << what;
+    };
+
+    // Short texts as well as long ones: the list is measured in a larger font than its
+    // items open with, but the items lose their indent and borders.
+    const juce::StringArray lists[] {
+        { "Tip", "A new factory bank of gospel and jazz registrations" },
+        { "New bank!", "Version 2.1 is ready", "Gospel registrations" },
+        { "New bank!" },
+    };
+
+    int id = 1;
+    for (const auto& texts : lists)
+    {
+        bell.unread.clear();
+        for (const auto& text : texts)
+            bell.unread.add ({ id++, "2026-12-01", text, "https://zw6.invalid/" + juce::String (id) });
+        bell.refresh();
+        e.processor->sendActionMessage ("ShowNotifications");
+        pump (200);
+
+        ASSERT_TRUE (openList()) << texts.joinIntoString (", ");
+        expectWholeTexts (texts.joinIntoString (", "));
+        if (texts.size() == 3)
+            TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "ui", "notification-list-short.png");
+        closeList();
+    }
+
+    // Reading them all, one click each, leaves the line that says so: it fits the list
+    // as it was sized when shown.
+    const int unread = bell.unread.size();
+    for (int i = 0; i < unread; ++i)
+    {
+        ASSERT_TRUE (openList());
+        e.click (*bell.popup->getItem (0));   // the list closes as the item opens
+        waitUntilClosed();
+    }
+    EXPECT_EQ (opened.size(), unread);
+    ASSERT_TRUE (openList());
+    ASSERT_EQ (bell.popup->getNumItems(), 1);
+    EXPECT_EQ (bell.popup->getItemText (0), juce::String ("No new notifications."));
+    expectWholeTexts ("all read");
+    TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "ui", "notification-list-all-read.png");
+    closeList();
+}
