@@ -141,6 +141,20 @@ void MobileStyleTextEditor::confirm()
     // The owner may replace (and so delete) this prompt from inside its callback.
     juce::Component::SafePointer<MobileStyleTextEditor> safeThis (this);
 
+    if (refusalOf)
+    {
+        const auto reason = refusalOf (textField.getText());
+        if (safeThis == nullptr)
+            return;
+        if (reason.isNotEmpty())
+        {
+            setNote (reason);
+            textField.grabKeyboardFocus();
+            textField.selectAll();
+            return;
+        }
+    }
+
     if (onTextEntered)
         onTextEntered (textField.getText());
 
