@@ -102,6 +102,12 @@ void MobileStyleTextEditor::showEditor (bool show, const juce::String& prompt, c
 
     juce::Desktop::getInstance().getAnimator().fadeIn (this, 200);
     setVisible (true);
+
+    // The field takes the keys at once: an overlay that is already visible does not
+    // fade, and until the field has the focus, Return and the digits would go to
+    // whatever was clicked last behind the prompt (a switch, a button).
+    if (isShowing())
+        textField.grabKeyboardFocus();
 }
 
 namespace
@@ -174,6 +180,11 @@ void MobileStyleTextEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (! textField.getBounds().contains (e.getEventRelativeTo (this).getPosition()))
         hide();
+}
+
+bool MobileStyleTextEditor::keyPressed (const juce::KeyPress&)
+{
+    return isVisible();
 }
 
 void MobileStyleTextEditor::paint (juce::Graphics& g)

@@ -60,6 +60,9 @@ public:
 
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** Keys the field does not use stop here: nothing typed into the prompt reaches
+        what lies behind it. */
+    bool keyPressed (const juce::KeyPress&) override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
