@@ -1,6 +1,9 @@
 // The real standalone program as a user types into it, on a display of its own, with the
-// pointer and the keyboard of that display: the keys of the remote-input port prompt.
+// pointer and the keyboard of that display: script text typed and never saved that
+// quitting must not lose, and the keys of the remote-input port prompt.
 
+#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/ScriptEditorComponent.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
@@ -80,6 +83,56 @@ bool clickAt (StandaloneRun& run, const WindowGeometry& window, juce::Point<int>
     return run.click (window.id, p.x, p.y);
 }
 
+/** The texts of the scripts a stored processor state keeps as unsaved work. */
+juce::StringArray unsavedScriptsIn (const juce::String& encodedState)
+{
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (encodedState) || state.getSize() == 0)
+        return {};
+
+    PluginProjectAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    pump (20);
+
+    juce::StringArray texts;
+    auto& scripts = *processor.scriptProcessor;
+    for (int i = 0; i < scripts.getNumTabs(); ++i)
+        if (scripts.hasUnsavedChanges (i))
+            texts.add (scripts.getTab (i)->document.getAllContent());
+    return texts;
+}
+
+/** Opens the script page the way a user does: the settings page, then its script button. */
+bool openScriptPage (StandaloneRun& run, SurfaceMap& map, const WindowGeometry& window)
+{
+    auto* settingsButton = map.control ("panel_main", "btn_Settings");
+    if (settingsButton == nullptr || ! clickAt (run, window, map.centreInWindow (*settingsButton, window)))
+        return false;
+    map.press ("btn_Settings");
+
+    auto* scriptButton = map.control ("panel_settings", "btn_MidiProcessor_open");
+    if (scriptButton == nullptr || ! clickAt (run, window, map.centreInWindow (*scriptButton, window)))
+        return false;
+    map.press ("btn_MidiProcessor_open");
+    juce::Thread::sleep (400);
+    return true;
+}
+
+/** Clicks into the code of the script in front. */
+bool clickIntoScript (StandaloneRun& run, SurfaceMap& map, const WindowGeometry& window)
+{
+    auto* scripts = map.editor->getScriptEditor();
+    auto* code = scripts != nullptr ? scripts->getCodeEditor (scripts->getTabs().getCurrentTabIndex()) : nullptr;
+    if (code == nullptr)
+        return false;
+    return clickAt (run, window, map.inWindow (*code, window, { code->getWidth() / 2, 40 }));
+}
+
+bool closeWindow (StandaloneRun& run, const WindowGeometry& window)
+{
+    return run.click (window.id, window.bounds.getWidth() - 20, 17);
+}
+
 int freePort()
 {
     juce::StreamingSocket probe;
@@ -109,6 +162,76 @@ bool eventually (const std::function<bool()>& condition)
     return condition();
 }
 } // namespace
+
+TEST (StandaloneTyping, AScriptTypedAndNeverSavedComesBackAfterEachWayOfQuitting)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;   // 0: the window's close button
+    };
+    const Case cases[] = { { "close-button", 0 }, { "terminate", SIGTERM }, { "interrupt", SIGINT } };
+
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProgramHome home;
+        const auto file = home.sharedSettingsFolder().getChildFile ("ZW6-II.settings");
+        const juce::String typed = juce::String ("ZW6.fromCC(20).toCC(7); // ") + c.name;
+
+        // First run: typed into the empty script a fresh program shows, then quit.
+        {
+            SurfaceMap map;
+            StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+            ASSERT_TRUE (run.start());
+            const auto window = run.waitForWindow();
+            ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+            juce::Thread::sleep (500);
+
+            ASSERT_TRUE (openScriptPage (run, map, window));
+            ASSERT_TRUE (clickIntoScript (run, map, window));
+            ASSERT_TRUE (run.typeText (typed));
+            juce::Thread::sleep (500);   // the last keys reach the program before a signal does
+            run.screenshot (window.id, juce::String ("script-typed-") + c.name);
+
+            if (c.signal == 0)
+                ASSERT_TRUE (closeWindow (run, window));
+            else
+                run.signal (c.signal);
+            EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+        }
+
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (unsavedScriptsIn (openSettings (file)->getValue ("filterState")), juce::StringArray (typed))
+            << "the typed script is kept with the program's state";
+
+        // Second run: the script is back in the editor, still unsaved; more typed at its
+        // end joins it, and quitting keeps both.
+        {
+            SurfaceMap map;
+            StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+            ASSERT_TRUE (run.start());
+            const auto window = run.waitForWindow();
+            ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+            juce::Thread::sleep (500);
+
+            ASSERT_TRUE (openScriptPage (run, map, window));
+            ASSERT_TRUE (clickIntoScript (run, map, window));
+            ASSERT_TRUE (run.pressKeys ({ "ctrl+End" }));
+            ASSERT_TRUE (run.typeText (" more"));
+            juce::Thread::sleep (500);
+            run.screenshot (window.id, juce::String ("script-restored-") + c.name);
+
+            run.signal (SIGTERM);
+            EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+        }
+
+        EXPECT_EQ (unsavedScriptsIn (openSettings (file)->getValue ("filterState")), juce::StringArray (typed + " more"));
+    }
+}
 
 TEST (StandaloneTyping, ThePortPromptKeepsItsKeysAndRemoteInputGoesOnListening)
 {
