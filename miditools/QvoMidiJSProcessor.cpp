@@ -564,7 +564,11 @@ void QvoMidiJSProcessor::reopenScripts (const std::vector<UnsavedScripts::Script
     }
 
     if (inFront != nullptr)
+    {
         currentTab = tabs.indexOf (inFront);
+        if (inFront->editorName.isNotEmpty())
+            setPathLine (inFront->editorName);
+    }
     else if (currentTab < 0 && ! tabs.isEmpty())
         currentTab = 0;
 

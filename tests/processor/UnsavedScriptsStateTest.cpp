@@ -104,6 +104,7 @@ TEST (UnsavedScriptsState, TypedScriptsComeBackUnsavedAndSavedOnesStayInTheirFil
     };
     ASSERT_EQ (tabsOf (scripts), expected);
     EXPECT_EQ (scripts.getCurrentTabIndex(), 1) << "the script that was in front is in front";
+    EXPECT_EQ (scripts.getPathLineText(), organ.getFullPathName());
     EXPECT_FALSE (scripts.getTab (1)->document.getUndoManager().canUndo()) << "undo does not take the text away";
 
     // "Save" writes the changed script over its own file.
