@@ -37,7 +37,10 @@ QvoMidiJSProcessor::QvoMidiJSProcessor()
     newTab (false);
 }
 
-QvoMidiJSProcessor::~QvoMidiJSProcessor() = default;
+QvoMidiJSProcessor::~QvoMidiJSProcessor()
+{
+    cancelPendingUpdate();
+}
 
 //==============================================================================
 void QvoMidiJSProcessor::publish (std::unique_ptr<DirectiveTable>& table)
@@ -248,6 +251,7 @@ bool QvoMidiJSProcessor::loadScriptFile (const juce::URL& url, bool run)
     tab.document.clearUndoHistory();
     tab.title = file.getFileNameWithoutExtension();
     tab.editorName = currentPath;
+    keepUnsavedScripts();
 
     if (onTabsChanged)
         onTabsChanged();
@@ -267,6 +271,7 @@ void QvoMidiJSProcessor::openScriptText (const juce::String& text)
     tab.document.newTransaction();
     tab.document.insertText (0, text);
     tab.document.newTransaction();
+    keepUnsavedScripts();
 
     if (onTabsChanged)
         onTabsChanged();
@@ -303,22 +308,30 @@ juce::String QvoMidiJSProcessor::getCurrentScriptText() const
 }
 
 //==============================================================================
+ScriptTab& QvoMidiJSProcessor::addTab()
+{
+    auto* tab = tabs.add (new ScriptTab());
+    tab->document.setSavePoint();
+    tab->document.addListener (this);
+    return *tab;
+}
+
 void QvoMidiJSProcessor::newTab (bool withUsageText)
 {
-    tabs.add (new ScriptTab());
+    auto& tab = addTab();
     currentTab = tabs.size() - 1;
 
     if (withUsageText)
     {
-        auto& document = tabs.getLast()->document;
-        document.newTransaction();
-        document.insertText (0, usageText);
-        document.newTransaction();
+        tab.document.newTransaction();
+        tab.document.insertText (0, usageText);
+        tab.document.newTransaction();
     }
 
     // A new tab, with or without the examples, holds no work of the user's yet: closing
     // it as it came loses nothing.
-    tabs.getLast()->document.setSavePoint();
+    tab.document.setSavePoint();
+    keepUnsavedScripts();
 
     if (onTabsChanged)
         onTabsChanged();
@@ -331,6 +344,7 @@ void QvoMidiJSProcessor::closeTab (int index)
 
     tabs.remove (index);
     currentTab = tabs.isEmpty() ? -1 : 0;
+    keepUnsavedScripts();
 
     if (onTabsChanged)
         onTabsChanged();
@@ -342,6 +356,7 @@ void QvoMidiJSProcessor::setCurrentTab (int index)
         return;
 
     currentTab = index;
+    keepUnsavedScripts();
 
     if (tabs[index]->editorName.isNotEmpty())
         setPathLine (tabs[index]->editorName);
@@ -399,7 +414,9 @@ bool QvoMidiJSProcessor::saveCurrentTab()
         return false;
 
     auto* tab = getCurrentTab();
-    return markSavedWhen (*tab, writeScriptFile (tab->file, tab->document.getAllContent()));
+    const bool written = markSavedWhen (*tab, writeScriptFile (tab->file, tab->document.getAllContent()));
+    keepUnsavedScripts();
+    return written;
 }
 
 bool QvoMidiJSProcessor::hasUnsavedChanges (int index) const
@@ -432,7 +449,9 @@ bool QvoMidiJSProcessor::saveCurrentTabAs (const juce::URL& file)
             onTabsChanged();
     }
 
-    return markSavedWhen (*tab, writeScriptFile (file, tab->document.getAllContent()));
+    const bool written = markSavedWhen (*tab, writeScriptFile (file, tab->document.getAllContent()));
+    keepUnsavedScripts();
+    return written;
 }
 
 bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::String& text)
@@ -443,4 +462,118 @@ bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::Str
     // The stream string format: the text's UTF-8 bytes and a terminating zero. A link
     // keeps pointing at the user's file: its target is what gets replaced.
     return UserFiles::replaceWithData (file.getLocalFile(), text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+}
+
+//==============================================================================
+void QvoMidiJSProcessor::keepUnsavedScripts()
+{
+    // A tab without a file whose text is empty holds nothing to lose.
+    std::vector<UnsavedScripts::Script> scripts;
+
+    for (int i = 0; i < tabs.size(); ++i)
+    {
+        auto* tab = tabs[i];
+        if (! tab->document.hasChangedSinceSavePoint())
+            continue;
+
+        auto text = tab->document.getAllContent();
+        if (text.isEmpty() && tab->file.isEmpty())
+            continue;
+
+        scripts.push_back ({ tab->title, std::move (text), tab->file, i == currentTab });
+    }
+
+    unsavedScripts.set (std::move (scripts));
+}
+
+void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement& element)
+{
+    auto scripts = UnsavedScripts::fromXml (element);
+
+    if (scripts.empty())
+        return;
+
+    // The tabs and their editors belong to the message thread; a host may restore its
+    // project from another one.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        reopenScripts (scripts);
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (pendingRestoreLock);
+        pendingRestore.insert (pendingRestore.end(), scripts.begin(), scripts.end());
+    }
+    triggerAsyncUpdate();
+}
+
+void QvoMidiJSProcessor::handleAsyncUpdate()
+{
+    std::vector<UnsavedScripts::Script> scripts;
+    {
+        const std::lock_guard<std::mutex> guard (pendingRestoreLock);
+        scripts.swap (pendingRestore);
+    }
+    reopenScripts (scripts);
+}
+
+void QvoMidiJSProcessor::reopenScripts (const std::vector<UnsavedScripts::Script>& scripts)
+{
+    ScriptTab* inFront = nullptr;
+
+    for (const auto& script : scripts)
+    {
+        ScriptTab* tab = nullptr;
+
+        // The same state restored twice opens nothing twice.
+        for (auto* open : tabs)
+            if (open->file == script.file && open->title == script.title && open->document.getAllContent() == script.text)
+                tab = open;
+
+        if (tab == nullptr)
+        {
+            // Text typed into a saved script goes back over that script when it is open
+            // unchanged (the program reopens the script it runs at start); otherwise into
+            // the empty tab a fresh editor starts with, or a tab of its own.
+            if (! script.file.isEmpty())
+                for (auto* open : tabs)
+                    if (tab == nullptr && open->file == script.file && ! open->document.hasChangedSinceSavePoint())
+                        tab = open;
+
+            auto* front = getCurrentTab();
+            if (tab == nullptr && front != nullptr && front->file.isEmpty() && front->document.getNumCharacters() == 0
+                && ! front->document.hasChangedSinceSavePoint())
+                tab = front;
+
+            if (tab == nullptr)
+                tab = &addTab();
+
+            tab->file = script.file;
+            tab->title = script.title;
+            tab->editorName = script.file.isLocalFile() ? script.file.getLocalFile().getFullPathName() : juce::String();
+
+            // The text comes back as unsaved work: "Close" asks before losing it again,
+            // and undo does not take it away.
+            tab->document.replaceAllContent (script.text);
+            tab->document.clearUndoHistory();
+        }
+
+        if (script.current)
+            inFront = tab;
+    }
+
+    if (inFront != nullptr)
+    {
+        currentTab = tabs.indexOf (inFront);
+        if (inFront->editorName.isNotEmpty())
+            setPathLine (inFront->editorName);
+    }
+    else if (currentTab < 0 && ! tabs.isEmpty())
+        currentTab = 0;
+
+    keepUnsavedScripts();
+
+    if (onTabsChanged)
+        onTabsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "miditools/DirectiveTable.h"
 #include "miditools/ScriptTab.h"
+#include "miditools/UnsavedScripts.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** The JavaScript MIDI processor: user scripts, run once, build a table of directives
@@ -19,7 +21,9 @@
     aside and publishes it under a spin lock that the audio thread only try-locks, so a
     script can be rerun while audio is playing. The console and the path line are plain
     texts with change callbacks, for the editor window to show. */
-class QvoMidiJSProcessor : public juce::Component
+class QvoMidiJSProcessor : public juce::Component,
+                           private juce::CodeDocument::Listener,
+                           private juce::AsyncUpdater
 {
 public:
     class JsMidiProcessor;
@@ -114,6 +118,17 @@ public:
     static bool writeScriptFile (const juce::URL& file, const juce::String& text);
 
     //==============================================================================
+    /** Any thread: the scripts with unsaved text, for the instrument's state (nullptr
+        when there are none). */
+    std::unique_ptr<juce::XmlElement> createUnsavedScriptsXml() const { return unsavedScripts.createXml(); }
+
+    /** Any thread: opens the scripts of such an element again as unsaved work, on the
+        message thread (at once when called there). Each goes back into the unchanged tab
+        of its file or into a tab of its own; a script that is open already with the same
+        text is not opened twice, and no open script is replaced. */
+    void restoreUnsavedScripts (const juce::XmlElement& element);
+
+    //==============================================================================
     const juce::String& getConsoleText() const noexcept { return consoleText; }
     const juce::String& getPathLineText() const noexcept { return pathLineText; }
 
@@ -143,6 +158,15 @@ public:
     juce::URL lastScriptFile;
 
 private:
+    void codeDocumentTextInserted (const juce::String&, int) override   { keepUnsavedScripts(); }
+    void codeDocumentTextDeleted (int, int) override                    { keepUnsavedScripts(); }
+    void handleAsyncUpdate() override;
+
+    /** Hands the scripts with unsaved text over to the copy the state reads. */
+    void keepUnsavedScripts();
+    void reopenScripts (const std::vector<UnsavedScripts::Script>& scripts);
+    ScriptTab& addTab();
+
     void appendToConsole (const juce::String& text);
     void clearConsole();
     void setPathLine (const juce::String& text);
@@ -173,6 +197,10 @@ private:
 
     juce::OwnedArray<ScriptTab> tabs;
     int currentTab = -1;
+
+    UnsavedScripts unsavedScripts;
+    std::mutex pendingRestoreLock;
+    std::vector<UnsavedScripts::Script> pendingRestore;   // handed from a host's thread
 
     juce::String consoleText;
     juce::String pathLineText;

@@ -87,7 +87,6 @@ ScriptEditorComponent::~ScriptEditorComponent()
         model.callbackOwner = nullptr;
     }
 
-    chooser.reset();
     tabs.clearTabs();
     editors.clear();
 }
@@ -241,44 +240,10 @@ void ScriptEditorComponent::closeAfterAsking (juce::Array<const ScriptTab*> clos
                                   [answer] (int result) { answer (result == 1); });
 }
 
-juce::File ScriptEditorComponent::chooserStart() const
-{
-    return model.currentPath.isNotEmpty() ? juce::File (model.currentPath) : juce::File();
-}
-
 void ScriptEditorComponent::showChooser (bool save)
 {
-    const juce::String title = save ? "Save Script" : "Load Script";
-
     if (onChooserRequested)
-    {
-        onChooserRequested (title, save);
-        return;
-    }
-
-    chooser = std::make_unique<juce::FileChooser> (title, chooserStart(), "*.js");
-
-    const auto chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting
-                            : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    juce::Component::SafePointer<ScriptEditorComponent> safeThis (this);
-
-    chooser->launchAsync (chooserFlags, [safeThis, save] (const juce::FileChooser& fc)
-    {
-        if (safeThis == nullptr)
-            return;
-
-        const auto result = fc.getURLResult();
-
-        if (result.isEmpty())
-            return;
-
-        if (save)
-            safeThis->saveToChosenFile (result);
-        else
-            safeThis->openChosenFile (result);
-    });
+        onChooserRequested (save ? "Save Script" : "Load Script", save);
 }
 
 void ScriptEditorComponent::openChosenFile (const juce::URL& file)

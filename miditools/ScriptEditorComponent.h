@@ -46,11 +46,10 @@ public:
     SquareButton* getButton (int index) const noexcept    { return buttons[index]; }
     juce::CodeEditorComponent* getCodeEditor (int tabIndex) const;
 
-    /** The file chooser of the last "Open" or "Save as", while it is open. */
-    juce::FileChooser* getFileChooser() const noexcept    { return chooser.get(); }
-
-    /** Called instead of opening a chooser, when set (tests answer for the user):
-        (title, save mode). */
+    /** Asks the owner's file dialog for a script file: (title, save mode). The owner
+        answers a chosen file with openChosenFile or saveToChosenFile; the dialog, its
+        start folder and the extension a typed name gets are the owner's, the same for
+        every file command. Without it "Open" and "Save as" open nothing. */
     std::function<void (const juce::String&, bool)> onChooserRequested;
 
     /** Asks the user whether to discard unsaved script text: (title, text, answer with
@@ -77,10 +76,8 @@ private:
         agreed to lose it. */
     void closeAfterAsking (juce::Array<const ScriptTab*> closing, std::function<void()> discard);
     void showChooser (bool save);
-    juce::File chooserStart() const;
 
     QvoMidiJSProcessor& model;
-    std::unique_ptr<juce::FileChooser> chooser;
     juce::OwnedArray<SquareButton> buttons;
     juce::TextEditor pathLine, console;
     std::map<const ScriptTab*, EditorForTab> editors;

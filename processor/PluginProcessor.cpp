@@ -361,15 +361,23 @@ void PluginProjectAudioProcessor::changeProgramName (int index, const juce::Stri
 void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     logToHost ("getStateInformation()");
+    // Script text typed and not saved travels with the state: neither quitting nor a host
+    // saving its project can wait for the user to save it first.
     if (programManager != nullptr)
-        ProgramHostState::save (*programManager, destData);
+        ProgramHostState::save (*programManager, destData,
+                                scriptProcessor != nullptr ? scriptProcessor->createUnsavedScriptsXml() : nullptr);
 }
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     logToHost ("setStateInformation()");
     if (programManager != nullptr)
-        ProgramHostState::restore (*programManager, *this, data, sizeInBytes);
+        ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
+        {
+            if (scriptProcessor != nullptr)
+                if (auto* scripts = document.getChildByName (UnsavedScripts::tagName))
+                    scriptProcessor->restoreUnsavedScripts (*scripts);
+        });
 }
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -28,18 +28,26 @@ namespace ProgramHostState
         return UserFiles::parseXml (text, zero != nullptr ? (size_t) (zero - text) : length);
     }
 
-    void save (ProgramBank& bank, juce::MemoryBlock& destination)
+    void save (ProgramBank& bank, juce::MemoryBlock& destination, std::unique_ptr<juce::XmlElement> beside)
     {
         if (auto document = UserFiles::parseXml (bank.createStateXml()))
+        {
+            if (beside != nullptr)
+                document->addChildElement (beside.release());
             juce::AudioProcessor::copyXmlToBinary (*document, destination);
+        }
     }
 
-    bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes)
+    bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
+                  const std::function<void (const juce::XmlElement&)>& readBeside)
     {
         if (data == nullptr || sizeInBytes <= 8)
             return false;
 
         auto document = parseStateBlock (data, sizeInBytes);
+
+        if (document != nullptr && readBeside)
+            readBeside (*document);
 
         if (document == nullptr || ! bank.applyStateElement (*document))
             return false;

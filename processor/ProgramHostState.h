@@ -13,13 +13,17 @@
 namespace ProgramHostState
 {
     /** Fills the destination with the state blob: "VC2!", the text length, the state
-        document on one line, a zero byte. */
-    void save (ProgramBank& bank, juce::MemoryBlock& destination);
+        document on one line, a zero byte. An element kept beside the program (the
+        unsaved scripts) goes in as the document's last child, where readers of the
+        program do not look. */
+    void save (ProgramBank& bank, juce::MemoryBlock& destination, std::unique_ptr<juce::XmlElement> beside = nullptr);
 
     /** Restores the parameters from a state blob and posts "ProgramChanged" when the
         document named a program. A short, foreign or damaged blob changes nothing and
-        gives false. */
-    bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes);
+        gives false. `readBeside`, when given, sees every document that parsed, so that
+        what was kept beside the program comes back too. */
+    bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
+                  const std::function<void (const juce::XmlElement& document)>& readBeside = {});
 
     /** The document inside a state blob, parsed once; nullptr for a foreign blob, a
         damaged text or one nested too deeply to parse safely. */

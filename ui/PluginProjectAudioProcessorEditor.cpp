@@ -24,6 +24,7 @@
 #include "ui/RemoteInputWindowController.h"
 #include "ui/editor/ButtonGroups.h"
 #include "ui/editor/ChoiceItems.h"
+#include "ui/editor/ChooserLocations.h"
 #include "ui/editor/EditPageCoverMasks.h"
 #include "ui/editor/EditGestures.h"
 #include "ui/editor/ParameterDisplay.h"
@@ -237,6 +238,26 @@ void PluginProjectAudioProcessorEditor::buildUI()
             {
                 if (dialogWindow != nullptr)
                     dialogWindow->showDialog (QvoDialogWindow::confirmation, title, text, std::move (answer));
+            };
+            // Scripts go through the editor's one file dialog, like every other file: it
+            // starts where the last script was, or at home when that is gone, and a name
+            // typed without ".js" gets it. The folder is the scripts' own ("lastScriptPath").
+            scriptEditor->onChooserRequested = [this, scripts] (const juce::String& title, bool save)
+            {
+                FileChooserRequest request;
+                request.title = title;
+                request.pattern = "*.js";
+                request.saving = save;
+                request.startLocation = ChooserLocations::startFolderOfFileOrFolder (scripts->currentPath);
+                fileDialogs->launch (request, scripts->currentPath, "lastScriptPath", [this, save] (const juce::Array<juce::File>& chosen)
+                {
+                    if (scriptEditor == nullptr)
+                        return;
+                    if (save)
+                        scriptEditor->saveToChosenFile (juce::URL (chosen.getFirst()));
+                    else
+                        scriptEditor->openChosenFile (juce::URL (chosen.getFirst()));
+                });
             };
             scriptEditor->setBounds (5, 50, scriptPanel->getWidth() - 10, scriptPanel->getHeight() - 55);
             scriptPanel->addAndMakeVisible (*scriptEditor);

@@ -107,6 +107,15 @@ void RemoteInputWindowController::portEntered (const juce::String& text)
     auto* receiver = processor.remoteInput.get();
     const bool wasListening = receiver != nullptr && receiver->getListeningPort() > 0;
 
+    // The port input listens on already (the prompt confirmed as it opened): nothing
+    // moves, and a sender that is connected stays connected.
+    if (wasListening && receiver->getListeningPort() == *port)
+    {
+        processor.setGlobalSetting ("RemotePort", juce::String (*port));
+        showPort();
+        return;
+    }
+
     // Input that was on moves to the new port; a port that cannot be listened on (another
     // program holds it) is refused, and input goes on where it was.
     if (wasListening && ! receiver->startListening (*port))

@@ -102,6 +102,12 @@ void MobileStyleTextEditor::showEditor (bool show, const juce::String& prompt, c
 
     juce::Desktop::getInstance().getAnimator().fadeIn (this, 200);
     setVisible (true);
+
+    // The field takes the keys at once: an overlay that is already visible does not
+    // fade, and until the field has the focus, Return and the digits would go to
+    // whatever was clicked last behind the prompt (a switch, a button).
+    if (isShowing())
+        textField.grabKeyboardFocus();
 }
 
 namespace
@@ -141,6 +147,20 @@ void MobileStyleTextEditor::confirm()
     // The owner may replace (and so delete) this prompt from inside its callback.
     juce::Component::SafePointer<MobileStyleTextEditor> safeThis (this);
 
+    if (refusalOf)
+    {
+        const auto reason = refusalOf (textField.getText());
+        if (safeThis == nullptr)
+            return;
+        if (reason.isNotEmpty())
+        {
+            setNote (reason);
+            textField.grabKeyboardFocus();
+            textField.selectAll();
+            return;
+        }
+    }
+
     if (onTextEntered)
         onTextEntered (textField.getText());
 
@@ -160,6 +180,11 @@ void MobileStyleTextEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (! textField.getBounds().contains (e.getEventRelativeTo (this).getPosition()))
         hide();
+}
+
+bool MobileStyleTextEditor::keyPressed (const juce::KeyPress&)
+{
+    return isVisible();
 }
 
 void MobileStyleTextEditor::paint (juce::Graphics& g)

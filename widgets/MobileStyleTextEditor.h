@@ -40,6 +40,11 @@ public:
     /** Called with the confirmed text. */
     std::function<void (const juce::String&)> onTextEntered;
 
+    /** When set, asked first on Return or OK: why the text cannot be taken, or an empty
+        string when it can. A refused text reaches nobody: the overlay stays open with the
+        reason as its note, so that the user can type again or leave with Escape. */
+    std::function<juce::String (const juce::String&)> refusalOf;
+
     /** Lays out the prompt, the field and a new OK button and fades in; with show false
         fades out and hides (the other arguments are ignored then). */
     void showEditor (bool show, const juce::String& prompt, const juce::String& text,
@@ -55,6 +60,9 @@ public:
 
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** Keys the field does not use stop here: nothing typed into the prompt reaches
+        what lies behind it. */
+    bool keyPressed (const juce::KeyPress&) override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -273,6 +273,23 @@ bool StandaloneRun::click (const juce::String& windowId, int x, int y)
     return status == 0;
 }
 
+bool StandaloneRun::pressKeys (const juce::StringArray& keys)
+{
+    std::vector<std::string> args { "xdotool", "key", "--delay", "50" };
+    for (const auto& key : keys)
+        args.push_back (key.toStdString());
+    int status = -1;
+    run (args, environment(), &status);
+    return status == 0;
+}
+
+bool StandaloneRun::typeText (const juce::String& text)
+{
+    int status = -1;
+    run ({ "xdotool", "type", "--delay", "30", "--", text.toStdString() }, environment(), &status);
+    return status == 0;
+}
+
 juce::File StandaloneRun::screenshot (const juce::String& windowId, const juce::String& name)
 {
     auto file = TestOutput::file ("standalone", name + ".png");

@@ -83,6 +83,14 @@ public:
     /** Moves the pointer onto the window and clicks there (window coordinates). */
     bool click (const juce::String& windowId, int x, int y);
 
+    /** Presses and lets go of keys (names as xdotool knows them: "Return", "ctrl+a"),
+        one after the other, on the keyboard: the server gives them to the window that
+        has the keyboard focus. */
+    bool pressKeys (const juce::StringArray& keys);
+
+    /** Types a text on the keyboard, key by key. */
+    bool typeText (const juce::String& text);
+
     /** Writes a PNG of the window under the test output folder. */
     juce::File screenshot (const juce::String& windowId, const juce::String& name);
 

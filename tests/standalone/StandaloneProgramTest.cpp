@@ -4,6 +4,7 @@
 
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
+#include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterApp.h"
 
@@ -19,30 +20,6 @@ namespace
 {
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
-
-/** A fresh home folder for one run of the program. */
-struct ProgramHome
-{
-    ProgramHome()
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("zw6-standalone-home", {}, false);
-        folder.createDirectory();
-    }
-
-    ~ProgramHome() { folder.deleteRecursively(); }
-
-    juce::File config() const { return folder.getChildFile (".config"); }
-    juce::File ownSettingsFolder() const { return config().getChildFile ("ZW6-II"); }
-    juce::File sharedSettingsFolder() const { return config().getChildFile ("Velstrand").getChildFile ("ZW6-II"); }
-
-    juce::File folder;
-};
-
-std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file)
-{
-    return std::make_unique<juce::PropertiesFile> (file, QvoStandalone::StandaloneFilterApp::createSettingsOptions());
-}
 
 float volumeOf (PluginProjectAudioProcessor& processor)
 {

@@ -26,6 +26,17 @@ juce::File usableStart (const juce::File& start)
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
+juce::File startFolderOfFileOrFolder (const juce::String& remembered)
+{
+    if (juce::File::isAbsolutePath (remembered))
+    {
+        const juce::File file (remembered);
+        if (file.existsAsFile())
+            return startFolder (file.getParentDirectory().getFullPathName());
+    }
+    return startFolder (remembered);
+}
+
 juce::String firstExtension (const juce::String& pattern)
 {
     const auto first = pattern.upToFirstOccurrenceOf (";", false, false).trim();

@@ -19,6 +19,10 @@ namespace ChooserLocations
         file name inside an existing folder; anything else becomes the home folder. */
     juce::File usableStart (const juce::File& start);
 
+    /** The start folder of a remembered file or folder (the script commands remember
+        the script last opened): an existing file's folder, else as startFolder. */
+    juce::File startFolderOfFileOrFolder (const juce::String& rememberedFileOrFolder);
+
     /** The extension of the first pattern ("*.xml;*.mid" gives ".xml"); empty when the
         pattern names none (such as "*"). */
     juce::String firstExtension (const juce::String& pattern);

@@ -44,6 +44,13 @@ void SurfacePrompt::showValueEntry (juce::Component& surface, QvoLongPressSlider
                            juce::Colour (0xF02A2A2Au));
     surface.addAndMakeVisible (field);
 
+    // Letters cannot be typed, but typing one still clears the selected value, and a lone
+    // minus or point gets through: such a text would set the control to 0 unasked.
+    field.refusalOf = [] (const juce::String& text)
+    {
+        return ValuePrompts::isNumber (text) ? juce::String() : juce::String (ValuePrompts::notANumberText);
+    };
+
     juce::String label, initialText;
     juce::Component::SafePointer<QvoLongPressSlider> target (&slider);
 

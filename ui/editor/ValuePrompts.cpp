@@ -57,6 +57,19 @@ double limitedValue (const juce::String& text, double minimum, double maximum)
     return limit (text.getDoubleValue(), minimum, maximum);
 }
 
+bool isNumber (const juce::String& text)
+{
+    auto digits = text.trim();
+    if (digits.startsWithChar ('-'))
+        digits = digits.substring (1);
+
+    const int point = digits.indexOfChar ('.');
+    if (point >= 0)
+        digits = digits.substring (0, point) + digits.substring (point + 1);
+
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+}
+
 juce::String plainPrompt (double minimum, double maximum)
 {
     return "Enter a value between " + juce::String (minimum) + " and " + juce::String (maximum) + ": ";

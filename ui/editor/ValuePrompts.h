@@ -35,6 +35,13 @@ namespace ValuePrompts
     /** The prompt of a slider without a prompt of its own. */
     juce::String plainPrompt (double minimum, double maximum);
 
+    /** Whether a typed text is a number as a whole: an optional minus, digits and at
+        most one point, with at least one digit. Only a number sets a slider. */
+    bool isNumber (const juce::String& text);
+
+    /** What the entry says when its text is not a number; the slider is left alone. */
+    constexpr const char* notANumberText = "That is not a number. Type a number, or press Escape to leave the value as it is.";
+
     /** What the entry field accepts. */
     constexpr int maximumLength = 5;
     constexpr const char* allowedCharacters = "0123456789.-";

@@ -3,6 +3,7 @@
 
 #include "EditorOnScreen.h"
 
+#include "miditools/IPCReceiverClass.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/RemoteInputWindowController.h"
 #include "ui/editor/RemotePortEntry.h"
@@ -73,4 +74,32 @@ TEST (RemoteInputWindowController, ThePortPromptsAnswerIsCheckedLikeAnyPort)
     EXPECT_EQ (s.processor->getGlobalSetting ("RemotePort", "?"), "50123");
     EXPECT_EQ (remote.getWindow()->getContent()->getLabel ("lbl_Network_Port")->getText(), "50123");
     EXPECT_EQ (s.processor->remoteInput, nullptr);
+}
+
+TEST (RemoteInputWindowController, ConfirmingThePortInUseKeepsTheSenderConnected)
+{
+    EditorOnScreen s;
+    juce::StreamingSocket probe;
+    ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
+    const int port = probe.getBoundPort();
+    probe.close();
+    s.processor->setGlobalSetting ("RemotePort", juce::String (port));
+    ASSERT_TRUE (s.processor->setRemoteInputEnabled (true));
+    auto* receiver = s.processor->remoteInput.get();
+    ASSERT_NE (receiver, nullptr);
+
+    juce::StreamingSocket sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", port, 2000));
+    for (int i = 0; i < 200 && ! receiver->isConnected(); ++i)
+        pump (10);
+    ASSERT_TRUE (receiver->isConnected());
+
+    // The prompt opens with the port in use; confirmed as it is, nothing restarts.
+    auto& remote = *s.editor->getRemoteInputWindowController();
+    remote.show();
+    remote.handleControl ("lbl_Network_Port", 1.0);
+    remote.portEntered (remote.getPortPrompt()->getTextField().getText());
+    EXPECT_EQ (receiver->getListeningPort(), port);
+    EXPECT_TRUE (receiver->isConnected()) << "the sender was dropped";
+    EXPECT_FALSE (s.editor->getDialog().isVisible());
 }

@@ -144,3 +144,63 @@ TEST (ValuePrompts, EntriesForUnitsAndForPlainSliders)
     EXPECT_DOUBLE_EQ (volume->getValue(), 0.25);
     EXPECT_FLOAT_EQ (s.parameter ("sld_Volume"), 0.25f);
 }
+
+TEST (ValuePrompts, TextThatIsNotANumberIsRefusedAndTheControlStaysAsItWas)
+{
+    EditorOnScreen s;
+
+    struct Case
+    {
+        const char* id;     // on the main page
+        const char* keys;   // typed over the value the field shows, as a player does
+        bool taken;
+        double after;       // the control's value afterwards
+    };
+    const Case cases[] {
+        { "sld_Bass", "abc", false, 0.5 },    // letters cannot be typed, but the first clears the value
+        { "sld_Bass", "-", false, 0.5 },
+        { "sld_Bass", ".", false, 0.5 },
+        { "sld_Bass", "-.", false, 0.5 },
+        { "sld_Bass", "1-2", false, 0.5 },
+        { "sld_Bass", "\b", false, 0.5 },   // the value deleted: an empty field
+        { "sld_Bass", "0.25", true, 0.25 },
+        { "sld_db_up_a3", "x", false, 0.5 },
+        { "sld_db_up_a3", "6", true, 0.75 },
+        { "sld_db_up_a3", "-3", true, 0.0 },   // a number past the range is limited, as before
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " \"" + juce::String (c.keys).replace ("\b", "<backspace>") + "\"");
+        auto* slider = sliderOn (s, "panel_main", c.id);
+        ASSERT_NE (slider, nullptr);
+        slider->setValue (0.5, juce::sendNotificationSync);
+        s.editor->showValueEntry (*slider);
+        auto* prompt = s.editor->getSurfacePrompt().getPrompt();
+        ASSERT_NE (prompt, nullptr);
+        auto& field = prompt->getTextField();
+
+        // The field selects its text when it takes the focus; keys replace it.
+        field.selectAll();
+        for (auto* k = c.keys; *k != 0; ++k)
+            field.keyPressed (*k == '\b' ? juce::KeyPress (juce::KeyPress::backspaceKey)
+                                          : juce::KeyPress ((int) *k, {}, (juce::juce_wchar) *k));
+        field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        pump (50);
+
+        EXPECT_NEAR (slider->getValue(), c.after, 1.0e-6);
+        EXPECT_NEAR (s.parameter (c.id), c.after, 1.0e-6);
+        EXPECT_EQ (prompt->isVisible(), ! c.taken) << "a refused text keeps the entry open";
+        if (! c.taken)
+        {
+            EXPECT_TRUE (prompt->getNoteLabel().isVisible());
+            EXPECT_EQ (prompt->getNoteLabel().getText(), ValuePrompts::notANumberText);
+            if (juce::String (c.keys) == "abc")
+                s.picture ("value_entry_refused");
+            field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            pump (50);
+            EXPECT_FALSE (prompt->isVisible());
+            EXPECT_NEAR (slider->getValue(), c.after, 1.0e-6) << "Escape leaves the control alone";
+        }
+    }
+}

@@ -5,6 +5,8 @@
 #include "ProgramsEditorFixture.h"
 
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/ScriptEditorComponent.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "ui/ProgramsPage.h"
 #include "ui/editor/ChooserLocations.h"
@@ -53,6 +55,14 @@ TEST (FileDialogStart, PatternExtensionsAndStartFolders)
     ASSERT_TRUE (existing.createDirectory());
     EXPECT_EQ (ChooserLocations::startFolder (existing.getFullPathName()), existing);
     EXPECT_EQ (ChooserLocations::startIn (missing.getFullPathName(), "Organ"), home().getChildFile ("Organ"));
+
+    // The script commands remember a script file or a folder.
+    const auto script = existing.getChildFile ("Organ.js");
+    ASSERT_TRUE (script.replaceWithText ("x"));
+    EXPECT_EQ (ChooserLocations::startFolderOfFileOrFolder (script.getFullPathName()), existing);
+    EXPECT_EQ (ChooserLocations::startFolderOfFileOrFolder (existing.getFullPathName()), existing);
+    EXPECT_EQ (ChooserLocations::startFolderOfFileOrFolder (missing.getChildFile ("Organ.js").getFullPathName()), home());
+    EXPECT_EQ (ChooserLocations::startFolderOfFileOrFolder ({}), home());
 }
 
 TEST (FileDialogStart, AMissingRememberedFolderStartsAtHomeWithNoNameSuggested)
@@ -79,6 +89,8 @@ TEST (FileDialogStart, AMissingRememberedFolderStartsAtHomeWithNoNameSuggested)
         { "Load Midi File", [&] { s.editor->loadMidiFileCommand(); } },
         { "Save Midi File", [&] { s.editor->saveMidiFileCommand(); } },
         { "Save WAV File", [&] { s.editor->renderWavFileCommand(); } },
+        { "Save Script", [&] { s.editor->getScriptEditor()->handleCommand ("Save as"); } },
+        { "Load Script", [&] { s.editor->getScriptEditor()->handleCommand ("Open"); } },
     };
 
     for (const auto& c : commands)
@@ -88,6 +100,7 @@ TEST (FileDialogStart, AMissingRememberedFolderStartsAtHomeWithNoNameSuggested)
         ASSERT_NE (box, nullptr) << c.title;
         auto* browser = findChild<juce::FileBrowserComponent> (*box);
         ASSERT_NE (browser, nullptr);
+        ASSERT_NE (s.editor->getOpenFileChooser(), nullptr) << c.title << ": the editor's own file dialog";
         EXPECT_EQ (s.editor->getOpenFileChooser()->title, c.title);
         EXPECT_EQ (browser->getRoot(), home()) << c.title;
         if (s.editor->getOpenFileChooser()->saving)
@@ -152,4 +165,52 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     s.editor->saveMidiFileCommand();
     ASSERT_TRUE (s.chooseFile (folder.getChildFile ("take")));
     EXPECT_TRUE (folder.getChildFile ("take.mid").existsAsFile());
+}
+
+TEST (FileDialogStart, AScriptSavedUnderATypedNameGetsItsExtensionAndLoadListsIt)
+{
+    EditorOnScreen s;
+    const auto folder = s.files.getChildFile ("scripts");
+    folder.createDirectory();
+    auto& scripts = *s.processor.scriptProcessor;
+    auto& window = *s.editor->getScriptEditor();
+    const juce::String text ("ZW6.fromCC(20).toCC(7);");
+    window.getCodeEditor (0)->getDocument().replaceAllContent (text);
+
+    window.handleCommand ("Save as");
+    ASSERT_TRUE (s.chooseFile (folder.getChildFile ("Swell pedal")));
+    const auto written = folder.getChildFile ("Swell pedal.js");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Swell pedal").exists());
+    EXPECT_EQ (CommandFiles::readText (written), text);
+    EXPECT_EQ (window.getTabs().getTabNames()[0], "Swell pedal");
+    EXPECT_FALSE (scripts.hasUnsavedChanges (0));
+    EXPECT_EQ (s.processor.getGlobalSetting ("lastScriptPath", {}), folder.getFullPathName()) << "remembered at once";
+
+    // "Load" starts there and lists it; loaded, the next dialog starts in its folder too.
+    window.handleCommand ("Open");
+    auto* box = s.openFileDialog();
+    ASSERT_NE (box, nullptr);
+    auto* browser = findChild<juce::FileBrowserComponent> (*box);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), folder);
+    EXPECT_TRUE (browser->isFileSuitable (written));
+    ASSERT_TRUE (s.chooseFile (written));
+    EXPECT_EQ (scripts.getNumTabs(), 2);
+    EXPECT_EQ (scripts.getCurrentScriptText(), text);
+    EXPECT_EQ (scripts.currentPath, written.getFullPathName());
+
+    window.getCodeEditor (1)->getDocument().replaceAllContent ("// changed");
+    window.handleCommand ("Save as");
+    box = s.openFileDialog();
+    ASSERT_NE (box, nullptr);
+    browser = findChild<juce::FileBrowserComponent> (*box);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), folder);
+
+    // The same typed name names the existing file: replaced only after a question.
+    ASSERT_TRUE (s.chooseFile (folder.getChildFile ("Swell pedal")));
+    EXPECT_EQ (s.dialog().getTitle(), "REPLACE FILE?");
+    s.answerDialog (false);
+    EXPECT_EQ (CommandFiles::readText (written), text);
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/** The scripts whose typed text is not in their files yet, as the instrument's state keeps
+    them: quitting the program, or a host saving its project, must not lose that work, and
+    neither can wait for the user to answer a question first.
+
+    The script editor hands a copy over on the message thread after every change; the
+    state reads the copy from whichever thread the host asks on. */
+class UnsavedScripts
+{
+public:
+    struct Script
+    {
+        juce::String title;
+        juce::String text;
+        juce::URL file;         // empty for a script that was never saved
+        bool current = false;   // the tab that was in front
+    };
+
+    /** The name of the element that holds them in the state document. */
+    static constexpr const char* tagName = "UnsavedScripts";
+
+    /** How much text is kept at most, all scripts together: as much as one script file
+        may hold. Scripts past it stay out, so that the state (and the standalone
+        program's settings file that carries it) stays readable. */
+    static constexpr size_t maxTotalBytes = 8 * 1024 * 1024;
+
+    /** Message thread: the scripts as they are now. */
+    void set (std::vector<Script> scripts);
+
+    /** Any thread: the element for the state, or nullptr when no script holds unsaved
+        text. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+
+    /** The scripts an element of the state holds; none for another element. */
+    static std::vector<Script> fromXml (const juce::XmlElement& element);
+
+private:
+    mutable std::mutex lock;
+    std::vector<Script> kept;
+};

@@ -1,0 +1,71 @@
+// A host saving its project and opening it again: script text the user typed into the
+// plug-in's script editor and never saved is part of what the plug-in stores, and comes
+// back from the project.
+
+#include "host/BundleInstance.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+/** The document the plug-in stores in its component state, as a host keeps it. */
+std::unique_ptr<juce::XmlElement> storedDocument (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, component;
+    plugin.getStateInformation (hostState);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+/** Opens a project whose stored plug-in state is this document. */
+void openProject (juce::AudioPluginInstance& plugin, const juce::XmlElement& document)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (document, component);
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+juce::StringArray scriptTextsIn (const juce::XmlElement& document)
+{
+    juce::StringArray texts;
+    if (auto* scripts = document.getChildByName ("UnsavedScripts"))
+        for (auto* script : scripts->getChildWithTagNameIterator ("Script"))
+            texts.add (script->getStringAttribute ("Text"));
+    return texts;
+}
+} // namespace
+
+TEST (Vst3ScriptState, AProjectKeepsScriptTextNotYetSavedAndGivesItBack)
+{
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+
+    auto document = storedDocument (*plugin);
+    ASSERT_NE (document, nullptr);
+    ASSERT_NE (document->getChildByName ("Program"), nullptr);
+    EXPECT_TRUE (scriptTextsIn (*document).isEmpty()) << "a new instance holds no typed script";
+
+    // A project saved while a script was typed and not saved, in the form the plug-in
+    // writes: beside the program, one element per script.
+    const juce::String typed ("ZW6.fromRPN((20 << 7) + 8).toCC(11); // expression pedal\r\n  ");
+    auto* scripts = document->createNewChildElement ("UnsavedScripts");
+    auto* script = scripts->createNewChildElement ("Script");
+    script->setAttribute ("Title", "New Script");
+    script->setAttribute ("Current", 1);
+    script->setAttribute ("Text", typed);
+
+    // Opened in a new instance, as a host reopens the project, and saved again.
+    auto reopened = newBundleInstance();
+    ASSERT_NE (reopened, nullptr);
+    openProject (*reopened, *document);
+    auto saved = storedDocument (*reopened);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (scriptTextsIn (*saved), juce::StringArray (typed));
+}

@@ -1,0 +1,201 @@
+// Script text typed and not saved travels with the processor's state, as a host saves and
+// reopens a project and the standalone program quits and starts again.
+
+#include "miditools/QvoMidiJSProcessor.h"
+#include "tests/processor/ProcessorSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+juce::MemoryBlock stateOf (PluginProjectAudioProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+/** The document inside a state blob, as text. */
+juce::String documentOf (const juce::MemoryBlock& state)
+{
+    return state.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9)
+                               : juce::String();
+}
+
+void restore (PluginProjectAudioProcessor& p, const juce::MemoryBlock& state)
+{
+    p.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+struct Shown
+{
+    juce::String title, text;
+    bool unsaved = false;
+    juce::String file;
+
+    bool operator== (const Shown& other) const
+    {
+        return title == other.title && text == other.text && unsaved == other.unsaved && file == other.file;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const Shown& s)
+{
+    return out << "[" << s.title << (s.unsaved ? " *" : "") << " " << s.file << "] " << s.text;
+}
+
+std::vector<Shown> tabsOf (QvoMidiJSProcessor& scripts)
+{
+    std::vector<Shown> shown;
+    for (int i = 0; i < scripts.getNumTabs(); ++i)
+    {
+        auto* tab = scripts.getTab (i);
+        shown.push_back ({ tab->title, tab->document.getAllContent(), scripts.hasUnsavedChanges (i),
+                           tab->file.isLocalFile() ? tab->file.getLocalFile().getFileName() : juce::String() });
+    }
+    return shown;
+}
+
+void type (QvoMidiJSProcessor& scripts, int tabIndex, const juce::String& text)
+{
+    auto& document = scripts.getTab (tabIndex)->document;
+    document.insertText (document.getNumCharacters(), text);
+}
+} // namespace
+
+TEST (UnsavedScriptsState, TypedScriptsComeBackUnsavedAndSavedOnesStayInTheirFiles)
+{
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder().getChildFile ("scripts");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto organ = folder.getChildFile ("Organ pedal.js");
+    ASSERT_TRUE (QvoMidiJSProcessor::writeScriptFile (juce::URL (organ), "ZW6.fromCC(4).toCC(11);"));
+    const auto kept = folder.getChildFile ("Kept.js");
+    ASSERT_TRUE (QvoMidiJSProcessor::writeScriptFile (juce::URL (kept), "ZW6.fromCC(1).toCC(2);"));
+
+    // Every character a script may hold: line ends of both kinds, blanks at both ends,
+    // markup characters, quotes and text beyond ASCII.
+    const auto awkward = juce::String::fromUTF8 ("  // caf\xc3\xa9 <a & \"b\"> 'c'\r\nZW6.fromCC(7).toCC(11);\n\t\n  ");
+
+    juce::MemoryBlock state;
+    {
+        PluginProjectAudioProcessor p;
+        auto& scripts = *p.scriptProcessor;
+        EXPECT_EQ (scripts.createUnsavedScriptsXml(), nullptr) << "a fresh editor holds no work";
+
+        type (scripts, 0, awkward);                       // typed, never saved
+        scripts.newTab (true);                            // the examples, untouched
+        ASSERT_TRUE (scripts.loadScriptFile (juce::URL (organ), false));
+        type (scripts, 2, " // louder");                  // a saved script, changed since
+        ASSERT_TRUE (scripts.loadScriptFile (juce::URL (kept), false));   // saved, unchanged
+        scripts.setCurrentTab (2);
+        state = stateOf (p);
+    }
+
+    PluginProjectAudioProcessor q;
+    auto& scripts = *q.scriptProcessor;
+    restore (q, state);
+
+    const std::vector<Shown> expected {
+        { "New Script", awkward, true, {} },
+        { "Organ pedal", "ZW6.fromCC(4).toCC(11); // louder", true, "Organ pedal.js" },
+    };
+    ASSERT_EQ (tabsOf (scripts), expected);
+    EXPECT_EQ (scripts.getCurrentTabIndex(), 1) << "the script that was in front is in front";
+    EXPECT_EQ (scripts.getPathLineText(), organ.getFullPathName());
+    EXPECT_FALSE (scripts.getTab (1)->document.getUndoManager().canUndo()) << "undo does not take the text away";
+
+    // "Save" writes the changed script over its own file.
+    ASSERT_TRUE (scripts.saveCurrentTab());
+    const auto stillUnsaved = scripts.createUnsavedScriptsXml();
+    ASSERT_NE (stillUnsaved, nullptr);
+    EXPECT_EQ (stillUnsaved->getNumChildElements(), 1);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (organ.loadFileAsData (written));
+    const juce::String saved ("ZW6.fromCC(4).toCC(11); // louder");
+    ASSERT_EQ (written.getSize(), saved.getNumBytesAsUTF8() + 1);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) written.getData(), (int) saved.getNumBytesAsUTF8()), saved);
+
+    // The same state again opens nothing twice; a state that holds no scripts closes none.
+    restore (q, state);
+    EXPECT_EQ (scripts.getNumTabs(), 2);
+    PluginProjectAudioProcessor empty;
+    restore (q, stateOf (empty));
+    EXPECT_EQ (scripts.getNumTabs(), 2);
+    EXPECT_EQ (scripts.getTab (0)->document.getAllContent(), awkward);
+}
+
+TEST (UnsavedScriptsState, WorkOpenWhenAStateArrivesStaysAndTheStateJoinsIt)
+{
+    CleanSettingsFolder clean;
+    juce::MemoryBlock state;
+    {
+        PluginProjectAudioProcessor p;
+        type (*p.scriptProcessor, 0, "ZW6.fromCC(30).toCC(7);");
+        state = stateOf (p);
+    }
+
+    struct Case
+    {
+        const char* name;
+        const char* openWork;     // already typed into the first tab (empty: nothing)
+        bool fromHostThread;      // the host restores on a thread of its own
+        std::vector<juce::String> texts;
+    };
+    const Case cases[] {
+        { "into the empty tab", "", false, { "ZW6.fromCC(30).toCC(7);" } },
+        { "beside typed work", "// mine", false, { "// mine", "ZW6.fromCC(30).toCC(7);" } },
+        { "from a host's thread", "// mine", true, { "// mine", "ZW6.fromCC(30).toCC(7);" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PluginProjectAudioProcessor q;
+        auto& scripts = *q.scriptProcessor;
+        type (scripts, 0, c.openWork);
+
+        if (c.fromHostThread)
+        {
+            std::thread host ([&] { restore (q, state); });
+            host.join();
+            EXPECT_EQ (scripts.getNumTabs(), 1) << "the tabs change on the message thread only";
+            runMessageLoop();
+        }
+        else
+        {
+            restore (q, state);
+        }
+
+        std::vector<juce::String> texts;
+        for (int i = 0; i < scripts.getNumTabs(); ++i)
+        {
+            texts.push_back (scripts.getTab (i)->document.getAllContent());
+            EXPECT_TRUE (scripts.hasUnsavedChanges (i)) << i;
+        }
+        EXPECT_EQ (texts, c.texts);
+    }
+}
+
+TEST (UnsavedScriptsState, AStateWithoutUnsavedScriptsIsTheProgramAlone)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    auto& scripts = *p.scriptProcessor;
+
+    const auto plain = stateOf (p);
+    ASSERT_TRUE (documentOf (plain).contains ("<Program "));
+    EXPECT_FALSE (documentOf (plain).contains (UnsavedScripts::tagName));
+
+    type (scripts, 0, "ZW6.fromCC(30).toCC(7);");
+    EXPECT_TRUE (documentOf (stateOf (p)).contains (UnsavedScripts::tagName));
+
+    // Emptied again, a script without a file holds nothing to keep; closed, nothing at all.
+    scripts.getTab (0)->document.replaceAllContent ({});
+    EXPECT_EQ (stateOf (p), plain);
+    type (scripts, 0, "x");
+    scripts.closeTab (0);
+    EXPECT_EQ (stateOf (p), plain);
+}
