@@ -33,33 +33,20 @@ juce::String desktopPath()
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName();
 }
 
-/** A settings document that is there but cannot be read safely (a link to a device, a
+/** A sub-preset document that is there but cannot be read safely (a link to a device, a
     huge file, a document nested deeply enough to overflow the stack) is moved aside
-    before anything reads it; with `expectedTag` given, so is one that is not well-formed
-    or of another kind. Returns the report, empty when the file is missing or fine. */
-juce::String moveAsideWhenUnreadable (const juce::File& file, const juce::String& expectedTag, const juce::String& what)
+    before anything reads it. Returns the report, empty when the file is missing or fine. */
+juce::String moveSubPresetAsideWhenUnreadable (const juce::File& file)
 {
     if (! file.exists() && ! file.isSymbolicLink())
         return {};
 
-    juce::String why;
-    if (expectedTag.isEmpty())
-    {
-        juce::String text;
-        if (UserFiles::readXmlDocumentText (file, text, &why))
-            return {};
-    }
-    else
-    {
-        auto xml = UserFiles::parseXmlFile (file, &why);
-        if (xml != nullptr && xml->getTagName().equalsIgnoreCase (expectedTag))
-            return {};
-        if (xml != nullptr)
-            why = "is not a " + what + " document";
-    }
+    juce::String why, text;
+    if (UserFiles::readXmlDocumentText (file, text, &why))
+        return {};
 
     const auto aside = UserFiles::moveAside (file, "unreadable");
-    return "The " + what + " file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
+    return "The sub-preset file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
          + aside.getFullPathName();
 }
 } // namespace
@@ -93,12 +80,20 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // A settings file that cannot be read is kept aside rather than overwritten by the
     // first save; what no reader should take (a link to a device, a huge file, a
     // document nested too deeply) is refused and kept aside the same way.
-    settingsProblem = moveAsideWhenUnreadable (options.getDefaultFile(), "PROPERTIES", "settings");
+    bool settingsOutOfTheWay = true;
+    settingsProblem = SharedSettingsFile::keepAsideWhenUnreadable (options.getDefaultFile(), settingsOutOfTheWay);
 
     // A settings file kept elsewhere behind a symbolic link stays behind it: the file
     // the link points to is the one saved.
     settingsFile = std::make_unique<SharedSettingsFile> (UserFiles::resolveLinks (options.getDefaultFile()), options);
-    settingsFile->saveShared();
+    // What goes wrong with the file before the log exists is told with the start-up's
+    // other reports.
+    settingsFile->onFileReport = [this] (const juce::String& line)
+    {
+        settingsProblem << (settingsProblem.isEmpty() ? "" : "\n") << line;
+    };
+    if (settingsOutOfTheWay)
+        settingsFile->saveShared();
 
     createHostParameters();
 
@@ -169,7 +164,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     for (const auto* name : { SubPresets::rotaryFileName, SubPresets::reverbFileName })
     {
         // Only what cannot be read safely: other damage is left for the user to see.
-        const auto problem = moveAsideWhenUnreadable (juce::File (presetFolder).getChildFile (name), {}, "sub-preset");
+        const auto problem = moveSubPresetAsideWhenUnreadable (juce::File (presetFolder).getChildFile (name));
         if (problem.isNotEmpty())
             settingsProblem << (settingsProblem.isEmpty() ? "" : "\n") << problem;
     }
@@ -185,13 +180,18 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // Files moved aside at start-up are reported now that the log exists. The "log"
     // key of a settings file that was moved aside was lost with it, so the editor's
     // dialog is what makes sure a user sees these.
-    for (const auto& line : juce::StringArray::fromLines (settingsProblem))
-        if (line.isNotEmpty())
-            addRecoveryReport (line);
+    addRecoveryReports (settingsProblem);
     for (const auto& line : bankStartupReports)
         addRecoveryReport (line);
     if (midiMapManager->lastLoadProblem.isNotEmpty())
         addRecoveryReport (midiMapManager->lastLoadProblem);
+    for (const auto& line : midiMapManager->getFileReports())
+        addRecoveryReport (line);
+
+    // From now on the settings and the map tell what goes wrong with their files as it
+    // happens.
+    settingsFile->onFileReport = [this] (const juce::String& line) { addRecoveryReport (line); };
+    midiMapManager->onFileReport = [this] (const juce::String& line) { addRecoveryReport (line); };
 }
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
@@ -221,6 +221,12 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         midiFilePlayer->onAllNotesOff = nullptr;
         midiFilePlayer->onStateChanged = nullptr;
     }
+
+    // What the members save on their way out is not told to an editor any more.
+    if (settingsFile != nullptr)
+        settingsFile->onFileReport = nullptr;
+    if (midiMapManager != nullptr)
+        midiMapManager->onFileReport = nullptr;
 
     // Then the owned objects, in the reverse of their declaration.
     hostLogger.reset();
@@ -669,6 +675,13 @@ void PluginProjectAudioProcessor::addRecoveryReport (const juce::String& line)
     }
 
     sendActionMessage (ActionMessages::recoveryReport);
+}
+
+void PluginProjectAudioProcessor::addRecoveryReports (const juce::String& lines)
+{
+    for (const auto& line : juce::StringArray::fromLines (lines))
+        if (line.isNotEmpty())
+            addRecoveryReport (line);
 }
 
 juce::StringArray PluginProjectAudioProcessor::takeRecoveryReports()

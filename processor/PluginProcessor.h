@@ -218,8 +218,11 @@ public:
     // Sub-presets
 
     /** Stores the current values of a sub-preset group (0 rotary, 1 reverb) under a
-        name; the name "Reset" is reserved and stores nothing. */
+        name; the name "Reset" is reserved and stores nothing. A file that had to be kept
+        aside, or could not be written, is reported (addRecoveryReport). */
     void storeSubPreset (int kind, const juce::String& presetName);
+    /** Removes a named sub-preset from its kind's file; a failed write is reported. */
+    void deleteSubPreset (int kind, const juce::String& presetName);
     /** Applies a named sub-preset; "Reset" restores the group's table defaults. */
     void applySubPreset (int kind, const juce::String& presetName);
     /** Sets every control of a rotary sub-preset to its table default. */
@@ -238,12 +241,14 @@ public:
     //==============================================================================
     // Recovery reports
 
-    /** Says that a user file had to be moved aside, restored or kept as a copy: the
-        line goes to the host log (and the process's log output), and waits for the
-        editor, which takes it with takeRecoveryReports and shows it in a dialog. Any
-        thread but the audio thread; the editor is told by the action message
+    /** Says that a user file had to be moved aside, restored or kept as a copy, or could
+        not be written: the line goes to the host log (and the process's log output), and
+        waits for the editor, which takes it with takeRecoveryReports and shows it in a
+        dialog. Any thread but the audio thread; the editor is told by the action message
         "RecoveryReport". */
     void addRecoveryReport (const juce::String& line);
+    /** addRecoveryReport for each line of a text that is not empty. */
+    void addRecoveryReports (const juce::String& lines);
 
     /** The reports not yet shown, oldest first, and forgets them; the editor calls it
         when it opens and on "RecoveryReport". */

@@ -9,10 +9,16 @@ void PluginProjectAudioProcessor::storeSubPreset (int kind, const juce::String& 
     const auto fileName = SubPresets::fileNameFor (kind);
     if (presetName == SubPresets::resetName || fileName.isEmpty())
         return;
-    const auto report = SubPresets::saveSubPreset (settingsFolder, fileName, presetName,
-                                                   SubPresets::collectValues (kind, getParameters()));
-    if (report.isNotEmpty())
-        addRecoveryReport (report);
+    addRecoveryReports (SubPresets::saveSubPreset (settingsFolder, fileName, presetName,
+                                                   SubPresets::collectValues (kind, getParameters())));
+}
+
+void PluginProjectAudioProcessor::deleteSubPreset (int kind, const juce::String& presetName)
+{
+    const auto fileName = SubPresets::fileNameFor (kind);
+    if (fileName.isEmpty())
+        return;
+    addRecoveryReports (SubPresets::deleteSubPreset (settingsFolder, fileName, presetName));
 }
 
 void PluginProjectAudioProcessor::applySubPreset (int kind, const juce::String& presetName)

@@ -17,9 +17,16 @@ QvoMidiMapManager::QvoMidiMapManager (const juce::String& settingsFolder,
     if (fileRows.isEmpty())
         rememberFile (copyEntries());
 
-    // An unreadable map was moved aside: a fresh one takes its place at once.
     if (lastLoadProblem.isNotEmpty())
-        save();
+    {
+        // A map that could not be read is not what this instance knows: should it still
+        // be there, every save looks at it again instead of writing over it.
+        knownFile = {};
+
+        // An unreadable map was moved aside: a fresh one takes its place at once.
+        if (! getMapFile().exists())
+            save();
+    }
 }
 
 QvoMidiMapManager::~QvoMidiMapManager()
@@ -200,11 +207,50 @@ bool QvoMidiMapManager::saveToFile (const juce::File& file) const
     return UserFiles::replaceFileText (file, createXml());
 }
 
-void QvoMidiMapManager::save()
+void QvoMidiMapManager::report (const juce::String& text)
+{
+    {
+        const juce::ScopedLock sl (reportsLock);
+        fileReports.add (text);
+    }
+
+    if (onFileReport != nullptr)
+        onFileReport (text);
+}
+
+juce::StringArray QvoMidiMapManager::getFileReports() const
+{
+    const juce::ScopedLock sl (reportsLock);
+    return fileReports;
+}
+
+bool QvoMidiMapManager::moveUnreadableFileAside (const juce::File& file)
+{
+    const auto aside = UserFiles::moveAside (file, "unreadable");
+
+    if (aside == juce::File())
+    {
+        report ("The MIDI map file " + file.getFullPathName() + " cannot be read and could not be moved aside; the map was not saved.");
+        return false;
+    }
+
+    report ("The MIDI map file " + file.getFullPathName() + " could not be read; it was kept as " + aside.getFullPathName() + ".");
+    return true;
+}
+
+bool QvoMidiMapManager::save()
 {
     const auto file = getMapFile();
+    const auto onDisk = FileFingerprint::of (file);
 
-    if (FileFingerprint::of (file) != knownFile && fileRows.size() == entries.size())
+    if (file.exists() && ! onDisk.exists)
+    {
+        // There, but no regular file within the cap (a FIFO, a link to a device, a huge
+        // file): kept for the user, never replaced.
+        if (! moveUnreadableFileAside (file))
+            return false;
+    }
+    else if (onDisk.exists && onDisk != knownFile && fileRows.size() == entries.size())
     {
         // Another instance wrote the map since this one read it: its entries are taken
         // in wherever this instance still holds what the file held before.
@@ -217,12 +263,23 @@ void QvoMidiMapManager::save()
                 if (sameMapFields (*entries[i], fileRows.getReference (i)))
                     copyMapFields (theirs.getReference (i), *entries[i]);
         }
+        else if (! moveUnreadableFileAside (file))
+        {
+            // Changed into something that is no map: the user's file, not this one's.
+            return false;
+        }
     }
 
     const auto written = copyEntries();
 
-    if (saveToFile (file))
-        rememberFile (written);
+    if (! saveToFile (file))
+    {
+        report ("The MIDI map file " + file.getFullPathName() + " could not be written.");
+        return false;
+    }
+
+    rememberFile (written);
+    return true;
 }
 
 void QvoMidiMapManager::setEntryFields (int entryIndex, const ControlInfo& fields)
@@ -264,7 +321,9 @@ bool QvoMidiMapManager::loadFromFile (const juce::File& file)
     if (file == getMapFile())
     {
         const auto aside = UserFiles::moveAside (file, "unreadable");
-        lastLoadProblem = "The MIDI map file could not be read and was moved to " + aside.getFullPathName();
+        lastLoadProblem = aside == juce::File()
+                              ? "The MIDI map file " + file.getFullPathName() + " could not be read and could not be moved aside."
+                              : "The MIDI map file could not be read and was moved to " + aside.getFullPathName();
     }
     else
     {

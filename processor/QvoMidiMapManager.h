@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 /** Assigns MIDI controllers to host parameters, with learn, and keeps the map in
@@ -46,8 +47,10 @@ public:
 
     bool saveToFile (const juce::File& file) const;
     /** Writes the map file, taking in first what another instance wrote since this one
-        last read or wrote it. */
-    void save();
+        last read or wrote it. A map file that cannot be read any more is moved aside
+        first, never written over. False (and reported) when the file could not be
+        written; the entries then keep their fields, and the next save tries again. */
+    bool save();
     /** Sets the map fields (controller, channel, range, flags) of one entry and saves. */
     void setEntryFields (int entryIndex, const ControlInfo& fields);
     bool loadDefaultFile();
@@ -101,8 +104,17 @@ public:
         save does not overwrite it. */
     juce::String lastLoadProblem;
 
+    /** Called with a line of text whenever the map file could not be written or had to
+        be moved aside by a save. Every such line is also kept (getFileReports). */
+    std::function<void (const juce::String& report)> onFileReport;
+    juce::StringArray getFileReports() const;
+
 private:
     void handleAsyncUpdate() override;
+    void report (const juce::String& text);
+    /** Moves a map file that cannot be read out of the way of the next write; false when
+        it could not be moved (it must not be written over then). */
+    bool moveUnreadableFileAside (const juce::File& file);
     static void clampEntry (ControlInfo& entry);
     static bool sameMapFields (const ControlInfo& a, const ControlInfo& b) noexcept;
     /** The map fields read from a map document, one row per entry (absent rows keep
@@ -117,6 +129,9 @@ private:
     FileFingerprint knownFile;
     /** The map fields of an entry: controller, channel, range and the three flags. */
     static void copyMapFields (const ControlInfo& from, ControlInfo& to) noexcept;
+
+    juce::CriticalSection reportsLock;
+    juce::StringArray fileReports;
 
     std::atomic<int> learnedEntry { -1 };
     std::atomic<int> learnedController { -1 };

@@ -1,11 +1,15 @@
 #include "processor/SharedSettingsFile.h"
+#include "core/files/UserFiles.h"
 
 SharedSettingsFile::SharedSettingsFile (const juce::File& f, const juce::PropertiesFile::Options& options)
     // The base would save its whole copy on its own timer; saving is done here.
     : UserFiles::SettingsFile (f, -1, options.ignoreCaseOfKeyNames),
       saveDelayMs (options.millisecondsBeforeSaving)
 {
-    knownFile = FileFingerprint::of (getFile());
+    // A file that could not be read is not what this instance knows: the first save
+    // looks at it again instead of writing over it.
+    if (readDocument (getFile()) != nullptr)
+        knownFile = FileFingerprint::of (getFile());
 }
 
 SharedSettingsFile::~SharedSettingsFile()
@@ -14,6 +18,10 @@ SharedSettingsFile::~SharedSettingsFile()
 
     if (needsToBeSaved())
         saveShared();
+
+    // What the shared save could not write (an unreadable file in the way) is not
+    // written by the base on its way out either.
+    setNeedsToBeSaved (false);
 }
 
 void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::String& value)
@@ -31,19 +39,82 @@ void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::St
         saveTimer.startTimer (saveDelayMs);
 }
 
-void SharedSettingsFile::takeInOtherWrites()
+namespace
 {
-    const auto onDisk = FileFingerprint::of (getFile());
+/** Why a settings file that the reader refused cannot be read, for the report. */
+juce::String whyUnreadable (const juce::File& file)
+{
+    juce::String why;
+    if (auto xml = UserFiles::parseXmlFile (file, &why))
+        why = xml->hasTagName (UserFiles::SettingsFile::documentTag) ? "is in an encoding the settings are not read in"
+                                                                     : "is not a settings document";
+    return why;
+}
 
-    if (onDisk == knownFile || ! onDisk.exists)
-        return;
+juce::String moveUnreadableAside (const juce::File& file, bool& movedAside)
+{
+    const auto why = whyUnreadable (file);
+    const auto aside = UserFiles::moveAside (file, "unreadable");
+    movedAside = aside != juce::File();
+
+    if (! movedAside)
+        return "The settings file " + file.getFullPathName() + " could not be read (it " + why
+             + ") and could not be moved aside; the settings were not saved.";
+
+    return "The settings file " + file.getFullPathName() + " could not be read (it " + why + ") and was moved to "
+         + aside.getFullPathName();
+}
+} // namespace
+
+juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file, bool& movedAside)
+{
+    movedAside = true;
+
+    if (! file.exists() && ! file.isSymbolicLink())
+        return {};
+
+    // Checked by the reader itself: a file that a looser check passes (one in UTF-16, say)
+    // but the reader cannot take would read as empty, and the first save would write
+    // over the user's keys.
+    if (readDocument (file) != nullptr)
+        return {};
+
+    return moveUnreadableAside (file, movedAside);
+}
+
+void SharedSettingsFile::report (const juce::String& text)
+{
+    if (text.isNotEmpty() && onFileReport != nullptr)
+        onFileReport (text);
+}
+
+bool SharedSettingsFile::takeInOtherWrites()
+{
+    const auto& settings = getFile();
+    const auto onDisk = FileFingerprint::of (settings);
+
+    // Missing, or as this instance last read or wrote it: nothing to take in.
+    if (! settings.exists() || (onDisk.exists && onDisk == knownFile))
+        return true;
 
     // Read as every file of the user's is (a file written by hand or by an older program
     // in ISO 8859-1 keeps its names and values).
-    auto doc = readDocument (getFile());
+    auto doc = onDisk.exists ? readDocument (settings) : nullptr;
 
     if (doc == nullptr)
-        return;   // not readable here: this instance's copy is all there is
+    {
+        // Changed into something that cannot be read (or no regular file at all): it is
+        // kept for the user, and this instance's values take its place.
+        bool movedAside = false;
+        const auto text = moveUnreadableAside (settings, movedAside);
+
+        if (movedAside || ! writeFailureReported)
+            report (text);
+        if (! movedAside)
+            writeFailureReported = true;
+
+        return movedAside;
+    }
 
     const auto theirs = valuesOf (*doc);
 
@@ -59,17 +130,26 @@ void SharedSettingsFile::takeInOtherWrites()
     for (const auto& key : theirs.getAllKeys())
         if (! changedKeys.contains (key))
             mine.set (key, theirs[key]);
+
+    return true;
 }
 
 bool SharedSettingsFile::saveShared()
 {
     const juce::ScopedLock sl (getLock());
 
-    takeInOtherWrites();
-
-    if (! save())
+    if (! takeInOtherWrites())
         return false;
 
+    if (! save())
+    {
+        if (! writeFailureReported)
+            report ("The settings file " + getFile().getFullPathName() + " could not be written.");
+        writeFailureReported = true;
+        return false;
+    }
+
+    writeFailureReported = false;
     changedKeys.clear();
     knownFile = FileFingerprint::of (getFile());
     return true;
@@ -84,6 +164,6 @@ bool SharedSettingsFile::reloadShared()
 
     const bool ok = reload();
     changedKeys.clear();
-    knownFile = FileFingerprint::of (getFile());
+    knownFile = ok ? FileFingerprint::of (getFile()) : FileFingerprint();
     return ok;
 }

@@ -3,6 +3,8 @@
 #include "core/files/SettingsFile.h"
 #include "processor/FileFingerprint.h"
 
+#include <functional>
+
 /** The global settings file, shared by every instance that uses the settings folder
     (tracks of one host, the plug-in and the standalone program).
 
@@ -11,7 +13,14 @@
     the keys it changed itself: when the file has changed on disk since this instance
     read or wrote it, the file is read first and every key this instance did not touch
     takes the value (or the absence) found there. Changes are saved after the delay of
-    the options, and at destruction. */
+    the options, and at destruction.
+
+    A file that cannot be read (written by another program in an encoding the settings
+    are not read in, damaged, or replaced by something that is no regular file) is never
+    written over: it is moved aside with the suffix ".unreadable" and reported, and the
+    values this instance holds are saved in its place. A write that fails is reported
+    too, once until a write succeeds again: the settings are saved in the background,
+    and a user on a read-only disk is told once, not at every change. */
 class SharedSettingsFile : public UserFiles::SettingsFile
 {
 public:
@@ -27,6 +36,16 @@ public:
     /** Writes what is pending, then reads the file again. */
     bool reloadShared();
 
+    /** Called with a line of text when the file had to be moved aside or could not be
+        written. */
+    std::function<void (const juce::String& report)> onFileReport;
+
+    /** Moves the file aside when it exists but cannot be read as settings (read as the
+        settings are read: UTF-8, or ISO 8859-1 when its bytes are no UTF-8). Returns the
+        report, empty when the file is missing or fine; `movedAside` tells whether the
+        file is out of the way (true too when there was nothing to move). */
+    static juce::String keepAsideWhenUnreadable (const juce::File& file, bool& movedAside);
+
 private:
     class SaveTimer : public juce::Timer
     {
@@ -36,11 +55,15 @@ private:
         SharedSettingsFile& owner;
     };
 
-    void takeInOtherWrites();
+    /** False when the file on disk cannot be read and could not be moved aside: it must
+        not be written over. */
+    bool takeInOtherWrites();
+    void report (const juce::String& text);
 
     juce::StringArray changedKeys;
     FileFingerprint knownFile;
     const int saveDelayMs;
+    bool writeFailureReported = false;
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SharedSettingsFile)

@@ -29,9 +29,18 @@ juce::XmlElement* findByName (juce::XmlElement& parent, const juce::String& name
     return nullptr;
 }
 
-void writeDocument (const juce::File& file, const juce::XmlElement& root)
+/** Writes the document; the report of a failed write (the file is then as it was). */
+juce::String writeDocument (const juce::File& file, const juce::XmlElement& root, const juce::String& whatWasLost)
 {
-    UserFiles::replaceFileText (file, UserFiles::toDocumentText (root));
+    if (UserFiles::replaceFileText (file, UserFiles::toDocumentText (root)))
+        return {};
+
+    return "The sub-preset file " + file.getFullPathName() + " could not be written; " + whatWasLost + ".";
+}
+
+juce::String joined (const juce::String& first, const juce::String& second)
+{
+    return first.isEmpty() || second.isEmpty() ? first + second : first + "\n" + second;
 }
 
 juce::AudioProcessorParameter* parameterFor (const juce::String& controlId,
@@ -122,8 +131,7 @@ juce::String saveSubPreset (const juce::String& folder, const juce::String& file
         }
     }
 
-    writeDocument (file, *root);
-    return report;
+    return joined (report, writeDocument (file, *root, "the sub-preset \"" + presetName + "\" was not stored"));
 }
 
 Values readSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName)
@@ -140,18 +148,19 @@ Values readSubPreset (const juce::String& folder, const juce::String& fileName, 
     return result;
 }
 
-void deleteSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName)
+juce::String deleteSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName)
 {
     const auto file = fileOf (folder, fileName);
     auto root = parse (file);
     if (root == nullptr)
-        return;
+        return {};
 
-    if (auto* preset = findByName (*root, presetName))
-    {
-        root->removeChildElement (preset, true);
-        writeDocument (file, *root);
-    }
+    auto* preset = findByName (*root, presetName);
+    if (preset == nullptr)
+        return {};
+
+    root->removeChildElement (preset, true);
+    return writeDocument (file, *root, "the sub-preset \"" + presetName + "\" was not deleted");
 }
 
 juce::StringArray getSubPresetNames (const juce::String& folder, const juce::String& fileName)

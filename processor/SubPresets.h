@@ -30,12 +30,15 @@ namespace SubPresets
     const juce::StringArray& reverbSubPresetIds();
 
     /** Stores the values under the name. A file that cannot be read (or holds another
-        document) is moved aside first; the returned text then says where it was kept
-        (empty when nothing had to be reported). */
+        document) is moved aside first; the returned text then says where it was kept,
+        and says so too when the file could not be written (it is then as it was). Empty
+        when there is nothing to report. */
     juce::String saveSubPreset (const juce::String& folder, const juce::String& fileName,
                                 const juce::String& presetName, const Values& values);
     Values readSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName);
-    void deleteSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName);
+    /** Removes the named sub-preset; the report of a failed write (the file is then as
+        it was), empty otherwise. */
+    juce::String deleteSubPreset (const juce::String& folder, const juce::String& fileName, const juce::String& presetName);
     juce::StringArray getSubPresetNames (const juce::String& folder, const juce::String& fileName);
 
     /** The current values of a kind's controls: rotary as general notation with up to six

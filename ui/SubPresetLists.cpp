@@ -133,11 +133,11 @@ void SubPresetLists::deleteSelected (const juce::String& controlId)
     }
 
     dialog->showDialog (QvoDialogWindow::confirmation, "ARE YOU SURE?", "Delete <" + name + "> from the list?",
-                        [this, name, file = SubPresets::fileNameFor (kind.kind)] (bool ok)
+                        [this, name, kindOfList = kind.kind] (bool ok)
                         {
                             if (! ok)
                                 return;
-                            SubPresets::deleteSubPreset (processor.presetFolder, file, name);
+                            processor.deleteSubPreset (kindOfList, name);
                             refresh();
                         });
 }

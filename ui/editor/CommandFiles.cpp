@@ -45,7 +45,9 @@ juce::String readText (const juce::File& source, juce::String* problem)
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto* end = static_cast<const char*> (std::memchr (data, 0, bytes.getSize()));
     const auto length = end != nullptr ? (size_t) (end - data) : bytes.getSize();
-    return juce::String::fromUTF8 (data, (int) length);
+    // Decoded as the bank reads its file: a byte-order mark is dropped, and a file
+    // written by an older program in ISO 8859-1 keeps its names.
+    return UserFiles::decode (data, length);
 }
 
 juce::String folderOf (const juce::File& chosen)

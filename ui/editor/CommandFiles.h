@@ -17,10 +17,12 @@ namespace CommandFiles
         instead of being read into memory whole. */
     constexpr juce::int64 maxReadBytes = UserFiles::maxFileBytes;
 
-    /** The file's text up to its first zero byte, read as UTF-8; empty when it cannot be
-        read. Only a regular file within maxReadBytes is read (a FIFO would block, a
-        device never end); the reason of a refusal goes to `problem` (when given), e.g.
-        "is not a regular file", and stays empty when the file was read. */
+    /** The file's text up to its first zero byte, decoded as the bank's file is (UTF-8
+        without its byte-order mark, or ISO 8859-1 when the bytes are no UTF-8); empty
+        when it cannot be read. Only a regular file within maxReadBytes is read (a FIFO
+        would block, a device never end); the reason of a refusal goes to `problem`
+        (when given), e.g. "is not a regular file", and stays empty when the file was
+        read. */
     juce::String readText (const juce::File& source, juce::String* problem = nullptr);
 
     /** The whole file, read as readText reads it; false when it cannot be read. */
