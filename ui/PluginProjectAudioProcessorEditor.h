@@ -125,6 +125,8 @@ public:
     void refreshProgramTable();
     void loadSettingsControls();
     void refreshMidiMapTable();
+    /** The MIDI map table shows the map's entries as they are now, its selection kept. */
+    void showMidiMapEntries();
     void refreshDrawbarPresetIcons();
     void setupValuePrompts();
     void refreshSubPresetLists();
