@@ -38,7 +38,7 @@ inline constexpr auto controlRows = std::to_array<ControlRow> ({
     /*   1 */ ControlRow { "sld_Bass", "Bass", 0.5f, 0.0f, 1.0f, 8, T::bass, 0 },
     /*   2 */ ControlRow { "sld_Mid", "Middle", 0.5f, 0.0f, 1.0f, 9, T::middle, 0 },
     /*   3 */ ControlRow { "sld_MidFreq", "Middle Frequency", 0.5f, 0.0f, 1.0f, -1, T::middleFrequency, 0,
-              ControlUnit { L::middleFrequency, 0.0, 0.0, 1.0, "Hz" } },
+              ControlUnit { L::middleFrequency, 7600.0, 400.0, 1.0, "Hz" } },
     /*   4 */ ControlRow { "sld_Treble", "Treble", 0.5f, 0.0f, 1.0f, 10, T::treble, 0 },
     /*   5 */ ControlRow { "sld_KeyClick", "Key Click", 0.5f, 0.0f, 1.0f, 75, T::keyClick, 0 },
     /*   6 */ ControlRow { "sld_Drive", "Overdrive", 0.5f, 0.0f, 1.0f, 76, T::drive, 0 },

@@ -9,7 +9,7 @@
 enum class ControlLaw
 {
     none,
-    middleFrequency,   // the equaliser's own mapping; the bubble shows its frequency in whole hertz
+    middleFrequency,   // x^3 * scale + offset hertz, the equaliser's own mapping; whole hertz in the bubble
     scaled,            // x * scale + offset; the bubble shows that times factor, one decimal
     rotorSpeed,        // (x * 0.2 + 0.9) * scale hertz
     rotorRamp          // (x^3 * 4.5 + 0.5) * scale seconds
@@ -30,6 +30,12 @@ struct ControlUnit
 inline float scaledValue (const ControlUnit& u, float x) noexcept
 {
     return (float) u.scale * x + (float) u.offset;
+}
+
+/** ControlLaw::middleFrequency: the equaliser's middle frequency in hertz. */
+inline float middleFrequency (const ControlUnit& u, float x) noexcept
+{
+    return (float) u.scale * x * x * x + (float) u.offset;
 }
 
 /** ControlLaw::rotorSpeed: the rotor speed in hertz. */

@@ -117,6 +117,16 @@ void MidiMapPage::refresh()
     }
 }
 
+void MidiMapPage::showEntries()
+{
+    if (table == nullptr || map == nullptr)
+        return;
+
+    // The cells keep the text they were last given until the table updates its content.
+    table->setNumRows (map->getNumEntries());
+    table->repaint();
+}
+
 void MidiMapPage::resetSelectedEntry()
 {
     if (selectedRow >= 0 && map != nullptr)

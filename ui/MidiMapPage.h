@@ -30,6 +30,9 @@ public:
 
     /** Connects the surface's table to the map and shows every entry, none selected. */
     void refresh();
+    /** Shows every entry as the map holds it now, the selection kept: for a change made
+        away from the table, such as a controller that a quick learn took. */
+    void showEntries();
 
     /** The row selected in the table, -1 none. */
     int getSelectedRow() const noexcept { return selectedRow; }

@@ -420,7 +420,7 @@ void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& con
     if (valueBubble == nullptr)
         return;
 
-    const auto text = ValueBubbleText::forControl (controlId, value, readMiddleFrequency());
+    const auto text = ValueBubbleText::forControl (controlId, value);
     if (text.isEmpty())
         return;
 
@@ -429,13 +429,9 @@ void PluginProjectAudioProcessorEditor::showValueBubble (const juce::String& con
     attributed.setWordWrap (juce::AttributedString::byWord);
     attributed.append (text, juce::Font(), juce::Colour (0xFFFFFFFF));
 
+    valueBubbleText = text;
     valueBubble->showAt (lastClickedBounds, attributed, 1000, true, false);
     valueBubble->toFront (false);
-}
-
-float PluginProjectAudioProcessorEditor::readMiddleFrequency() const
-{
-    return audioProcessor.getEqualizerMiddleFrequency();
 }
 
 //==============================================================================
@@ -507,8 +503,10 @@ void PluginProjectAudioProcessorEditor::setHostParameterFromWidget (const juce::
     const float normalised = ParameterDisplay::normalisedFromWidget (row, value);
     parameter->setValueNotifyingHost (normalised);
 
-    // The bubble speaks in the control's own units: a choice box's item ID counts from 1.
-    showValueBubble (controlId, controlId.startsWith ("cmb") ? value - 1.0 : value);
+    // The bubble speaks of the value the parameter took on its own step grid, the one the
+    // signal chain gets with the next block and the widget is set to, in the control's
+    // own units.
+    showValueBubble (controlId, ParameterDisplay::controlValue (row, parameter->getValue()));
     audioProcessor.sendParameterAsCC (row, normalised);
 }
 

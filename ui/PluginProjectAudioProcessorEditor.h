@@ -125,6 +125,8 @@ public:
     void refreshProgramTable();
     void loadSettingsControls();
     void refreshMidiMapTable();
+    /** The MIDI map table shows the map's entries as they are now, its selection kept. */
+    void showMidiMapEntries();
     void refreshDrawbarPresetIcons();
     void setupValuePrompts();
     void refreshSubPresetLists();
@@ -240,6 +242,8 @@ public:
     PluginUI* getSurface() const noexcept { return surface.get(); }
     QvoDialogWindow& getDialog() noexcept { return *dialogWindow; }
     juce::BubbleMessageComponent* getValueBubble() const noexcept { return valueBubble.get(); }
+    /** The text the value bubble was last shown with. */
+    const juce::String& getValueBubbleText() const noexcept { return valueBubbleText; }
 
     /** The surface's uniform scale, set by resized. */
     float getSurfaceScale() const noexcept { return surfaceScale; }
@@ -292,7 +296,6 @@ private:
     juce::Component* mainPage() const;
     juce::Component* findOnPage (juce::Component* page, const juce::String& id, int startIndex) const;
     QvoCustomComboBox* findChoiceBox (const juce::String& panelId, const juce::String& id) const;
-    float readMiddleFrequency() const;
 
     //==============================================================================
     PluginProjectAudioProcessor& audioProcessor;
@@ -312,6 +315,7 @@ private:
     std::unique_ptr<juce::Component> aboutScreen;
     std::unique_ptr<ScriptEditorComponent> scriptEditor;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
+    juce::String valueBubbleText;
     juce::Rectangle<int> lastClickedBounds;
     int editSection = 0;
     float remoteInLevel = 0.0f, meterDecay = 0.0f;

@@ -41,6 +41,9 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
     {
         if (dialogWindow != nullptr)
             dialogWindow->hideDialog();
+
+        // The map sends it once a quick learn has taken its controller.
+        showMidiMapEntries();
     }
     else if (message == refreshDbPresetIcons)     refreshDrawbarPresetIcons();
     else if (message == auditionMidiFile)         auditionRecording();

@@ -19,6 +19,12 @@ void PluginProjectAudioProcessorEditor::refreshMidiMapTable()
         midiMapPage->refresh();
 }
 
+void PluginProjectAudioProcessorEditor::showMidiMapEntries()
+{
+    if (midiMapPage != nullptr)
+        midiMapPage->showEntries();
+}
+
 void PluginProjectAudioProcessorEditor::startQuickMidiLearn (const juce::String& controlId)
 {
     if (midiMapPage != nullptr)

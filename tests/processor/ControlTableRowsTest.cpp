@@ -65,9 +65,27 @@ TEST (ControlTableRows, TheChainAndTheBubbleApplyTheRowsLaw)
             chain.setParameter (index, x);
             const double expected = (double) x * unit.scale + unit.offset;
             EXPECT_NEAR (c.read (chain), expected, 1.0e-4 * expected) << c.id << " at " << x;
-            EXPECT_EQ (ValueBubbleText::forControl (c.id, x, 0.0f),
+            EXPECT_EQ (ValueBubbleText::forControl (c.id, x),
                        juce::String (expected * unit.factor, 1) + " " + unit.unit) << c.id;
         }
+    }
+}
+
+TEST (ControlTableRows, TheMiddleFrequencyBubbleShowsTheEqualisersFrequency)
+{
+    // The equaliser maps the value itself; the row's law states that mapping, so the
+    // bubble tells the frequency the equaliser will use without asking the chain.
+    const int index = findControlRow ("sld_MidFreq");
+    ASSERT_GE (index, 0);
+    ASSERT_EQ (controlRows[(std::size_t) index].unit.law, ControlLaw::middleFrequency);
+
+    OrganSignalChain chain (44100.0f);
+    for (int step = 0; step <= 1000; ++step)
+    {
+        const double x = step / 1000.0;
+        chain.setParameter (index, (float) x);
+        EXPECT_EQ (ValueBubbleText::forControl ("sld_MidFreq", x), juce::String ((int) chain.getMiddleFrequency()) + " Hz")
+            << "at " << x;
     }
 }
 
@@ -75,7 +93,7 @@ TEST (ControlTableRows, ABubbleShowsAUnitExactlyWhereTheRowHasALaw)
 {
     for (const auto& row : controlRows)
     {
-        const auto text = ValueBubbleText::forControl (row.id, 0.5, 440.0f);
+        const auto text = ValueBubbleText::forControl (row.id, 0.5);
         if (row.unit.law == ControlLaw::none)
             EXPECT_TRUE (text.isEmpty() || text.endsWithChar ('%')) << row.id << ": " << text;
         else

@@ -23,7 +23,7 @@ bool showsPercent (const juce::String& id)
 
 // The control row's law, in double precision where the chain's block takes the value as
 // it is, in the chain's single precision where the chain computes it.
-juce::String textOfRow (const ControlUnit& row, double x, float middleFrequency)
+juce::String textOfRow (const ControlUnit& row, double x)
 {
     using F = ControlLaw;
     const juce::String unit (row.unit);
@@ -34,7 +34,8 @@ juce::String textOfRow (const ControlUnit& row, double x, float middleFrequency)
             break;
 
         case F::middleFrequency:
-            return juce::String (std::isfinite (middleFrequency) ? (int) middleFrequency : 0) + " " + unit;
+            // The frequency the equaliser sets for this value, in whole hertz.
+            return juce::String ((int) middleFrequency (row, (float) x)) + " " + unit;
 
         case F::scaled:
             return decimals ((x * row.scale + row.offset) * row.factor, 1) + " " + unit;
@@ -59,14 +60,14 @@ juce::String textOfRow (const ControlUnit& row, double x, float middleFrequency)
 }
 } // namespace
 
-juce::String ValueBubbleText::forControl (const juce::String& controlId, double value, float middleFrequency)
+juce::String ValueBubbleText::forControl (const juce::String& controlId, double value)
 {
     if (! std::isfinite (value))
         return {};
 
     const int index = findControlIndex (controlId);
     if (index >= 0 && controlRows[(size_t) index].unit.law != ControlLaw::none)
-        return textOfRow (controlRows[(size_t) index].unit, value, middleFrequency);
+        return textOfRow (controlRows[(size_t) index].unit, value);
 
     if (showsPercent (controlId))
         return juce::String ((int) (value * 100.0)) + "%";

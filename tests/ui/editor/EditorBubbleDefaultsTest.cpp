@@ -51,7 +51,7 @@ TEST (EditorBubble, TextsAtTheDefaults)
         auto* parameter = dynamic_cast<HostParameter*> (p.getParameters()[i]);
         ASSERT_NE (parameter, nullptr) << row.id;
         const float shown = ParameterDisplay::widgetValue (row, parameter->getTableDefault());
-        const auto text = ValueBubbleText::forControl (row.id, shown, middleFrequency);
+        const auto text = ValueBubbleText::forControl (row.id, shown);
         table.add (row.id.paddedRight (' ', 28) + text);
         withText += text.isNotEmpty() ? 1 : 0;
 

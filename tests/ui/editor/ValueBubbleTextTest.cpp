@@ -11,13 +11,16 @@ struct BubbleCase
     const char* expected;
 };
 
-// The texts a player sees; the middle frequency comes from the equaliser (1234.9 Hz here).
+// The texts a player sees.
 const BubbleCase bubbleCases[] {
     { "sld_Volume", 0.5, "50%" },
     { "sld_Volume", 0.999, "99%" },
     { "sld_Volume", 0.0, "0%" },
     { "SLD_Volume", 1.0, "100%" },                 // the percent row ignores letter case
-    { "sld_MidFreq", 0.1, "1234 Hz" },              // the equaliser's frequency, not the value
+    { "sld_MidFreq", 0.0, "400 Hz" },               // the equaliser's frequency for the value
+    { "sld_MidFreq", 0.1, "407 Hz" },               // 407.6, truncated
+    { "sld_MidFreq", 0.5, "1350 Hz" },
+    { "sld_MidFreq", 1.0, "8000 Hz" },
     { "sld_BassDecay", 0.25, "500.0 ms" },          // a later row replaces the percent
     { "sld_RingModRate", 0.0, "80.0 Hz" },
     { "sld_RingModRate", 1.0, "3200.0 Hz" },
@@ -49,12 +52,12 @@ const BubbleCase bubbleCases[] {
 TEST (ValueBubbleText, TextsOfTheTable)
 {
     for (const auto& c : bubbleCases)
-        EXPECT_EQ (ValueBubbleText::forControl (c.controlId, c.value, 1234.9f), juce::String (c.expected))
+        EXPECT_EQ (ValueBubbleText::forControl (c.controlId, c.value), juce::String (c.expected))
             << c.controlId << " at " << c.value;
 }
 
 TEST (ValueBubbleText, ValuesThatAreNoNumberShowNothing)
 {
-    EXPECT_TRUE (ValueBubbleText::forControl ("sld_Volume", std::nan (""), 1000.0f).isEmpty());
-    EXPECT_EQ (ValueBubbleText::forControl ("sld_MidFreq", 0.5, std::nanf ("")), juce::String ("0 Hz"));
+    EXPECT_TRUE (ValueBubbleText::forControl ("sld_Volume", std::nan ("")).isEmpty());
+    EXPECT_TRUE (ValueBubbleText::forControl ("sld_MidFreq", std::nan ("")).isEmpty());
 }

@@ -4,12 +4,14 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
+#include "processor/SettingsLocation.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/editor/HelpHistory.h"
 #include "widgets/QvoHtmlTextEdit.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <sstream>
 #include <set>
@@ -171,4 +173,47 @@ TEST (HelpPages, TheFilesTheManualNamesAreTheFilesTheProgramWrites)
     for (const auto* wrong : { "ZW6-II.programs", "ZW6-II.previous.programs", "A message tells you when it is done",
                                "original manual" })
         EXPECT_FALSE (manual.contains (wrong)) << wrong;
+}
+
+TEST (HelpPages, TheBankBackupIsDescribedAsWhatItHolds)
+{
+    // The backup keeps the bank as it was last read, and every change reads the bank back
+    // after writing it: after a change the backup is the bank itself, no earlier version.
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+    PluginProjectAudioProcessor processor;
+    auto& bank = *processor.programManager;
+    ASSERT_GE (bank.storeProgram ("Backup check"), 0);
+    juce::MemoryBlock bankBytes, backupBytes;
+    ASSERT_TRUE (bank.getBankFile().loadFileAsData (bankBytes));
+    ASSERT_TRUE (bank.getBackupFile().loadFileAsData (backupBytes));
+    EXPECT_EQ (backupBytes, bankBytes);
+
+    // So every clause of the manual that names the backup says that, and none promises
+    // the version before a change. A clause ends at a line, a semicolon, a colon or a full
+    // stop (a point followed by a space).
+    const auto backupName = bank.getBackupFile().getFileName().toStdString();
+    auto endsClause = [] (const std::string& text, size_t i)
+    {
+        const char c = text[i];
+        return c == '\n' || c == ';' || c == ':' || (c == '.' && (i + 1 == text.size() || std::isspace ((unsigned char) text[i + 1])));
+    };
+    int mentions = 0;
+    for (const auto& page : manualPages())
+    {
+        const auto visible = std::regex_replace (HelpHistory::loadPageText (page).toStdString(), std::regex ("<[^>]*>"), "\n");
+        for (auto at = visible.find (backupName); at != std::string::npos; at = visible.find (backupName, at + 1))
+        {
+            size_t from = at, to = at + backupName.size();
+            while (from > 0 && ! endsClause (visible, from - 1))
+                --from;
+            while (to < visible.size() && ! endsClause (visible, to))
+                ++to;
+
+            ++mentions;
+            const juce::String clause (visible.substr (from, to - from));
+            EXPECT_TRUE (clause.contains ("last read")) << page << ": " << clause;
+            EXPECT_FALSE (clause.containsIgnoreCase ("before")) << page << ": " << clause;
+        }
+    }
+    EXPECT_GE (mentions, 2) << "the programs page and the settings page's list of files";
 }
