@@ -1,10 +1,14 @@
 // What a host hands the framework's VST3 wrapper before any code of ours runs: a stored
-// state whose private-data trailer is damaged, and a one-byte system-exclusive event.
-// Both crashed the host inside the wrapper; the build carries the mend (README,
-// "Framework patches"). A crash here ends the whole check, which fails it.
+// state whose private-data trailer is damaged, a one-byte system-exclusive event, a
+// query for the controller assignment of a number past the wrapper's table. Each was
+// met with a read outside a buffer inside the wrapper; the build carries the mends
+// (README, "Framework patches"). A crash here ends the whole check, which fails it.
 
 #include "host/BundleInstance.h"
+#include "host/Vst3Direct.h"
 #include "core/ControlTable.h"
+
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -150,4 +154,44 @@ TEST (Vst3HostileInput, ALoneSystemExclusiveByteFromTheHostIsDropped)
     hostile.addEvent (complete, 4, 300);
 
     EXPECT_GT (peakOfAChord (*plugin, hostile), 0.01f);
+}
+
+TEST (Vst3HostileInput, AControllerAssignmentPastTheTableIsNone)
+{
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    Vst3Direct::Controller controller (*plugin);
+    ASSERT_NE (controller.midiMapping, nullptr);
+
+    // The framework's controller emulation maps 16 channels of controllers 0 to 129
+    // (after touch and pitch bend last). Hosts also ask for the numbers after those.
+    namespace Vst = Steinberg::Vst;
+    struct Case { const char* what; Steinberg::int16 channel; Vst::CtrlNumber number; bool assigned; };
+    const Case cases[] = {
+        { "channel 1, modulation wheel",   0,     1,                        true },
+        { "channel 16, pitch bend",        15,    Vst::kPitchBend,          true },
+        { "channel 16, program change",    15,    Vst::kCtrlProgramChange,  false },
+        { "channel 1, quarter frame",      0,     Vst::kCtrlQuarterFrame,   false },
+        { "channel 1, controller 32767",   0,     32767,                    false },
+        { "channel 1, controller -1",      0,     -1,                       false },
+        { "channel 17",                    16,    7,                        false },
+        { "channel 0 less one",            -1,    7,                        false },
+        { "channel 32767",                 32767, 7,                        false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Vst::ParamID id = Vst::kNoParamId;
+        const auto result = controller.midiMapping->getMidiControllerAssignment (0, c.channel, c.number, id);
+        if (c.assigned)
+        {
+            EXPECT_EQ (result, Steinberg::kResultTrue);
+            EXPECT_TRUE (controller.hasParameter (id)) << "ID " << id;
+        }
+        else
+        {
+            EXPECT_EQ (result, Steinberg::kResultFalse) << "answered ID " << id;
+        }
+    }
 }
