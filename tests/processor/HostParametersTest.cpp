@@ -29,8 +29,17 @@ TEST (ProcessorIdentity, BusLayoutsAreAcceptedOnlyWhereTheDryOrganIsServed)
     using Set = juce::AudioChannelSet;
     const auto off = Set::disabled();
 
+    // Two-channel arrangements of other speakers than left and right: the organ's left
+    // and right would land on them.
+    const auto centreAndLfe = Set::channelSetWithChannels ({ Set::centre, Set::LFE });
+    const auto surroundPair = Set::channelSetWithChannels ({ Set::leftSurround, Set::rightSurround });
+    const auto centrePair = Set::channelSetWithChannels ({ Set::leftCentre, Set::rightCentre });
+    const auto sidePair = Set::channelSetWithChannels ({ Set::leftSurroundSide, Set::rightSurroundSide });
+
     // Accepted: what the block processing fills (organ on 1-2, dry organ on 3-4 when the
-    // block has four channels). Everything else would be accepted and left unserved.
+    // block has four channels), by speaker: the organ's left and right on left and
+    // right, a four-channel main bus as two pairs. Everything else would be accepted and
+    // left unserved or put where the host does not expect it.
     struct Case { const char* what; Set main, dry; bool accepted; };
     const Case cases[] = {
         { "stereo, dry organ stereo",           Set::stereo(),               Set::stereo(),                  true },
@@ -48,6 +57,19 @@ TEST (ProcessorIdentity, BusLayoutsAreAcceptedOnlyWhereTheDryOrganIsServed)
         { "LCR, dry organ stereo",              Set::createLCR(),            Set::stereo(),                  false },
         { "5.1 alone",                          Set::create5point1(),        off,                            false },
         { "main off, dry organ stereo",         off,                         Set::stereo(),                  false },
+        { "centre and LFE on both",             centreAndLfe,                centreAndLfe,                   false },
+        { "centre and LFE, dry organ stereo",   centreAndLfe,                Set::stereo(),                  false },
+        { "centre and LFE, dry organ off",      centreAndLfe,                off,                            false },
+        { "stereo, dry organ centre and LFE",   Set::stereo(),               centreAndLfe,                   false },
+        { "surround pair, dry organ stereo",    surroundPair,                Set::stereo(),                  false },
+        { "stereo, dry organ surround pair",    Set::stereo(),               surroundPair,                   false },
+        { "centre pair, dry organ stereo",      centrePair,                  Set::stereo(),                  false },
+        { "stereo, dry organ side pair",        Set::stereo(),               sidePair,                       false },
+        { "two discrete, dry organ stereo",     Set::discreteChannels (2),   Set::stereo(),                  false },
+        { "stereo, dry organ two discrete",     Set::stereo(),               Set::discreteChannels (2),      false },
+        { "LCRS alone",                         Set::createLCRS(),           off,                            false },
+        { "L R C LFE alone",                    Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE }), off, false },
+        { "first-order ambisonics alone",       Set::ambisonic (1),          off,                            false },
     };
 
     for (const auto& c : cases)
