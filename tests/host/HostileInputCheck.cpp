@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <limits>
+#include <map>
+
 namespace
 {
 juce::AudioProcessorParameter& volumeOf (juce::AudioPluginInstance& plugin)
@@ -194,4 +198,84 @@ TEST (Vst3HostileInput, AControllerAssignmentPastTheTableIsNone)
             EXPECT_EQ (result, Steinberg::kResultFalse) << "answered ID " << id;
         }
     }
+}
+
+namespace
+{
+/** The plug-in's own state document inside the component's stored bytes. */
+std::unique_ptr<juce::XmlElement> processorState (juce::AudioPluginInstance& plugin)
+{
+    const auto component = componentState (plugin);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+/** The stored texts of the parameter values, by control ID. */
+std::map<juce::String, juce::String> storedValues (const juce::XmlElement& state)
+{
+    std::map<juce::String, juce::String> values;
+    std::function<void (const juce::XmlElement&)> collect = [&] (const juce::XmlElement& e)
+    {
+        if (e.hasAttribute ("ID") && e.hasAttribute ("Value"))
+            values[e.getStringAttribute ("ID")] = e.getStringAttribute ("Value");
+        for (auto* child : e.getChildIterator())
+            collect (*child);
+    };
+    collect (state);
+    return values;
+}
+
+Steinberg::Vst::ParamID vst3IdOf (juce::AudioPluginInstance& plugin, const char* controlId)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (plugin.getParameters()[findControlIndex (controlId)]);
+    return hosted != nullptr ? (Steinberg::Vst::ParamID) hosted->getParameterID().getLargeIntValue() : 0;
+}
+} // namespace
+
+TEST (Vst3HostileInput, ParameterChangesThatAreNotNumbersLeaveTheValuesAsTheyWere)
+{
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    plugin->prepareToPlay (44100.0, 512);
+    Vst3Direct::Processing processing (*plugin);
+    ASSERT_NE (processing.processor, nullptr);
+
+    const auto volume = vst3IdOf (*plugin, "sld_Volume");
+    const auto generator = vst3IdOf (*plugin, "cmb_Generator");
+    ASSERT_NE (volume, 0u);
+    ASSERT_NE (generator, 0u);
+
+    Vst3Direct::ParameterChanges start;
+    start.set (volume, 0.6);
+    start.set (generator, 13.0 / 22.0);
+    ASSERT_EQ (processing.run (512, nullptr, &start), Steinberg::kResultTrue);
+    auto state = processorState (*plugin);
+    ASSERT_NE (state, nullptr);
+    const auto before = storedValues (*state);
+    ASSERT_NEAR (before.at ("sld_Volume").getFloatValue(), 0.6f, 1.0e-3f);
+    ASSERT_NEAR (before.at ("cmb_Generator").getFloatValue(), 13.0f / 22.0f, 1.0e-3f);
+
+    for (const double given : { std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (juce::String (given));
+        Vst3Direct::ParameterChanges changes;
+        changes.set (volume, given);
+        changes.set (generator, given);
+        Vst3Direct::EventList events;
+        events.addNoteOn (0, 60, 0);
+        ASSERT_EQ (processing.run (512, &events, &changes), Steinberg::kResultTrue);
+        EXPECT_GT (processing.peak(), 0.0f) << "the organ still plays";
+        EXPECT_LT (processing.peak(), 1.0e9f) << "and its output is finite";
+
+        state = processorState (*plugin);
+        ASSERT_NE (state, nullptr);
+        const auto after = storedValues (*state);
+        EXPECT_EQ (after.size(), (size_t) numControls);
+        EXPECT_EQ (after.at ("sld_Volume"), before.at ("sld_Volume"));
+        EXPECT_EQ (after.at ("cmb_Generator"), before.at ("cmb_Generator"));
+        for (const auto& [id, text] : after)
+            EXPECT_TRUE (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE")) << id << " = " << text;
+    }
+    plugin->releaseResources();
 }
