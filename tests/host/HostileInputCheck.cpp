@@ -1,12 +1,15 @@
 // What a host hands the framework's VST3 wrapper before any code of ours runs: a stored
 // state whose private-data trailer is damaged, a one-byte system-exclusive event, a
-// query for the controller assignment of a number past the wrapper's table. Each was
-// met with a read outside a buffer inside the wrapper; the build carries the mends
-// (README, "Framework patches"). A crash here ends the whole check, which fails it.
+// query for the controller assignment of a number past the wrapper's table, a
+// system-exclusive message too large for the framework's MIDI buffer. Each was met with
+// a read outside a buffer inside the wrapper, or a loop that never ended; the build
+// carries the mends (README, "Framework patches"). A crash here ends the whole check,
+// which fails it; a hang is ended by a watchdog, which fails it too.
 
 #include "host/BundleInstance.h"
 #include "host/Vst3Direct.h"
 #include "core/ControlTable.h"
+#include "support/HangWatchdog.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
@@ -278,4 +281,43 @@ TEST (Vst3HostileInput, ParameterChangesThatAreNotNumbersLeaveTheValuesAsTheyWer
             EXPECT_TRUE (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE")) << id << " = " << text;
     }
     plugin->releaseResources();
+}
+
+TEST (Vst3HostileInput, SystemExclusiveMessagesTooLargeForABlockAreDroppedAndTheNoteBesideThemPlays)
+{
+    // The framework's MIDI buffer keeps each event's size in 16 bits beside its 6-byte
+    // head: 65,529 bytes is the largest message it can walk past. The note comes after
+    // the message in the block, so the buffer walks past it to place the note. Larger
+    // messages are dropped; the largest that fits passes as before.
+    for (const int messageBytes : { 65529, 65530, 65533, 70000 })
+    {
+        SCOPED_TRACE (juce::String (messageBytes) + " bytes");
+        auto plugin = newBundleInstance();
+        ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+        plugin->prepareToPlay (44100.0, 512);
+        Vst3Direct::Processing processing (*plugin);
+        ASSERT_NE (processing.processor, nullptr);
+
+        // A host sends the bytes between F0 and F7: a non-commercial ID, then data.
+        std::vector<Steinberg::uint8> payload ((size_t) messageBytes - 2, 0x2a);
+        payload[0] = 0x7d;
+        Vst3Direct::EventList events;
+        events.addSysEx (payload, 0);
+        events.addNoteOn (0, 60, 10);
+
+        float peak = 0.0f;
+        {
+            const HangWatchdog watchdog ("a block with a large system-exclusive message and a note");
+            ASSERT_EQ (processing.run (512, &events, nullptr), Steinberg::kResultTrue);
+            peak = processing.peak();
+            for (int block = 0; block < 10; ++block)
+            {
+                ASSERT_EQ (processing.run (512, nullptr, nullptr), Steinberg::kResultTrue);
+                peak = std::max (peak, processing.peak());
+            }
+        }
+        EXPECT_GT (peak, 0.01f) << "the note beside the message plays";
+        EXPECT_LT (peak, 1.0e9f) << "and the output is finite";
+        plugin->releaseResources();
+    }
 }
