@@ -15,6 +15,8 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
