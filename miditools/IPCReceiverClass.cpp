@@ -1,4 +1,5 @@
 #include "miditools/IPCReceiverClass.h"
+#include "core/MidiEventSize.h"
 
 #include <cerrno>
 #include <cmath>
@@ -344,6 +345,13 @@ juce::AudioBuffer<float>& IPCReceiverClass::popBlock (int numSamples) noexcept
         const auto* section = message + RemoteInputHeader::size + h.audioBytes;
         RemoteInputHeader::forEachMidiEvent (section, h.midiBytes, [this] (int position, const juce::uint8* bytes, int size)
         {
+            // The wire counts an event's bytes in 16 bits, the block's buffer can walk past
+            // fewer (see core/MidiEventSize.h): a larger one is left out, the rest arrive.
+            if (! fitsMidiBuffer (size))
+            {
+                droppedOversized.fetch_add (1, std::memory_order_relaxed);
+                return;
+            }
             midiBuffer.addEvent (bytes, size, juce::jmax (0, position));
         });
     }

@@ -64,6 +64,9 @@ public:
     juce::uint64 getNumOverwrittenMessages() const noexcept { return queue.getNumOverwritten(); }
     juce::uint64 getNumRefusedConnections() const noexcept { return refusedConnections.load (std::memory_order_relaxed); }
     juce::uint64 getNumDroppedStalledSenders() const noexcept { return droppedStalled.load (std::memory_order_relaxed); }
+    /** MIDI events left out of messages because they are too large for a block's buffer
+        (see core/MidiEventSize.h); the other events of their messages arrive. */
+    juce::uint64 getNumDroppedOversizedEvents() const noexcept { return droppedOversized.load (std::memory_order_relaxed); }
 
 private:
     void run() override;
@@ -100,7 +103,7 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<bool> clearRequested { false };
     std::atomic<int> listeningPort { 0 };
-    std::atomic<juce::uint64> accepted { 0 }, refused { 0 }, refusedConnections { 0 }, droppedStalled { 0 };
+    std::atomic<juce::uint64> accepted { 0 }, refused { 0 }, refusedConnections { 0 }, droppedStalled { 0 }, droppedOversized { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IPCReceiverClass)
 };

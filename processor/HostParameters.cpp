@@ -1,6 +1,8 @@
 #include "processor/HostParameters.h"
 #include "core/ControlTable.h"
 
+#include <cmath>
+
 namespace
 {
 juce::NormalisableRange<float> rangeOf (const ControlInfo& row)
@@ -11,17 +13,27 @@ juce::NormalisableRange<float> rangeOf (const ControlInfo& row)
 } // namespace
 
 HostParameter::HostParameter (const ControlInfo& row)
-    : juce::AudioParameterFloat (juce::ParameterID { row.id, 0 },
-                                 row.name,
-                                 rangeOf (row),
-                                 row.defaultValue,
-                                 juce::AudioParameterFloatAttributes()
-                                     .withLabel ({})
-                                     .withCategory (juce::AudioProcessorParameter::genericParameter)
-                                     .withAutomatable (true)),
+    : juce::RangedAudioParameter (juce::ParameterID { row.id, 0 },
+                                  row.name,
+                                  juce::AudioProcessorParameterWithIDAttributes()
+                                      .withLabel ({})
+                                      .withCategory (juce::AudioProcessorParameter::genericParameter)
+                                      .withAutomatable (true)),
+      store (juce::ParameterID { row.id, 0 }, row.name, rangeOf (row), row.defaultValue),
       tableDefault (rangeOf (row).convertTo0to1 (row.defaultValue)),
       discrete (isDiscreteControl (row))
 {
+}
+
+float HostParameter::getValue() const
+{
+    return stored().getValue();
+}
+
+void HostParameter::setValue (float newValue)
+{
+    if (std::isfinite (newValue))
+        stored().setValue (newValue);
 }
 
 float HostParameter::getDefaultValue() const
@@ -34,6 +46,16 @@ int HostParameter::getNumSteps() const
 {
     // Every row has an interval: discrete rows count their values, the others 1001.
     return juce::RangedAudioParameter::getNumSteps();
+}
+
+juce::String HostParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    return stored().getText (normalisedValue, maximumStringLength);
+}
+
+float HostParameter::getValueForText (const juce::String& text) const
+{
+    return stored().getValueForText (text);
 }
 
 void HostParameter::adoptCurrentValueAsDefault() noexcept

@@ -14,16 +14,31 @@
     value that sound gave it. Hosts take the declared default as a new instance's value
     (a VST3 host reads it from the parameter information, and the framework's VST3
     controller starts every value there), so what they show is what the organ plays.
+
+    A normalised value that is not a number (NaN, or an infinity) is refused, whoever
+    sets it: the parameter keeps its last value, so that neither the host's state nor a
+    program stored afterwards carries it. The framework's float parameter clamps an
+    infinity to an end of the range and keeps NaN as it is, and offers no way to refuse
+    a value before it takes it; it holds the value, its range and its text here, behind
+    this parameter's own checks.
 */
-class HostParameter final : public juce::AudioParameterFloat
+class HostParameter final : public juce::RangedAudioParameter
 {
 public:
     explicit HostParameter (const ControlInfo& row);
 
+    /** The value in the row's range (not normalised). */
+    float get() const noexcept { return store.get(); }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return store.range; }
+    float getValue() const override;
+    void setValue (float newValue) override;
     float getDefaultValue() const override;
     int getNumSteps() const override;
     bool isDiscrete() const override { return discrete; }
     bool isBoolean() const override { return false; }
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
 
     /** Makes the current value the declared default; called once the first sound of a
         new instance is in place, before any host reads the parameter information. */
@@ -33,6 +48,10 @@ public:
     float getTableDefault() const noexcept { return tableDefault; }
 
 private:
+    juce::AudioProcessorParameter& stored() noexcept { return store; }
+    const juce::AudioProcessorParameter& stored() const noexcept { return store; }
+
+    juce::AudioParameterFloat store;
     const float tableDefault;
     const bool discrete;
     std::atomic<float> startValue { -1.0f };

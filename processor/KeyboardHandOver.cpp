@@ -1,6 +1,7 @@
 #include "processor/KeyboardHandOver.h"
 
 #include "processor/MidiBufferRoom.h"
+#include "core/MidiEventSize.h"
 
 KeyboardHandOver::KeyboardHandOver()
 {
@@ -12,6 +13,14 @@ KeyboardHandOver::KeyboardHandOver()
 
 void KeyboardHandOver::play (const juce::MidiMessage& message)
 {
+    // One too large for the buffer to walk past would make the next one added never end
+    // (see core/MidiEventSize.h).
+    if (message.getRawDataSize() > largestMidiEventBytes)
+    {
+        ++droppedPlayed;
+        return;
+    }
+
     // The audio thread only tries this lock and takes the event at its next block.
     const juce::SpinLock::ScopedLockType held (lock);
     played.addEvent (message, 0);

@@ -55,6 +55,10 @@ public:
     /** Lights left out since construction, because the lock was taken or the room full. */
     int getDroppedShownEvents() const noexcept { return droppedShown.load(); }
 
+    /** Events played on the window left out since construction because they are too
+        large for a block's buffer (see core/MidiEventSize.h). */
+    int getDroppedPlayedEvents() const noexcept { return droppedPlayed.load(); }
+
 private:
     void show (const juce::uint8* bytes, int numBytes, bool locked) noexcept;
 
@@ -64,6 +68,7 @@ private:
     /** The message thread's copy of the lights, read after the lock is let go. */
     juce::MidiBuffer shownTaken;
     std::atomic<int> droppedShown { 0 };
+    std::atomic<int> droppedPlayed { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (KeyboardHandOver)
 };

@@ -388,21 +388,28 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    // Only layouts the block processing serves: the organ on a stereo main bus with the
-    // dry organ on a stereo "Dry Organ" bus or with that bus off, or a four-channel main
-    // bus alone whose last two channels carry the dry organ. Any other shape would be
-    // accepted and then left silent where the host expects the dry signal.
+    // Only layouts the block processing serves, taken by their speakers and not by their
+    // channel counts: the organ on a stereo main bus (left and right) with the dry organ
+    // on a stereo "Dry Organ" bus or with that bus off, or a four-channel main bus alone
+    // whose second pair carries the dry organ (quadraphonic, or four unnamed channels).
+    // Any other shape would leave the dry signal silent where the host expects it, or put
+    // the organ's left and right on other speakers (centre and LFE, a surround pair).
+    using Set = juce::AudioChannelSet;
+
     if (layouts.outputBuses.isEmpty())
         return false;
 
-    const int main = layouts.outputBuses.getReference (0).size();
-    const int dry = layouts.outputBuses.size() > 1 ? layouts.outputBuses.getReference (1).size() : 0;
+    const auto& main = layouts.outputBuses.getReference (0);
+    const auto dry = layouts.outputBuses.size() > 1 ? layouts.outputBuses.getReference (1) : Set::disabled();
 
     for (int bus = 2; bus < layouts.outputBuses.size(); ++bus)
         if (! layouts.outputBuses.getReference (bus).isDisabled())
             return false;
 
-    return (main == 2 && (dry == 0 || dry == 2)) || (main == 4 && dry == 0);
+    if (main == Set::stereo())
+        return dry.isDisabled() || dry == Set::stereo();
+
+    return (main == Set::quadraphonic() || main == Set::discreteChannels (4)) && dry.isDisabled();
 }
 
 //==============================================================================

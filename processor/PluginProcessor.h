@@ -93,6 +93,11 @@ public:
     bool setRemoteInputEnabled (bool on);
     /** True while a remote-input receiver exists. */
     bool hasRemoteInput() const noexcept { return remoteInputLive.load() != nullptr; }
+    /** Events of the remote input or the MIDI file player left out where they join a
+        block because they are too large for the framework's MIDI buffer (see
+        core/MidiEventSize.h); the other events of the block arrive in order. The
+        on-screen keyboard and the remote-input receiver count their own. */
+    juce::uint64 getNumDroppedOversizedEvents() const noexcept { return droppedOversizedEvents.load (std::memory_order_relaxed); }
 
     /** Sets the colours of a voice monitor that the editor created, and connects its
         position, seek and file-drop callbacks to the MIDI file player. The monitor is
@@ -334,6 +339,8 @@ public:
     std::atomic<IPCReceiverClass*> remoteInputLive { nullptr };
     std::atomic<bool> remoteInputInUse { false };
     std::atomic<float> remoteInputLevel { 0.0f };
+    /** See getNumDroppedOversizedEvents. */
+    std::atomic<juce::uint64> droppedOversizedEvents { 0 };
     /** Received samples are limited to this magnitude (a few times full scale). */
     static constexpr float maxRemoteInputSample = 4.0f;
 

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/NumberText.h"
+#include "processor/BlockMidiEvents.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/IPCReceiverClass.h"
 #include "miditools/MidiFilePlayer.h"
@@ -179,7 +180,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                 out[i] = boundedSample (in[i], maxRemoteInputSample);
         }
         for (const auto metadata : receiver->midiBuffer)
-            midi.addEvent (metadata.data, metadata.numBytes, 0);
+            addSourceEvent (midi, metadata.data, metadata.numBytes, 0, droppedOversizedEvents);
         receiver->midiBuffer.clear();
     }
     remoteInputInUse = false;
@@ -246,7 +247,7 @@ void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
     if (! filePlayerMidiBuffer.isEmpty())
     {
         for (const auto metadata : filePlayerMidiBuffer)
-            midi.addEvent (metadata.data, metadata.numBytes, 0);
+            addSourceEvent (midi, metadata.data, metadata.numBytes, 0, droppedOversizedEvents);
         filePlayerMidiBuffer.clear();
     }
 

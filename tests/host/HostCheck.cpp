@@ -2,6 +2,8 @@
 // does, and checks what a host sees: identity, parameters and bus layouts.
 
 #include "core/ControlTable.h"
+#include "host/BundleInstance.h"
+#include "host/Vst3Direct.h"
 #include "support/ScopedTestHome.h"
 #include "support/XAtoms.h"
 
@@ -200,6 +202,66 @@ TEST (Vst3Bundle, BusLayouts)
         odd.outputBuses.add (dry);
         EXPECT_FALSE (plugin.checkBusesLayoutSupported (odd)) << dry.getDescription();
     }
+}
+
+TEST (Vst3Bundle, BusArrangementsAreTakenByTheirSpeakers)
+{
+    // A fresh, inactive instance: a host sets arrangements before it activates one.
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    auto* processor = Vst3Direct::query<Steinberg::Vst::IAudioProcessor> (Vst3Direct::componentOf (*plugin));
+    ASSERT_NE (processor, nullptr);
+
+    namespace Arr = Steinberg::Vst::SpeakerArr;
+    // The organ's left and right belong on left and right speakers on either bus; a
+    // two-channel arrangement of other speakers is refused, not served by count. (A
+    // four-channel main bus always comes with the dry bus's stereo arrangement here,
+    // which the organ cannot serve beside it: refused, see BusLayouts.)
+    struct Case { const char* what; Steinberg::Vst::SpeakerArrangement main, dry; bool accepted; };
+    const Case cases[] = {
+        { "stereo, dry organ stereo",          Arr::kStereo,         Arr::kStereo,         true },
+        { "centre and LFE on both",            Arr::kStereoCLfe,     Arr::kStereoCLfe,     false },
+        { "centre and LFE, dry organ stereo",  Arr::kStereoCLfe,     Arr::kStereo,         false },
+        { "stereo, dry organ centre and LFE",  Arr::kStereo,         Arr::kStereoCLfe,     false },
+        { "surround pair, dry organ stereo",   Arr::kStereoSurround, Arr::kStereo,         false },
+        { "stereo, dry organ surround pair",   Arr::kStereo,         Arr::kStereoSurround, false },
+        { "stereo, dry organ side pair",       Arr::kStereo,         Arr::kStereoSide,     false },
+        { "centre pair, dry organ stereo",     Arr::kStereoCenter,   Arr::kStereo,         false },
+        { "quadraphonic, dry organ stereo",    Arr::k40Music,        Arr::kStereo,         false },
+        { "mono, dry organ stereo",            Arr::kMono,           Arr::kStereo,         false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Steinberg::Vst::SpeakerArrangement outputs[] = { c.main, c.dry };
+        Steinberg::Vst::SpeakerArrangement noInput = 0;
+        const auto result = processor->setBusArrangements (&noInput, 0, outputs, 2);
+        EXPECT_EQ (result, c.accepted ? Steinberg::kResultTrue : Steinberg::kResultFalse);
+
+        if (c.accepted)
+        {
+            Steinberg::Vst::SpeakerArrangement main = 0, dry = 0;
+            EXPECT_EQ (processor->getBusArrangement (Steinberg::Vst::kOutput, 0, main), Steinberg::kResultTrue);
+            EXPECT_EQ (processor->getBusArrangement (Steinberg::Vst::kOutput, 1, dry), Steinberg::kResultTrue);
+            EXPECT_EQ (main, c.main);
+            EXPECT_EQ (dry, c.dry);
+        }
+    }
+
+    // The framework's hosting asks the same question through the plug-in's layouts.
+    using Set = juce::AudioChannelSet;
+    const auto centreAndLfe = Set::channelSetWithChannels ({ Set::centre, Set::LFE });
+    juce::AudioProcessor::BusesLayout bothCentreAndLfe;
+    bothCentreAndLfe.outputBuses.add (centreAndLfe);
+    bothCentreAndLfe.outputBuses.add (centreAndLfe);
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (bothCentreAndLfe));
+
+    juce::AudioProcessor::BusesLayout stereoPair;
+    stereoPair.outputBuses.add (Set::stereo());
+    stereoPair.outputBuses.add (Set::stereo());
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (stereoPair));
+    processor->release();
 }
 
 TEST (Vst3Bundle, PlaysMidiOnThreeChannelsAndFollowsAutomation)

@@ -1,13 +1,24 @@
 // What a host hands the framework's VST3 wrapper before any code of ours runs: a stored
-// state whose private-data trailer is damaged, and a one-byte system-exclusive event.
-// Both crashed the host inside the wrapper; the build carries the mend (README,
-// "Framework patches"). A crash here ends the whole check, which fails it.
+// state whose private-data trailer is damaged, a one-byte system-exclusive event, a
+// query for the controller assignment of a number past the wrapper's table, a
+// system-exclusive message too large for the framework's MIDI buffer. Each was met with
+// a read outside a buffer inside the wrapper, or a loop that never ended; the build
+// carries the mends (README, "Framework patches"). A crash here ends the whole check,
+// which fails it; a hang is ended by a watchdog, which fails it too.
 
 #include "host/BundleInstance.h"
+#include "host/Vst3Direct.h"
 #include "core/ControlTable.h"
+#include "support/HangWatchdog.h"
+
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <limits>
+#include <map>
 
 namespace
 {
@@ -150,4 +161,163 @@ TEST (Vst3HostileInput, ALoneSystemExclusiveByteFromTheHostIsDropped)
     hostile.addEvent (complete, 4, 300);
 
     EXPECT_GT (peakOfAChord (*plugin, hostile), 0.01f);
+}
+
+TEST (Vst3HostileInput, AControllerAssignmentPastTheTableIsNone)
+{
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    Vst3Direct::Controller controller (*plugin);
+    ASSERT_NE (controller.midiMapping, nullptr);
+
+    // The framework's controller emulation maps 16 channels of controllers 0 to 129
+    // (after touch and pitch bend last). Hosts also ask for the numbers after those.
+    namespace Vst = Steinberg::Vst;
+    struct Case { const char* what; Steinberg::int16 channel; Vst::CtrlNumber number; bool assigned; };
+    const Case cases[] = {
+        { "channel 1, modulation wheel",   0,     1,                        true },
+        { "channel 16, pitch bend",        15,    Vst::kPitchBend,          true },
+        { "channel 16, program change",    15,    Vst::kCtrlProgramChange,  false },
+        { "channel 1, quarter frame",      0,     Vst::kCtrlQuarterFrame,   false },
+        { "channel 1, controller 32767",   0,     32767,                    false },
+        { "channel 1, controller -1",      0,     -1,                       false },
+        { "channel 17",                    16,    7,                        false },
+        { "channel 0 less one",            -1,    7,                        false },
+        { "channel 32767",                 32767, 7,                        false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Vst::ParamID id = Vst::kNoParamId;
+        const auto result = controller.midiMapping->getMidiControllerAssignment (0, c.channel, c.number, id);
+        if (c.assigned)
+        {
+            EXPECT_EQ (result, Steinberg::kResultTrue);
+            EXPECT_TRUE (controller.hasParameter (id)) << "ID " << id;
+        }
+        else
+        {
+            EXPECT_EQ (result, Steinberg::kResultFalse) << "answered ID " << id;
+        }
+    }
+}
+
+namespace
+{
+/** The plug-in's own state document inside the component's stored bytes. */
+std::unique_ptr<juce::XmlElement> processorState (juce::AudioPluginInstance& plugin)
+{
+    const auto component = componentState (plugin);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+/** The stored texts of the parameter values, by control ID. */
+std::map<juce::String, juce::String> storedValues (const juce::XmlElement& state)
+{
+    std::map<juce::String, juce::String> values;
+    std::function<void (const juce::XmlElement&)> collect = [&] (const juce::XmlElement& e)
+    {
+        if (e.hasAttribute ("ID") && e.hasAttribute ("Value"))
+            values[e.getStringAttribute ("ID")] = e.getStringAttribute ("Value");
+        for (auto* child : e.getChildIterator())
+            collect (*child);
+    };
+    collect (state);
+    return values;
+}
+
+Steinberg::Vst::ParamID vst3IdOf (juce::AudioPluginInstance& plugin, const char* controlId)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (plugin.getParameters()[findControlIndex (controlId)]);
+    return hosted != nullptr ? (Steinberg::Vst::ParamID) hosted->getParameterID().getLargeIntValue() : 0;
+}
+} // namespace
+
+TEST (Vst3HostileInput, ParameterChangesThatAreNotNumbersLeaveTheValuesAsTheyWere)
+{
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    plugin->prepareToPlay (44100.0, 512);
+    Vst3Direct::Processing processing (*plugin);
+    ASSERT_NE (processing.processor, nullptr);
+
+    const auto volume = vst3IdOf (*plugin, "sld_Volume");
+    const auto generator = vst3IdOf (*plugin, "cmb_Generator");
+    ASSERT_NE (volume, 0u);
+    ASSERT_NE (generator, 0u);
+
+    Vst3Direct::ParameterChanges start;
+    start.set (volume, 0.6);
+    start.set (generator, 13.0 / 22.0);
+    ASSERT_EQ (processing.run (512, nullptr, &start), Steinberg::kResultTrue);
+    auto state = processorState (*plugin);
+    ASSERT_NE (state, nullptr);
+    const auto before = storedValues (*state);
+    ASSERT_NEAR (before.at ("sld_Volume").getFloatValue(), 0.6f, 1.0e-3f);
+    ASSERT_NEAR (before.at ("cmb_Generator").getFloatValue(), 13.0f / 22.0f, 1.0e-3f);
+
+    for (const double given : { std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (juce::String (given));
+        Vst3Direct::ParameterChanges changes;
+        changes.set (volume, given);
+        changes.set (generator, given);
+        Vst3Direct::EventList events;
+        events.addNoteOn (0, 60, 0);
+        ASSERT_EQ (processing.run (512, &events, &changes), Steinberg::kResultTrue);
+        EXPECT_GT (processing.peak(), 0.0f) << "the organ still plays";
+        EXPECT_LT (processing.peak(), 1.0e9f) << "and its output is finite";
+
+        state = processorState (*plugin);
+        ASSERT_NE (state, nullptr);
+        const auto after = storedValues (*state);
+        EXPECT_EQ (after.size(), (size_t) numControls);
+        EXPECT_EQ (after.at ("sld_Volume"), before.at ("sld_Volume"));
+        EXPECT_EQ (after.at ("cmb_Generator"), before.at ("cmb_Generator"));
+        for (const auto& [id, text] : after)
+            EXPECT_TRUE (text.isNotEmpty() && text.containsOnly ("0123456789.-+eE")) << id << " = " << text;
+    }
+    plugin->releaseResources();
+}
+
+TEST (Vst3HostileInput, SystemExclusiveMessagesTooLargeForABlockAreDroppedAndTheNoteBesideThemPlays)
+{
+    // The framework's MIDI buffer keeps each event's size in 16 bits beside its 6-byte
+    // head: 65,529 bytes is the largest message it can walk past. The note comes after
+    // the message in the block, so the buffer walks past it to place the note. Larger
+    // messages are dropped; the largest that fits passes as before.
+    for (const int messageBytes : { 65529, 65530, 65533, 70000 })
+    {
+        SCOPED_TRACE (juce::String (messageBytes) + " bytes");
+        auto plugin = newBundleInstance();
+        ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+        plugin->prepareToPlay (44100.0, 512);
+        Vst3Direct::Processing processing (*plugin);
+        ASSERT_NE (processing.processor, nullptr);
+
+        // A host sends the bytes between F0 and F7: a non-commercial ID, then data.
+        std::vector<Steinberg::uint8> payload ((size_t) messageBytes - 2, 0x2a);
+        payload[0] = 0x7d;
+        Vst3Direct::EventList events;
+        events.addSysEx (payload, 0);
+        events.addNoteOn (0, 60, 10);
+
+        float peak = 0.0f;
+        {
+            const HangWatchdog watchdog ("a block with a large system-exclusive message and a note");
+            ASSERT_EQ (processing.run (512, &events, nullptr), Steinberg::kResultTrue);
+            peak = processing.peak();
+            for (int block = 0; block < 10; ++block)
+            {
+                ASSERT_EQ (processing.run (512, nullptr, nullptr), Steinberg::kResultTrue);
+                peak = std::max (peak, processing.peak());
+            }
+        }
+        EXPECT_GT (peak, 0.01f) << "the note beside the message plays";
+        EXPECT_LT (peak, 1.0e9f) << "and the output is finite";
+        plugin->releaseResources();
+    }
 }

@@ -1,6 +1,7 @@
 #include "miditools/IPCReceiverClass.h"
 #include "tests/miditools/MidiTestHelpers.h"
 #include "tests/miditools/RemoteInputWire.h"
+#include "support/HangWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -346,5 +347,53 @@ TEST_F (IPCReceiverClassTest, ListensOnLoopbackOnly)
         SCOPED_TRACE (address.toString().toStdString());
         juce::StreamingSocket outside;
         EXPECT_FALSE (outside.connect (address.toString(), port, 500));
+    }
+}
+
+TEST (IPCReceiverOversizedEvents, AMessageTooLargeForABlockIsDroppedAndTheEventsBesideItArriveInOrder)
+{
+    using namespace RemoteInputWire;
+
+    // A block long enough that its MIDI section may hold the largest events the wire
+    // can describe (a 16-bit count). The framework's buffer walks past at most 65,529.
+    constexpr int longBlock = 16384;
+    IPCReceiverClass receiver (longBlock);
+    ASSERT_TRUE (receiver.startListening (0));
+    Sender sender (receiver.getListeningPort());
+    ASSERT_TRUE (sender.connected);
+    ASSERT_TRUE (eventually ([&] { return receiver.isConnected(); }));
+
+    struct Case { int messageBytes; bool arrives; };
+    const Case cases[] = { { 65529, true }, { 65530, false }, { 65533, false }, { 65535, false } };
+    juce::uint64 droppedBefore = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.messageBytes) + " bytes");
+        Bytes sysex ((size_t) c.messageBytes, 0x2a);
+        sysex.front() = 0xf0;
+        sysex[1] = 0x7d;
+        sysex.back() = 0xf7;
+
+        WireMessage m;
+        m.midi = { { 0, { 0x90, 60, 100 } }, { 3, sysex }, { 3, { 0x91, 48, 100 } }, { 7, { 0x80, 60, 0 } } };
+        const auto acceptedBefore = receiver.getNumAcceptedMessages();
+        ASSERT_TRUE (sender.send (frame (m.encode())));
+        ASSERT_TRUE (eventually ([&] { return receiver.getNumAcceptedMessages() > acceptedBefore; }));
+
+        receiver.midiBuffer.clear();
+        {
+            const HangWatchdog watchdog ("taking a remote message with a large system-exclusive event");
+            receiver.popBlock (longBlock);
+        }
+
+        std::vector<TestEvent> expected { { 0, { 0x90, 60, 100 } } };
+        if (c.arrives)
+            expected.push_back ({ 3, std::vector<int> (sysex.begin(), sysex.end()) });
+        expected.push_back ({ 3, { 0x91, 48, 100 } });
+        expected.push_back ({ 7, { 0x80, 60, 0 } });
+        EXPECT_EQ (eventsOf (receiver.midiBuffer), expected);
+        EXPECT_EQ (receiver.getNumDroppedOversizedEvents(), droppedBefore + (c.arrives ? 0u : 1u));
+        droppedBefore = receiver.getNumDroppedOversizedEvents();
     }
 }

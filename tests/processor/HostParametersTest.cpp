@@ -1,9 +1,37 @@
 #include "core/ControlTable.h"
 #include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramBank.h"
 #include "processor/SettingsLocation.h"
+#include "ProcessorSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+/** The "Value" texts of every element below the given one that has one. */
+void collectValueTexts (const juce::XmlElement& e, juce::StringArray& values)
+{
+    if (e.hasAttribute ("Value"))
+        values.add (e.getStringAttribute ("Value"));
+    for (auto* child : e.getChildIterator())
+        collectValueTexts (*child, values);
+}
+
+/** The value texts that are not plain finite numbers ("nan", "inf", "-inf"). */
+juce::StringArray valuesThatAreNotNumbers (const juce::XmlElement& root)
+{
+    juce::StringArray values, odd;
+    collectValueTexts (root, values);
+    for (const auto& v : values)
+        if (v.isEmpty() || ! v.containsOnly ("0123456789.-+eE"))
+            odd.add (v);
+    return odd;
+}
+} // namespace
 
 TEST (ProcessorIdentity, NameBusesAndMidi)
 {
@@ -29,8 +57,17 @@ TEST (ProcessorIdentity, BusLayoutsAreAcceptedOnlyWhereTheDryOrganIsServed)
     using Set = juce::AudioChannelSet;
     const auto off = Set::disabled();
 
+    // Two-channel arrangements of other speakers than left and right: the organ's left
+    // and right would land on them.
+    const auto centreAndLfe = Set::channelSetWithChannels ({ Set::centre, Set::LFE });
+    const auto surroundPair = Set::channelSetWithChannels ({ Set::leftSurround, Set::rightSurround });
+    const auto centrePair = Set::channelSetWithChannels ({ Set::leftCentre, Set::rightCentre });
+    const auto sidePair = Set::channelSetWithChannels ({ Set::leftSurroundSide, Set::rightSurroundSide });
+
     // Accepted: what the block processing fills (organ on 1-2, dry organ on 3-4 when the
-    // block has four channels). Everything else would be accepted and left unserved.
+    // block has four channels), by speaker: the organ's left and right on left and
+    // right, a four-channel main bus as two pairs. Everything else would be accepted and
+    // left unserved or put where the host does not expect it.
     struct Case { const char* what; Set main, dry; bool accepted; };
     const Case cases[] = {
         { "stereo, dry organ stereo",           Set::stereo(),               Set::stereo(),                  true },
@@ -48,6 +85,19 @@ TEST (ProcessorIdentity, BusLayoutsAreAcceptedOnlyWhereTheDryOrganIsServed)
         { "LCR, dry organ stereo",              Set::createLCR(),            Set::stereo(),                  false },
         { "5.1 alone",                          Set::create5point1(),        off,                            false },
         { "main off, dry organ stereo",         off,                         Set::stereo(),                  false },
+        { "centre and LFE on both",             centreAndLfe,                centreAndLfe,                   false },
+        { "centre and LFE, dry organ stereo",   centreAndLfe,                Set::stereo(),                  false },
+        { "centre and LFE, dry organ off",      centreAndLfe,                off,                            false },
+        { "stereo, dry organ centre and LFE",   Set::stereo(),               centreAndLfe,                   false },
+        { "surround pair, dry organ stereo",    surroundPair,                Set::stereo(),                  false },
+        { "stereo, dry organ surround pair",    Set::stereo(),               surroundPair,                   false },
+        { "centre pair, dry organ stereo",      centrePair,                  Set::stereo(),                  false },
+        { "stereo, dry organ side pair",        Set::stereo(),               sidePair,                       false },
+        { "two discrete, dry organ stereo",     Set::discreteChannels (2),   Set::stereo(),                  false },
+        { "stereo, dry organ two discrete",     Set::stereo(),               Set::discreteChannels (2),      false },
+        { "LCRS alone",                         Set::createLCRS(),           off,                            false },
+        { "L R C LFE alone",                    Set::channelSetWithChannels ({ Set::left, Set::right, Set::centre, Set::LFE }), off, false },
+        { "first-order ambisonics alone",       Set::ambisonic (1),          off,                            false },
     };
 
     for (const auto& c : cases)
@@ -155,4 +205,62 @@ TEST (ProcessorParameters, TellingRanges)
     EXPECT_EQ (find ("sld_VibratoChorus")->getNumSteps(), 6);
     EXPECT_FALSE (find ("sld_Volume")->isDiscrete());
     EXPECT_FLOAT_EQ (find ("sld_Volume")->convertFrom0to1 (find ("sld_Volume")->convertTo0to1 (0.3337f)), 0.334f);
+}
+
+TEST (ProcessorParameters, AValueThatIsNotANumberIsRefusedAndTheLastOneKept)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    // A continuous and a discrete row, set by the host's road (which tells the listeners)
+    // and by the plain road (a state or a program that sets values quietly).
+    struct Case { const char* id; float before; float refused; bool notifying; };
+    const Case cases[] = {
+        { "sld_Volume",    0.3f,          nan,  true },
+        { "sld_Volume",    0.3f,          inf,  true },
+        { "sld_Volume",    0.3f,          -inf, false },
+        { "cmb_Generator", 13.0f / 22.0f, nan,  false },
+        { "cmb_Generator", 13.0f / 22.0f, inf,  true },
+        { "cmb_Generator", 13.0f / 22.0f, -inf, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " given " + juce::String (c.refused) + (c.notifying ? ", notifying" : ""));
+        auto& param = parameterOf (p, c.id);
+        param.setValueNotifyingHost (c.before);
+        const float kept = param.getValue();
+        ASSERT_NEAR (kept, c.before, 1.0e-3f);
+
+        if (c.notifying)
+            param.setValueNotifyingHost (c.refused);
+        else
+            param.setValue (c.refused);
+
+        EXPECT_EQ (param.getValue(), kept);
+        EXPECT_TRUE (std::isfinite (dynamic_cast<HostParameter&> (param).get()));
+        EXPECT_EQ (param.getCurrentValueAsText(), param.getText (kept, 0));
+    }
+
+    // Neither the host's state nor a program stored afterwards carries anything that is
+    // not a number.
+    for (auto* param : p.getParameters())
+        param->setValueNotifyingHost (nan);
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto stateXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (stateXml, nullptr);
+    juce::StringArray stateValues;
+    collectValueTexts (*stateXml, stateValues);
+    EXPECT_EQ (stateValues.size(), numControls);
+    EXPECT_EQ (valuesThatAreNotNumbers (*stateXml).joinIntoString (" "), juce::String()) << "in the host's state";
+
+    ASSERT_GE (p.programManager->storeProgram ("Not a number"), 0);
+    const auto bank = juce::parseXML (CleanSettingsFolder::folder().getChildFile ("ZW6II.programs"));
+    ASSERT_NE (bank, nullptr);
+    ASSERT_TRUE (bank->toString().contains ("Not a number"));
+    EXPECT_EQ (valuesThatAreNotNumbers (*bank).joinIntoString (" "), juce::String()) << "in the bank on disk";
 }
