@@ -33,7 +33,7 @@ StandalonePluginHolder::~StandalonePluginHolder()
     deletePlugin();
     saveAudioDeviceState();
 
-    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeMidiInputDeviceCallback ({}, &midiInputGate);
     deviceManager.removeAudioCallback (this);
 }
 
@@ -75,7 +75,7 @@ int StandalonePluginHolder::getNumOutputChannels() const
 void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
 {
     deviceManager.addAudioCallback (this);
-    deviceManager.addMidiInputDeviceCallback ({}, &player);
+    deviceManager.addMidiInputDeviceCallback ({}, &midiInputGate);
     deviceManager.addChangeListener (this);
 
     reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, options.get());

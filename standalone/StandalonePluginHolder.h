@@ -5,6 +5,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "standalone/MidiInputGate.h"
+
 #include <atomic>
 #include <memory>
 
@@ -61,6 +63,8 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     juce::AudioProcessorPlayer& getPlayer() noexcept { return player; }
+    /** What the enabled MIDI devices call: the player behind a gate for overlong messages. */
+    MidiInputGate& getMidiInputGate() noexcept { return midiInputGate; }
     juce::Value& getMuteInputValue() noexcept { return shouldMuteInput; }
     bool getProcessorHasPotentialFeedbackLoop() const noexcept { return processorHasPotentialFeedbackLoop; }
     const juce::Array<PluginInOuts>& getChannelConfiguration() const noexcept { return channelConfiguration; }
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
+    MidiInputGate midiInputGate { player };
     juce::Array<PluginInOuts> channelConfiguration;
 
     // A processor with audio inputs and outputs could feed its output back into its input.
