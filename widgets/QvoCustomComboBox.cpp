@@ -257,11 +257,13 @@ void QvoCustomComboBox::showPopup()
 
     juce::Desktop::getInstance().getAnimator().animateComponent (&viewport, finalBounds, 1.0f, animationTime, false, 0.0, 0.0);
 
-    // The box may be gone by the time the list has opened.
+    // The box may be gone by the time the list has opened, or the list closed again.
     juce::Component::SafePointer<QvoCustomComboBox> safeThis (this);
-    juce::Timer::callAfterDelay (animationTime, [safeThis]
+    const auto generation = ++popupGeneration;
+    closing = false;
+    juce::Timer::callAfterDelay (animationTime, [safeThis, generation]
     {
-        if (safeThis == nullptr)
+        if (safeThis == nullptr || safeThis->popupGeneration != generation)
             return;
 
         if (auto* p = safeThis->getParentComponent())
@@ -273,17 +275,23 @@ void QvoCustomComboBox::showPopup()
 
 void QvoCustomComboBox::hidePopup()
 {
-    if (! isShowing())
+    // A list that is closed, or closing, is left alone: only the last opening or closing
+    // finishes, so a late close never takes down a list opened after it.
+    if (! isShowing() || viewport.getParentComponent() == nullptr || closing)
         return;
 
     juce::Desktop::getInstance().getAnimator().animateComponent (
         &viewport, { getX(), openedAbove ? getY() : getY() + getHeight(), getWidth(), 0 }, 1.0f, animationTime, false, 0.0, 0.0);
 
     juce::Component::SafePointer<QvoCustomComboBox> safeThis (this);
-    juce::Timer::callAfterDelay (animationTime, [safeThis]
+    const auto generation = ++popupGeneration;
+    closing = true;
+    juce::Timer::callAfterDelay (animationTime, [safeThis, generation]
     {
-        if (safeThis == nullptr)
+        if (safeThis == nullptr || safeThis->popupGeneration != generation)
             return;
+
+        safeThis->closing = false;
 
         auto* parent = safeThis->getParentComponent();
 

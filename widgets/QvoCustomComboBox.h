@@ -96,6 +96,9 @@ private:
     bool isPartOfList (const juce::Component* c) const;
 
     bool popupOpen = false, openedAbove = false, forceOpenBelow = false;
+    /** Counts openings and closings: a delayed end of one that another has followed does nothing. */
+    juce::uint32 popupGeneration = 0;
+    bool closing = false;
     ListContainerComponent listContainer;
     ViewportWithOverlay viewport;
     int selectedId = 0;

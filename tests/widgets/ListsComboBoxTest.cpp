@@ -262,3 +262,36 @@ TEST (ListsComboBox, LooksLikeAList)
     TestOutput::writePng (image, "widgets", "zw6-lists-combo.png");
     EXPECT_EQ (image.getPixelAt (120, 21), juce::Colour (0xFF303030));
 }
+
+TEST (ListsComboBox, OnlyTheLastOpeningOrClosingFinishes)
+{
+    ComboFixture f ({ 100, 100, 200, 30 });
+    const auto isOnScreen = [&f] { return f.box.getListViewport().getParentComponent() != nullptr; };
+
+    // Closed twice, then opened again at once: the late close leaves the new list alone.
+    f.open();
+    f.box.hidePopup();
+    f.waitUntilClosed();
+    f.box.hidePopup();
+    f.open();
+    pumpMessages (200);
+    EXPECT_TRUE (f.box.isPopupOpen());
+    EXPECT_TRUE (isOnScreen()) << "a close of a list already closed took down the next one";
+
+    // Closed while it is still opening: it closes, and stays closed.
+    f.box.hidePopup();
+    f.waitUntilClosed();
+    f.box.showPopup();
+    f.box.hidePopup();
+    pumpMessages (200);
+    EXPECT_FALSE (f.box.isPopupOpen());
+    EXPECT_FALSE (isOnScreen());
+
+    // Opened again while it is closing: it stays open.
+    f.open();
+    f.box.hidePopup();
+    f.open();
+    pumpMessages (200);
+    EXPECT_TRUE (f.box.isPopupOpen());
+    EXPECT_TRUE (isOnScreen());
+}
