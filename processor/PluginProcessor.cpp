@@ -105,7 +105,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // Reserve room for the MIDI that passes between threads, so the audio thread never
     // grows these buffers itself.
     outgoingMidiBuffer.ensureSize (8192);
-    filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerBlock);
+    filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();

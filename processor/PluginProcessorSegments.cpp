@@ -123,7 +123,7 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
     int played = 0;   // host samples the file player has advanced over in this block
 
     if (player != nullptr)
-        player->beginBlock();
+        player->beginBlock (numSamples);
 
     for (;;)
     {
