@@ -142,14 +142,15 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiFilePlayer->onAllNotesOff = [this]
     {
         // While a block runs the player ahead of its render, the silence waits for the
-        // render to reach the sample where the sequence ended.
-        if (filePlayerRunningAhead.load())
-        {
-            filePlayerNotesOffDue = true;
+        // render to reach the sample where the sequence ended. A stop or a seek on any
+        // other thread asks the chain, whose notes the thread that renders plays.
+        if (filePlayerRelease.deferToRender())
             return;
+        {
+            const juce::SpinLock::ScopedLockType lock (chainLock);
+            if (signalChain != nullptr)
+                FilePlayerRelease::askChain (*signalChain);
         }
-        if (signalChain != nullptr)
-            signalChain->allNotesOff();
         resetKeyboardDisplay();
     };
     midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };

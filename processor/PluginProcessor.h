@@ -5,6 +5,7 @@
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/DrawbarPresetKeys.h"
+#include "processor/FilePlayerRelease.h"
 #include "processor/GlobalSettings.h"
 #include "processor/KeyboardHandOver.h"
 #include "processor/MidiRouting.h"
@@ -291,10 +292,10 @@ public:
         a block edge stays whole. */
     HoldGroup liveHold;
     EngineScratch liveScratch;
-    /** Set while the block runs the MIDI file player ahead of the render: an all-notes-off
-        the player raises then waits for the render to reach its sample. */
-    std::atomic<bool> filePlayerRunningAhead { false };
-    std::atomic<bool> filePlayerNotesOffDue { false };
+    /** How the MIDI file player's releases reach the chain: while the block runs the
+        player ahead of the render, a release waits for the render to reach its sample;
+        from any other thread it is the chain's own request. */
+    FilePlayerRelease filePlayerRelease;
 
     /** The sound engine. Replaced only by prepareToPlay (while no block runs), under
         chainLock; parameter changes reach it through parameterRoad only. */

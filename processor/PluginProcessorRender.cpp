@@ -135,7 +135,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     }
 
     writer.reset();   // completes the WAV header
-    filePlayerNotesOffDue = false;   // the render silences the organ itself
+    filePlayerRelease.takeDue();   // the render silences the organ itself
     chain.allNotesOff();
 
     {
