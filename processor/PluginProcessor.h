@@ -180,9 +180,10 @@ public:
     //==============================================================================
     // Offline render
 
-    /** Renders the MIDI file player's sequence into a 16-bit stereo WAV file at the host
-        rate, while the live output is silent; runs on the calling thread. Posts
-        "CloseDialog" however it ends; false (and getLastRenderError) on failure. */
+    /** Renders the MIDI file player's whole sequence, from its start wherever playback
+        stood, into a 16-bit stereo WAV file at the host rate, while the live output is
+        silent; runs on the calling thread. Posts "CloseDialog" however it ends; false
+        (and getLastRenderError) on failure. */
     bool renderSessionToWav (const juce::URL& target);
     /** Runs renderSessionToWav on the processor's own render thread. */
     bool startSessionRender (const juce::URL& target);

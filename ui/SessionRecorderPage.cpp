@@ -63,6 +63,9 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
     }
     else if (action == Action::auditionPlay)
     {
+        // A sequence that has played to its end, or been rendered, plays again from its start.
+        if (player != nullptr && value > 0.0 && player->isLoaded() && player->getCurrentTick() >= player->getLength())
+            player->setPosition (0.0f);
         if (player != nullptr)
             player->setPlaying (value > 0.0);
     }
