@@ -135,6 +135,7 @@ bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
         computeSamplesPerTickLocked();
     }
 
+    ++sequenceNumber;
     return true;   // the previous tracks are released here, outside the lock
 }
 
@@ -227,6 +228,8 @@ void MidiFilePlayer::unload()
         length = 0;
         currentTick = 0;
     }
+
+    ++sequenceNumber;
 }
 
 void MidiFilePlayer::prepare (double newSampleRate)

@@ -105,6 +105,9 @@ public:
     float getPositionFraction() const noexcept;
 
     juce::String getFilePath() const { return filePath; }
+    /** Counts the sequences the player was given and dropped: the same number means the
+        same sequence. Message thread. */
+    int getSequenceNumber() const noexcept { return sequenceNumber; }
     double getTempo() const;
     double getSampleRate() const;
     int getSamplesPerTick() const;
@@ -173,6 +176,7 @@ private:
     std::atomic<int> oversizedEvents { 0 };
 
     juce::String filePath;
+    int sequenceNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFilePlayer)
 };

@@ -7,6 +7,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/SessionTake.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
@@ -154,6 +155,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         resetKeyboardDisplay();
     };
     midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };
+    sessionTake = std::make_unique<SessionTake> (*sessionRecorder, *midiFilePlayer);
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
 
@@ -235,6 +237,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();
     }
+    sessionTake.reset();
     midiFilePlayer.reset();
     sessionRecorder.reset();
     midiMapManager.reset();

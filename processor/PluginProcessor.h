@@ -26,6 +26,7 @@ class QvoHostLoggerWindow;
 class OrganSignalChain;
 class MidiSessionRecorder;
 class MidiFilePlayer;
+class SessionTake;
 class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
@@ -280,6 +281,8 @@ public:
 
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
+    /** The recorded take as the player holds it, for the recorder's page (message thread). */
+    std::unique_ptr<SessionTake> sessionTake;
     std::atomic<bool>& sessionRecorderOn = globalSettings.sessionRecorderOn;
     /** Events the MIDI file player emitted since the last block (audio thread only). */
     juce::MidiBuffer filePlayerMidiBuffer;

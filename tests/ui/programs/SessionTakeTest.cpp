@@ -1,6 +1,8 @@
-// A recorded take through the recorder page's own buttons pressed with the mouse: a
-// render holds the whole take wherever playback stood, and Play plays again once a take
-// has ended or been rendered. The files the page writes are read back.
+// One recorded take is what the recorder's page shows, plays, saves and renders, through
+// the page's own buttons pressed with the mouse: a new take replaces the old one
+// everywhere, closing the page keeps the take, a render holds the whole take wherever
+// playback stood, and Play plays again once a take has ended or been rendered. The
+// files the page writes are read back.
 
 #include "ProgramsEditorFixture.h"
 
@@ -27,7 +29,9 @@ namespace
         double start, length;   // seconds
     };
 
-    // A take that sounds its last note 1.5 s after its first.
+    // Two takes told apart by their notes and by their time: the first is over after
+    // half a second, the second sounds its last note 1.5 s after its first.
+    const std::vector<Played> firstTake { { 57, 0.0, 0.25 }, { 59, 0.3, 0.25 } };
     const std::vector<Played> secondTake { { 69, 0.0, 0.25 }, { 71, 1.5, 0.25 } };
 
     std::set<int> notesOf (const juce::MidiFile& file)
@@ -198,6 +202,73 @@ namespace
 
         MidiFilePlayer& player() { return *processor.midiFilePlayer; }
     };
+
+    /** A take's length in ticks, at the recorder's 480 ticks a quarter note at 120 bpm. */
+    int ticksOf (const std::vector<Played>& take)
+    {
+        return (int) ((take.back().start + take.back().length - take.front().start) * 960.0);
+    }
+}
+
+TEST (SessionTake, ANewTakeIsWhatThePageShowsPlaysSavesAndRenders)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    ASSERT_EQ (s.tab(), "AUDITION");
+    s.switchRecorder (true);
+    s.record (firstTake);
+    EXPECT_EQ (s.save ("first.mid"), (std::vector<int> { 57, 59 }));
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 })) << "the saved take shows on the page";
+
+    // Off and on again on the page: a new take, recorded on the page.
+    s.switchRecorder (false);
+    s.switchRecorder (true);
+    EXPECT_TRUE (s.notesOnThePage().empty()) << "the page shows no take but the new one, still empty";
+    s.record (secondTake);
+
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying());
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+    EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10) << "Play plays the new take";
+    s.play (0.5);
+    s.press ("btn_Audition_Play");
+    EXPECT_FALSE (s.player().isPlaying());
+
+    const auto wav = s.render ("second.wav");
+    EXPECT_GT (laterNoteAgainstFirst (wav), 0.3f) << "the WAV holds the new take, with its note 1.5 s in";
+    EXPECT_EQ (s.save ("second.mid"), (std::vector<int> { 69, 71 }));
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+
+    TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "recorder-page-second-take.png");
+}
+
+TEST (SessionTake, ClosingThePageKeepsTheTakeAndRecordingGoesOnWithIt)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.press ("btn_Audition_close");
+    ASSERT_EQ (s.tab(), "MAIN");
+
+    s.record (firstTake);
+    s.press ("btn_AuditionView");
+    ASSERT_EQ (s.tab(), "AUDITION");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+
+    // Closed and opened again: the same take.
+    s.press ("btn_Audition_close");
+    EXPECT_EQ (s.tab(), "MAIN");
+    EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder is on: it records again";
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 })) << "the page kept the take";
+    EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 57, 59 }));
+
+    // What is played after the page closed joins the take, after what came before.
+    s.press ("btn_Audition_close");
+    s.record ({ { 62, 0.1, 0.2 } });
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59, 62 }));
+    EXPECT_EQ (s.save ("grown.mid"), (std::vector<int> { 57, 59, 62 }));
 }
 
 TEST (SessionTake, ARenderHoldsTheWholeTakeAndPlayStartsAgainAfterTheEnd)
