@@ -480,7 +480,7 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
 
     for (size_t b = 0; b < perBlock.size(); ++b)
         EXPECT_LE (perBlock[b], (size_t) MidiFilePlayer::eventsForBlock (512)) << "block " << b;
-    EXPECT_GE (perBlock.size(), expected.size() / MidiFilePlayer::eventsForBlock (512));
+    EXPECT_GE (perBlock.size(), expected.size() / (size_t) MidiFilePlayer::eventsForBlock (512));
 
     // The clock waited for the crowded tick: the next tick follows its last event by one
     // tick's length.
