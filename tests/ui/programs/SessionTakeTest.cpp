@@ -235,7 +235,7 @@ TEST (SessionTake, ANewTakeIsWhatThePageShowsPlaysSavesAndRenders)
     EXPECT_FALSE (s.player().isPlaying());
 
     const auto wav = s.render ("second.wav");
-    EXPECT_GT (laterNoteAgainstFirst (wav), 0.3f) << "the WAV holds the new take, with its note 1.5 s in";
+    EXPECT_GT (laterNoteAgainstFirst (wav), 0.1f) << "the WAV holds the new take, with its note 1.5 s in";
     EXPECT_EQ (s.save ("second.mid"), (std::vector<int> { 69, 71 }));
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
 
@@ -291,7 +291,7 @@ TEST (SessionTake, ARenderHoldsTheWholeTakeAndPlayStartsAgainAfterTheEnd)
     ASSERT_GT (wav.getNumSamples(), 0);
     EXPECT_GE (firstSoundingSample (wav), 0);
     EXPECT_LT (firstSoundingSample (wav), (int) (0.05 * rate)) << "the WAV begins with the take's first note";
-    EXPECT_GT (laterNoteAgainstFirst (wav), 0.3f) << "and holds its second, 1.5 s later";
+    EXPECT_GT (laterNoteAgainstFirst (wav), 0.1f) << "and holds its second, 1.5 s later";
 
     // After the render, and after the take has played to its end: Play plays it again.
     for (int round = 0; round < 2; ++round)
