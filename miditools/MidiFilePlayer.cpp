@@ -135,6 +135,7 @@ bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
         computeSamplesPerTickLocked();
     }
 
+    ++sequenceNumber;
     return true;   // the previous tracks are released here, outside the lock
 }
 
@@ -227,6 +228,8 @@ void MidiFilePlayer::unload()
         length = 0;
         currentTick = 0;
     }
+
+    ++sequenceNumber;
 }
 
 void MidiFilePlayer::prepare (double newSampleRate)
@@ -282,12 +285,14 @@ bool MidiFilePlayer::playTickLocked() noexcept
             if (time > tick)
                 break;
 
-            const int cost = message.getRawDataSize() + eventHeaderBytes;
-            const bool due = time >= tick && cost <= maxBytesPerBlock;
+            const int size = message.getRawDataSize();
+            const bool fits = fitsMidiBuffer (size) && size <= maxBytesPerHandOver - eventHeaderBytes;
+            const int cost = size + eventHeaderBytes;
+            const bool due = time >= tick && fits;
 
-            // The room of this block is used up: the tick goes on from this event at
-            // the next block.
-            if (stepsLeftInBlock <= 0 || (due && (eventsLeftInBlock <= 0 || cost > bytesLeftInBlock)))
+            // The room of this block, or of this call, is used up: the tick goes on from
+            // this event at the next block, or at the next call.
+            if (stepsLeftInBlock <= 0 || (due && (eventsLeftInBlock <= 0 || cost > bytesLeftInCall)))
             {
                 t.nextEvent[(size_t) track] = i;
                 resumeTrack = track;
@@ -303,14 +308,15 @@ bool MidiFilePlayer::playTickLocked() noexcept
 
             if (! due)
             {
-                // Larger than a whole block's room (a long text or System Exclusive):
-                // it could never be handed over without growing the buffer.
+                // Larger than the whole room of a hand-over (a long text or a System
+                // Exclusive dump): it could never be handed over without growing the
+                // buffer, and beyond largestMidiEventBytes no framework buffer keeps it.
                 oversizedEvents.fetch_add (1, std::memory_order_relaxed);
                 continue;
             }
 
             --eventsLeftInBlock;
-            bytesLeftInBlock -= cost;
+            bytesLeftInCall -= cost;
 
             if (message.isTempoMetaEvent())
                 takeTempoLocked (message);
@@ -352,11 +358,10 @@ bool MidiFilePlayer::advanceOneSampleLocked() noexcept
     return true;
 }
 
-void MidiFilePlayer::beginBlock() noexcept
+void MidiFilePlayer::beginBlock (int numSamples) noexcept
 {
-    eventsLeftInBlock = maxEventsPerBlock;
-    bytesLeftInBlock = maxBytesPerBlock;
-    stepsLeftInBlock = maxStepsPerBlock;
+    eventsLeftInBlock = eventsForBlock (numSamples);
+    stepsLeftInBlock = stepsForBlock (numSamples);
 }
 
 void MidiFilePlayer::processSample() noexcept
@@ -365,6 +370,8 @@ void MidiFilePlayer::processSample() noexcept
         return;
 
     bool finished = false;
+    // The caller has taken what the previous call handed over.
+    bytesLeftInCall = maxBytesPerHandOver;
 
     {
         const juce::SpinLock::ScopedTryLockType sl (lock);

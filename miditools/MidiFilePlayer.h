@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/MidiEventSize.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -50,22 +53,44 @@ public:
     /** Audio thread: advances by one sample. */
     void processSample() noexcept;
 
-    /** Audio thread, at the start of every block: from here on processSample may hand
-        over up to maxEventsPerBlock events (maxBytesPerBlock bytes, counted as a MIDI
-        buffer stores them) and look at up to maxStepsPerBlock events, until the next
-        call. A tick that holds more stops where the room ends and goes on, in order,
-        at the next block, before the clock moves on: a crowded file costs each block a
-        bounded time and never outgrows the buffer reserved for it. */
-    void beginBlock() noexcept;
+    /** Audio thread, at the start of every block of `numSamples` samples: until the next
+        call, processSample may hand over up to eventsForBlock (numSamples) events and look
+        at up to stepsForBlock (numSamples) events. The room grows with the block's length,
+        so a file keeps its tempo whatever the host's block size, up to far more events per
+        second than a MIDI file at ordinary tempi carries. Only a tick that holds more than
+        the room stops where the room ends and goes on, in order, at the next block, before
+        the clock moves on: a crowded file costs each block a time in proportion to its
+        length. */
+    void beginBlock (int numSamples) noexcept;
 
-    static constexpr int maxEventsPerBlock = 256;
-    /** The room the processor reserves for the player's MIDI of one block. */
-    static constexpr int maxBytesPerBlock = 4096;
-    static constexpr int maxStepsPerBlock = 8192;
+    // A block's room: a floor, and one event (sixteen steps) per sample on top, some
+    // 44,000 events a second at 44.1 kHz.
+    static constexpr int baseEventsPerBlock = 256;
+    static constexpr int eventsPerSample = 1;
+    static constexpr int baseStepsPerBlock = 8192;
+    static constexpr int stepsPerSample = 16;
+
+    static constexpr int eventsForBlock (int numSamples) noexcept
+    {
+        return baseEventsPerBlock + eventsPerSample * std::clamp (numSamples, 0, 1 << 20);
+    }
+
+    static constexpr int stepsForBlock (int numSamples) noexcept
+    {
+        return baseStepsPerBlock + stepsPerSample * std::clamp (numSamples, 0, 1 << 20);
+    }
+
+    /** What one call of processSample hands over fits this many bytes, counted as a MIDI
+        buffer stores them: the room the processor reserves for the player's MIDI, which it
+        takes after every call. A tick that holds more goes on at the next call. */
+    static constexpr int maxBytesPerHandOver = 4096;
     /** What a MIDI buffer stores beside each event's bytes (time and size). */
     static constexpr int eventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    static_assert (maxBytesPerHandOver - eventHeaderBytes <= largestMidiEventBytes,
+                   "an event that fits the hand-over also fits a framework MIDI buffer");
 
-    /** Events too large for a block's room, left out (counted). */
+    /** Events too large for the hand-over's room (long texts, System Exclusive dumps,
+        anything a framework MIDI buffer cannot carry), left out (counted). */
     int getOversizedEvents() const noexcept { return oversizedEvents.load (std::memory_order_relaxed); }
     /** True while a tick's events are still being handed over across blocks. */
     bool isCatchingUp() const noexcept { return catchingUp.load (std::memory_order_relaxed); }
@@ -80,6 +105,9 @@ public:
     float getPositionFraction() const noexcept;
 
     juce::String getFilePath() const { return filePath; }
+    /** Counts the sequences the player was given and dropped: the same number means the
+        same sequence. Message thread. */
+    int getSequenceNumber() const noexcept { return sequenceNumber; }
     double getTempo() const;
     double getSampleRate() const;
     int getSamplesPerTick() const;
@@ -136,17 +164,19 @@ private:
     // written outside the lock too.
     std::atomic<int> missedSamples { 0 };
 
-    // The room left in this block (audio thread only), and where a tick that did not
-    // fit stopped: the track it stopped in (its next-event index holds the event).
-    int eventsLeftInBlock = maxEventsPerBlock;
-    int bytesLeftInBlock = maxBytesPerBlock;
-    int stepsLeftInBlock = maxStepsPerBlock;
+    // The room left in this block and in this call (audio thread only), and where a tick
+    // that did not fit stopped: the track it stopped in (its next-event index holds the
+    // event).
+    int eventsLeftInBlock = baseEventsPerBlock;
+    int stepsLeftInBlock = baseStepsPerBlock;
+    int bytesLeftInCall = maxBytesPerHandOver;
     bool tickInProgress = false;
     int resumeTrack = 0;
     std::atomic<bool> catchingUp { false };
     std::atomic<int> oversizedEvents { 0 };
 
     juce::String filePath;
+    int sequenceNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFilePlayer)
 };

@@ -125,7 +125,8 @@ void MidiSessionRecorder::collect()
         available -= (int) sizeof (RecordHeader) + (int) header.size;
 
         if (header.generation == current)
-            sequence.addEvent (juce::MidiMessage (collectScratch.data(), (int) header.size, header.tick));
+            sequence.addEvent (juce::MidiMessage (collectScratch.data(), (int) header.size,
+                                                  juce::jmax (0.0, header.tick - rebasedTicks)));
     }
 }
 
@@ -148,6 +149,7 @@ void MidiSessionRecorder::reset()
     generation.fetch_add (1, std::memory_order_acq_rel);
 
     sequence.clear();
+    rebasedTicks = 0.0;
     auto tempoEvent = juce::MidiMessage::tempoMetaEvent (quarterLength);
     tempoEvent.setTimeStamp (0.0);
     sequence.addEvent (tempoEvent);
@@ -164,9 +166,14 @@ const juce::MidiMessageSequence& MidiSessionRecorder::getSequence()
 
 bool MidiSessionRecorder::isEmpty()
 {
+    return getNumEvents() <= 2;
+}
+
+int MidiSessionRecorder::getNumEvents()
+{
     const juce::ScopedLock sl (readerLock);
     collect();
-    return sequence.getNumEvents() <= 2;
+    return sequence.getNumEvents();
 }
 
 void MidiSessionRecorder::rebaseToFirstEvent()
@@ -178,6 +185,7 @@ void MidiSessionRecorder::rebaseToFirstEvent()
         return;
 
     const double first = sequence.getEventPointer (2)->message.getTimeStamp();
+    rebasedTicks += first;
 
     for (int i = 2; i < sequence.getNumEvents(); ++i)
     {

@@ -39,7 +39,8 @@ public:
         recording goes on (it stops once recording is off). Message thread. */
     void reset();
 
-    /** Shifts the recorded events so that the first one is at tick 0. Message thread. */
+    /** Shifts the recorded events so that the first one is at tick 0; what is recorded
+        after it, when recording goes on, keeps its distance to them. Message thread. */
     void rebaseToFirstEvent();
 
     /** Writes the recording as a format-1 Standard MIDI File with one track, replacing
@@ -52,6 +53,13 @@ public:
 
     /** True while the sequence holds no more than the tempo and time-signature events. */
     bool isEmpty();
+
+    /** The events of the sequence, the tempo and time-signature events included, with
+        everything recorded so far. Message thread. */
+    int getNumEvents();
+
+    /** Which recording this is: each reset starts a new one with a new number. */
+    uint32_t getTakeNumber() const noexcept { return generation.load (std::memory_order_acquire); }
 
     /** True while the timer collects the ring: from reset() until it finds recording off. */
     bool isCollecting() const noexcept { return isTimerRunning(); }
@@ -87,6 +95,9 @@ private:
     // The one reader of the ring, and the sequence it fills.
     juce::CriticalSection readerLock;
     juce::MidiMessageSequence sequence;
+    // How far rebaseToFirstEvent moved the recording: what the ring brings later moves
+    // as far (guarded by readerLock).
+    double rebasedTicks = 0.0;
 
     // Ring of records (header then bytes) from the audio thread to the message thread.
     std::vector<juce::uint8> ring;

@@ -7,6 +7,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/SessionTake.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
@@ -100,7 +101,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // Reserve room for the MIDI that passes between threads, so the audio thread never
     // grows these buffers itself.
     outgoingMidiBuffer.ensureSize (8192);
-    filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerBlock);
+    filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();
@@ -137,17 +138,19 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     midiFilePlayer->onAllNotesOff = [this]
     {
         // While a block runs the player ahead of its render, the silence waits for the
-        // render to reach the sample where the sequence ended.
-        if (filePlayerRunningAhead.load())
-        {
-            filePlayerNotesOffDue = true;
+        // render to reach the sample where the sequence ended. A stop or a seek on any
+        // other thread asks the chain, whose notes the thread that renders plays.
+        if (filePlayerRelease.deferToRender())
             return;
+        {
+            const juce::SpinLock::ScopedLockType lock (chainLock);
+            if (signalChain != nullptr)
+                FilePlayerRelease::askChain (*signalChain);
         }
-        if (signalChain != nullptr)
-            signalChain->allNotesOff();
         resetKeyboardDisplay();
     };
     midiFilePlayer->onStateChanged = [this] { pendingMessages.post (PendingActionMessages::Message::updateSequencer); };
+    sessionTake = std::make_unique<SessionTake> (*sessionRecorder, *midiFilePlayer);
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
 
@@ -240,6 +243,7 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         const juce::SpinLock::ScopedLockType lock (chainLock);
         signalChain.reset();
     }
+    sessionTake.reset();
     midiFilePlayer.reset();
     sessionRecorder.reset();
     midiMapManager.reset();

@@ -5,6 +5,7 @@
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/DrawbarPresetKeys.h"
+#include "processor/FilePlayerRelease.h"
 #include "processor/GlobalSettings.h"
 #include "processor/KeyboardHandOver.h"
 #include "processor/MidiRouting.h"
@@ -25,6 +26,7 @@ class QvoHostLoggerWindow;
 class OrganSignalChain;
 class MidiSessionRecorder;
 class MidiFilePlayer;
+class SessionTake;
 class QvoMidiJSProcessor;
 class QvoMidiChordDetector;
 class SessionRenderThread;
@@ -184,9 +186,10 @@ public:
     //==============================================================================
     // Offline render
 
-    /** Renders the MIDI file player's sequence into a 16-bit stereo WAV file at the host
-        rate, while the live output is silent; runs on the calling thread. Posts
-        "CloseDialog" however it ends; false (and getLastRenderError) on failure. */
+    /** Renders the MIDI file player's whole sequence, from its start wherever playback
+        stood, into a 16-bit stereo WAV file at the host rate, while the live output is
+        silent; runs on the calling thread. Posts "CloseDialog" however it ends; false
+        (and getLastRenderError) on failure. */
     bool renderSessionToWav (const juce::URL& target);
     /** Runs renderSessionToWav on the processor's own render thread. */
     bool startSessionRender (const juce::URL& target);
@@ -288,6 +291,8 @@ public:
 
     std::unique_ptr<MidiSessionRecorder> sessionRecorder;
     std::unique_ptr<MidiFilePlayer> midiFilePlayer;
+    /** The recorded take as the player holds it, for the recorder's page (message thread). */
+    std::unique_ptr<SessionTake> sessionTake;
     std::atomic<bool>& sessionRecorderOn = globalSettings.sessionRecorderOn;
     /** Events the MIDI file player emitted since the last block (audio thread only). */
     juce::MidiBuffer filePlayerMidiBuffer;
@@ -301,10 +306,10 @@ public:
         a block edge stays whole. */
     HoldGroup liveHold;
     EngineScratch liveScratch;
-    /** Set while the block runs the MIDI file player ahead of the render: an all-notes-off
-        the player raises then waits for the render to reach its sample. */
-    std::atomic<bool> filePlayerRunningAhead { false };
-    std::atomic<bool> filePlayerNotesOffDue { false };
+    /** How the MIDI file player's releases reach the chain: while the block runs the
+        player ahead of the render, a release waits for the render to reach its sample;
+        from any other thread it is the chain's own request. */
+    FilePlayerRelease filePlayerRelease;
 
     /** The sound engine. Replaced only by prepareToPlay (while no block runs), under
         chainLock; parameter changes reach it through parameterRoad only. */

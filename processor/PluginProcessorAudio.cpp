@@ -238,7 +238,7 @@ void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
 {
     // An end of the sequence that the player reached on the last sample of the previous
     // block.
-    if (filePlayerNotesOffDue.exchange (false))
+    if (filePlayerRelease.takeDue())
     {
         signalChain->allNotesOff();
         resetKeyboardDisplay();

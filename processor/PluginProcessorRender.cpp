@@ -84,8 +84,13 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     chain.springReverb.reset();
     chain.stereoDelay.reset();
 
-    if (midiFilePlayer->getPositionFraction() > 0.95f)
-        midiFilePlayer->setPosition (0.0f);
+    // The file holds the whole sequence, wherever playback stood: stopped, then rewound.
+    if (midiFilePlayer->isLoaded())
+    {
+        if (midiFilePlayer->isPlaying())
+            midiFilePlayer->setPlaying (false);
+        midiFilePlayer->setPlaying (false);
+    }
     midiFilePlayer->setPlaying (true);
 
     const int renderBlockSize = juce::jmax (16, getBlockSize());
@@ -135,7 +140,7 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     }
 
     writer.reset();   // completes the WAV header
-    filePlayerNotesOffDue = false;   // the render silences the organ itself
+    filePlayerRelease.takeDue();   // the render silences the organ itself
     chain.allNotesOff();
 
     {

@@ -104,7 +104,7 @@ void PluginProjectAudioProcessor::routeFilePlayerEvents()
         filePlayerMidiBuffer.clear();
     }
 
-    if (filePlayerNotesOffDue.exchange (false))
+    if (filePlayerRelease.takeDue())
     {
         signalChain->allNotesOff();
         resetKeyboardDisplay();
@@ -123,7 +123,7 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
     int played = 0;   // host samples the file player has advanced over in this block
 
     if (player != nullptr)
-        player->beginBlock();
+        player->beginBlock (numSamples);
 
     for (;;)
     {
@@ -149,7 +149,7 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
 
         // The player runs ahead of the render up to the span's end, and no further than
         // the first sample that emits something: its events belong at the next sample.
-        if (player != nullptr && ! player->isPlaying() && filePlayerMidiBuffer.isEmpty() && ! filePlayerNotesOffDue.load())
+        if (player != nullptr && ! player->isPlaying() && filePlayerMidiBuffer.isEmpty() && ! filePlayerRelease.isDue())
         {
             // A stopped player does nothing at any sample: it passes the span at once (a
             // start from another thread is taken up at the next span).
@@ -157,18 +157,18 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
         }
         else if (player != nullptr)
         {
-            filePlayerRunningAhead = true;
+            filePlayerRelease.setRunningAhead (true);
             while (played < end)
             {
                 player->processSample();
                 ++played;
-                if (played < numSamples && (! filePlayerMidiBuffer.isEmpty() || filePlayerNotesOffDue.load()))
+                if (played < numSamples && (! filePlayerMidiBuffer.isEmpty() || filePlayerRelease.isDue()))
                 {
                     end = juce::jmax (i, groupStartFor (played));
                     break;
                 }
             }
-            filePlayerRunningAhead = false;
+            filePlayerRelease.setRunningAhead (false);
         }
 
         applyMarkedParameters();

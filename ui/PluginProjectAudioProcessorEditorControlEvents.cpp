@@ -155,6 +155,7 @@ void PluginProjectAudioProcessorEditor::handleControlEvent (const juce::String& 
 
         case Action::auditionView:
         case Action::auditionDiscard:
+        case Action::auditionClose:
         case Action::auditionPlay:
         case Action::auditionRewind:
         case Action::auditionLoad:
@@ -225,7 +226,10 @@ void PluginProjectAudioProcessorEditor::writeSettingFromControl (const juce::Str
     audioProcessor.setGlobalSetting (row->key, SettingsControls::storedText (value));
 
     if (controlId == "btn_SessionRecorder")
+    {
         audioProcessor.setSessionRecorderEnabled (audioProcessor.sessionRecorderOn.load());
+        sessionRecorderPage->recorderSwitched();
+    }
     else if (controlId == "cmb_WindowSize")
         setGuiScale (juce::roundToInt (value));
 }

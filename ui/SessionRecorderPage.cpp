@@ -4,6 +4,7 @@
 #include "core/files/UserFiles.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/SessionTake.h"
 #include "miditools/VoiceMonitor.h"
 #include "processor/PluginProcessor.h"
 #include "ui/EditorFileDialogs.h"
@@ -61,8 +62,26 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
         if (auto* surface = context.surface())
             surface->showPanel ("MAIN");
     }
+    else if (action == Action::auditionClose)
+    {
+        // The take stays, and pauses where it plays; recording, stopped while the page
+        // showed the take, goes on with it.
+        if (player != nullptr && player->isPlaying())
+            player->setPlaying (false);
+        if (auto* recorder = processor.sessionRecorder.get())
+            recorder->recording = processor.sessionRecorderOn.load();
+        if (auto* surface = context.surface())
+            surface->showPanel ("MAIN");
+    }
     else if (action == Action::auditionPlay)
     {
+        if (player != nullptr && value > 0.0)
+        {
+            bringTakeUpToDate();
+            // A sequence that has played to its end, or been rendered, plays again from its start.
+            if (player->isLoaded() && player->getCurrentTick() >= player->getLength())
+                player->setPosition (0.0f);
+        }
         if (player != nullptr)
             player->setPlaying (value > 0.0);
     }
@@ -102,27 +121,39 @@ void SessionRecorderPage::audition()
 
 bool SessionRecorderPage::takeRecordingIntoPlayer()
 {
-    auto* recorder = processor.sessionRecorder.get();
-    auto* player = processor.midiFilePlayer.get();
-    if (recorder == nullptr || player == nullptr || recorder->isEmpty() || ! processor.sessionRecorderOn.load())
+    if (processor.sessionTake == nullptr || ! processor.sessionTake->take (processor.sessionRecorderOn.load()))
         return false;
 
-    recorder->recording = false;
-    recorder->rebaseToFirstEvent();
-    juce::MidiMessageSequence sequence (recorder->getSequence());
-    sequence.updateMatchedPairs();
+    showTakenSequence();
+    return true;
+}
 
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
-    file.addTrack (sequence);
-
-    player->setSequence (file);
+void SessionRecorderPage::showTakenSequence()
+{
     if (auto* monitor = voiceMonitor())
     {
-        monitor->showSequence (file);
+        monitor->showSequence (processor.sessionTake->getTakenFile());
         monitor->setShowingSequence (true);
     }
-    return true;
+}
+
+void SessionRecorderPage::bringTakeUpToDate()
+{
+    if (processor.sessionTake == nullptr)
+        return;
+
+    if (processor.sessionTake->update (processor.sessionRecorderOn.load()))
+        showTakenSequence();
+}
+
+void SessionRecorderPage::recorderSwitched()
+{
+    // Switched on, the recorder has begun a new take: the old one leaves the page.
+    if (processor.sessionRecorderOn.load() && processor.sessionTake != nullptr && processor.sessionTake->dropTake())
+        if (auto* monitor = voiceMonitor())
+            monitor->clearSequence();
+
+    bringTakeUpToDate();
 }
 
 void SessionRecorderPage::playLoadedFile()
@@ -193,8 +224,10 @@ bool SessionRecorderPage::sessionReadyForFileCommand()
         return false;
 
     // Recording switched on from the recorder page itself never went through the
-    // audition that hands the session to the player: the save or render takes it now.
-    if (player->isLoaded() || takeRecordingIntoPlayer())
+    // audition that hands the session to the player, and a take may have grown or been
+    // replaced since: the save or render takes the latest now.
+    bringTakeUpToDate();
+    if (player->isLoaded())
         return true;
 
     context.showOutcome (MediaFileCommands::nothingRecorded (processor.sessionRecorderOn.load()));

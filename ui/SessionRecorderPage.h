@@ -14,8 +14,10 @@ class VoiceMonitor;
 /** The session recorder's audition page: the recorded session handed to the MIDI file
     player and shown in the voice monitor, its transport, the MIDI file loaded instead,
     and the commands that save the session as a MIDI file or render it to a WAV file.
-    The recorder and the player are the processor's; the render is watched here until
-    it ends. Message thread only. */
+    What the page shows, plays, saves and renders is one take, the recorder's latest
+    (the processor's SessionTake keeps the player's copy of it in step), or the MIDI file
+    loaded instead. The recorder and the player are the processor's; the render is
+    watched here until it ends. Message thread only. */
 class SessionRecorderPage
 {
 public:
@@ -37,6 +39,9 @@ public:
     void playLoadedFile();
     /** The play button follows the player ("UpdateSequencer" and the whole surface's update). */
     void showPlayer();
+    /** The recorder was switched on or off: a new take replaces the old one here too
+        (the page shows no take until the new one holds something). */
+    void recorderSwitched();
 
     // The file commands: each opens a file dialog and acts on the chosen file. Saving and
     // rendering take the recorded session when the player holds nothing.
@@ -45,6 +50,9 @@ public:
     void renderWavFile();
 
 private:
+    /** The player's copy of the take in step with the recording, and the overview with it. */
+    void bringTakeUpToDate();
+    void showTakenSequence();
     bool sessionReadyForFileCommand();
     void showRenderResult();
 

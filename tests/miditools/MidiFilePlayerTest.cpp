@@ -1,3 +1,4 @@
+#include "core/MidiEventSize.h"
 #include "miditools/MidiFilePlayer.h"
 #include "support/FifoWatchdog.h"
 
@@ -427,7 +428,7 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
         secondTrackTick.push_back (bytesOf (m));
         if (i == 150)
         {
-            std::vector<juce::uint8> huge (MidiFilePlayer::maxBytesPerBlock, 0x11);
+            std::vector<juce::uint8> huge (MidiFilePlayer::maxBytesPerHandOver, 0x11);
             second.addEvent (at (juce::MidiMessage::createSysExMessage (huge.data(), (int) huge.size()), 0));
         }
     }
@@ -456,7 +457,7 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
     for (int block = 0; block < 200 && rig.player.isPlaying(); ++block)
     {
         const size_t before = rig.events.size();
-        rig.player.beginBlock();
+        rig.player.beginBlock (512);
         rig.run (512);
         perBlock.push_back (rig.events.size() - before);
         if (rig.events.size() >= firstTick.size() + secondTrackTick.size() && lastFirstTickSample == 0)
@@ -478,8 +479,8 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
     EXPECT_TRUE (arrived == expected) << "every event, in the file's order";
 
     for (size_t b = 0; b < perBlock.size(); ++b)
-        EXPECT_LE (perBlock[b], (size_t) MidiFilePlayer::maxEventsPerBlock) << "block " << b;
-    EXPECT_GE (perBlock.size(), expected.size() / MidiFilePlayer::maxEventsPerBlock);
+        EXPECT_LE (perBlock[b], (size_t) MidiFilePlayer::eventsForBlock (512)) << "block " << b;
+    EXPECT_GE (perBlock.size(), expected.size() / (size_t) MidiFilePlayer::eventsForBlock (512));
 
     // The clock waited for the crowded tick: the next tick follows its last event by one
     // tick's length.
@@ -506,11 +507,42 @@ TEST (MidiFilePlayer, ASeekOverManyEventsSkipsThemInBoundedSteps)
     int blocks = 0;
     for (; blocks < 200 && rig.events.empty(); ++blocks)
     {
-        rig.player.beginBlock();
+        rig.player.beginBlock (512);
         rig.run (512);
     }
 
     ASSERT_EQ (rig.events.size(), 1u);
     EXPECT_EQ (rig.events[0].bytes, (std::vector<int> { 0x90, 60, 100 }));
-    EXPECT_GE (blocks, 50000 / MidiFilePlayer::maxStepsPerBlock);
+    EXPECT_GE (blocks, 50000 / MidiFilePlayer::stepsForBlock (512));
+}
+
+TEST_F (MidiFilePlayerFiles, ASystemExclusiveTooLargeForAFrameworkBufferIsLeftOutAndCounted)
+{
+    // A dump longer than any framework MIDI buffer can carry, between the notes of a file.
+    std::vector<juce::uint8> dump ((size_t) largestMidiEventBytes + 5000, 0x22);
+    const auto sysEx = juce::MidiMessage::createSysExMessage (dump.data(), (int) dump.size());
+    ASSERT_FALSE (fitsMidiBuffer (sysEx.getRawDataSize()));
+    const auto controller = juce::MidiMessage::controllerEvent (1, 7, 90);
+    const auto f = write ("dump.mid", makeFile ({ at (noteOn, 0), at (sysEx, 1), at (controller, 1), at (noteOff, 2),
+                                                  at (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 80), 3), at (noteOff, 6) }));
+
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.loadFile (f.getFullPathName()));
+    rig.player.setPlaying (true);
+    for (int block = 0; block < 8 && rig.player.isPlaying(); ++block)
+    {
+        rig.player.beginBlock (64);
+        rig.run (64);
+    }
+
+    std::vector<std::vector<int>> arrived;
+    for (const auto& e : rig.events)
+    {
+        EXPECT_TRUE (fitsMidiBuffer ((int) e.bytes.size()));
+        if (e.bytes[0] != 0xff)
+            arrived.push_back (e.bytes);
+    }
+    const std::vector<std::vector<int>> expected { { 0x90, 60, 100 }, { 0xb0, 7, 90 }, { 0x80, 60, 0 }, { 0x90, 62, 80 } };
+    EXPECT_EQ (arrived, expected) << "every other event, in order";
+    EXPECT_EQ (rig.player.getOversizedEvents(), 1);
 }

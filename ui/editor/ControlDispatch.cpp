@@ -12,14 +12,6 @@ namespace
         return { action, target, number };
     }
 
-    bool endsWithAny (const juce::String& id, std::initializer_list<const char*> endings)
-    {
-        for (auto* ending : endings)
-            if (id.endsWith (ending))
-                return true;
-        return false;
-    }
-
     // The tests after the program buttons: the main page's groups, the session
     // recorder, the tools, the audio player and the sub-presets.
     Decision decideLater (const juce::String& id, double value)
@@ -35,7 +27,9 @@ namespace
         {
             if (id.endsWith ("Help"))            return make (Action::openHelpPage, "help_session_recorder.htm");
             if (id.endsWith ("View"))            return make (Action::auditionView);
-            if (endsWithAny (id, { "Discard", "close" })) return make (Action::auditionDiscard);
+            if (id.endsWith ("Discard"))         return make (Action::auditionDiscard);
+            // Closing the page keeps the take: only discarding starts a new one.
+            if (id.endsWith ("close"))           return make (Action::auditionClose);
             if (id.endsWith ("Play"))            return make (Action::auditionPlay);
             if (id.endsWith ("Rewind"))          return make (Action::auditionRewind);
             if (id.endsWith ("LoadMidifile"))    return make (Action::auditionLoad);

@@ -29,7 +29,7 @@ namespace ControlDispatch
         // Main page groups
         upperOctave, lowerOctave, upperPreset, lowerPreset,
         // Session recorder and MIDI file player
-        toggleMidiMonitor, auditionView, auditionDiscard, auditionPlay, auditionRewind,
+        toggleMidiMonitor, auditionView, auditionDiscard, auditionClose, auditionPlay, auditionRewind,
         auditionLoad, auditionSave, auditionRender,
         // Tools
         toggleKeyboard, randomize, presetExchange, remoteInputWindow,

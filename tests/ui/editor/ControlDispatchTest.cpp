@@ -95,7 +95,7 @@ TEST (ControlDispatch, EachControlReachesItsAction)
         { "btn_Network_close", 1, Action::nothing, "", 0 },
         // Session recorder
         { "btn_AuditionView", 1, Action::auditionView, "", 0 },
-        { "btn_Audition_close", 1, Action::auditionDiscard, "", 0 },
+        { "btn_Audition_close", 1, Action::auditionClose, "", 0 },
         { "btn_Audition_Discard", 1, Action::auditionDiscard, "", 0 },
         { "btn_Audition_Play", 1, Action::auditionPlay, "", 0 },
         { "btn_Audition_Rewind", 1, Action::auditionRewind, "", 0 },

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+class MidiSessionRecorder;
+class MidiFilePlayer;
+
+/** The one recorded take that the recorder's page shows, plays, saves and renders. The
+    session recorder records it; the MIDI file player holds a copy of it to play and to
+    render (unless a MIDI file was loaded into the player instead). This keeps that copy in
+    step with the recording: once the recorder has recorded more, or recorded something in
+    a new take, the copy is taken again; a new take the user starts drops the old copy at
+    once (dropTake). Message thread. */
+class SessionTake
+{
+public:
+    SessionTake (MidiSessionRecorder& recorder, MidiFilePlayer& player);
+
+    /** Takes the recorder's take into the player now, stopping the recording so that the
+        copy holds the whole take: false, with the player left as it is, while the
+        recorder is off or has recorded nothing. */
+    bool take (bool recorderOn);
+
+    /** Brings the player's copy in step with the recording (see the class); a MIDI file
+        the player holds stays, and so does the copy while a new take holds nothing yet
+        (a host preparing again starts one). True when the take was copied anew. */
+    bool update (bool recorderOn);
+
+    /** A new take was started by the user: the player drops the copy of the old one.
+        True when it held one. */
+    bool dropTake();
+
+    /** True while the player holds the copy of a take (not a MIDI file, not nothing). */
+    bool playerHoldsTake() const noexcept;
+
+    /** The one-track file the player was given by the last take, for the overview. */
+    const juce::MidiFile& getTakenFile() const noexcept { return takenFile; }
+
+private:
+    MidiSessionRecorder& recorder;
+    MidiFilePlayer& player;
+
+    juce::MidiFile takenFile;
+    int takenSequence = -1;     // the player's sequence number of the copy
+    uint32_t takenTake = 0;     // the recorder's take number of the copy
+    int takenEvents = 0;        // the recorder's events when it was copied
+
+    JUCE_DECLARE_NON_COPYABLE (SessionTake)
+};

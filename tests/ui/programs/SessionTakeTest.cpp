@@ -1,0 +1,309 @@
+// One recorded take is what the recorder's page shows, plays, saves and renders, through
+// the page's own buttons pressed with the mouse: a new take replaces the old one
+// everywhere, closing the page keeps the take, a render holds the whole take wherever
+// playback stood, and Play plays again once a take has ended or been rendered. The
+// files the page writes are read back.
+
+#include "ProgramsEditorFixture.h"
+
+#include "core/ControlTable.h"
+#include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiSessionRecorder.h"
+#include "support/TestOutput.h"
+#include "ui/StandaloneServices.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <set>
+
+using namespace ProgramsFixture;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+
+    struct Played
+    {
+        int note;
+        double start, length;   // seconds
+    };
+
+    // Two takes told apart by their notes and by their time: the first is over after
+    // half a second, the second sounds its last note 1.5 s after its first.
+    const std::vector<Played> firstTake { { 57, 0.0, 0.25 }, { 59, 0.3, 0.25 } };
+    const std::vector<Played> secondTake { { 69, 0.0, 0.25 }, { 71, 1.5, 0.25 } };
+
+    std::set<int> notesOf (const juce::MidiFile& file)
+    {
+        std::set<int> notes;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (auto* e : *file.getTrack (t))
+                if (e->message.isNoteOn())
+                    notes.insert (e->message.getNoteNumber());
+        return notes;
+    }
+
+    /** The notes of a MIDI file on disk, in the order they start. */
+    std::vector<int> notesIn (const juce::File& midiFile)
+    {
+        juce::FileInputStream in (midiFile);
+        juce::MidiFile file;
+        std::vector<int> notes;
+        if (in.openedOk() && file.readFrom (in))
+            for (int t = 0; t < file.getNumTracks(); ++t)
+                for (auto* e : *file.getTrack (t))
+                    if (e->message.isNoteOn())
+                        notes.push_back (e->message.getNoteNumber());
+        return notes;
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        juce::AudioBuffer<float> audio;
+        if (reader != nullptr)
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+        return audio;
+    }
+
+    int firstSoundingSample (const juce::AudioBuffer<float>& audio)
+    {
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (std::abs (audio.getSample (0, i)) > 0.002f)
+                return i;
+        return -1;
+    }
+
+    float levelAt (const juce::AudioBuffer<float>& audio, double seconds)
+    {
+        const int start = (int) (seconds * rate);
+        const int length = (int) (0.18 * rate);
+        if (start < 0 || start + length > audio.getNumSamples())
+            return 0.0f;
+        return audio.getRMSLevel (0, start, length);
+    }
+
+    /** How loud the rendered music is 1.5 s after it begins, against its beginning: the
+        second take still sounds a note there, the first has long ended. */
+    float laterNoteAgainstFirst (const juce::AudioBuffer<float>& audio)
+    {
+        const int onset = firstSoundingSample (audio);
+        if (onset < 0)
+            return 0.0f;
+        const double t = onset / rate;
+        const float first = levelAt (audio, t + 0.03);
+        return first > 0.0f ? levelAt (audio, t + 1.53) / first : 0.0f;
+    }
+
+    /** The standalone program's shell, whose surface has RENDER WAV (before the editor
+        is built). */
+    struct AsStandalone
+    {
+        AsStandalone() { StandaloneServices::install ([] { return std::make_unique<juce::Component>(); }, [] { return 0.0; }); }
+        ~AsStandalone() { StandaloneServices::clear(); }
+    };
+
+    struct TakePage : AsStandalone, EditorOnScreen
+    {
+        TakePage()
+        {
+            processor.setRateAndBufferSizeDetails (rate, blockSize);
+            processor.prepareToPlay (rate, blockSize);
+            processor.midiFilePlayer->unload();
+            // Silence between the notes, and renders that end once the music has.
+            for (auto* id : { "sld_Leakage", "sld_RotaryNoises" })
+                processor.getParameters()[findControlIndex (id)]->setValueNotifyingHost (0.0f);
+        }
+
+        ~TakePage() { processor.releaseResources(); }
+
+        /** Presses a button of the page now shown with the mouse. */
+        void press (const char* id)
+        {
+            auto* button = editor->getSurface()->findPanelChild (id);
+            ASSERT_NE (button, nullptr) << id;
+            ASSERT_TRUE (button->isShowing()) << id << " is not on the page now shown";
+            click (centreOf (*button));
+        }
+
+        bool recorderOn() const { return processor.sessionRecorderOn.load(); }
+
+        void switchRecorder (bool on)
+        {
+            if (recorderOn() != on)
+                press ("btn_SessionRecorder");
+            ASSERT_EQ (recorderOn(), on);
+        }
+
+        juce::String tab() { return editor->getSurface()->getTabs().getCurrentTabName(); }
+
+        /** Runs the processor for the seconds, as a host would, with the notes as MIDI
+            input at their times. */
+        void play (double seconds, const std::vector<Played>& notes = {})
+        {
+            juce::AudioBuffer<float> audio (2, blockSize);
+            const int total = (int) (seconds * rate);
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::MidiBuffer midi;
+                for (const auto& n : notes)
+                {
+                    const int on = (int) (n.start * rate), off = (int) ((n.start + n.length) * rate);
+                    if (on >= start && on < start + blockSize)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) 100), on - start);
+                    if (off >= start && off < start + blockSize)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, n.note), off - start);
+                }
+                audio.clear();
+                processor.processBlock (audio, midi);
+            }
+            pump (150);   // the recorder collects on the message thread
+        }
+
+        void record (const std::vector<Played>& notes) { play (notes.back().start + notes.back().length + 0.2, notes); }
+
+        std::set<int> notesOnThePage() { return notesOf (processor.voiceMonitorShown.file); }
+
+        /** SAVE MIDI FILE into the file; the notes the written file holds. */
+        std::vector<int> save (const juce::String& name)
+        {
+            const auto file = files.getChildFile (name);
+            press ("btn_Audition_SaveMidifile");
+            if (! chooseFile (file))
+            {
+                ADD_FAILURE() << "SAVE MIDI FILE opened no file dialog: " << dialog().getText();
+                dialog().hideDialog();
+                return {};
+            }
+            return notesIn (file);
+        }
+
+        /** RENDER WAV into the file, waiting for the render's end; the file's audio. */
+        juce::AudioBuffer<float> render (const juce::String& name)
+        {
+            const auto file = files.getChildFile (name);
+            press ("btn_Audition_RenderWAV");
+            if (! chooseFile (file))
+            {
+                ADD_FAILURE() << "RENDER WAV opened no file dialog: " << dialog().getText();
+                dialog().hideDialog();
+                return {};
+            }
+            for (int i = 0; i < 600 && dialog().isVisible(); ++i)
+                pump (50);
+            EXPECT_FALSE (dialog().isVisible()) << "the busy dialog closes when the render ends";
+            return readWav (file);
+        }
+
+        MidiFilePlayer& player() { return *processor.midiFilePlayer; }
+    };
+
+    /** A take's length in ticks, at the recorder's 480 ticks a quarter note at 120 bpm. */
+    int ticksOf (const std::vector<Played>& take)
+    {
+        return (int) ((take.back().start + take.back().length - take.front().start) * 960.0);
+    }
+}
+
+TEST (SessionTake, ANewTakeIsWhatThePageShowsPlaysSavesAndRenders)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    ASSERT_EQ (s.tab(), "AUDITION");
+    s.switchRecorder (true);
+    s.record (firstTake);
+    EXPECT_EQ (s.save ("first.mid"), (std::vector<int> { 57, 59 }));
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 })) << "the saved take shows on the page";
+
+    // Off and on again on the page: a new take, recorded on the page.
+    s.switchRecorder (false);
+    s.switchRecorder (true);
+    EXPECT_TRUE (s.notesOnThePage().empty()) << "the page shows no take but the new one, still empty";
+    s.record (secondTake);
+
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying());
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+    EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10) << "Play plays the new take";
+    s.play (0.5);
+    s.press ("btn_Audition_Play");
+    EXPECT_FALSE (s.player().isPlaying());
+
+    const auto wav = s.render ("second.wav");
+    EXPECT_GT (laterNoteAgainstFirst (wav), 0.1f) << "the WAV holds the new take, with its note 1.5 s in";
+    EXPECT_EQ (s.save ("second.mid"), (std::vector<int> { 69, 71 }));
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+
+    TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "recorder-page-second-take.png");
+}
+
+TEST (SessionTake, ClosingThePageKeepsTheTakeAndRecordingGoesOnWithIt)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.press ("btn_Audition_close");
+    ASSERT_EQ (s.tab(), "MAIN");
+
+    s.record (firstTake);
+    s.press ("btn_AuditionView");
+    ASSERT_EQ (s.tab(), "AUDITION");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+
+    // Closed and opened again: the same take.
+    s.press ("btn_Audition_close");
+    EXPECT_EQ (s.tab(), "MAIN");
+    EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder is on: it records again";
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 })) << "the page kept the take";
+    EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 57, 59 }));
+
+    // What is played after the page closed joins the take, after what came before.
+    s.press ("btn_Audition_close");
+    s.record ({ { 62, 0.1, 0.2 } });
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59, 62 }));
+    EXPECT_EQ (s.save ("grown.mid"), (std::vector<int> { 57, 59, 62 }));
+}
+
+TEST (SessionTake, ARenderHoldsTheWholeTakeAndPlayStartsAgainAfterTheEnd)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.press ("btn_Audition_close");
+    s.record (secondTake);
+    s.press ("btn_AuditionView");   // the take plays
+    ASSERT_TRUE (s.player().isPlaying());
+
+    // Stopped at about three quarters of the take.
+    s.play (1.3);
+    s.press ("btn_Audition_Play");
+    ASSERT_FALSE (s.player().isPlaying());
+    ASSERT_GT (s.player().getPositionFraction(), 0.6f);
+
+    const auto wav = s.render ("whole.wav");
+    ASSERT_GT (wav.getNumSamples(), 0);
+    EXPECT_GE (firstSoundingSample (wav), 0);
+    EXPECT_LT (firstSoundingSample (wav), (int) (0.05 * rate)) << "the WAV begins with the take's first note";
+    EXPECT_GT (laterNoteAgainstFirst (wav), 0.1f) << "and holds its second, 1.5 s later";
+
+    // After the render, and after the take has played to its end: Play plays it again.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "after the render" : "after the end");
+        ASSERT_FALSE (s.player().isPlaying());
+        ASSERT_GE (s.player().getCurrentTick(), s.player().getLength()) << "the player stands at the end";
+        s.press ("btn_Audition_Play");
+        s.play (0.5);
+        EXPECT_TRUE (s.player().isPlaying());
+        EXPECT_GT (s.player().getCurrentTick(), 0);
+        EXPECT_LT (s.player().getCurrentTick(), s.player().getLength() / 2);
+        s.play (2.0);   // to the end
+    }
+}
