@@ -423,6 +423,9 @@ private:
         createSignalChain waits for a build in progress before it frees the chain the
         build works on. */
     void prepareLegacyEngine();
+    /** Offline processing only (the thread may wait): builds the legacy tables before a
+        block when the legacy engine is chosen or its tables were asked for. */
+    void prepareWantedLegacyTables();
     std::atomic<int> legacyBuildsInProgress { 0 };
     /** The message thread, when the processor was made on it (the framework's own test
         for it takes a mutex, which the audio thread must not). */

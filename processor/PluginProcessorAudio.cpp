@@ -124,6 +124,14 @@ void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
         midiFilePlayer->prepare (sampleRate);
 }
 
+void PluginProjectAudioProcessor::prepareWantedLegacyTables()
+{
+    constexpr int organVersionRow = findControlRow ("btn_OrganVersion1");
+    const auto& legacy = signalChain->legacyEngine;
+    if (! legacy.tablesBuilt.load() && (legacy.hasWheelTables() || parameterRoad.latest (organVersionRow) > 0.0f))
+        prepareLegacyEngine();
+}
+
 bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
 {
     setGlobalSetting ("RemoteInput", on ? "1" : "0");
@@ -163,6 +171,11 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
     if (offlineRenderActive)   // a render started just now: leave the chain to it
         return;
+
+    // Offline the processing thread may take its time: legacy tables that are wanted
+    // are built here, before the block, so that the engine switch never waits for them.
+    if (isNonRealtime())
+        prepareWantedLegacyTables();
 
     remoteInputInUse = true;
     if (auto* receiver = remoteInputLive.load())
