@@ -532,24 +532,9 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
     // The speed switch's middle position is the brake: keep the two consistent. The
     // brake is only set here (not notified), so this does not call back into itself.
     if (id == "sld_RotarySwitch")
-    {
-        if (value < 0.25f || value > 0.75f)
-        {
-            rotaryWasFast = value > 0.75f;
-            setParameterQuietly ("btn_RotaryBrake", 0.0f);
-        }
-        else
-        {
-            setParameterQuietly ("btn_RotaryBrake", 1.0f);
-        }
-    }
+        setParameterQuietly ("btn_RotaryBrake", rotaryBrakeLink.brakeForSwitch (value));
     else if (id == "btn_RotaryBrake")
-    {
-        if (value > 0.0f)
-            setParameterNotifying ("sld_RotarySwitch", 0.5f);
-        else
-            setParameterNotifying ("sld_RotarySwitch", rotaryWasFast ? 1.0f : 0.0f);
-    }
+        setParameterNotifying ("sld_RotarySwitch", rotaryBrakeLink.switchForBrake (value));
 
     postParameterUpdate (parameterIndex);
 

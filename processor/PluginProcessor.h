@@ -9,6 +9,7 @@
 #include "processor/KeyboardHandOver.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
+#include "processor/RotaryBrakeLink.h"
 #include "core/RealtimeAsyncUpdater.h"
 #include "engine/chain/ParameterRoad.h"
 #include "processor/SharedSettingsFile.h"
@@ -362,7 +363,8 @@ public:
     std::atomic<int>& swellPedalCurve = globalSettings.swellPedalCurve;
     std::atomic<float>& tuningFrequency = globalSettings.tuningFrequency;
 
-    bool rotaryWasFast = false;
+    /** Keeps the rotary speed switch and the brake consistent, from any thread. */
+    RotaryBrakeLink rotaryBrakeLink;
 
     std::unique_ptr<QvoHostLoggerWindow> hostLogger;
 
