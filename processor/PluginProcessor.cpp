@@ -294,7 +294,7 @@ void PluginProjectAudioProcessor::releaseResources()
         // them): the release is handed to whoever renders next.
         const juce::ScopedLock sl (renderStateLock);
         const juce::SpinLock::ScopedLockType lock (chainLock);
-        blocksMayRun = false;
+        blockGate.allowBlocks (false);
         if (signalChain != nullptr && ! offlineRenderActive)
             signalChain->requestAllNotesOff();
     }
@@ -567,11 +567,13 @@ void PluginProjectAudioProcessor::settleParametersWhileIdle()
 {
     // No block may run now: nothing else renders that could take the marks, so this
     // thread applies them, one changing thread at a time. prepareToPlay and a render
-    // that starts take the lock before they let the chain render.
-    if (blocksMayRun.load() || offlineRenderActive.load())
+    // that starts take the lock before they let the chain render. A block a host still
+    // had inside when blocks stopped keeps the chain until it leaves: the marks then wait
+    // for the next change, or for whoever renders next.
+    if (blockGate.blocksAllowed() || offlineRenderActive.load())
         return;
     const juce::SpinLock::ScopedLockType lock (chainLock);
-    if (! blocksMayRun.load() && ! offlineRenderActive.load() && signalChain != nullptr)
+    if (blockGate.isIdle() && ! offlineRenderActive.load() && signalChain != nullptr)
         parameterRoad.applyMarked (*signalChain);
 }
 

@@ -4,6 +4,7 @@
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
+#include "processor/BlockGate.h"
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/GlobalSettings.h"
 #include "processor/KeyboardHandOver.h"
@@ -283,8 +284,11 @@ public:
     /** Events the MIDI file player emitted since the last block (audio thread only). */
     juce::MidiBuffer filePlayerMidiBuffer;
     std::atomic<bool> offlineRenderActive { false };
-    /** True while processBlock works on the chain; the render waits for it to clear. */
-    std::atomic<bool> audioBlockRunning { false };
+    /** Whether blocks may render the chain (between prepareToPlay and releaseResources),
+        or the changing threads apply their changes to it (see parameterRoad). */
+    BlockGate blockGate;
+    /** True while processBlock is inside; the render waits for it to clear. */
+    std::atomic<bool>& audioBlockRunning = blockGate.blockInside;
 
     float engineSampleRate = 44100.0f;
     int holdFactor = 1;
@@ -442,9 +446,9 @@ private:
         row on whatever thread it runs; the thread that renders applies the marked rows
         before each MIDI event it routes and before each span it renders. While no block
         may run (before prepareToPlay, after releaseResources, with no render going on)
-        the changing thread applies them itself, under chainLock. */
+        the changing thread applies them itself, under chainLock, once no block is
+        inside (see blockGate). */
     ParameterRoad parameterRoad;
-    std::atomic<bool> blocksMayRun { false };
     void applyMarkedParameters() noexcept { parameterRoad.applyMarked (*signalChain); }
     void settleParametersWhileIdle();
 

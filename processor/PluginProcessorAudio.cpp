@@ -66,7 +66,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
         // From here blocks may run: parameter changes wait for them (see parameterRoad).
         const juce::SpinLock::ScopedLockType lock (chainLock);
-        blocksMayRun = true;
+        blockGate.allowBlocks (true);
     }
 
     if (sendControllerSnapshot)
@@ -164,13 +164,22 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
+    // Silence, and nothing touched, while the chain belongs to others: to an offline
+    // render, or, before prepareToPlay and after releaseResources, to the threads that
+    // change parameters. Incoming MIDI is never passed on.
     if (offlineRenderActive)
+    {
+        midi.clear();
         return;
+    }
 
-    audioBlockRunning = true;
-    const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
-    if (offlineRenderActive)   // a render started just now: leave the chain to it
+    const bool mayRender = blockGate.enter();
+    const juce::ScopeGuard blockDone { [this] { blockGate.leave(); } };
+    if (! mayRender || offlineRenderActive)   // (a render may have started just now)
+    {
+        midi.clear();
         return;
+    }
 
     // Offline the processing thread may take its time: legacy tables that are wanted
     // are built here, before the block, so that the engine switch never waits for them.
