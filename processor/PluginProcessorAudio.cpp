@@ -164,22 +164,16 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    // Silence, and nothing touched, while the chain belongs to others: to an offline
-    // render, or, before prepareToPlay and after releaseResources, to the threads that
-    // change parameters. Incoming MIDI is never passed on.
+    // Silence, and nothing touched (the host's MIDI comes back as it came), while the
+    // chain belongs to others: to an offline render, or, before prepareToPlay and after
+    // releaseResources, to the threads that change parameters.
     if (offlineRenderActive)
-    {
-        midi.clear();
         return;
-    }
 
     const bool mayRender = blockGate.enter();
     const juce::ScopeGuard blockDone { [this] { blockGate.leave(); } };
     if (! mayRender || offlineRenderActive)   // (a render may have started just now)
-    {
-        midi.clear();
         return;
-    }
 
     // Offline the processing thread may take its time: legacy tables that are wanted
     // are built here, before the block, so that the engine switch never waits for them.

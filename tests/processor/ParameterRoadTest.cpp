@@ -165,7 +165,7 @@ TEST (ParameterRoad, ABlockWhileNoBlockMayRunOutputsSilenceAndTouchesNothing)
 
         for (int ch = 0; ch < 4; ++ch)
             EXPECT_EQ (block.getMagnitude (ch, 0, 256), 0.0f) << "channel " << ch;
-        EXPECT_TRUE (midi.isEmpty()) << "incoming MIDI is not passed on";
+        EXPECT_EQ (midi.getNumEvents(), 1) << "the host's MIDI comes back as it came";
         EXPECT_FALSE (p.signalChain->engine.isKeyActive (1, 60 - 36)) << "the note never reached the engine";
     }
 

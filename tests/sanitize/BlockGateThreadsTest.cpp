@@ -111,6 +111,9 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
         {
             if (round == 100)
             {
+                // Stops in the middle of blocks that render.
+                while (rendered.load() < 5)
+                    std::this_thread::yield();
                 organ.releaseResources();
                 released = true;
             }
