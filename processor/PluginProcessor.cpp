@@ -304,7 +304,7 @@ void PluginProjectAudioProcessor::releaseResources()
         // them): the release is handed to whoever renders next.
         const juce::ScopedLock sl (renderStateLock);
         const juce::SpinLock::ScopedLockType lock (chainLock);
-        blocksMayRun = false;
+        blockGate.allowBlocks (false);
         if (signalChain != nullptr && ! offlineRenderActive)
             signalChain->requestAllNotesOff();
     }
@@ -557,24 +557,9 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
     // The speed switch's middle position is the brake: keep the two consistent. The
     // brake is only set here (not notified), so this does not call back into itself.
     if (id == "sld_RotarySwitch")
-    {
-        if (value < 0.25f || value > 0.75f)
-        {
-            rotaryWasFast = value > 0.75f;
-            setParameterQuietly ("btn_RotaryBrake", 0.0f);
-        }
-        else
-        {
-            setParameterQuietly ("btn_RotaryBrake", 1.0f);
-        }
-    }
+        setParameterQuietly ("btn_RotaryBrake", rotaryBrakeLink.brakeForSwitch (value));
     else if (id == "btn_RotaryBrake")
-    {
-        if (value > 0.0f)
-            setParameterNotifying ("sld_RotarySwitch", 0.5f);
-        else
-            setParameterNotifying ("sld_RotarySwitch", rotaryWasFast ? 1.0f : 0.0f);
-    }
+        setParameterNotifying ("sld_RotarySwitch", rotaryBrakeLink.switchForBrake (value));
 
     postParameterUpdate (parameterIndex);
 
@@ -607,11 +592,13 @@ void PluginProjectAudioProcessor::settleParametersWhileIdle()
 {
     // No block may run now: nothing else renders that could take the marks, so this
     // thread applies them, one changing thread at a time. prepareToPlay and a render
-    // that starts take the lock before they let the chain render.
-    if (blocksMayRun.load() || offlineRenderActive.load())
+    // that starts take the lock before they let the chain render. A block a host still
+    // had inside when blocks stopped keeps the chain until it leaves: the marks then wait
+    // for the next change, or for whoever renders next.
+    if (blockGate.blocksAllowed() || offlineRenderActive.load())
         return;
     const juce::SpinLock::ScopedLockType lock (chainLock);
-    if (! blocksMayRun.load() && ! offlineRenderActive.load() && signalChain != nullptr)
+    if (blockGate.isIdle() && ! offlineRenderActive.load() && signalChain != nullptr)
         parameterRoad.applyMarked (*signalChain);
 }
 

@@ -4,12 +4,14 @@
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
+#include "processor/BlockGate.h"
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/FilePlayerRelease.h"
 #include "processor/GlobalSettings.h"
 #include "processor/KeyboardHandOver.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
+#include "processor/RotaryBrakeLink.h"
 #include "core/RealtimeAsyncUpdater.h"
 #include "engine/chain/ParameterRoad.h"
 #include "processor/SharedSettingsFile.h"
@@ -297,8 +299,11 @@ public:
     /** Events the MIDI file player emitted since the last block (audio thread only). */
     juce::MidiBuffer filePlayerMidiBuffer;
     std::atomic<bool> offlineRenderActive { false };
-    /** True while processBlock works on the chain; the render waits for it to clear. */
-    std::atomic<bool> audioBlockRunning { false };
+    /** Whether blocks may render the chain (between prepareToPlay and releaseResources),
+        or the changing threads apply their changes to it (see parameterRoad). */
+    BlockGate blockGate;
+    /** True while processBlock is inside; the render waits for it to clear. */
+    std::atomic<bool>& audioBlockRunning = blockGate.blockInside;
 
     float engineSampleRate = 44100.0f;
     int holdFactor = 1;
@@ -379,7 +384,8 @@ public:
     std::atomic<int>& swellPedalCurve = globalSettings.swellPedalCurve;
     std::atomic<float>& tuningFrequency = globalSettings.tuningFrequency;
 
-    bool rotaryWasFast = false;
+    /** Keeps the rotary speed switch and the brake consistent, from any thread. */
+    RotaryBrakeLink rotaryBrakeLink;
 
     std::unique_ptr<QvoHostLoggerWindow> hostLogger;
 
@@ -440,6 +446,9 @@ private:
         createSignalChain waits for a build in progress before it frees the chain the
         build works on. */
     void prepareLegacyEngine();
+    /** Offline processing only (the thread may wait): builds the legacy tables before a
+        block when the legacy engine is chosen or its tables were asked for. */
+    void prepareWantedLegacyTables();
     std::atomic<int> legacyBuildsInProgress { 0 };
     /** The message thread, when the processor was made on it (the framework's own test
         for it takes a mutex, which the audio thread must not). */
@@ -454,9 +463,9 @@ private:
         row on whatever thread it runs; the thread that renders applies the marked rows
         before each MIDI event it routes and before each span it renders. While no block
         may run (before prepareToPlay, after releaseResources, with no render going on)
-        the changing thread applies them itself, under chainLock. */
+        the changing thread applies them itself, under chainLock, once no block is
+        inside (see blockGate). */
     ParameterRoad parameterRoad;
-    std::atomic<bool> blocksMayRun { false };
     void applyMarkedParameters() noexcept { parameterRoad.applyMarked (*signalChain); }
     void settleParametersWhileIdle();
 

@@ -67,7 +67,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
         // From here blocks may run: parameter changes wait for them (see parameterRoad).
         const juce::SpinLock::ScopedLockType lock (chainLock);
-        blocksMayRun = true;
+        blockGate.allowBlocks (true);
     }
 
     if (sendControllerSnapshot)
@@ -125,6 +125,14 @@ void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
         midiFilePlayer->prepare (sampleRate);
 }
 
+void PluginProjectAudioProcessor::prepareWantedLegacyTables()
+{
+    constexpr int organVersionRow = findControlRow ("btn_OrganVersion1");
+    const auto& legacy = signalChain->legacyEngine;
+    if (! legacy.tablesBuilt.load() && (legacy.hasWheelTables() || parameterRoad.latest (organVersionRow) > 0.0f))
+        prepareLegacyEngine();
+}
+
 bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
 {
     setGlobalSetting ("RemoteInput", on ? "1" : "0");
@@ -157,13 +165,21 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
+    // Silence, and nothing touched (the host's MIDI comes back as it came), while the
+    // chain belongs to others: to an offline render, or, before prepareToPlay and after
+    // releaseResources, to the threads that change parameters.
     if (offlineRenderActive)
         return;
 
-    audioBlockRunning = true;
-    const juce::ScopeGuard blockDone { [this] { audioBlockRunning = false; } };
-    if (offlineRenderActive)   // a render started just now: leave the chain to it
+    const bool mayRender = blockGate.enter();
+    const juce::ScopeGuard blockDone { [this] { blockGate.leave(); } };
+    if (! mayRender || offlineRenderActive)   // (a render may have started just now)
         return;
+
+    // Offline the processing thread may take its time: legacy tables that are wanted
+    // are built here, before the block, so that the engine switch never waits for them.
+    if (isNonRealtime())
+        prepareWantedLegacyTables();
 
     remoteInputInUse = true;
     if (auto* receiver = remoteInputLive.load())

@@ -168,6 +168,7 @@ void softClip (float* x, int n) noexcept
 void OrganSignalChain::renderSample (float& left, float& right) noexcept
 {
     applyPendingNotesOff();
+    openFaderOnceLegacyTablesAreIn();
 
     left = boundedInput (left);
     right = boundedInput (right);
@@ -226,6 +227,7 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     // a switch behind the output fader does (engine, rotary, limiter, ring modulator), and
     // the legacy engine's rotary shares its state with the legacy engine: while either
     // can happen, the block goes sample by sample.
+    openFaderOnceLegacyTablesAreIn();
     if (useLegacyRotary.load (std::memory_order_relaxed) || ! outputFader.switchesStayIdleFor (n))
     {
         for (int i = 0; i < n; ++i)
@@ -472,6 +474,12 @@ void OrganSignalChain::runSwitch (const DeferredSwitch& s) noexcept
                 allNotesOff();
                 useLegacyEngine = on;
             }
+            // The legacy engine's tables are built by its own thread when it is chosen;
+            // this thread never waits for them. Until they are in place the switch is
+            // not complete: the fader stays closed, and keys struck meanwhile sound as
+            // it opens.
+            awaitingLegacyTables = on && ! legacyEngine.wheelTablesInPlace();
+            outputFader.holdClosed (awaitingLegacyTables);
             break;
         case DeferredSwitch::ampSelection:
         {

@@ -135,6 +135,18 @@ public:
     std::atomic<bool> notesOffRequested { false };
 
 private:
+    /** Set while the legacy engine is in use without its tables: the output fader stays
+        closed until they are in place (see runSwitch). */
+    bool awaitingLegacyTables = false;
+    void openFaderOnceLegacyTablesAreIn() noexcept
+    {
+        if (awaitingLegacyTables && legacyEngine.wheelTablesInPlace())
+        {
+            awaitingLegacyTables = false;
+            outputFader.holdClosed (false);
+        }
+    }
+
     void sendLegacyController (int controller, int value) noexcept;
     void releaseAllEngineNotes() noexcept;
     void runSwitch (const DeferredSwitch& action) noexcept;

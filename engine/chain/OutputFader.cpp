@@ -89,7 +89,7 @@ void OutputFader::process (float& left, float& right) noexcept
 {
     if (state == 0)
     {
-        if (gain < 1.0f)
+        if (gain < 1.0f && ! heldClosed)
             gain += step;
     }
     else if (gain <= 0.0f)

@@ -49,6 +49,10 @@ public:
     /** process() for n pairs, one after another. */
     void processBlock (float* left, float* right, int n) noexcept;
 
+    /** While held closed the gain does not rise again after a fade-out: a switch that has
+        run at silence keeps the output silent until what it switched to can sound. */
+    void holdClosed (bool shouldHold) noexcept { heldClosed = shouldHold; }
+
     /** True when no waiting switch can run within the next n samples: the stages before
         the fader may then each run over those samples on their own. */
     bool switchesStayIdleFor (int n) const noexcept
@@ -82,5 +86,6 @@ private:
     const float step;
     int state = 0;
     int countdown = 0;
+    bool heldClosed = false;
     const int countdownStart;
 };

@@ -56,7 +56,8 @@ struct LegacyKeyContacts
     - the wheel tables: buildWheelTables, ensureWheelTables and retune run on the message
       thread or the engine's own table thread, and the audio thread renders silence while
       they rewrite the tables (wheelTablesReady and rendering hand them over);
-    - requestWheelTables, hasWheelTables and tablesBuilt may be used from any thread;
+    - requestWheelTables, hasWheelTables, wheelTablesInPlace and tablesBuilt may be used
+      from any thread;
     - retune and getParameter (legacyTuningIndex) read and write the tuning from any thread,
       and retune lets all keys up by a request the audio thread carries out before its
       next sample or MIDI message;
@@ -111,6 +112,9 @@ public:
         the audio thread included: it neither locks, allocates nor waits. */
     void requestWheelTables() noexcept;
     bool hasWheelTables() const noexcept { return tablesWanted.load(); }
+    /** True while complete tables are in place for rendering: built, and not being
+        rebuilt for a new tuning. Any thread. */
+    bool wheelTablesInPlace() const noexcept { return tablesBuilt.load() && wheelTablesReady.load(); }
 
     /** A new tuning, when it differs from the one in force: the tuning stored, all notes
         off (asked of the audio thread, which lets the keys up before its next sample or

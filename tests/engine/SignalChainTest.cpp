@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -209,6 +210,52 @@ TEST (SignalChain, OrganVersionSwitchReleasesNotesAndTakesEffectAtSilence)
     renderPeak (*chain, 44100 / 5);
     EXPECT_FALSE (chain->useLegacyEngine);
     EXPECT_LT (renderPeak (*chain, 20000) , 0.02f) << "nothing is left sounding";
+}
+
+TEST (SignalChain, TheLegacyEngineOpensTheFaderOnlyWithItsTables)
+{
+    auto chain = makeChain();
+    renderPeak (*chain, 44100 / 5);   // the switches of the first push are done
+    auto& legacy = chain->legacyEngine;
+
+    // A loaded machine: the engine's own thread cannot finish the tables yet.
+    std::unique_lock<std::mutex> tablesHeldBack (legacy.tableBuildLock);
+    set (*chain, "btn_OrganVersion1", 1.0f);
+    renderPeak (*chain, 44100 / 5);
+    EXPECT_TRUE (chain->useLegacyEngine) << "the switch ran at silence";
+    EXPECT_EQ (chain->outputFader.getGain(), 0.0f) << "and the fader waits closed for the tables";
+
+    // A key struck while the fader waits is held by the legacy engine.
+    legacy.handleMidiMessage (0x90, 60, 100);
+    renderPeak (*chain, 44100 / 2);
+    EXPECT_EQ (chain->outputFader.getGain(), 0.0f);
+
+    tablesHeldBack.unlock();
+    chain->prepareLegacyEngine();   // returns once the engine's own thread has built them
+    ASSERT_TRUE (legacy.tablesBuilt.load());
+    EXPECT_GT (renderPeak (*chain, 44100 / 10), 0.02f) << "the held key sounds as the fader opens";
+    EXPECT_GE (chain->outputFader.getGain(), 1.0f);
+}
+
+TEST (SignalChain, ChoosingTheCurrentEngineAgainOpensAFaderThatWaitsForLegacyTables)
+{
+    auto chain = makeChain();
+    renderPeak (*chain, 44100 / 5);
+    auto& legacy = chain->legacyEngine;
+
+    std::unique_lock<std::mutex> tablesHeldBack (legacy.tableBuildLock);
+    set (*chain, "btn_OrganVersion1", 1.0f);
+    renderPeak (*chain, 44100 / 5);
+    ASSERT_EQ (chain->outputFader.getGain(), 0.0f);
+
+    // Back to the current engine before the tables came: it plays behind an open fader.
+    set (*chain, "btn_OrganVersion1", 0.0f);
+    renderPeak (*chain, 44100 / 5);
+    EXPECT_FALSE (chain->useLegacyEngine);
+    EXPECT_GE (chain->outputFader.getGain(), 1.0f);
+    chain->engine.noteOn (1, 60);
+    EXPECT_GT (renderPeak (*chain, 44100 / 10), 0.02f);
+    tablesHeldBack.unlock();
 }
 
 TEST (SignalChain, ResendingTheSameEngineKeepsHeldNotes)

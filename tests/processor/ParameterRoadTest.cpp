@@ -139,3 +139,45 @@ TEST (ParameterRoad, APresetKeyStoresTheDrawbarsJustMovedWhileNoBlockComes)
     for (int d = 0; d < 9; ++d)
         EXPECT_FLOAT_EQ (p.getDrawbarPreset (0, 5)[(size_t) d], p.signalChain->getDrawbarPreset (0, 11, d)) << d;
 }
+
+TEST (ParameterRoad, ABlockWhileNoBlockMayRunOutputsSilenceAndTouchesNothing)
+{
+    // A host that calls processBlock before its first preparation, or after
+    // releaseResources: meanwhile the changing threads own the chain.
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    for (const bool released : { false, true })
+    {
+        SCOPED_TRACE (released ? "after releaseResources" : "before prepareToPlay");
+        if (released)
+        {
+            p.prepareToPlay (44100.0, 256);
+            p.releaseResources();
+        }
+
+        juce::AudioBuffer<float> block (4, 256);
+        for (int ch = 0; ch < 4; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        for (int b = 0; b < 20; ++b)
+            p.processBlock (block, midi);
+
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ (block.getMagnitude (ch, 0, 256), 0.0f) << "channel " << ch;
+        EXPECT_EQ (midi.getNumEvents(), 1) << "the host's MIDI comes back as it came";
+        EXPECT_FALSE (p.signalChain->engine.isKeyActive (1, 60 - 36)) << "the note never reached the engine";
+    }
+
+    // Nothing of those blocks is left to sound once blocks may run again.
+    p.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    float peak = 0.0f;
+    for (int b = 0; b < 40; ++b)
+    {
+        juce::MidiBuffer none;
+        p.processBlock (block, none);
+        peak = std::max (peak, block.getMagnitude (0, 0, 256));
+    }
+    EXPECT_LT (peak, 0.005f);
+}

@@ -104,6 +104,8 @@ TEST (ProcessorSettings, LogWindowOnlyWhenAskedFor)
     p.hostLogger->timerCallback();
     EXPECT_TRUE (p.hostLogger->getText().contains ("parameterValueChanged(0, 0.75)"));
 
+    // Blocks play only between a preparation and releaseResources.
+    p.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);

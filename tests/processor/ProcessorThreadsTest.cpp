@@ -55,7 +55,7 @@ TEST (ProcessorThreads, MessageThreadSettingsMeetAHostPreparingElsewhere)
 TEST (ProcessorThreads, ReleaseResourcesHandsTheReleaseToTheNextBlock)
 {
     // The keys belong to the audio thread: releaseResources (a host's message thread)
-    // asks for the release, and the next block lets the notes go.
+    // asks for the release, and the next block that may render lets the notes go.
     CleanSettingsFolder clean;
     PluginProjectAudioProcessor p;
     p.setRateAndBufferSizeDetails (44100.0, 256);
@@ -70,6 +70,10 @@ TEST (ProcessorThreads, ReleaseResourcesHandsTheReleaseToTheNextBlock)
     p.releaseResources();
     EXPECT_TRUE (p.signalChain->engine.isKeyActive (1, 60 - 36)) << "not on the calling thread";
     midi.clear();
+    p.processBlock (block, midi);
+    EXPECT_TRUE (p.signalChain->engine.isKeyActive (1, 60 - 36)) << "nor by a block called before the next preparation";
+
+    p.prepareToPlay (44100.0, 256);
     p.processBlock (block, midi);
     EXPECT_FALSE (p.signalChain->engine.isKeyActive (1, 60 - 36));
 }
