@@ -98,22 +98,30 @@ namespace UserFiles
         or when the chain does not end). */
     juce::File resolveLinks (const juce::File& file);
 
-    /** Replaces the target's content by these bytes; false when anything failed (the
-        target is then unchanged). A target that is a symbolic link stays one: the file
-        it points to is replaced. */
-    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
+    /** Why the target's content cannot be replaced, empty when it can: what stands at
+        the end of its links must be a regular file, or nothing in a folder that exists.
+        A device, a FIFO or a folder there is left alone ("is not a regular file"), and no
+        folder is made for a link that leads where none is. */
+    juce::String whyNotReplaceable (const juce::File& target);
 
-    /** Copies source over target through a temporary file; false when the source cannot
-        be read (only a regular file within maxFileBytes is) or the target cannot be
-        written. */
-    bool copy (const juce::File& source, const juce::File& target);
+    /** Replaces the target's content by these bytes; false (with the reason in `problem`,
+        when given) when anything failed or whyNotReplaceable refuses the target, which is
+        then unchanged. A target that is a symbolic link stays one: the file it points to
+        is replaced. */
+    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes, juce::String* problem = nullptr);
+
+    /** Copies source over target through a temporary file; false (with the reason in
+        `problem`, when given) when the source cannot be read (only a regular file within
+        maxFileBytes is) or the target cannot be written. */
+    bool copy (const juce::File& source, const juce::File& target, juce::String* problem = nullptr);
 
     /** Writes the element in the framework's default XML text format through a temporary
         file. */
     bool writeXml (const juce::XmlElement& root, const juce::File& target);
 
     /** Renames the file to "<name>.<suffix>" (or "<name>.<suffix>(2)", ... when that name
-        is taken) and returns the new location; an empty File when it could not be moved. */
+        is taken) and returns the new location; an empty File when it could not be moved.
+        A symbolic link is moved itself, also one that leads nowhere. */
     juce::File moveAside (const juce::File& file, const juce::String& suffix);
 
     /** The document text of an element in the program's XML format: the UTF-8
