@@ -45,7 +45,9 @@ juce::String readText (const juce::File& source, juce::String* problem)
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto* end = static_cast<const char*> (std::memchr (data, 0, bytes.getSize()));
     const auto length = end != nullptr ? (size_t) (end - data) : bytes.getSize();
-    return juce::String::fromUTF8 (data, (int) length);
+    // Decoded, never taken as UTF-8 on trust: a multi-byte sequence cut off by the end
+    // of the bytes would be read on beyond them.
+    return UserFiles::decode (data, length);
 }
 
 juce::String folderOf (const juce::File& chosen)

@@ -17,7 +17,8 @@ namespace CommandFiles
         instead of being read into memory whole. */
     constexpr juce::int64 maxReadBytes = UserFiles::maxFileBytes;
 
-    /** The file's text up to its first zero byte, read as UTF-8; empty when it cannot be
+    /** The file's text up to its first zero byte, decoded as UserFiles::decode does (UTF-8,
+        or ISO 8859-1 when its bytes are no UTF-8); empty when it cannot be
         read. Only a regular file within maxReadBytes is read (a FIFO would block, a
         device never end); the reason of a refusal goes to `problem` (when given), e.g.
         "is not a regular file", and stays empty when the file was read. */
