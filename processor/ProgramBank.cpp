@@ -129,7 +129,25 @@ void ProgramBank::backupBankFile()
     // Only a readable bank replaces the backup: an unreadable file must never push out
     // the last good copy.
     if (parseBankFile() != nullptr)
-        UserFiles::copy (bankFile, getBackupFile());
+        copyBankToBackup();
+}
+
+void ProgramBank::copyBankToBackup()
+{
+    const auto backup = getBackupFile();
+    juce::String problem;
+
+    if (UserFiles::copy (bankFile, backup, &problem))
+    {
+        reportedBackupProblem.clear();
+        return;
+    }
+
+    if (problem == reportedBackupProblem)
+        return;
+
+    reportedBackupProblem = problem;
+    report ("The backup copy of the program bank was not written: " + backup.getFullPathName() + " " + problem + ".");
 }
 
 void ProgramBank::keepBankBeforeReplacing()
@@ -140,7 +158,7 @@ void ProgramBank::keepBankBeforeReplacing()
         return;
     }
 
-    UserFiles::copy (bankFile, getBackupFile());
+    copyBankToBackup();
 
     // ".bak" follows every save, so it cannot hold the user's bank for long: a copy of
     // its own, beside the bank and importable like any bank file, keeps it.
@@ -427,7 +445,7 @@ void ProgramBank::restoreFactoryBank (bool keepUserCopy)
     if (keepUserCopy)
         keepBankBeforeReplacing();
     else if (parseBankFile() != nullptr)
-        UserFiles::copy (bankFile, getBackupFile());
+        copyBankToBackup();
     else
         moveUnreadableBankAside();
 

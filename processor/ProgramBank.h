@@ -133,6 +133,9 @@ private:
     bool writeProgramList();
     bool changedOnDisk() const;
     void backupBankFile();
+    /** Copies the bank file to its backup; a backup that cannot be written (a link to a
+        device is left alone) is reported, once until a backup is written again. */
+    void copyBankToBackup();
     void keepBankBeforeReplacing();
     void restoreFactoryBank (bool keepUserCopy);
     static int nextIdIn (const juce::XmlElement& root);
@@ -163,6 +166,7 @@ private:
     juce::StringArray fileReports;
     FileFingerprint knownFile;
     juce::File lastKeptCopy;
+    juce::String reportedBackupProblem;
     bool startingFreshBank = false;
     /** While the constructor loads, the parsed bank is kept for applyProgramAsLoaded, so
         that a new instance reads and parses its bank once. */

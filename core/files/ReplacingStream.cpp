@@ -6,6 +6,10 @@ namespace UserFiles
 ReplacingStream::ReplacingStream (const juce::File& target, size_t bufferSize)
     : temporary (resolveLinks (target))
 {
+    // Nothing is written for a target that would not be replaced (a device, a FIFO).
+    if (whyNotReplaceable (target).isNotEmpty())
+        return;
+
     stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), bufferSize);
     opened = stream->openedOk();
 
@@ -44,6 +48,10 @@ bool ReplacingStream::commit()
         if (failed)
             return false;
     }
+
+    // What stands at the target now is what would be replaced.
+    if (whyNotReplaceable (temporary.getTargetFile()).isNotEmpty())
+        return false;
 
     return temporary.overwriteTargetFileWithTemporary();
 }

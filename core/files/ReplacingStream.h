@@ -8,7 +8,8 @@ namespace UserFiles
     the bytes go to a temporary file in the target's folder, which takes the target's
     place only when commit() succeeds. Until then, and when anything fails, the target
     stays as it was; an uncommitted temporary file is deleted. A target that is a
-    symbolic link stays one: the file it points to is replaced. */
+    symbolic link stays one: the file it points to is replaced. A target that
+    whyNotReplaceable refuses (a device, a FIFO) is not opened. */
 class ReplacingStream
 {
 public:

@@ -1,5 +1,6 @@
 #include "core/files/UserFiles.h"
 
+#include <cstring>
 #include <vector>
 
 #include <cerrno>
@@ -48,16 +49,21 @@ namespace UserFiles
 
         if (outcome == Outcome::ok)
         {
-            // The size may change while reading: never read past the cap.
+            // The size may change while reading, and a kernel file reports none at all:
+            // what comes after the measured size is read in blocks that grow with what
+            // has arrived, never past the cap. A file that ends where it was measured
+            // costs one small read more, into the stack.
+            constexpr size_t firstBlockBytes = 64 * 1024;
+            const auto cap = (size_t) maxBytes;
+            char probe[4096];
             bytes.setSize ((size_t) info.st_size);
             size_t total = 0;
-            char extra = 0;
 
             for (;;)
             {
                 const bool full = total >= bytes.getSize();
-                auto* target = full ? &extra : static_cast<char*> (bytes.getData()) + total;
-                const size_t wanted = full ? 1 : bytes.getSize() - total;
+                auto* target = full ? probe : static_cast<char*> (bytes.getData()) + total;
+                const size_t wanted = full ? sizeof (probe) : bytes.getSize() - total;
                 const auto got = ::read (fd, target, wanted);
 
                 if (got < 0)
@@ -69,17 +75,19 @@ namespace UserFiles
                 }
                 if (got == 0)
                     break;
+                if (total + (size_t) got > cap)
+                {
+                    outcome = Outcome::tooLarge;
+                    break;
+                }
                 if (full)
                 {
-                    // The file grew since it was measured: read what is left, within the cap.
-                    if ((juce::int64) total + 1 > maxBytes)
-                    {
-                        outcome = Outcome::tooLarge;
-                        break;
-                    }
-                    bytes.append (&extra, 1);
-                    ++total;
-                    continue;
+                    // Room for what arrived and a block more, twice what is held at the
+                    // least, and one byte above the cap at most (which tells a file too
+                    // large).
+                    const auto wantedSize = juce::jmax (total + (size_t) got + firstBlockBytes, 2 * total);
+                    bytes.setSize (juce::jmin (cap + 1, wantedSize));
+                    std::memcpy (static_cast<char*> (bytes.getData()) + total, probe, (size_t) got);
                 }
                 total += (size_t) got;
             }

@@ -1,5 +1,9 @@
 #include "core/files/UserFiles.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace UserFiles
 {
     juce::File resolveLinks (const juce::File& file)
@@ -13,8 +17,43 @@ namespace UserFiles
         return resolved.isSymbolicLink() ? file : resolved;
     }
 
-    bool replaceWithData (const juce::File& requestedTarget, const void* data, size_t numBytes)
+    juce::String whyNotReplaceable (const juce::File& target)
     {
+        const auto end = resolveLinks (target);
+        struct stat info {};
+
+        // A device, a FIFO or a folder is never renamed over: as root that would put a
+        // plain file in the place of the system's own devices.
+        if (::lstat (end.getFullPathName().toRawUTF8(), &info) == 0)
+            return S_ISREG (info.st_mode) ? juce::String() : describe (Outcome::notRegular);
+
+        if (errno != ENOENT)
+            return describe (Outcome::unreadable);
+
+        // Nothing there yet: a new file, but no folders are made on the way to it (a link
+        // may lead where nothing of the user's is).
+        if (! end.getParentDirectory().isDirectory())
+            return "is in a folder that does not exist";
+
+        return {};
+    }
+
+    bool replaceWithData (const juce::File& requestedTarget, const void* data, size_t numBytes, juce::String* problem)
+    {
+        const auto fail = [problem] (const juce::String& why)
+        {
+            if (problem != nullptr)
+                *problem = why;
+            return false;
+        };
+
+        if (problem != nullptr)
+            problem->clear();
+
+        auto refusal = whyNotReplaceable (requestedTarget);
+        if (refusal.isNotEmpty())
+            return fail (refusal);
+
         // A user who keeps a file elsewhere behind a symbolic link keeps the link: the
         // file it points to is the one replaced.
         const auto target = resolveLinks (requestedTarget);
@@ -24,34 +63,44 @@ namespace UserFiles
             juce::FileOutputStream out (temp.getFile());
 
             if (! out.openedOk())
-                return false;
+                return fail ("could not be written");
 
             if (numBytes > 0 && ! out.write (data, numBytes))
-                return false;
+                return fail ("could not be written");
 
             out.flush();
 
             if (out.getStatus().failed())
-                return false;
+                return fail ("could not be written");
         }
 
         // A short write (a full disk, a size limit) is not always reported by the
         // stream: the file's length is the proof that every byte arrived.
         if (temp.getFile().getSize() != (juce::int64) numBytes)
-            return false;
+            return fail ("could not be written");
 
-        return temp.overwriteTargetFileWithTemporary();
+        // Once more just before the rename: what stands there now is what is replaced.
+        refusal = whyNotReplaceable (requestedTarget);
+        if (refusal.isNotEmpty())
+            return fail (refusal);
+
+        return temp.overwriteTargetFileWithTemporary() || fail ("could not be written");
     }
 
-    bool copy (const juce::File& source, const juce::File& target)
+    bool copy (const juce::File& source, const juce::File& target, juce::String* problem)
     {
         juce::MemoryBlock bytes;
 
         // Only a regular file: a link to a device would be read without end.
-        if (read (source, bytes, maxFileBytes) != Outcome::ok)
+        const auto outcome = read (source, bytes, maxFileBytes);
+        if (outcome != Outcome::ok)
+        {
+            if (problem != nullptr)
+                *problem = "could not be copied (the file copied " + describe (outcome) + ")";
             return false;
+        }
 
-        return replaceWithData (target, bytes.getData(), bytes.getSize());
+        return replaceWithData (target, bytes.getData(), bytes.getSize(), problem);
     }
 
     bool writeXml (const juce::XmlElement& root, const juce::File& target)
@@ -62,15 +111,21 @@ namespace UserFiles
 
     juce::File moveAside (const juce::File& file, const juce::String& suffix)
     {
-        if (! file.exists())
+        // A link is moved itself, wherever it leads: also when it leads nowhere.
+        const auto isThere = [] (const juce::File& f) { return f.exists() || f.isSymbolicLink(); };
+
+        if (file == juce::File() || ! isThere (file))
             return {};
 
-        auto destination = file.getSiblingFile (file.getFileName() + "." + suffix);
+        const auto name = file.getFileName() + "." + suffix;
+        auto destination = file.getSiblingFile (name);
 
-        if (destination.exists())
-            destination = destination.getNonexistentSibling (false);
+        for (int number = 2; isThere (destination); ++number)
+            destination = file.getSiblingFile (name + "(" + juce::String (number) + ")");
 
-        return file.moveFileTo (destination) ? destination : juce::File();
+        return std::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0
+                   ? destination
+                   : juce::File();
     }
 
     juce::String toDocumentText (const juce::XmlElement& root)

@@ -10,7 +10,8 @@ namespace UserFiles
                 *problem = text;
         }
 
-        std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem)
+        /** The framework's parser, for a text that xmlRefusal accepted. */
+        std::unique_ptr<juce::XmlElement> parseAccepted (const juce::String& text, juce::String* problem)
         {
             juce::XmlDocument document (text);
             auto root = document.getDocumentElement();
@@ -18,25 +19,43 @@ namespace UserFiles
                 setProblem (problem, "is not a well-formed document");
             return root;
         }
+
+        std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem)
+        {
+            const auto refusal = xmlRefusal (text);
+            if (refusal.isNotEmpty())
+            {
+                setProblem (problem, refusal);
+                return {};
+            }
+            return parseAccepted (text, problem);
+        }
+    }
+
+    juce::String xmlRefusal (const juce::String& text)
+    {
+        const auto scan = scanXml (text);
+
+        // None of our documents declares a type, and the parser expands the entities of
+        // such a declaration without end.
+        if (scan.documentType)
+            return "has a document type declaration";
+        if (scan.depth > maxNesting)
+            return "is nested too deeply";
+        if (scan.pastEnd || scan.endless)
+            return "is not a well-formed document";
+        return {};
     }
 
     std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem)
     {
-        if (xmlNestingDepth (utf8, numBytes) > maxNesting)
-        {
-            setProblem (problem, "is nested too deeply");
-            return {};
-        }
-        return parseChecked (juce::String::fromUTF8 (utf8, (int) numBytes), problem);
+        // Decoded, never taken as UTF-8 on trust: a multi-byte sequence cut off by the
+        // end of the bytes would be read on beyond them.
+        return parseChecked (decode (utf8, numBytes), problem);
     }
 
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem)
     {
-        if (xmlNestingDepth (text) > maxNesting)
-        {
-            setProblem (problem, "is nested too deeply");
-            return {};
-        }
         return parseChecked (text, problem);
     }
 
@@ -48,10 +67,12 @@ namespace UserFiles
             setProblem (problem, describe (outcome));
             return false;
         }
-        if (xmlNestingDepth (text) > maxNesting)
+
+        const auto refusal = xmlRefusal (text);
+        if (refusal.isNotEmpty())
         {
             text.clear();
-            setProblem (problem, "is nested too deeply");
+            setProblem (problem, refusal);
             return false;
         }
         return true;
@@ -62,7 +83,7 @@ namespace UserFiles
         juce::String text;
         if (! readXmlDocumentText (file, text, problem))
             return {};
-        return parseChecked (text, problem);
+        return parseAccepted (text, problem);
     }
 
     std::unique_ptr<juce::XmlElement> parseDecodedXmlFile (const juce::File& file)
@@ -71,6 +92,6 @@ namespace UserFiles
             return {};
 
         const auto text = readDecodedText (file);
-        return text.isEmpty() ? nullptr : parseXml (text);   // refused when nested too deeply
+        return text.isEmpty() ? nullptr : parseXml (text);   // refused when the parser must not see it
     }
 }

@@ -15,8 +15,11 @@
 
     Parsing: the framework's XML parser recurses once per element level, so a document
     nested thousands of levels deep overflows the stack: such a document is refused by a
-    cheap scan before it is parsed. Documents are parsed from their text, so no external
-    entity is ever fetched. The same parsing serves XML that comes from a host or a peer.
+    walk that reads the text as the parser does, before it is parsed. No document of ours
+    has a document type declaration, and the parser expands the entities of one without
+    end: a document with one is refused too. Documents are parsed from their text, so no
+    external entity is ever fetched. The same parsing serves XML that comes from a host or
+    a peer.
 
     Writing: data goes to a temporary file in the target's folder, which then takes the
     target's place in one rename, so a failed write never leaves a half-written or missing
@@ -68,27 +71,51 @@ namespace UserFiles
     /** Deeper than any document of ours, far below what overflows a host thread's stack. */
     constexpr int maxNesting = 64;
 
-    /** The deepest element nesting of an XML text, found by a scan that does not build the
-        tree. Comments, CDATA sections, declarations and quoted attribute values are
-        skipped; an unterminated construct ends the scan; an empty element ("<a/>") opens
-        no level. One pass over the bytes. */
+    /** What the framework's parser would meet in a text, found by following its steps
+        without building the tree. */
+    struct XmlScan
+    {
+        /** The deepest element nesting the parser reaches; an empty element ("<a/>")
+            opens no level. */
+        int depth = 0;
+        /** The text holds a document type or entity declaration. */
+        bool documentType = false;
+        /** The parser would read on beyond the end of the text (a character reference
+            cut off by it). */
+        bool pastEnd = false;
+        /** The parser would never end (a processing instruction before text inside an
+            element). */
+        bool endless = false;
+    };
+
+    XmlScan scanXml (const juce::String& text);
+
+    /** The deepest element nesting of an XML text (scanXml's depth); bytes are decoded as
+        `decode` does. */
     int xmlNestingDepth (const char* utf8, size_t numBytes);
     int xmlNestingDepth (const juce::String& text);
 
-    /** The parsed document, or nullptr with the reason in `problem` (when given). */
+    /** Why the text must not reach the framework's parser ("has a document type
+        declaration", "is nested too deeply", or "is not a well-formed document" for one
+        the parser would read beyond or never leave); empty when it may be parsed. */
+    juce::String xmlRefusal (const juce::String& text);
+
+    /** The parsed document, or nullptr with the reason in `problem` (when given). Bytes
+        are decoded as `decode` does: invalid UTF-8 reads as ISO 8859-1. */
     std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem = nullptr);
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem = nullptr);
 
     /** The parsed file, or nullptr with the reason in `problem`: missing, not a regular
-        file, too large, too deeply nested or not well-formed. */
+        file, too large, with a document type declaration, too deeply nested or not
+        well-formed. */
     std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* problem = nullptr);
 
-    /** The file's text when it is a regular file within the cap and its nesting is
-        within `maxNesting`; false (with the reason) otherwise. */
+    /** The file's text when it is a regular file within the cap that the parser may be
+        given (xmlRefusal); false (with the reason) otherwise. */
     bool readXmlDocumentText (const juce::File& file, juce::String& text, juce::String* problem = nullptr);
 
     /** The file parsed as XML after decoding as readDecodedText does; nullptr when it is
-        missing, no XML or nested too deeply to parse safely. */
+        missing, no XML or refused by xmlRefusal. */
     std::unique_ptr<juce::XmlElement> parseDecodedXmlFile (const juce::File& file);
 
     //==============================================================================
@@ -98,22 +125,30 @@ namespace UserFiles
         or when the chain does not end). */
     juce::File resolveLinks (const juce::File& file);
 
-    /** Replaces the target's content by these bytes; false when anything failed (the
-        target is then unchanged). A target that is a symbolic link stays one: the file
-        it points to is replaced. */
-    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
+    /** Why the target's content cannot be replaced, empty when it can: what stands at
+        the end of its links must be a regular file, or nothing in a folder that exists.
+        A device, a FIFO or a folder there is left alone ("is not a regular file"), and no
+        folder is made for a link that leads where none is. */
+    juce::String whyNotReplaceable (const juce::File& target);
 
-    /** Copies source over target through a temporary file; false when the source cannot
-        be read (only a regular file within maxFileBytes is) or the target cannot be
-        written. */
-    bool copy (const juce::File& source, const juce::File& target);
+    /** Replaces the target's content by these bytes; false (with the reason in `problem`,
+        when given) when anything failed or whyNotReplaceable refuses the target, which is
+        then unchanged. A target that is a symbolic link stays one: the file it points to
+        is replaced. */
+    bool replaceWithData (const juce::File& target, const void* data, size_t numBytes, juce::String* problem = nullptr);
+
+    /** Copies source over target through a temporary file; false (with the reason in
+        `problem`, when given) when the source cannot be read (only a regular file within
+        maxFileBytes is) or the target cannot be written. */
+    bool copy (const juce::File& source, const juce::File& target, juce::String* problem = nullptr);
 
     /** Writes the element in the framework's default XML text format through a temporary
         file. */
     bool writeXml (const juce::XmlElement& root, const juce::File& target);
 
     /** Renames the file to "<name>.<suffix>" (or "<name>.<suffix>(2)", ... when that name
-        is taken) and returns the new location; an empty File when it could not be moved. */
+        is taken) and returns the new location; an empty File when it could not be moved.
+        A symbolic link is moved itself, also one that leads nowhere. */
     juce::File moveAside (const juce::File& file, const juce::String& suffix);
 
     /** The document text of an element in the program's XML format: the UTF-8

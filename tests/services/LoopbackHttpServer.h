@@ -119,6 +119,24 @@ private:
         }
     }
 
+    /** Writes every byte: reading the request left the socket non-blocking, so a write
+        takes only what fits in the socket's buffer (a body of more than about 128 KB was
+        cut off). A client that stops reading or goes away ends it. */
+    bool writeAll (juce::StreamingSocket& client, const char* data, size_t size)
+    {
+        for (size_t sent = 0; sent < size && ! threadShouldExit();)
+        {
+            const int n = client.write (data + sent, (int) juce::jmin (size - sent, (size_t) 65536));
+            if (n > 0)
+                sent += (size_t) n;
+            else if (client.waitUntilReady (false, 5000) != 1 || client.write (data + sent, 1) != 1)
+                return false;
+            else
+                sent += 1;
+        }
+        return true;
+    }
+
     void serve (juce::StreamingSocket& client)
     {
         juce::MemoryOutputStream received;
@@ -192,7 +210,7 @@ private:
              << "Content-Type: text/xml\r\n"
              << "Content-Length: " << (int) bodyBytes.size() << "\r\n"
              << "Connection: close\r\n\r\n";
-        client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+        writeAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8());
 
         const int pieces = reply.bodySpreadMs > 0 ? 10 : 1;
         const size_t pieceSize = (bodyBytes.size() + (size_t) pieces - 1) / (size_t) pieces;
@@ -202,7 +220,7 @@ private:
             if (reply.bodySpreadMs > 0)
                 wait (reply.bodySpreadMs / pieces);
             const auto n = juce::jmin (pieceSize, bodyBytes.size() - sent);
-            if (client.write (bodyBytes.data() + sent, (int) n) != (int) n)
+            if (! writeAll (client, bodyBytes.data() + sent, n))
                 break;
         }
 

@@ -7,6 +7,7 @@
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterApp.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -292,7 +293,9 @@ enum class HostileSettings
     nestedDocument,      // 200,000 levels: the parser's recursion overflows the stack
     nestedDeviceState,   // 100,000 levels inside the device state, a document of its own
     fifo,                // never ends: opening it waits for a writer
-    linkToDevice         // a link to /dev/zero: read without end
+    linkToDevice,        // a link to /dev/zero: read without end
+    documentTypeEntity,  // an entity that names itself: the parser expands it without end
+    documentTypeQuote    // a quote left open in a declaration, before 200,000 levels
 };
 
 class StandaloneHostileSettings : public ::testing::TestWithParam<HostileSettings> {};
@@ -330,6 +333,11 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
         case HostileSettings::linkToDevice:
             ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true));
             break;
+        case HostileSettings::documentTypeEntity:
+        case HostileSettings::documentTypeQuote:
+            ASSERT_TRUE (file.replaceWithText (HostileXml::documentTypeForms ("<PROPERTIES><VALUE name=\"x\" val=\"1\"/>")
+                                                   [kind == HostileSettings::documentTypeEntity ? 0 : 1].text));
+            break;
     }
 
     StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
@@ -362,7 +370,8 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
 
 INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                           ::testing::Values (HostileSettings::nestedDocument, HostileSettings::nestedDeviceState,
-                                             HostileSettings::fifo, HostileSettings::linkToDevice),
+                                             HostileSettings::fifo, HostileSettings::linkToDevice,
+                                             HostileSettings::documentTypeEntity, HostileSettings::documentTypeQuote),
                           [] (const auto& info)
                           {
                               switch (info.param)
@@ -371,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                   case HostileSettings::nestedDeviceState: return std::string ("NestedDeviceState");
                                   case HostileSettings::fifo:              return std::string ("Fifo");
                                   case HostileSettings::linkToDevice:      return std::string ("LinkToDevice");
+                                  case HostileSettings::documentTypeEntity: return std::string ("DocumentTypeEntity");
+                                  case HostileSettings::documentTypeQuote: return std::string ("DocumentTypeQuote");
                               }
                               return std::string();
                           });

@@ -45,8 +45,9 @@ juce::String readText (const juce::File& source, juce::String* problem)
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto* end = static_cast<const char*> (std::memchr (data, 0, bytes.getSize()));
     const auto length = end != nullptr ? (size_t) (end - data) : bytes.getSize();
-    // Decoded as the bank reads its file: a byte-order mark is dropped, and a file
-    // written by an older program in ISO 8859-1 keeps its names.
+    // Decoded as the bank reads its file, never taken as UTF-8 on trust: a byte-order
+    // mark is dropped, a file written by an older program in ISO 8859-1 keeps its names,
+    // and a multi-byte sequence cut off by the end of the bytes is not read beyond them.
     return UserFiles::decode (data, length);
 }
 

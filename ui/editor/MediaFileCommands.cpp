@@ -1,5 +1,7 @@
 #include "ui/editor/MediaFileCommands.h"
 
+#include "core/files/UserFiles.h"
+
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "processor/QvoMidiMapManager.h"
@@ -22,6 +24,8 @@ CommandOutcome importMidiMap (QvoMidiMapManager& map, const juce::File& file)
 {
     juce::String problem;
     const auto text = CommandFiles::readText (file, &problem);
+    if (problem.isEmpty())
+        problem = UserFiles::xmlRefusal (text);
     if (problem.isNotEmpty())
         return ProgramFileCommands::refusedFile (file, problem);
 

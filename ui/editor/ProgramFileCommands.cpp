@@ -73,6 +73,8 @@ CommandOutcome importProgram (ProgramBank& bank, const juce::File& file)
 {
     juce::String problem;
     const auto document = CommandFiles::readText (file, &problem);
+    if (problem.isEmpty())
+        problem = UserFiles::xmlRefusal (document);
     if (problem.isNotEmpty())
         return refusedFile (file, problem);
     return importProgramText (bank, document);
