@@ -117,11 +117,26 @@ void ProgramBank::moveUnreadableBankAside()
 
 bool ProgramBank::writeBankXml (const juce::XmlElement& root)
 {
-    if (UserFiles::writeXml (root, bankFile))
+    const bool written = UserFiles::writeXml (root, bankFile);
+    settleBackupReport (written);
+
+    if (written)
         return true;
 
     report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
     return false;
+}
+
+void ProgramBank::settleBackupReport (bool bankWritten)
+{
+    // When the bank itself cannot be written, its report says all: a second one about the
+    // backup beside it would only repeat the cause, and is told again at the next save.
+    if (bankWritten && pendingBackupReport.isNotEmpty())
+        report (pendingBackupReport);
+    else if (! bankWritten)
+        reportedBackupProblem.clear();
+
+    pendingBackupReport.clear();
 }
 
 void ProgramBank::backupBankFile()
@@ -147,7 +162,7 @@ void ProgramBank::copyBankToBackup()
         return;
 
     reportedBackupProblem = problem;
-    report ("The backup copy of the program bank was not written: " + backup.getFullPathName() + " " + problem + ".");
+    pendingBackupReport = "The backup copy of the program bank was not written: " + backup.getFullPathName() + " " + problem + ".";
 }
 
 void ProgramBank::keepBankBeforeReplacing()
@@ -449,7 +464,10 @@ void ProgramBank::restoreFactoryBank (bool keepUserCopy)
     else
         moveUnreadableBankAside();
 
-    if (! UserFiles::replaceWithData (bankFile, data, (size_t) size))
+    const bool written = UserFiles::replaceWithData (bankFile, data, (size_t) size);
+    settleBackupReport (written);
+
+    if (! written)
     {
         report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
         return;

@@ -134,8 +134,10 @@ private:
     bool changedOnDisk() const;
     void backupBankFile();
     /** Copies the bank file to its backup; a backup that cannot be written (a link to a
-        device is left alone) is reported, once until a backup is written again. */
+        device is left alone) is reported once until a backup is written again, and only
+        when the bank itself is written after it. */
     void copyBankToBackup();
+    void settleBackupReport (bool bankWritten);
     void keepBankBeforeReplacing();
     void restoreFactoryBank (bool keepUserCopy);
     static int nextIdIn (const juce::XmlElement& root);
@@ -167,6 +169,7 @@ private:
     FileFingerprint knownFile;
     juce::File lastKeptCopy;
     juce::String reportedBackupProblem;
+    juce::String pendingBackupReport;
     bool startingFreshBank = false;
     /** While the constructor loads, the parsed bank is kept for applyProgramAsLoaded, so
         that a new instance reads and parses its bank once. */

@@ -340,12 +340,13 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
     screen.moveTo (volume);
     pump (600);
     log.reset();
+    // The four button events go to the display at once: the display stamps their times,
+    // and a loaded machine pausing this thread between them must not part the clicks
+    // by more than a double-click's interval.
     for (int click = 0; click < 2; ++click)
     {
         screen.button (1, true);
-        pump (40);
         screen.button (1, false);
-        pump (40);
     }
     pump (300);
     expectOnePairFor ("sld_Volume", "double-click");
