@@ -84,7 +84,8 @@ bool PluginProjectAudioProcessor::renderSessionToWav (const juce::URL& target)
     chain.springReverb.reset();
     chain.stereoDelay.reset();
 
-    // The file holds the whole sequence, wherever playback stood: stopped, then rewound.
+    // The file holds the whole sequence, wherever playback stood: a playing player is
+    // stopped first, and a stop of a stopped player rewinds it.
     if (midiFilePlayer->isLoaded())
     {
         if (midiFilePlayer->isPlaying())

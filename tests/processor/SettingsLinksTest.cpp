@@ -57,7 +57,9 @@ TEST (SettingsLinks, ABankBackupOnADeviceLeavesTheDeviceAndIsReported)
         if (! device.made)
             GTEST_SKIP() << ScratchDeviceNode::skipReason;
         if (throughALink)
+        {
             ASSERT_TRUE (device.node.createSymbolicLink (backup, true));
+        }
 
         // A first start writes the factory bank, and the backup with it; every store
         // writes the backup again.
@@ -66,7 +68,9 @@ TEST (SettingsLinks, ABankBackupOnADeviceLeavesTheDeviceAndIsReported)
 
         EXPECT_TRUE (device.stillADevice());
         if (throughALink)
+        {
             EXPECT_TRUE (backup.isSymbolicLink() && backup.getLinkedTarget() == device.node);
+        }
 
         const auto reports = p.programManager->getFileReports();
         EXPECT_EQ (reports.size(), 1) << reports.joinIntoString ("\n") << " (told once)";

@@ -474,9 +474,9 @@ TEST (EditorMessages, AnAudioFileThatDecodesToGarbageIsToldOnce)
                 if (c.goodFrames == 0)
                 {
                     pump (300);   // faded in
-                    const auto file = outputFolder().getChildFile ("audio-player-garbage-told.png");
-                    file.deleteFile();
-                    juce::FileOutputStream out (file);
+                    const auto shot = outputFolder().getChildFile ("audio-player-garbage-told.png");
+                    shot.deleteFile();
+                    juce::FileOutputStream out (shot);
                     juce::PNGImageFormat().writeImageToStream (editor.createComponentSnapshot (editor.getLocalBounds()), out);
                 }
                 dialog.hideDialog();
