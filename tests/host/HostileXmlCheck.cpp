@@ -7,6 +7,7 @@
 #include "host/BundleInstance.h"
 #include "core/ControlTable.h"
 #include "support/HostileXml.h"
+#include "support/PluginStateBlob.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,17 +17,6 @@
 
 namespace
 {
-/** The plug-in's own state blob: the framework's wrapping of the XML text (magic number,
-    length, UTF-8 text, a zero byte). */
-juce::MemoryBlock stateBlob (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return out.getMemoryBlock();
-}
-
 /** The state as a host hands it to the plug-in's component. */
 void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component)
 {

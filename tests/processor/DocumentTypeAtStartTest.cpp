@@ -15,35 +15,6 @@
 
 namespace
 {
-juce::String allReports (PluginProjectAudioProcessor& p)
-{
-    return p.settingsProblem + "\n" + p.midiMapManager->lastLoadProblem + "\n"
-         + p.programManager->getFileReports().joinIntoString ("\n");
-}
-
-/** The processor still plays: a note gives finite, audible output. */
-bool plays (PluginProjectAudioProcessor& p)
-{
-    p.prepareToPlay (44100.0, 512);
-    float peak = 0.0f;
-    for (int block = 0; block < 20; ++block)
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        p.processBlock (buffer, midi);
-        for (int i = 0; i < 512; ++i)
-        {
-            if (! std::isfinite (buffer.getSample (0, i)))
-                return false;
-            peak = std::max (peak, std::abs (buffer.getSample (0, i)));
-        }
-    }
-    p.releaseResources();
-    return peak > 0.01f;
-}
-
 struct SettingsDocument
 {
     const char* fileName;

@@ -2,9 +2,14 @@
 
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProgramBank.h"
+#include "processor/QvoMidiMapManager.h"
 #include "processor/SettingsLocation.h"
 
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
 
 /** A clean settings folder for each test, and small helpers around the processor. */
 struct CleanSettingsFolder
@@ -38,4 +43,34 @@ inline int freePort()
     juce::StreamingSocket probe;
     probe.createListener (0, "127.0.0.1");
     return probe.getBoundPort();
+}
+
+/** Every report of the files read at start-up, one per line. */
+inline juce::String allReports (PluginProjectAudioProcessor& p)
+{
+    return p.settingsProblem + "\n" + p.midiMapManager->lastLoadProblem + "\n"
+         + p.programManager->getFileReports().joinIntoString ("\n");
+}
+
+/** The processor still plays: a note gives finite, audible output. */
+inline bool plays (PluginProjectAudioProcessor& p)
+{
+    p.prepareToPlay (44100.0, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 512; ++i)
+        {
+            if (! std::isfinite (buffer.getSample (0, i)))
+                return false;
+            peak = std::max (peak, std::abs (buffer.getSample (0, i)));
+        }
+    }
+    p.releaseResources();
+    return peak > 0.01f;
 }

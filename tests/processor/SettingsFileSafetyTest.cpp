@@ -6,6 +6,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "core/files/UserFiles.h"
+#include "support/PluginStateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -17,44 +18,6 @@ juce::String nestedDocument (const juce::String& rootTag, int depth)
 {
     return "<" + rootTag + ">" + juce::String::repeatedString ("<x>", depth - 1)
          + juce::String::repeatedString ("</x>", depth - 1) + "</" + rootTag + ">";
-}
-
-juce::MemoryBlock stateBlob (const juce::String& text)
-{
-    // The framework's wrapping: magic number, length, UTF-8 text, a zero byte.
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return out.getMemoryBlock();
-}
-
-juce::String allReports (PluginProjectAudioProcessor& p)
-{
-    return p.settingsProblem + "\n" + p.midiMapManager->lastLoadProblem + "\n"
-         + p.programManager->getFileReports().joinIntoString ("\n");
-}
-
-/** The processor still plays: a note gives finite, audible output. */
-bool plays (PluginProjectAudioProcessor& p)
-{
-    p.prepareToPlay (44100.0, 512);
-    float peak = 0.0f;
-    for (int block = 0; block < 20; ++block)
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        p.processBlock (buffer, midi);
-        for (int i = 0; i < 512; ++i)
-        {
-            if (! std::isfinite (buffer.getSample (0, i)))
-                return false;
-            peak = std::max (peak, std::abs (buffer.getSample (0, i)));
-        }
-    }
-    return peak > 0.01f;
 }
 
 struct SettingsFileCase
@@ -97,7 +60,9 @@ TEST (SettingsFileSafety, NestedOrDeviceSettingsFilesAreMovedAsideAndReported)
             EXPECT_TRUE (aside.exists() || aside.isSymbolicLink()) << "moved aside";
             EXPECT_TRUE (allReports (p).contains (aside.getFullPathName())) << allReports (p);
             if (kind == Kind::linkToDevice)
+            {
                 EXPECT_TRUE (aside.isSymbolicLink()) << "the link itself is kept, not what it points at";
+            }
             EXPECT_TRUE (plays (p));
         }
     }

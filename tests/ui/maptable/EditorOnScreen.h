@@ -14,11 +14,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <thread>
+
 namespace MapTableTest
 {
 inline void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** Plays one block holding a controller message on a thread of its own, as a host's
+    audio thread would. */
+inline void sendControllerFromAudioThread (PluginProjectAudioProcessor& processor, int channel, int controller, int value)
+{
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
+        processor.processBlock (buffer, midi);
+    });
+    audio.join();
 }
 
 struct EditorOnScreen

@@ -12,10 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using MapTableTest::EditorOnScreen;
 using MapTableTest::pump;
+using MapTableTest::sendControllerFromAudioThread;
 
 namespace
 {
@@ -30,18 +29,6 @@ juce::String shownCell (QvoTableList& table, int column, int row)
 juce::String shownAssignment (QvoTableList& table, int row)
 {
     return shownCell (table, MidiMapCells::controller, row) + "/" + shownCell (table, MidiMapCells::channel, row);
-}
-
-void playController (PluginProjectAudioProcessor& processor, int channel, int controller, int value)
-{
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
-        processor.processBlock (buffer, midi);
-    });
-    audio.join();
 }
 
 template <typename Type>
@@ -119,7 +106,7 @@ TEST (MidiMapTable, ShowsAControllerLearnedByARightClick)
     e.rightClick (*knob);
     auto& dialog = e.editor->getDialog();
     ASSERT_TRUE (dialog.isVisible());
-    playController (*e.processor, 1, 20, 64);
+    sendControllerFromAudioThread (*e.processor, 1, 20, 64);
     ASSERT_TRUE (dialogCloses (dialog));
 
     auto file = juce::parseXML (e.map().getMapFile());

@@ -11,10 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using MapTableTest::EditorOnScreen;
 using MapTableTest::pump;
+using MapTableTest::sendControllerFromAudioThread;
 
 namespace
 {
@@ -32,20 +31,6 @@ void setEntry (QvoMidiMapManager& map, int row, int cc, int channel, int min, in
     e.channel = channel;
     e.midiMin = min;
     e.midiMax = max;
-}
-
-/** Plays one block holding a controller message on a thread of its own, as a host's
-    audio thread would. */
-void sendControllerFromAudioThread (PluginProjectAudioProcessor& processor, int channel, int controller, int value)
-{
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
-        processor.processBlock (buffer, midi);
-    });
-    audio.join();
 }
 
 struct MapEntries
