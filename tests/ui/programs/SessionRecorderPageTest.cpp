@@ -100,6 +100,7 @@ TEST (SessionRecorderPage, RecorderSwitchedOnOnThePageItself)
     press (s, "btn_SessionRecorder", 1.0);
     playPhrase (s.processor);
     saveAndRender (s, "onpage");
+    s.pump (400);   // the busy dialog's fade-out has ended: the picture shows the page
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "recorder-page-after-render.png");
 }
 
