@@ -20,6 +20,10 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/de
 "$build_dir/bench/zw6_bench" "$@"
 "$build_dir/bench/zw6_bench_peer" "$@"
 
+# The MIDI file player's worst block with the costliest file we know.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_fileplayer >/dev/null
+"$build_dir/bench/zw6_bench_fileplayer"
+
 # The idle cost: the editor's CPU resting and animated, shown, hidden and closed, the
 # wake-ups of every thread at rest, the standalone program with no audio device. It
 # needs a display: a virtual one when there is none.

@@ -9,7 +9,8 @@ MidiFilePlayer::MidiFilePlayer() : tracks (std::make_unique<Tracks>())
     for (size_t i = 0; i < velocityTable.size(); ++i)
         velocityTable[i] = (float) i / 127.0f;
 
-    computeSamplesPerTickLocked();
+    tracks->tempoMap = buildTempoMap ({}, tracks->timeFormat, tempo);
+    startClockAtLocked (0);
 }
 
 MidiFilePlayer::~MidiFilePlayer() = default;
@@ -42,37 +43,115 @@ double MidiFilePlayer::fixedSecondsPerTick (short timeFormat) noexcept
     return 1.0 / framesPerSecond / ticksPerFrame;
 }
 
-void MidiFilePlayer::computeSamplesPerTickLocked() noexcept
+std::vector<MidiFilePlayer::TempoChange> MidiFilePlayer::buildTempoMap (const juce::MidiFile& file, short timeFormat,
+                                                                        double startTempo)
 {
-    const double x = secondsPerTick * sampleRate + remainder;
+    std::vector<TempoChange> map;
 
-    if (! std::isfinite (x) || x < 0.0)
+    // SMPTE time is absolute: tempo events do not change it.
+    if (timeFormat < 0)
     {
-        samplesPerTick = 0;
-        remainder = 0.0;
-        return;
+        map.push_back ({ 0, fixedSecondsPerTick (timeFormat), startTempo });
+        return map;
     }
 
-    const double limited = std::min (x, (double) (std::numeric_limits<int>::max() / 2));
-    samplesPerTick = (int) limited;
-    remainder = limited - samplesPerTick;
+    const int ticksPerQuarterNote = juce::jmax (1, (int) timeFormat);
+    map.push_back ({ 0, 60.0 / startTempo / ticksPerQuarterNote, startTempo });
+
+    // Only an event on a whole tick is ever played, so only such a tempo event counts.
+    // Events play track by track: of several changes on one tick the last one played
+    // holds.
+    std::vector<TempoChange> changes;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack (t))
+        {
+            const auto& message = holder->message;
+            const double time = message.getTimeStamp();
+
+            if (! message.isTempoMetaEvent() || ! (time >= 0.0) || time > (double) std::numeric_limits<int>::max()
+                || time != std::floor (time))
+                continue;
+
+            const double tickLength = message.getTempoMetaEventTickLength (timeFormat);
+
+            if (std::isfinite (tickLength) && tickLength > 0.0)
+                changes.push_back ({ (int) time, tickLength, 60.0 / ticksPerQuarterNote / tickLength });
+        }
+
+    std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+
+    for (const auto& change : changes)
+    {
+        if (map.back().tick == change.tick)
+            map.back() = change;
+        else
+            map.push_back (change);
+    }
+
+    return map;
 }
 
 void MidiFilePlayer::clearTickInProgressLocked() noexcept
 {
     tickInProgress = false;
     resumeTrack = 0;
-    catchingUp.store (false, std::memory_order_relaxed);
+    walkBusyTick = std::numeric_limits<int>::max();
+}
+
+juce::int64 MidiFilePlayer::startOfTickLocked (int tick) const noexcept
+{
+    const double start = stretchSample + ((double) tick - (double) stretchTick) * samplesPerTick;
+
+    // Far beyond any real file's length: such a tick never comes.
+    constexpr double never = 4.0e18;
+    return std::isfinite (start) && start < never ? (juce::int64) std::llround (start) : (juce::int64) never;
+}
+
+void MidiFilePlayer::startClockAtLocked (int tick) noexcept
+{
+    const auto& map = tracks->tempoMap;
+    tempoIndex = 0;
+
+    while (tempoIndex + 1 < map.size() && map[tempoIndex + 1].tick <= tick)
+        ++tempoIndex;
+
+    clockSamples = 0;
+    stretchTick = tick;
+    stretchSample = 0.0;
+    samplesPerTick = map.empty() ? 0.0 : map[tempoIndex].secondsPerTick * sampleRate;
+    if (! map.empty() && tracks->timeFormat > 0)
+        tempo = map[tempoIndex].tempo;
+    tickStartSample = startOfTickLocked (tick);
+
+    // The tracks are walked afresh from the tick on.
+    nextBusyTick = std::numeric_limits<int>::min();
+    clearTickInProgressLocked();
+}
+
+void MidiFilePlayer::enterTickLocked (int tick) noexcept
+{
+    const auto& map = tracks->tempoMap;
+
+    while (tempoIndex + 1 < map.size() && map[tempoIndex + 1].tick <= tick)
+    {
+        const auto& change = map[++tempoIndex];
+        stretchSample += (double) (change.tick - stretchTick) * samplesPerTick;
+        stretchTick = change.tick;
+        samplesPerTick = change.secondsPerTick * sampleRate;
+        if (tracks->timeFormat > 0)
+            tempo = change.tempo;
+    }
+
+    tickStartSample = startOfTickLocked (tick);
 }
 
 void MidiFilePlayer::rewindLocked() noexcept
 {
-    clearTickInProgressLocked();
-    sampleCounter = 0;
-    remainder = 0.0;
     currentTick = 0;
     missedSamples.store (0, std::memory_order_relaxed);
+    catchingUp.store (false, std::memory_order_relaxed);
     std::fill (tracks->nextEvent.begin(), tracks->nextEvent.end(), 0);
+    startClockAtLocked (0);
 }
 
 void MidiFilePlayer::stop()
@@ -120,19 +199,16 @@ bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
     fresh->nextEvent.assign ((size_t) fresh->sequences.size(), 0);
     const int newLength = (int) std::min (last, (double) std::numeric_limits<int>::max());
 
+    // A file without a tempo of its own plays at the tempo the previous one was left at.
+    fresh->tempoMap = buildTempoMap (file, timeFormat, getTempo());
+
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         std::swap (tracks, fresh);
-        clearTickInProgressLocked();
         loaded = true;
-        currentTick = 0;
-        sampleCounter = 0;
-        missedSamples.store (0, std::memory_order_relaxed);
         length = newLength;
-        remainder = 0.0;
         ticksPerQuarter = timeFormat;
-        secondsPerTick = timeFormat > 0 ? 60.0 / tempo / ticksPerQuarter : fixedSecondsPerTick (timeFormat);
-        computeSamplesPerTickLocked();
+        rewindLocked();
     }
 
     ++sequenceNumber;
@@ -205,9 +281,14 @@ void MidiFilePlayer::setPosition (float fraction)
     fraction = juce::jlimit (0.0f, 1.0f, fraction);
 
     const juce::SpinLock::ScopedLockType sl (lock);
-    currentTick = (int) ((float) length.load() * fraction);
+    const int tick = (int) ((float) length.load() * fraction);
+    currentTick = tick;
+    missedSamples.store (0, std::memory_order_relaxed);
+    catchingUp.store (false, std::memory_order_relaxed);
     std::fill (tracks->nextEvent.begin(), tracks->nextEvent.end(), 0);
-    clearTickInProgressLocked();
+    // The clock goes on from the new tick at the tempo the map gives there, whether or
+    // not the tempo events before it were played.
+    startClockAtLocked (tick);
 }
 
 void MidiFilePlayer::unload()
@@ -218,15 +299,15 @@ void MidiFilePlayer::unload()
         onStateChanged();
 
     auto empty = std::make_unique<Tracks>();
+    empty->tempoMap = buildTempoMap ({}, empty->timeFormat, getTempo());
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         std::swap (tracks, empty);
-        clearTickInProgressLocked();
         loaded = false;
         playing = false;
         length = 0;
-        currentTick = 0;
+        rewindLocked();
     }
 
     ++sequenceNumber;
@@ -239,40 +320,45 @@ void MidiFilePlayer::prepare (double newSampleRate)
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
 
-    const short timeFormat = tracks->timeFormat;
-    secondsPerTick = (loaded && timeFormat < 0) ? fixedSecondsPerTick (timeFormat)
-                                                : 60.0 / tempo / juce::jmax (1, ticksPerQuarter);
-    computeSamplesPerTickLocked();
     rewindLocked();
 }
 
 //==============================================================================
-void MidiFilePlayer::takeTempoLocked (const juce::MidiMessage& tempoEvent) noexcept
+bool MidiFilePlayer::takeStepLocked() noexcept
 {
-    const short timeFormat = tracks->timeFormat;
+    if (stepsLeftInBlock <= 0)
+        return false;
 
-    // SMPTE time is absolute: tempo events do not change it.
-    if (timeFormat <= 0)
-        return;
-
-    const double tickLength = tempoEvent.getTempoMetaEventTickLength (timeFormat);
-
-    if (! std::isfinite (tickLength) || tickLength <= 0.0)
-        return;
-
-    ticksPerQuarter = timeFormat;
-    tempo = 60.0 / ticksPerQuarter / tickLength;
-    secondsPerTick = 60.0 / tempo / ticksPerQuarter;
-    computeSamplesPerTickLocked();
+    --stepsLeftInBlock;
+    ++stepsTakenInBlock;
+    return true;
 }
 
 bool MidiFilePlayer::playTickLocked() noexcept
 {
-    const double tick = (double) currentTick.load (std::memory_order_relaxed);
+    const int tickNumber = currentTick.load (std::memory_order_relaxed);
+
+    // No track holds anything before its next busy tick: nothing to walk.
+    if (! tickInProgress && tickNumber < nextBusyTick)
+        return true;
+
+    const double tick = (double) tickNumber;
     auto& t = *tracks;
 
     for (int track = tickInProgress ? resumeTrack : 0; track < t.sequences.size(); ++track)
     {
+        // The room of this block, or of this call, is used up: the tick goes on from
+        // this track (its next-event index holds the event) at the next block or call.
+        auto suspend = [&]
+        {
+            resumeTrack = track;
+            tickInProgress = true;
+            return false;
+        };
+
+        if (! takeStepLocked())
+            return suspend();
+
         auto& sequence = *t.sequences.getUnchecked (track);
         const int numEvents = sequence.getNumEvents();
         int i = juce::jlimit (0, numEvents, t.nextEvent[(size_t) track]);
@@ -283,25 +369,29 @@ bool MidiFilePlayer::playTickLocked() noexcept
             const double time = message.getTimeStamp();
 
             if (time > tick)
+            {
+                const double busy = std::ceil (time);
+                walkBusyTick = std::min (walkBusyTick, busy < (double) std::numeric_limits<int>::max()
+                                                           ? (int) busy : std::numeric_limits<int>::max());
                 break;
+            }
 
             const int size = message.getRawDataSize();
             const bool fits = fitsMidiBuffer (size) && size <= maxBytesPerHandOver - eventHeaderBytes;
             const int cost = size + eventHeaderBytes;
             const bool due = time >= tick && fits;
 
-            // The room of this block, or of this call, is used up: the tick goes on from
-            // this event at the next block, or at the next call.
-            if (stepsLeftInBlock <= 0 || (due && (eventsLeftInBlock <= 0 || cost > bytesLeftInCall)))
+            if (due && (eventsLeftInBlock <= 0 || cost > bytesLeftInCall))
             {
                 t.nextEvent[(size_t) track] = i;
-                resumeTrack = track;
-                tickInProgress = true;
-                catchingUp.store (true, std::memory_order_relaxed);
-                return false;
+                return suspend();
             }
 
-            --stepsLeftInBlock;
+            if (! takeStepLocked())
+            {
+                t.nextEvent[(size_t) track] = i;
+                return suspend();
+            }
 
             if (time < tick)
                 continue;
@@ -318,9 +408,6 @@ bool MidiFilePlayer::playTickLocked() noexcept
             --eventsLeftInBlock;
             bytesLeftInCall -= cost;
 
-            if (message.isTempoMetaEvent())
-                takeTempoLocked (message);
-
             if (onMidiEvent)
                 onMidiEvent (message.getRawData(), message.getRawDataSize());
         }
@@ -328,40 +415,50 @@ bool MidiFilePlayer::playTickLocked() noexcept
         t.nextEvent[(size_t) track] = i;
     }
 
-    if (tickInProgress)
-        clearTickInProgressLocked();
+    nextBusyTick = walkBusyTick;
+    clearTickInProgressLocked();
     return true;
 }
 
-bool MidiFilePlayer::advanceOneSampleLocked() noexcept
+bool MidiFilePlayer::catchUpLocked() noexcept
 {
-    // While a crowded tick is still being handed over, the clock waits for it, so that
-    // everything after keeps its distance to it.
-    if (! tickInProgress)
-    {
-        if (++sampleCounter < samplesPerTick)
-            return false;
+    // Ticks 0 .. length - 1 play (tick 0 also when everything lies on it); the sequence
+    // ends where the tick after them would begin, so an event on the last tick, a
+    // closing note off say, is never handed over.
+    const int endTick = juce::jmax (1, length.load (std::memory_order_relaxed));
 
-        sampleCounter = 0;
+    while (tickInProgress || clockSamples >= tickStartSample)
+    {
+        const int tick = currentTick.load (std::memory_order_relaxed);
+
+        if (tick >= endTick)
+        {
+            playing = false;
+            catchingUp.store (false, std::memory_order_relaxed);
+            return true;
+        }
+
+        // Advancing the clock by a tick is a step of its own, so that a file whose ticks
+        // are far shorter than a sample costs no more than any other.
+        if (! tickInProgress && ! takeStepLocked())
+            break;
+
+        if (! playTickLocked())
+            break;
+
+        currentTick.store (tick + 1, std::memory_order_relaxed);
+        enterTickLocked (tick + 1);
     }
 
-    if (! playTickLocked())
-        return false;
-
-    const int next = currentTick.load (std::memory_order_relaxed) + 1;
-    currentTick.store (next, std::memory_order_relaxed);
-
-    if (next < length.load (std::memory_order_relaxed))
-        return false;
-
-    playing = false;
-    return true;
+    catchingUp.store (tickInProgress || clockSamples >= tickStartSample, std::memory_order_relaxed);
+    return false;
 }
 
 void MidiFilePlayer::beginBlock (int numSamples) noexcept
 {
     eventsLeftInBlock = eventsForBlock (numSamples);
     stepsLeftInBlock = stepsForBlock (numSamples);
+    stepsTakenInBlock = 0;
 }
 
 void MidiFilePlayer::processSample() noexcept
@@ -382,9 +479,13 @@ void MidiFilePlayer::processSample() noexcept
             return;
         }
 
-        for (int n = missedSamples.exchange (0, std::memory_order_relaxed) + 1; n > 0 && ! finished && playing.load (std::memory_order_relaxed); --n)
-            finished = advanceOneSampleLocked();
-
+        if (playing.load (std::memory_order_relaxed))
+        {
+            // The clock stands at this sample: what falls due on it is handed over now.
+            clockSamples += missedSamples.exchange (0, std::memory_order_relaxed);
+            finished = catchUpLocked();
+            ++clockSamples;
+        }
     }
 
     if (finished)
@@ -416,16 +517,10 @@ double MidiFilePlayer::getSampleRate() const
     return sampleRate;
 }
 
-int MidiFilePlayer::getSamplesPerTick() const
+double MidiFilePlayer::getSamplesPerTick() const
 {
     const juce::SpinLock::ScopedLockType sl (lock);
     return samplesPerTick;
-}
-
-double MidiFilePlayer::getRemainder() const
-{
-    const juce::SpinLock::ScopedLockType sl (lock);
-    return remainder;
 }
 
 int MidiFilePlayer::getTicksPerQuarter() const

@@ -8,10 +8,16 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <vector>
 
 /** Plays a Standard MIDI File, or a recorded session, into the organ one sample at a
     time: each event that falls due is handed to `onMidiEvent`.
+
+    The timing follows the file's tempo map exactly: the events of tick n are handed over
+    at the sample the map gives for the tick (rounded), counted from where playback
+    started, so a first play, a play after a rewind or a seek and the offline render
+    agree, and a recorded take plays at the tempo it was played.
 
     `processSample` runs on the audio thread; everything else on the message thread.
     The tracks and the play position are guarded by a spin lock that the audio thread
@@ -54,13 +60,13 @@ public:
     void processSample() noexcept;
 
     /** Audio thread, at the start of every block of `numSamples` samples: until the next
-        call, processSample may hand over up to eventsForBlock (numSamples) events and look
-        at up to stepsForBlock (numSamples) events. The room grows with the block's length,
-        so a file keeps its tempo whatever the host's block size, up to far more events per
-        second than a MIDI file at ordinary tempi carries. Only a tick that holds more than
-        the room stops where the room ends and goes on, in order, at the next block, before
-        the clock moves on: a crowded file costs each block a time in proportion to its
-        length. */
+        call, processSample may hand over up to eventsForBlock (numSamples) events and take
+        up to stepsForBlock (numSamples) steps of work, a step being a tick advanced, a
+        track visited or an event looked at. The room grows with the block's length, so
+        the cost of a block stays a small, fixed share of its duration whatever the file
+        holds. What does not fit is handed over late, in order, at the next block; the
+        clock does not wait for it, so once the backlog is through, playback is back on
+        the tempo map. */
     void beginBlock (int numSamples) noexcept;
 
     // A block's room: a floor, and one event (sixteen steps) per sample on top, some
@@ -92,8 +98,13 @@ public:
     /** Events too large for the hand-over's room (long texts, System Exclusive dumps,
         anything a framework MIDI buffer cannot carry), left out (counted). */
     int getOversizedEvents() const noexcept { return oversizedEvents.load (std::memory_order_relaxed); }
-    /** True while a tick's events are still being handed over across blocks. */
+    /** True while the player is behind its clock: a tick that has fallen due is still
+        waiting for room to be handed over. */
     bool isCatchingUp() const noexcept { return catchingUp.load (std::memory_order_relaxed); }
+
+    /** The steps of work taken since the last beginBlock (see beginBlock). Audio thread,
+        or while no sample is processed. */
+    int getStepsTakenInBlock() const noexcept { return stepsTakenInBlock; }
 
     //==============================================================================
     bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
@@ -108,10 +119,11 @@ public:
     /** Counts the sequences the player was given and dropped: the same number means the
         same sequence. Message thread. */
     int getSequenceNumber() const noexcept { return sequenceNumber; }
+    /** The tempo in force at the current tick (beats per minute). */
     double getTempo() const;
     double getSampleRate() const;
-    int getSamplesPerTick() const;
-    double getRemainder() const;
+    /** The length of the current tick in samples, exact (not rounded). */
+    double getSamplesPerTick() const;
     int getTicksPerQuarter() const;
     short getTimeFormat() const;
 
@@ -127,22 +139,40 @@ public:
     std::array<float, 128> velocityTable;
 
 private:
+    /** From `tick` on (until the next change) a tick lasts this long. */
+    struct TempoChange
+    {
+        int tick = 0;
+        double secondsPerTick = 0.0;
+        double tempo = 120.0;   // beats per minute, for a time format in ticks per quarter
+    };
+
     struct Tracks
     {
         juce::OwnedArray<juce::MidiMessageSequence> sequences;
         std::vector<int> nextEvent;
+        /** Sorted by tick, one change per tick, the first at tick 0. */
+        std::vector<TempoChange> tempoMap;
         short timeFormat = (short) 0xe728;
     };
 
     static double fixedSecondsPerTick (short timeFormat) noexcept;
+    static std::vector<TempoChange> buildTempoMap (const juce::MidiFile& file, short timeFormat, double startTempo);
     void stop();
     void rewindLocked() noexcept;
-    void computeSamplesPerTickLocked() noexcept;
-    void takeTempoLocked (const juce::MidiMessage& tempoEvent) noexcept;
-    bool advanceOneSampleLocked() noexcept;
+    /** Playback (re)starts its clock at `tick`: sample 0 is where that tick begins. */
+    void startClockAtLocked (int tick) noexcept;
+    /** The clock has reached `tick`: takes a tempo change that begins there. */
+    void enterTickLocked (int tick) noexcept;
+    /** Where a tick of the current stretch begins, on the clock. */
+    juce::int64 startOfTickLocked (int tick) const noexcept;
+    /** Plays every tick whose start the clock has reached, within the block's room. True
+        when the sequence came to its end. */
+    bool catchUpLocked() noexcept;
     /** Hands over the current tick's events within the block's room; false when the
-        room ran out first (the tick goes on at the next block). */
+        room ran out first (the tick goes on at the next call or block). */
     bool playTickLocked() noexcept;
+    bool takeStepLocked() noexcept;
     void clearTickInProgressLocked() noexcept;
 
     mutable juce::SpinLock lock;
@@ -154,12 +184,18 @@ private:
     std::atomic<int> length { 0 };
 
     int ticksPerQuarter = 480;
-    double secondsPerTick = 60.0 / 120.0 / 480.0;
-    int sampleCounter = 0;
-    int samplesPerTick = 0;
     double sampleRate = 44100.0;
-    double remainder = 0.0;
     double tempo = 120.0;
+
+    // The clock: samples since playback started (at tick 0, or where it was moved to),
+    // and where the tempo map's current stretch begins on it (exactly, in samples).
+    juce::int64 clockSamples = 0;
+    size_t tempoIndex = 0;
+    int stretchTick = 0;
+    double stretchSample = 0.0;
+    double samplesPerTick = 0.0;
+    juce::int64 tickStartSample = 0;
+
     // Counted by the audio thread when the message thread holds the lock, so it is
     // written outside the lock too.
     std::atomic<int> missedSamples { 0 };
@@ -169,9 +205,14 @@ private:
     // event).
     int eventsLeftInBlock = baseEventsPerBlock;
     int stepsLeftInBlock = baseStepsPerBlock;
+    int stepsTakenInBlock = 0;
     int bytesLeftInCall = maxBytesPerHandOver;
     bool tickInProgress = false;
     int resumeTrack = 0;
+    // The first tick at which any track has an event not yet passed (the lowest while a
+    // walk is under way): ticks before it hold nothing, and no track is visited for them.
+    int nextBusyTick = std::numeric_limits<int>::min();
+    int walkBusyTick = std::numeric_limits<int>::max();
     std::atomic<bool> catchingUp { false };
     std::atomic<int> oversizedEvents { 0 };
 

@@ -1,9 +1,11 @@
 #include "core/MidiEventSize.h"
 #include "miditools/MidiFilePlayer.h"
+#include "support/CrowdedTracksFile.h"
 #include "support/FifoWatchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -83,66 +85,187 @@ namespace
         return file;
     }
 
+    /** Where tick n begins, in samples from the start, at a steady tick length. */
+    long startOf (int tick, double samplesPerTick)
+    {
+        return std::llround (tick * samplesPerTick);
+    }
+
     const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
     const auto noteOff = juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0);
 }
 
 TEST (MidiFilePlayer, OneNoteAtBothEngineRates)
 {
-    struct Case { double rate; int samplesPerTick; double remainder; };
-    const Case cases[] = { { 44100.0, 45, 0.9375 }, { 48000.0, 50, 0.0 } };
+    struct Case { double rate; double samplesPerTick; };
+    const Case cases[] = { { 44100.0, 45.9375 }, { 48000.0, 50.0 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
         PlayerRig rig;
         rig.player.prepare (c.rate);
-        ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 480) })));
+        ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 1), at (noteOff, 480) })));
         EXPECT_EQ (rig.player.getLength(), 480);
-        EXPECT_EQ (rig.player.getSamplesPerTick(), c.samplesPerTick);
-        EXPECT_DOUBLE_EQ (rig.player.getRemainder(), c.remainder);
+        EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), c.samplesPerTick);
 
+        // Tick 1 begins one tick's length (rounded) after the start.
         rig.allNotesOff = rig.stateChanges = 0;
         rig.player.setPlaying (true);
-        rig.run (c.samplesPerTick - 1);
+        rig.run (startOf (1, c.samplesPerTick));
         EXPECT_TRUE (rig.events.empty());
         rig.run (1);
         ASSERT_EQ (rig.events.size(), 1u);
-        EXPECT_EQ (rig.events[0], (Emitted { c.samplesPerTick, { 0x90, 60, 100 } }));
+        EXPECT_EQ (rig.events[0], (Emitted { startOf (1, c.samplesPerTick) + 1, { 0x90, 60, 100 } }));
 
-        // The end comes when the tick reaches the length: the note off at 480 is never
-        // handed over, all notes off silences it instead.
-        rig.run ((long) c.samplesPerTick * 480 + 1000);
-        EXPECT_EQ (rig.notesOnly().size(), 1u);
+        // The end comes where tick 480 would begin: the note off on it is never handed
+        // over, all notes off silences it instead.
+        rig.run (startOf (480, c.samplesPerTick) - rig.samples);
+        EXPECT_TRUE (rig.player.isPlaying());
+        rig.run (1);
         EXPECT_FALSE (rig.player.isPlaying());
+        EXPECT_EQ (rig.notesOnly().size(), 1u);
         EXPECT_EQ (rig.player.getCurrentTick(), 480);
         EXPECT_EQ (rig.allNotesOff, 1);
         EXPECT_EQ (rig.stateChanges, 1);
+
+        // A start at the end plays nothing.
+        rig.player.setPlaying (true);
+        rig.run (1000);
+        EXPECT_EQ (rig.notesOnly().size(), 1u);
+        EXPECT_FALSE (rig.player.isPlaying());
     }
 }
 
-TEST (MidiFilePlayer, TempoEventChangesTheTickLengthWithTheRemainder)
+TEST (MidiFilePlayer, EveryTickStartsWhereTheTempoMapPutsIt)
+{
+    // 120 bpm from tick 0, 60 bpm from tick 960 (given in the second track), 90 bpm from
+    // tick 2400; a note every 240 ticks. Tick n starts at the map's exact time, rounded:
+    // no rounding error adds up, whatever the tick length's fraction.
+    juce::MidiMessageSequence notes, tempi;
+    tempi.addEvent (at (juce::MidiMessage::tempoMetaEvent (500000), 0));
+    tempi.addEvent (at (juce::MidiMessage::tempoMetaEvent (1000000), 960));
+    notes.addEvent (at (juce::MidiMessage::tempoMetaEvent (666667), 2400));
+    for (int tick = 0; tick < 4800; tick += 240)
+        notes.addEvent (at (juce::MidiMessage::noteOn (1, 40 + tick / 240, (juce::uint8) 90), tick));
+    notes.addEvent (at (noteOff, 4800));
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (notes);
+    file.addTrack (tempi);
+
+    const auto secondsOf = [] (int tick)
+    {
+        const double at120 = 0.5 / 480, at60 = 1.0 / 480, at90 = 0.666667 / 480;
+        return std::min (tick, 960) * at120 + juce::jlimit (0, 1440, tick - 960) * at60 + std::max (0, tick - 2400) * at90;
+    };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        PlayerRig rig;
+        rig.player.prepare (rate);
+        ASSERT_TRUE (rig.player.setSequence (file));
+        rig.player.setPlaying (true);
+        for (int block = 0; block < 4000 && rig.player.isPlaying(); ++block)
+        {
+            rig.player.beginBlock (512);
+            rig.run (512);
+        }
+
+        const auto played = rig.notesOnly();
+        ASSERT_EQ (played.size(), 20u);
+        for (const auto& e : played)
+        {
+            const int tick = (e.bytes[1] - 40) * 240;
+            EXPECT_EQ (e.sample, std::llround (secondsOf (tick) * rate) + 1) << "tick " << tick;
+        }
+        EXPECT_NEAR (rig.player.getTempo(), 90.0, 0.001) << "the tempo in force at the end";
+    }
+}
+
+TEST (MidiFilePlayer, FirstPlayRewindSeekAndPrepareKeepTheSameClock)
+{
+    // A file with its tempo at tick 0, as the recorder writes it: the note at tick 960
+    // comes 1.000 s after tick 0 whichever way playback got there.
+    const auto file = makeFile ({ at (juce::MidiMessage::tempoMetaEvent (500000), 0), at (noteOn, 0),
+                                  at (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 960), at (noteOff, 1920) });
+    const long second = 44100;
+
+    auto sampleOfTheLaterNote = [] (PlayerRig& rig)
+    {
+        for (const auto& e : rig.notesOnly())
+            if (e.bytes[1] == 64)
+                return e.sample;
+        return -1L;
+    };
+
+    struct Case { const char* name; std::function<void (PlayerRig&)> setUp; long expected; };
+    const Case cases[] = {
+        { "first play", [] (PlayerRig&) {}, second + 1 },
+        { "after a rewind", [] (PlayerRig& rig)
+          {
+              rig.player.setPlaying (true);
+              rig.run (12345);
+              rig.player.setPlaying (false);
+              rig.player.setPlaying (false);
+              rig.samples = 0;
+              rig.events.clear();
+          }, second + 1 },
+        { "after a pause", [] (PlayerRig& rig)
+          {
+              rig.player.setPlaying (true);
+              rig.run (12345);
+              rig.player.setPlaying (false);
+          }, second + 1 },
+        { "after a seek to tick 480", [] (PlayerRig& rig)
+          {
+              rig.player.setPlaying (true);
+              rig.run (777);
+              rig.player.setPosition (0.25f);
+              rig.samples = 0;
+          }, second / 2 + 1 },
+        { "after a new preparation", [] (PlayerRig& rig)
+          {
+              rig.player.setPlaying (true);
+              rig.run (5000);
+              rig.player.prepare (44100.0);
+              rig.samples = 0;
+              rig.events.clear();
+          }, second + 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlayerRig rig;
+        ASSERT_TRUE (rig.player.setSequence (file));
+        c.setUp (rig);
+        rig.player.setPlaying (true);
+        rig.run (2 * second);
+        EXPECT_EQ (sampleOfTheLaterNote (rig), c.expected);
+    }
+}
+
+TEST (MidiFilePlayer, ATempoEventTimesItsOwnTickOnAndStaysForTheNextSequence)
 {
     PlayerRig rig;
     ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (juce::MidiMessage::tempoMetaEvent (1000000), 0),
                                                     at (noteOn, 1), at (noteOff, 2), at (noteOn, 3) })));
-    EXPECT_EQ (rig.player.getSamplesPerTick(), 45);
-
     rig.player.setPlaying (true);
-    rig.run (45 + 92 + 92);
+    rig.run (startOf (2, 91.875) + 1);
 
     EXPECT_DOUBLE_EQ (rig.player.getTempo(), 60.0);
-    EXPECT_EQ (rig.player.getSamplesPerTick(), 92);
-    EXPECT_DOUBLE_EQ (rig.player.getRemainder(), 0.8125);
+    EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), 91.875);
 
     ASSERT_EQ (rig.events.size(), 3u);
-    EXPECT_EQ (rig.events[0], (Emitted { 45, { 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 } }));   // meta events go out too
-    EXPECT_EQ (rig.events[1], (Emitted { 45 + 92, { 0x90, 60, 100 } }));
-    EXPECT_EQ (rig.events[2], (Emitted { 45 + 92 + 92, { 0x80, 60, 0 } }));
+    EXPECT_EQ (rig.events[0], (Emitted { 1, { 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 } }));   // meta events go out too
+    EXPECT_EQ (rig.events[1], (Emitted { startOf (1, 91.875) + 1, { 0x90, 60, 100 } }));
+    EXPECT_EQ (rig.events[2], (Emitted { startOf (2, 91.875) + 1, { 0x80, 60, 0 } }));
 
-    // A new sequence keeps the tempo it was left at.
+    // A new sequence without a tempo of its own keeps the tempo it was left at.
     ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 10) })));
-    EXPECT_EQ (rig.player.getSamplesPerTick(), 91);
+    EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), 91.875);
 }
 
 TEST (MidiFilePlayer, SeekSkipsEarlierEvents)
@@ -155,7 +278,7 @@ TEST (MidiFilePlayer, SeekSkipsEarlierEvents)
 
     ASSERT_TRUE (rig.player.setSequence (makeFile (events)));
     rig.player.setPlaying (true);
-    rig.run (45 * 150);                   // ticks 0..149: notes 40 and 41
+    rig.run (startOf (150, 45.9375));   // ticks 0..149: notes 40 and 41
     ASSERT_EQ (rig.events.size(), 2u);
 
     const int offsBefore = rig.allNotesOff;
@@ -165,7 +288,7 @@ TEST (MidiFilePlayer, SeekSkipsEarlierEvents)
     EXPECT_FLOAT_EQ (rig.player.getPositionFraction(), 0.5f);
 
     rig.events.clear();
-    rig.run (45 * 101);
+    rig.run (startOf (101, 45.9375));
     ASSERT_EQ (rig.events.size(), 2u);
     EXPECT_EQ (rig.events[0].bytes[1], 45);   // tick 500, not the notes before it
     EXPECT_EQ (rig.events[1].bytes[1], 46);
@@ -182,7 +305,7 @@ TEST (MidiFilePlayer, StopPausesAndASecondStopRewinds)
     PlayerRig rig;
     ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, 4800) })));
     rig.player.setPlaying (true);
-    rig.run (45 * 10);
+    rig.run (startOf (10, 45.9375));
     EXPECT_EQ (rig.player.getCurrentTick(), 10);
 
     rig.player.setPlaying (false);
@@ -191,7 +314,7 @@ TEST (MidiFilePlayer, StopPausesAndASecondStopRewinds)
     EXPECT_EQ (rig.player.getCurrentTick(), 10);
 
     rig.player.setPlaying (true);
-    rig.run (45 * 5);
+    rig.run (startOf (15, 45.9375) - startOf (10, 45.9375));
     EXPECT_EQ (rig.player.getCurrentTick(), 15);
 
     rig.player.setPlaying (false);
@@ -200,7 +323,7 @@ TEST (MidiFilePlayer, StopPausesAndASecondStopRewinds)
 
     rig.events.clear();
     rig.player.setPlaying (true);
-    rig.run (45);
+    rig.run (1);
     EXPECT_EQ (rig.notesOnly().size(), 1u);   // the first note again
 }
 
@@ -234,7 +357,7 @@ TEST (MidiFilePlayer, PrepareRewindsAndRetimes)
     rig.run (45 * 20);
     rig.player.prepare (48000.0);
     EXPECT_EQ (rig.player.getCurrentTick(), 0);
-    EXPECT_EQ (rig.player.getSamplesPerTick(), 50);
+    EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), 50.0);
     EXPECT_DOUBLE_EQ (rig.player.getSampleRate(), 48000.0);
 }
 
@@ -259,13 +382,13 @@ TEST (MidiFilePlayer, SmpteTimeIsFixedAndIgnoresTempo)
     file.setSmpteTimeFormat (25, 40);   // 1000 ticks per second
     ASSERT_TRUE (rig.player.setSequence (file));
 
-    // 44.1 samples per tick: 44 with the fraction carried to the next computation.
-    EXPECT_EQ (rig.player.getSamplesPerTick(), 44);
+    // 44.1 samples per tick: tick 10 begins at sample 441.
+    EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), 44.1);
     rig.player.setPlaying (true);
-    rig.run (44 * 11);
-    EXPECT_EQ (rig.player.getSamplesPerTick(), 44);
+    rig.run (1000);
+    EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), 44.1);
     ASSERT_EQ (rig.notesOnly().size(), 1u);
-    EXPECT_EQ (rig.notesOnly()[0].sample, 44 * 11);
+    EXPECT_EQ (rig.notesOnly()[0].sample, 441 + 1);
 }
 
 //==============================================================================
@@ -346,7 +469,7 @@ TEST_F (MidiFilePlayerFiles, UnusableFilesLeaveThePreviousSequence)
         EXPECT_TRUE (rig.player.isLoaded());
         EXPECT_EQ (rig.player.getLength(), 960);
         EXPECT_EQ (rig.player.getFilePath(), good.getFullPathName());
-        EXPECT_EQ (rig.player.getSamplesPerTick(), 45);
+        EXPECT_DOUBLE_EQ (rig.player.getSamplesPerTick(), 45.9375);
     }
 
     // A usable division after them still loads.
@@ -383,9 +506,9 @@ TEST_F (MidiFilePlayerFiles, AFifoADeviceOrAHugeFileIsNotReadAndThePreviousSeque
 
 TEST (MidiFilePlayer, SmpteFrameRates)
 {
-    struct Case { int fps; int ticksPerFrame; int samplesPerTick; };
-    // 44100 Hz: 24 x 10 ticks/s -> 183.75; 25 x 40 -> 44.1; 29.97 x 10 -> 147.15; 30 x 80 -> 18.375
-    const Case cases[] = { { 24, 10, 183 }, { 25, 40, 44 }, { 29, 10, 147 }, { 30, 80, 18 } };
+    struct Case { int fps; int ticksPerFrame; double samplesPerTick; };
+    // 44100 Hz: 24 x 10 ticks/s -> 183.75; 25 x 40 -> 44.1; 29.97 x 10 -> 147.147; 30 x 80 -> 18.375
+    const Case cases[] = { { 24, 10, 183.75 }, { 25, 40, 44.1 }, { 29, 10, 44100.0 * 1.001 / 300.0 }, { 30, 80, 18.375 } };
 
     for (const auto& c : cases)
     {
@@ -398,7 +521,7 @@ TEST (MidiFilePlayer, SmpteFrameRates)
         file.setSmpteTimeFormat (c.fps, c.ticksPerFrame);
         file.addTrack (track);
         ASSERT_TRUE (player.setSequence (file));
-        EXPECT_EQ (player.getSamplesPerTick(), c.samplesPerTick);
+        EXPECT_DOUBLE_EQ (player.getSamplesPerTick(), c.samplesPerTick);
     }
 }
 
@@ -434,12 +557,15 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
     }
     first.addEvent (at (noteOff, 1));
     second.addEvent (at (juce::MidiMessage::noteOn (3, 40, (juce::uint8) 80), 1));
-    second.addEvent (at (juce::MidiMessage::noteOn (3, 41, (juce::uint8) 80), 5));
+    // Long after the crowd has passed: on time again.
+    second.addEvent (at (juce::MidiMessage::noteOn (3, 42, (juce::uint8) 80), 2000));
+    second.addEvent (at (juce::MidiMessage::noteOn (3, 41, (juce::uint8) 80), 2001));
 
     expected = firstTick;
     expected.insert (expected.end(), secondTrackTick.begin(), secondTrackTick.end());
     expected.push_back (bytesOf (noteOff));
     expected.push_back (bytesOf (juce::MidiMessage::noteOn (3, 40, (juce::uint8) 80)));
+    expected.push_back (bytesOf (juce::MidiMessage::noteOn (3, 42, (juce::uint8) 80)));
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (480);
@@ -448,20 +574,17 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
 
     PlayerRig rig;
     ASSERT_TRUE (rig.player.setSequence (file));
-    const int samplesPerTick = rig.player.getSamplesPerTick();
+    const double samplesPerTick = rig.player.getSamplesPerTick();
     rig.player.setPlaying (true);
 
     // Blocks of 512 samples, as a host plays them.
     std::vector<size_t> perBlock;
-    long lastFirstTickSample = 0;
-    for (int block = 0; block < 200 && rig.player.isPlaying(); ++block)
+    for (int block = 0; block < 400 && rig.player.isPlaying(); ++block)
     {
         const size_t before = rig.events.size();
         rig.player.beginBlock (512);
         rig.run (512);
         perBlock.push_back (rig.events.size() - before);
-        if (rig.events.size() >= firstTick.size() + secondTrackTick.size() && lastFirstTickSample == 0)
-            lastFirstTickSample = rig.events[firstTick.size() + secondTrackTick.size() - 1].sample;
         if (block == 10)
         {
             EXPECT_TRUE (rig.player.isCatchingUp());
@@ -480,13 +603,14 @@ TEST (MidiFilePlayer, ACrowdedTickIsHandedOverInOrderAcrossBlocks)
 
     for (size_t b = 0; b < perBlock.size(); ++b)
         EXPECT_LE (perBlock[b], (size_t) MidiFilePlayer::eventsForBlock (512)) << "block " << b;
-    EXPECT_GE (perBlock.size(), expected.size() / (size_t) MidiFilePlayer::eventsForBlock (512));
+    EXPECT_GE (perBlock.size(), (firstTick.size() + secondTrackTick.size()) / (size_t) MidiFilePlayer::eventsForBlock (512));
 
-    // The clock waited for the crowded tick: the next tick follows its last event by one
-    // tick's length.
-    ASSERT_GT (lastFirstTickSample, 0);
-    EXPECT_EQ (rig.events[expected.size() - 2].sample, lastFirstTickSample + samplesPerTick);
-    EXPECT_EQ (rig.events[expected.size() - 1].sample, lastFirstTickSample + samplesPerTick);
+    // The clock did not wait for the crowded tick: tick 1, long due, follows its last
+    // event without delay, and tick 2000 comes at its own time.
+    const auto& lastOfTheCrowd = rig.events[firstTick.size() + secondTrackTick.size() - 1];
+    EXPECT_GT (lastOfTheCrowd.sample, startOf (1, samplesPerTick) + 512) << "the crowd took blocks";
+    EXPECT_LT (rig.events[expected.size() - 3].sample - lastOfTheCrowd.sample, 512);
+    EXPECT_EQ (rig.events[expected.size() - 1].sample, startOf (2000, samplesPerTick) + 1);
 }
 
 TEST (MidiFilePlayer, ASeekOverManyEventsSkipsThemInBoundedSteps)
@@ -514,6 +638,42 @@ TEST (MidiFilePlayer, ASeekOverManyEventsSkipsThemInBoundedSteps)
     ASSERT_EQ (rig.events.size(), 1u);
     EXPECT_EQ (rig.events[0].bytes, (std::vector<int> { 0x90, 60, 100 }));
     EXPECT_GE (blocks, 50000 / MidiFilePlayer::stepsForBlock (512));
+}
+
+TEST (MidiFilePlayer, AFileOfManyTracksAndTicksShorterThanASampleCostsEachBlockItsRoomAtMost)
+{
+    // 8,192 tracks, a tick far shorter than a sample, something on every tick in one
+    // track: every tick due at once, and each walks every track. Each block takes no
+    // more steps than its room; the notes still come, in order, block after block.
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (crowdedTracksFile (8192)));
+    rig.player.setPlaying (true);
+
+    for (int blockSize : { 64, 512, 4096 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        int mostSteps = 0;
+        const size_t before = rig.notesOnly().size();
+        for (int block = 0; block < 40; ++block)
+        {
+            rig.player.beginBlock (blockSize);
+            rig.run (blockSize);
+            mostSteps = std::max (mostSteps, rig.player.getStepsTakenInBlock());
+        }
+        EXPECT_LE (mostSteps, MidiFilePlayer::stepsForBlock (blockSize));
+        EXPECT_GE (mostSteps, MidiFilePlayer::stepsForBlock (blockSize) - 8192) << "the blocks were used to their room";
+        EXPECT_TRUE (rig.player.isCatchingUp());
+        EXPECT_GT (rig.notesOnly().size(), before + 20) << "the music goes on";
+    }
+
+    // Note k comes from track k on tick k, its note off on the tick after, before the
+    // next note: on 0, off 0, on 1, off 1, ...
+    const auto played = rig.notesOnly();
+    for (size_t i = 0; i < played.size(); ++i)
+    {
+        ASSERT_EQ (played[i].bytes[0], i % 2 == 0 ? 0x90 : 0x80) << i;
+        ASSERT_EQ (played[i].bytes[1], 36 + (int) (i / 2) % 61) << i;
+    }
 }
 
 TEST_F (MidiFilePlayerFiles, ASystemExclusiveTooLargeForAFrameworkBufferIsLeftOutAndCounted)
