@@ -214,10 +214,14 @@ bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
     juce::MidiFile midiFile;
     midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
     midiFile.addTrack (track);
+    return writeMidiFile (midiFile, file);
+}
 
+bool MidiSessionRecorder::writeMidiFile (const juce::MidiFile& take, const juce::File& file)
+{
     UserFiles::ReplacingStream aside (file);
 
-    if (! aside.openedOk() || ! midiFile.writeTo (*aside.getStream(), 1))
+    if (! aside.openedOk() || ! take.writeTo (*aside.getStream(), 1))
         return false;
 
     return aside.commit();

@@ -47,6 +47,10 @@ public:
         `file` atomically. False for an empty recording or a failed write. */
     bool writeMidiFile (const juce::File& file);
 
+    /** Writes a take (a one-track file at 480 ticks per quarter note) as the recorder
+        writes its recording, replacing `file` atomically. False for a failed write. */
+    static bool writeMidiFile (const juce::MidiFile& take, const juce::File& file);
+
     /** The recorded sequence, with everything recorded so far. Message thread (the
         timer adds to it there). */
     const juce::MidiMessageSequence& getSequence();

@@ -11,9 +11,9 @@ bool SessionTake::playerHoldsTake() const noexcept
     return player.isLoaded() && player.getSequenceNumber() == takenSequence;
 }
 
-bool SessionTake::take (bool recorderOn)
+bool SessionTake::take()
 {
-    if (! recorderOn || recorder.isEmpty())
+    if (recorder.isEmpty())
         return false;
 
     recorder.recording = false;
@@ -35,7 +35,7 @@ bool SessionTake::take (bool recorderOn)
     return true;
 }
 
-bool SessionTake::update (bool recorderOn)
+bool SessionTake::update()
 {
     if (playerHoldsTake())
     {
@@ -44,11 +44,16 @@ bool SessionTake::update (bool recorderOn)
 
         // The recording went on, or another one began and holds something: the copy
         // follows it, whether or not the recorder is still on.
-        return take (true);
+        return take();
     }
 
-    // A loaded MIDI file stays; an empty player takes what is being recorded.
-    return ! player.isLoaded() && take (recorderOn);
+    // A loaded MIDI file stays; an empty player takes what was recorded.
+    return ! player.isLoaded() && take();
+}
+
+bool SessionTake::writeMidiFile (const juce::File& file) const
+{
+    return playerHoldsTake() && MidiSessionRecorder::writeMidiFile (takenFile, file);
 }
 
 bool SessionTake::dropTake()

@@ -9,10 +9,11 @@ class MidiFilePlayer;
 
 /** The one recorded take that the recorder's page shows, plays, saves and renders. The
     session recorder records it; the MIDI file player holds a copy of it to play and to
-    render (unless a MIDI file was loaded into the player instead). This keeps that copy in
-    step with the recording: once the recorder has recorded more, or recorded something in
-    a new take, the copy is taken again; a new take the user starts drops the old copy at
-    once (dropTake). Message thread. */
+    render (unless a MIDI file was loaded into the player instead), and a save writes that
+    same copy. This keeps the copy in step with the recording: once the recorder has
+    recorded more, or recorded something in a new take, the copy is taken again; a new
+    take the user starts drops the old copy at once (dropTake). Switching the recorder off
+    ends a take and keeps it. Message thread. */
 class SessionTake
 {
 public:
@@ -20,13 +21,13 @@ public:
 
     /** Takes the recorder's take into the player now, stopping the recording so that the
         copy holds the whole take: false, with the player left as it is, while the
-        recorder is off or has recorded nothing. */
-    bool take (bool recorderOn);
+        recorder holds nothing. */
+    bool take();
 
     /** Brings the player's copy in step with the recording (see the class); a MIDI file
         the player holds stays, and so does the copy while a new take holds nothing yet
         (a host preparing again starts one). True when the take was copied anew. */
-    bool update (bool recorderOn);
+    bool update();
 
     /** A new take was started by the user: the player drops the copy of the old one.
         True when it held one. */
@@ -34,6 +35,10 @@ public:
 
     /** True while the player holds the copy of a take (not a MIDI file, not nothing). */
     bool playerHoldsTake() const noexcept;
+
+    /** Writes the take the player holds as a Standard MIDI File in place of `file`, the
+        recorder's own format. False when the player holds no take, or the write failed. */
+    bool writeMidiFile (const juce::File& file) const;
 
     /** The one-track file the player was given by the last take, for the overview. */
     const juce::MidiFile& getTakenFile() const noexcept { return takenFile; }

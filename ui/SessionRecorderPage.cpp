@@ -59,6 +59,16 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
             if (auto* voices = voiceMonitor())
                 voices->clearSequence();
         }
+        else if (auto* recorder = processor.sessionRecorder.get())
+        {
+            // The take kept since the recorder was switched off is thrown away; a MIDI
+            // file loaded instead stays.
+            if (processor.sessionTake != nullptr && processor.sessionTake->dropTake())
+                if (auto* voices = voiceMonitor())
+                    voices->clearSequence();
+            recorder->reset();
+            recorder->recording = false;
+        }
         if (auto* surface = context.surface())
             surface->showPanel ("MAIN");
     }
@@ -111,7 +121,9 @@ void SessionRecorderPage::audition()
     if (auto* recorder = processor.sessionRecorder.get())
     {
         recorder->recording = false;
-        if (takeRecordingIntoPlayer())
+        if (! processor.sessionRecorderOn.load())
+            bringTakeUpToDate();   // the take kept when recording ended shows; nothing plays
+        else if (takeRecordingIntoPlayer())
             processor.midiFilePlayer->setPlaying (true);
     }
 
@@ -121,7 +133,7 @@ void SessionRecorderPage::audition()
 
 bool SessionRecorderPage::takeRecordingIntoPlayer()
 {
-    if (processor.sessionTake == nullptr || ! processor.sessionTake->take (processor.sessionRecorderOn.load()))
+    if (processor.sessionTake == nullptr || ! processor.sessionTake->take())
         return false;
 
     showTakenSequence();
@@ -142,13 +154,15 @@ void SessionRecorderPage::bringTakeUpToDate()
     if (processor.sessionTake == nullptr)
         return;
 
-    if (processor.sessionTake->update (processor.sessionRecorderOn.load()))
+    if (processor.sessionTake->update())
         showTakenSequence();
 }
 
 void SessionRecorderPage::recorderSwitched()
 {
     // Switched on, the recorder has begun a new take: the old one leaves the page.
+    // Switched off, it has ended the take, which stays the page's until a new one begins
+    // or the user discards it.
     if (processor.sessionRecorderOn.load() && processor.sessionTake != nullptr && processor.sessionTake->dropTake())
         if (auto* monitor = voiceMonitor())
             monitor->clearSequence();
@@ -238,7 +252,10 @@ void SessionRecorderPage::saveMidiFile()
 {
     if (! sessionReadyForFileCommand())
         return;
-    if (processor.sessionRecorder->isEmpty())
+    // The take the player holds is what Play and RENDER WAV use, and what is saved, even
+    // when the recorder has begun a new take since (a host preparing again starts one)
+    // that holds nothing yet.
+    if (! processor.sessionTake->playerHoldsTake() && processor.sessionRecorder->isEmpty())
     {
         context.showOutcome (MediaFileCommands::noSessionToSave());
         return;
@@ -249,7 +266,8 @@ void SessionRecorderPage::saveMidiFile()
                   files.lastMidiFileDirectory, "lastMidiFileDirectory",
                   [this] (const juce::Array<juce::File>& chosen)
                   {
-                      context.showOutcome (MediaFileCommands::saveMidiFile (*processor.sessionRecorder, chosen.getFirst()));
+                      context.showOutcome (MediaFileCommands::saveMidiFile (*processor.sessionTake, *processor.sessionRecorder,
+                                                                            chosen.getFirst()));
                   });
 }
 

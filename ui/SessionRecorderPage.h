@@ -29,18 +29,20 @@ public:
     void handle (const ControlDispatch::Decision& decision, double value);
 
     /** Stops recording, plays the recorded session and shows the audition page
-        ("AuditionMidiFile"). */
+        ("AuditionMidiFile"); with the recorder off, the take it ended with shows
+        without playing. */
     void audition();
     /** Stops recording and puts the recorded session into the MIDI file player (and its
-        picture into the voice monitor) without playing it; false when the recorder is
-        off or has recorded nothing. */
+        picture into the voice monitor) without playing it; false when nothing has been
+        recorded. */
     bool takeRecordingIntoPlayer();
     /** Plays what the player loaded, with the loaded file's picture ("PlayExternalMidifile"). */
     void playLoadedFile();
     /** The play button follows the player ("UpdateSequencer" and the whole surface's update). */
     void showPlayer();
     /** The recorder was switched on or off: a new take replaces the old one here too
-        (the page shows no take until the new one holds something). */
+        (the page shows no take until the new one holds something); switched off, the
+        take ends and stays. */
     void recorderSwitched();
 
     // The file commands: each opens a file dialog and acts on the chosen file. Saving and

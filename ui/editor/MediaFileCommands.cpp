@@ -4,6 +4,7 @@
 
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/SessionTake.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/editor/ChooserLocations.h"
@@ -42,9 +43,9 @@ void loadMidiFile (MidiFilePlayer& player, const juce::File& file)
     player.loadFile (file.getFullPathName());
 }
 
-CommandOutcome saveMidiFile (MidiSessionRecorder& recorder, const juce::File& file)
+CommandOutcome saveMidiFile (const SessionTake& take, MidiSessionRecorder& recorder, const juce::File& file)
 {
-    if (! recorder.writeMidiFile (file))
+    if (! (take.playerHoldsTake() ? take.writeMidiFile (file) : recorder.writeMidiFile (file)))
         return ProgramFileCommands::exportError();
     return CommandOutcome::nothing();
 }

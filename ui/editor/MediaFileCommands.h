@@ -7,6 +7,7 @@
 class QvoMidiMapManager;
 class MidiFilePlayer;
 class MidiSessionRecorder;
+class SessionTake;
 class QvoJuceAudioPlayer;
 
 /** The act steps of the MIDI map, MIDI file and audio file commands. Each works on the
@@ -23,8 +24,9 @@ namespace MediaFileCommands
         a file that is not one leaves the previous sequence. */
     void loadMidiFile (MidiFilePlayer& player, const juce::File& file);
 
-    /** Writes the recorded session as a Standard MIDI File in place of the file. */
-    CommandOutcome saveMidiFile (MidiSessionRecorder& recorder, const juce::File& file);
+    /** Writes the take the player holds as a Standard MIDI File in place of the file, or
+        the recorder's recording when the player holds a MIDI file instead. */
+    CommandOutcome saveMidiFile (const SessionTake& take, MidiSessionRecorder& recorder, const juce::File& file);
 
     /** The chosen files become the playlist, in the order given, and the first is loaded;
         an empty choice changes nothing. */

@@ -56,7 +56,7 @@ namespace
     };
 }
 
-TEST (SessionRecorderPage, TheRecordingGoesToThePlayerOnlyWhenTheRecorderIsOnAndHasNotes)
+TEST (SessionRecorderPage, TheRecordingGoesToThePlayerWhenItHoldsNotes)
 {
     struct Case
     {
@@ -66,7 +66,7 @@ TEST (SessionRecorderPage, TheRecordingGoesToThePlayerOnlyWhenTheRecorderIsOnAnd
         bool taken;
     };
     const Case cases[] {
-        { "notes played, recorder switched off since", 3, false, false },
+        { "notes played, recorder switched off since: the take it ended", 3, false, true },
         { "recorder on, nothing played", 0, true, false },
         { "recorder on, notes played", 3, true, true },
     };
@@ -111,6 +111,37 @@ TEST (SessionRecorderPage, AuditionPlaysTheSessionAndDiscardStartsANewOne)
     EXPECT_FALSE (b.processor.midiFilePlayer->isLoaded());
     EXPECT_TRUE (b.processor.sessionRecorder->isEmpty());
     EXPECT_TRUE (b.processor.sessionRecorder->recording.load());
+}
+
+TEST (SessionRecorderPage, WithTheRecorderOffDiscardThrowsAwayTheTakeItEndedAndKeepsALoadedFile)
+{
+    RecorderBench b;
+    b.switchRecorder (true);
+    b.playNotes (2);
+    b.switchRecorder (false);
+    b.page.recorderSwitched();
+    ASSERT_TRUE (b.processor.midiFilePlayer->isLoaded()) << "the take the recorder ended";
+
+    b.page.handle (PageBench::press ("btn_Audition_Discard"), 1.0);
+    EXPECT_EQ (b.currentTabName(), "MAIN");
+    EXPECT_FALSE (b.processor.midiFilePlayer->isLoaded());
+    EXPECT_TRUE (b.processor.sessionRecorder->isEmpty());
+    EXPECT_FALSE (b.processor.sessionRecorder->recording.load()) << "the recorder stays off";
+    b.outcomes.clear();
+    b.page.handle (PageBench::press ("btn_Audition_SaveMidifile"), 1.0);
+    ASSERT_EQ (b.outcomes.size(), 1u);
+    EXPECT_EQ (b.outcomes[0].title, "NOTHING TO SAVE");
+
+    // A MIDI file loaded instead is not the take: it stays.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 480);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (track);
+    ASSERT_TRUE (b.processor.midiFilePlayer->setSequence (file));
+    b.page.handle (PageBench::press ("btn_Audition_Discard"), 1.0);
+    EXPECT_TRUE (b.processor.midiFilePlayer->isLoaded());
 }
 
 TEST (SessionRecorderPage, SavingWithNothingRecordedSaysWhyAndOpensNoDialog)

@@ -5,6 +5,7 @@
 
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/SessionTake.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "support/TestOutput.h"
@@ -130,14 +131,14 @@ TEST (MediaFileCommands, MidiFilesLoadAndSave)
 
     const auto saved = s.files.getChildFile ("take.mid");
     saved.replaceWithText (juce::String::repeatedString ("x", 100000));
-    EXPECT_FALSE (MediaFileCommands::saveMidiFile (recorder, saved).showsDialog());
+    EXPECT_FALSE (MediaFileCommands::saveMidiFile (*s.processor.sessionTake, recorder, saved).showsDialog());
     juce::FileInputStream in (saved);
     juce::MidiFile readBack;
     ASSERT_TRUE (readBack.readFrom (in));
     EXPECT_LT (saved.getSize(), 1000);
 
     // A failed save is told now.
-    const auto failed = MediaFileCommands::saveMidiFile (recorder, s.files.getChildFile ("no/folder/take.mid"));
+    const auto failed = MediaFileCommands::saveMidiFile (*s.processor.sessionTake, recorder, s.files.getChildFile ("no/folder/take.mid"));
     EXPECT_EQ (failed.title, "ERROR!");
     EXPECT_EQ (failed.text, "There was an error while exporting the file.");
 }

@@ -9,6 +9,7 @@
 #include "core/ControlTable.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/SessionTake.h"
 #include "support/TestOutput.h"
 #include "ui/StandaloneServices.h"
 
@@ -27,6 +28,7 @@ namespace
     {
         int note;
         double start, length;   // seconds
+        int channel = 1;        // the upper manual's
     };
 
     // Two takes told apart by their notes and by their time: the first is over after
@@ -155,9 +157,9 @@ namespace
                 {
                     const int on = (int) (n.start * rate), off = (int) ((n.start + n.length) * rate);
                     if (on >= start && on < start + blockSize)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) 100), on - start);
+                        midi.addEvent (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 100), on - start);
                     if (off >= start && off < start + blockSize)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, n.note), off - start);
+                        midi.addEvent (juce::MidiMessage::noteOff (n.channel, n.note), off - start);
                 }
                 audio.clear();
                 processor.processBlock (audio, midi);
@@ -305,5 +307,105 @@ TEST (SessionTake, ARenderHoldsTheWholeTakeAndPlayStartsAgainAfterTheEnd)
         EXPECT_GT (s.player().getCurrentTick(), 0);
         EXPECT_LT (s.player().getCurrentTick(), s.player().getLength() / 2);
         s.play (2.0);   // to the end
+    }
+}
+
+TEST (SessionTake, SwitchingTheRecorderOffEndsTheTakeAndKeepsIt)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.record (secondTake);
+    s.switchRecorder (false);
+
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the roll shows the take";
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying()) << "Play plays it";
+    EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10);
+    s.play (0.5);
+    s.press ("btn_Audition_Play");
+    EXPECT_EQ (s.save ("ended.mid"), (std::vector<int> { 69, 71 }));
+    EXPECT_GT (laterNoteAgainstFirst (s.render ("ended.wav")), 0.1f);
+
+    // Closed and opened again from the main page, the take is still there, and stays put.
+    s.press ("btn_Audition_close");
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+    EXPECT_FALSE (s.player().isPlaying());
+    EXPECT_FALSE (s.processor.sessionRecorder->recording.load());
+}
+
+TEST (SessionTake, AHostPreparingAgainLeavesSaveAndRenderOnTheSameTake)
+{
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.record (secondTake);
+    s.press ("btn_Audition_Play");
+    s.play (0.3);
+    s.press ("btn_Audition_Play");
+
+    // The host prepares again: the recorder begins a new take, empty so far. Both
+    // commands still use the take the page shows.
+    s.processor.releaseResources();
+    s.processor.prepareToPlay (rate, blockSize);
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+    EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 69, 71 }));
+    EXPECT_GT (laterNoteAgainstFirst (s.render ("kept.wav")), 0.1f);
+
+    // Once the new take holds notes, both use it.
+    s.record (firstTake);
+    EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
+    EXPECT_LT (laterNoteAgainstFirst (s.render ("new.wav")), 0.05f);
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+}
+
+TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
+{
+    // One key struck three times, seconds apart, silent long before each stroke: the
+    // strokes' onsets in the WAV lie as far apart as they were played, to the
+    // millisecond.
+    const std::vector<Played> take { { 60, 0.1, 0.25 }, { 60, 3.1, 0.25 }, { 60, 6.15, 0.25 } };
+    TakePage s;
+    // A key that sounds the same at every stroke: no rotor turning its level, no
+    // vibrato, no random click or percussion.
+    for (auto* id : { "btn_RotaryOnOff", "btn_TabVibratoUpper", "btn_TabPercussion", "sld_KeyClick" })
+        s.processor.getParameters()[findControlIndex (id)]->setValueNotifyingHost (0.0f);
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.record (take);
+    const auto wav = s.render ("distances.wav");
+    ASSERT_GT (wav.getNumSamples(), (int) (6.2 * rate));
+
+    // Where the level over one period of the key's lowest wheel (its 16' at 130.8 Hz,
+    // over which every wheel of the key turns whole periods, so that no wheel's phase at
+    // the stroke moves it) first passes a level far above the previous stroke's tail.
+    const int window = (int) std::lround (rate / 130.81);
+    auto onsetFrom = [&] (int from)
+    {
+        double sum = 0.0;
+        for (int k = std::max (0, from); k < wav.getNumSamples(); ++k)
+        {
+            const double x = wav.getSample (0, k);
+            sum += x * x;
+            if (k - window >= std::max (0, from))
+            {
+                const double old = wav.getSample (0, k - window);
+                sum -= old * old;
+            }
+            if (std::sqrt (std::max (0.0, sum) / window) > 0.01)
+                return k;
+        }
+        return -1;
+    };
+
+    const int first = onsetFrom (0);
+    ASSERT_GE (first, 0);
+    for (size_t i = 1; i < take.size(); ++i)
+    {
+        const double played = take[i].start - take[0].start;
+        const int onset = onsetFrom (first + (int) ((played - 0.5) * rate));
+        ASSERT_GE (onset, 0) << "stroke " << i;
+        EXPECT_NEAR ((onset - first) / rate, played, 0.001) << "stroke " << i;
     }
 }
