@@ -6,7 +6,8 @@
 // carries the mends (README, "Framework patches"). A crash here ends the whole check,
 // which fails it; a hang is ended by a watchdog, which fails it too. Values that are not
 // numbers on the wrapper's own parameters (its bypass, the stand-ins for MIDI
-// controllers) reached the sound and the stored state; they are refused too.
+// controllers), and blocks before the instance is active, reached the sound and the
+// stored state; they are refused too.
 
 #include "host/BundleInstance.h"
 #include "host/Vst3Direct.h"
@@ -507,4 +508,68 @@ TEST (Vst3HostileInput, TheControllerKeepsItsLastValueForValuesThatAreNotNumbers
     EXPECT_GT (peakOfBlocks (processing, 10), 0.5f * soundBefore) << "the chord still sounds";
     EXPECT_TRUE (heldState (componentState (*plugin)) == before) << "the stored state changed";
     plugin->releaseResources();
+}
+
+TEST (Vst3HostileInput, ABlockBeforeActivationIsSilentAndChangesNothing)
+{
+    namespace Vst = Steinberg::Vst;
+    Steinberg::Vst::ParamID volume = 0;
+    {
+        auto plugin = newBundleInstance();
+        ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+        volume = vst3IdOf (*plugin, "sld_Volume");
+    }
+    ASSERT_NE (volume, 0u);
+
+    // A host that processes before it has set the instance up, between setting it up and
+    // activating it, or after deactivating it: as a deactivated instance, the block's
+    // output is silent and nothing in it is taken, neither the notes nor the changes.
+    enum class Before { setUp, activation, afterDeactivation };
+    struct Case { const char* what; Before when; };
+    const Case cases[] = {
+        { "before setupProcessing",             Before::setUp },
+        { "after setupProcessing, not active",  Before::activation },
+        { "after setActive (false)",            Before::afterDeactivation },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid());
+        Vst3Direct::Processing processing (instance.component);
+
+        if (c.when == Before::activation)
+        {
+            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 44100.0 };
+            ASSERT_EQ (instance.processor->setupProcessing (setup), Steinberg::kResultOk);
+        }
+        if (c.when == Before::afterDeactivation)
+        {
+            ASSERT_TRUE (instance.start (44100.0, 512));
+            ASSERT_EQ (processing.run (512, nullptr, nullptr), Steinberg::kResultTrue);
+            instance.stop();
+        }
+
+        ASSERT_EQ (instance.controller->setParamNormalized (volume, 0.7), Steinberg::kResultOk);
+        const auto before = heldState (instance.state());
+        ASSERT_NEAR (before.values.at ("sld_Volume").getFloatValue(), 0.7f, 1.0e-3f);
+
+        Vst3Direct::ParameterChanges changes;
+        changes.set (volume, 0.05);
+        Vst3Direct::EventList chord;
+        chord.addNoteOn (0, 60, 0);
+        chord.addNoteOn (0, 67, 0);
+        EXPECT_EQ (processing.run (512, &chord, &changes, 0.7f), Steinberg::kResultFalse);
+        EXPECT_EQ (processing.peakOfAllChannels(), 0.0f) << "the host's buffers were left as they were";
+        EXPECT_TRUE (heldState (instance.state()) == before) << "the stored state changed";
+
+        // Started now, the instance plays nothing it was given before; given now, the
+        // chord sounds far above the organ at rest.
+        ASSERT_TRUE (instance.start (44100.0, 512));
+        const auto atRest = peakOfBlocks (processing, 20);
+        EXPECT_TRUE (heldState (instance.state()) == before) << "the stored state changed";
+        ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
+        EXPECT_GT (peakOfBlocks (processing, 20), 10.0f * atRest) << "the chord given before was played";
+    }
 }
