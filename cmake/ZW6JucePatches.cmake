@@ -1,10 +1,12 @@
 # Mends of the framework's VST3 wrapper that cannot wait for a new JUCE: a host state
 # whose private-data trailer is damaged, a one-byte or a too large system-exclusive
 # event, and a query for a controller assignment past the wrapper's table were met with
-# reads outside a buffer (or a loop that never ended) before any code of ours ran
-# (README, "Framework patches"). The patched header takes the largest event a MIDI
-# buffer carries from core/MidiEventSize.h, which the VST3 target finds through the
-# shared code's include path.
+# reads outside a buffer (or a loop that never ended) before any code of ours ran; many
+# changes of the MIDI controller stand-ins in one block grew a buffer on the audio
+# thread; values that are not numbers on the wrapper's own parameters, and blocks before
+# activation, reached the sound (README, "Framework patches"). The patched header takes
+# the largest event a MIDI buffer carries from core/MidiEventSize.h, which the VST3
+# target finds through the shared code's include path.
 # The patch is applied at configure time to a copy of the Debian JUCE sources in the
 # build folder; /usr/share/juce is never changed. The VST3 target compiles the wrapper
 # from the copy and finds the copy's headers first; everything else uses Debian's.

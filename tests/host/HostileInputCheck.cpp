@@ -4,7 +4,10 @@
 // system-exclusive message too large for the framework's MIDI buffer. Each was met with
 // a read outside a buffer inside the wrapper, or a loop that never ended; the build
 // carries the mends (README, "Framework patches"). A crash here ends the whole check,
-// which fails it; a hang is ended by a watchdog, which fails it too.
+// which fails it; a hang is ended by a watchdog, which fails it too. Values that are not
+// numbers on the wrapper's own parameters (its bypass, the stand-ins for MIDI
+// controllers), and blocks before the instance is active, reached the sound and the
+// stored state; they are refused too.
 
 #include "host/BundleInstance.h"
 #include "host/Vst3Direct.h"
@@ -319,5 +322,254 @@ TEST (Vst3HostileInput, SystemExclusiveMessagesTooLargeForABlockAreDroppedAndThe
         EXPECT_GT (peak, 0.01f) << "the note beside the message plays";
         EXPECT_LT (peak, 1.0e9f) << "and the output is finite";
         plugin->releaseResources();
+    }
+}
+
+namespace
+{
+/** The wrapper's bypass as the component stores it: the "Bypass" property of the
+    private-data trailer. */
+bool storedBypass (const juce::MemoryBlock& component)
+{
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const auto size = component.getSize();
+    if (size < magicSize + 8 || std::memcmp (bytes + size - magicSize, trailerMagic, magicSize) != 0)
+        return false;
+    const auto privateSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - magicSize - 8);
+    if (privateSize > size - magicSize - 8)
+        return false;
+    const auto tree = juce::ValueTree::readFromData (bytes + size - magicSize - 8 - privateSize, privateSize);
+    return (bool) tree.getProperty ("Bypass", false);
+}
+
+/** What the component holds: the organ's stored values and the wrapper's bypass. */
+struct HeldState
+{
+    std::map<juce::String, juce::String> values;
+    bool bypassed = false;
+    bool operator== (const HeldState& other) const { return values == other.values && bypassed == other.bypassed; }
+};
+
+HeldState heldState (const juce::MemoryBlock& component)
+{
+    HeldState held;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize()))
+        held.values = storedValues (*xml);
+    held.bypassed = storedBypass (component);
+    return held;
+}
+
+Steinberg::Vst::ParamID bypassIdOf (juce::AudioPluginInstance& plugin)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (plugin.getBypassParameter());
+    return hosted != nullptr ? (Steinberg::Vst::ParamID) hosted->getParameterID().getLargeIntValue() : 0;
+}
+
+/** The largest output of a few blocks with the held notes sounding. */
+float peakOfBlocks (Vst3Direct::Processing& processing, int count)
+{
+    float peak = 0.0f;
+    for (int block = 0; block < count; ++block)
+    {
+        processing.run (512, nullptr, nullptr);
+        peak = std::max (peak, processing.peak());
+    }
+    return peak;
+}
+
+const double nonFinite[] = { std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity() };
+} // namespace
+
+TEST (Vst3HostileInput, ValuesThatAreNotNumbersOnTheWrappersOwnParametersLeaveTheSoundAndTheStateAsTheyWere)
+{
+    namespace Vst = Steinberg::Vst;
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    plugin->prepareToPlay (44100.0, 512);
+    Vst3Direct::Controller controller (*plugin);
+    ASSERT_NE (controller.midiMapping, nullptr);
+    Vst3Direct::Processing processing (*plugin);
+    ASSERT_NE (processing.processor, nullptr);
+
+    const auto bypass = bypassIdOf (*plugin);
+    ASSERT_NE (bypass, 0u);
+    std::vector<Vst::ParamID> standIns;
+    for (Steinberg::int16 channel = 0; channel < 16; ++channel)
+    {
+        for (Vst::CtrlNumber number = 0; number < Vst::kCountCtrlNumber; ++number)
+        {
+            Vst::ParamID id = Vst::kNoParamId;
+            ASSERT_EQ (controller.midiMapping->getMidiControllerAssignment (0, channel, number, id), Steinberg::kResultTrue);
+            standIns.push_back (id);
+        }
+    }
+    const auto volumeController = standIns[7];   // "MIDI CC 0|7": controller 7 on the first channel
+
+    // A chord held through the whole test, the volume set through its controller.
+    Vst3Direct::ParameterChanges start;
+    start.set (volumeController, 0.6);
+    Vst3Direct::EventList chord;
+    chord.addNoteOn (0, 60, 0);
+    chord.addNoteOn (0, 67, 0);
+    ASSERT_EQ (processing.run (512, &chord, &start), Steinberg::kResultTrue);
+    const auto soundBefore = peakOfBlocks (processing, 20);
+    ASSERT_GT (soundBefore, 0.01f);
+    const auto before = heldState (componentState (*plugin));
+    ASSERT_FALSE (before.bypassed);
+    ASSERT_NEAR (before.values.at ("sld_Volume").getFloatValue(), 76.0f / 127.0f, 1.0e-3f);
+
+    struct Target { const char* what; std::vector<Vst::ParamID> ids; };
+    const Target targets[] = {
+        { "the wrapper's Bypass", { bypass } },
+        { "MIDI CC 0|7", { volumeController } },
+        { "all 2,080 stand-ins", standIns },
+    };
+
+    for (const auto& target : targets)
+    {
+        for (const double given : nonFinite)
+        {
+            SCOPED_TRACE (juce::String (target.what) + " at " + juce::String (given));
+            Vst3Direct::ParameterChanges changes;
+            for (auto id : target.ids)
+                changes.set (id, given);
+            ASSERT_EQ (processing.run (512, nullptr, &changes), Steinberg::kResultTrue);
+            EXPECT_GT (peakOfBlocks (processing, 10), 0.5f * soundBefore) << "the chord still sounds";
+            EXPECT_TRUE (heldState (componentState (*plugin)) == before) << "the stored state changed";
+        }
+    }
+
+    // A finite value past an end is that end.
+    struct Past { const char* what; Vst::ParamID id; double given; float volume; bool bypassed; };
+    const Past pastTheEnds[] = {
+        { "controller 7 at 1e300",  volumeController,  1.0e300, 1.0f, false },
+        { "controller 7 at -1e300", volumeController, -1.0e300, 0.0f, false },
+        { "Bypass at 1e300",        bypass,            1.0e300, 0.0f, true },
+        { "Bypass at -1e300",       bypass,           -1.0e300, 0.0f, false },
+    };
+    for (const auto& c : pastTheEnds)
+    {
+        SCOPED_TRACE (c.what);
+        Vst3Direct::ParameterChanges changes;
+        changes.set (c.id, c.given);
+        ASSERT_EQ (processing.run (512, nullptr, &changes), Steinberg::kResultTrue);
+        const auto held = heldState (componentState (*plugin));
+        EXPECT_NEAR (held.values.at ("sld_Volume").getFloatValue(), c.volume, 1.0e-3f);
+        EXPECT_EQ (held.bypassed, c.bypassed);
+    }
+    plugin->releaseResources();
+}
+
+TEST (Vst3HostileInput, TheControllerKeepsItsLastValueForValuesThatAreNotNumbers)
+{
+    namespace Vst = Steinberg::Vst;
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    plugin->prepareToPlay (44100.0, 512);
+    Vst3Direct::Controller controller (*plugin);
+    ASSERT_NE (controller.editController, nullptr);
+    Vst3Direct::Processing processing (*plugin);
+
+    Vst::ParamID volumeController = Vst::kNoParamId;
+    ASSERT_EQ (controller.midiMapping->getMidiControllerAssignment (0, 0, 7, volumeController), Steinberg::kResultTrue);
+
+    // An organ parameter, the wrapper's bypass and a stand-in, each at a value of its own.
+    struct Case { const char* what; Vst::ParamID id; double value; };
+    const Case cases[] = {
+        { "Volume",      vst3IdOf (*plugin, "sld_Volume"), 0.4 },
+        { "Bypass",      bypassIdOf (*plugin),             0.0 },
+        { "MIDI CC 0|7", volumeController,                 0.3 },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (controller.hasParameter (c.id)) << c.what;
+        ASSERT_EQ (controller.editController->setParamNormalized (c.id, c.value), Steinberg::kResultOk) << c.what;
+    }
+
+    Vst3Direct::EventList chord;
+    chord.addNoteOn (0, 60, 0);
+    ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
+    const auto soundBefore = peakOfBlocks (processing, 20);
+    ASSERT_GT (soundBefore, 0.01f);
+    const auto before = heldState (componentState (*plugin));
+
+    for (const auto& c : cases)
+    {
+        for (const double given : nonFinite)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (given));
+            EXPECT_EQ (controller.editController->setParamNormalized (c.id, given), Steinberg::kResultFalse);
+            const auto shown = controller.editController->getParamNormalized (c.id);
+            EXPECT_TRUE (std::isfinite (shown) && std::abs (shown - c.value) < 1.0e-6) << "the host is shown " << shown;
+        }
+    }
+    EXPECT_GT (peakOfBlocks (processing, 10), 0.5f * soundBefore) << "the chord still sounds";
+    EXPECT_TRUE (heldState (componentState (*plugin)) == before) << "the stored state changed";
+    plugin->releaseResources();
+}
+
+TEST (Vst3HostileInput, ABlockBeforeActivationIsSilentAndChangesNothing)
+{
+    namespace Vst = Steinberg::Vst;
+    Steinberg::Vst::ParamID volume = 0;
+    {
+        auto plugin = newBundleInstance();
+        ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+        volume = vst3IdOf (*plugin, "sld_Volume");
+    }
+    ASSERT_NE (volume, 0u);
+
+    // A host that processes before it has set the instance up, between setting it up and
+    // activating it, or after deactivating it: as a deactivated instance, the block's
+    // output is silent and nothing in it is taken, neither the notes nor the changes.
+    enum class Before { setUp, activation, afterDeactivation };
+    struct Case { const char* what; Before when; };
+    const Case cases[] = {
+        { "before setupProcessing",             Before::setUp },
+        { "after setupProcessing, not active",  Before::activation },
+        { "after setActive (false)",            Before::afterDeactivation },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid());
+        Vst3Direct::Processing processing (instance.component);
+
+        if (c.when == Before::activation)
+        {
+            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 44100.0 };
+            ASSERT_EQ (instance.processor->setupProcessing (setup), Steinberg::kResultOk);
+        }
+        if (c.when == Before::afterDeactivation)
+        {
+            ASSERT_TRUE (instance.start (44100.0, 512));
+            ASSERT_EQ (processing.run (512, nullptr, nullptr), Steinberg::kResultTrue);
+            instance.stop();
+        }
+
+        ASSERT_EQ (instance.controller->setParamNormalized (volume, 0.7), Steinberg::kResultOk);
+        const auto before = heldState (instance.state());
+        ASSERT_NEAR (before.values.at ("sld_Volume").getFloatValue(), 0.7f, 1.0e-3f);
+
+        Vst3Direct::ParameterChanges changes;
+        changes.set (volume, 0.05);
+        Vst3Direct::EventList chord;
+        chord.addNoteOn (0, 60, 0);
+        chord.addNoteOn (0, 67, 0);
+        EXPECT_EQ (processing.run (512, &chord, &changes, 0.7f), Steinberg::kResultFalse);
+        EXPECT_EQ (processing.peakOfAllChannels(), 0.0f) << "the host's buffers were left as they were";
+        EXPECT_TRUE (heldState (instance.state()) == before) << "the stored state changed";
+
+        // Started now, the instance plays nothing it was given before; given now, the
+        // chord sounds far above the organ at rest.
+        ASSERT_TRUE (instance.start (44100.0, 512));
+        const auto atRest = peakOfBlocks (processing, 20);
+        EXPECT_TRUE (heldState (instance.state()) == before) << "the stored state changed";
+        ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
+        EXPECT_GT (peakOfBlocks (processing, 20), 10.0f * atRest) << "the chord given before was played";
     }
 }

@@ -1,0 +1,72 @@
+// The built VST3 module on the audio thread, through its own process(): the framework's
+// wrapper turns the host's changes of the parameters that stand in for MIDI controllers
+// into MIDI events for the block, and must do so without the heap, however many there are.
+
+#include "AudioThreadGuard.h"
+#include "host/Vst3Direct.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocatesNorWaits)
+{
+    namespace Vst = Steinberg::Vst;
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+    constexpr int blockSize = 512;
+    ASSERT_TRUE (instance.start (44100.0, blockSize));
+    Vst3Direct::Processing processing (instance.component);
+
+    // Every stand-in the wrapper offers changes in the same block: 16 channels of
+    // controllers 0 to 127, after touch and pitch bend.
+    Vst3Direct::ParameterChanges changes;
+    changes.queues.reserve (16 * Vst::kCountCtrlNumber);
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        for (Vst::CtrlNumber number = 0; number < Vst::kCountCtrlNumber; ++number)
+        {
+            const auto id = instance.standIn (channel, number);
+            ASSERT_NE (id, Vst::kNoParamId) << "channel " << channel << ", controller " << number;
+            changes.set (id, number == Vst::kPitchBend ? 0.5 : 0.6);
+        }
+    }
+    ASSERT_EQ (changes.getParameterCount(), 2080);
+
+    Vst3Direct::EventList chord;
+    chord.addNoteOn (0, 60, 0);
+    chord.addNoteOn (0, 64, 0);
+
+    // One audio thread for the whole session, as a host has: its first block makes the
+    // thread's own storage for the module (as any first call on a thread does), so the
+    // count starts after it. The first block with the changes is the one that found the
+    // wrapper's MIDI buffer too small; the notes follow them.
+    constexpr int numBlocks = 12;
+    std::array<Steinberg::tresult, numBlocks> results {};
+    float idlePeak = 0.0f, peak = 0.0f;
+    AudioThreadGuard::Counts counts;
+    std::thread audio ([&]
+    {
+        const AudioThreadGuard::Scope audioThread;
+        processing.run (blockSize, nullptr, nullptr);
+        AudioThreadGuard::resetCounts();
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            results[(size_t) block] = processing.run (blockSize, block == 2 ? &chord : nullptr,
+                                                      block < 2 ? &changes : nullptr);
+            (block < 2 ? idlePeak : peak) = std::max (block < 2 ? idlePeak : peak, processing.peak());
+        }
+        counts = AudioThreadGuard::counts();
+    });
+    audio.join();
+
+    for (auto result : results)
+        EXPECT_EQ (result, Steinberg::kResultTrue);
+    EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
+    EXPECT_GT (peak, 4.0f * idlePeak);
+    EXPECT_LT (peak, 1.0e9f);
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+}
