@@ -11,25 +11,29 @@ namespace
 /** Why the settings file cannot be used as it stands; empty when it can. */
 juce::String whyUnusable (const juce::File& file)
 {
-    // Only a regular file within the size cap and nesting limit is parsed (the settings
-    // file reads through UserFiles too): the XML parser recurses once per level, and a
-    // FIFO or a device never ends.
-    juce::String why;
-    const auto document = UserFiles::parseXmlFile (file, &why);
-    if (document == nullptr)
-        return why.isNotEmpty() ? why : juce::String ("cannot be read");
-    if (! document->hasTagName (UserFiles::SettingsFile::documentTag))
-        return "is not a settings document";
+    // Checked by the reader that the settings file itself uses: a file that a looser
+    // check passes (one in UTF-16, say) but that reader cannot take would read as empty,
+    // and the first save would write over the user's keys. Only a regular file within the
+    // size cap and nesting limit is parsed: the XML parser recurses once per level, and
+    // a FIFO or a device never ends.
+    if (const auto document = UserFiles::SettingsFile::readDocument (file))
+    {
+        // The processor state is decoded at every start: one that cannot be would stop
+        // every start, or take gigabytes for a few characters.
+        const auto values = UserFiles::SettingsFile::valuesOf (*document);
+        const auto index = values.getAllKeys().indexOf ("filterState");
+        const auto state = index >= 0 ? values.getAllValues()[index] : juce::String();
+        juce::MemoryBlock bytes;
+        if (state.isNotEmpty() && ! StoredPluginState::decode (state, bytes))
+            return "holds a processor state that cannot be decoded";
+        return {};
+    }
 
-    // The processor state is decoded at every start: one that cannot be would stop
-    // every start, or take gigabytes for a few characters.
-    const auto values = UserFiles::SettingsFile::valuesOf (*document);
-    const auto index = values.getAllKeys().indexOf ("filterState");
-    const auto state = index >= 0 ? values.getAllValues()[index] : juce::String();
-    juce::MemoryBlock bytes;
-    if (state.isNotEmpty() && ! StoredPluginState::decode (state, bytes))
-        return "holds a processor state that cannot be decoded";
-    return {};
+    juce::String why;
+    if (const auto xml = UserFiles::parseXmlFile (file, &why))
+        why = xml->hasTagName (UserFiles::SettingsFile::documentTag) ? "is in an encoding the settings are not read in"
+                                                                     : "is not a settings document";
+    return why.isNotEmpty() ? why : juce::String ("cannot be read");
 }
 } // namespace
 

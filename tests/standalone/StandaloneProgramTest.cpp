@@ -287,7 +287,8 @@ TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
 namespace
 {
 /** A settings file that would crash, hang or bloat a start that read it whole with the
-    framework's recursive parser or decoded its processor state as it stands. */
+    framework's recursive parser or decoded its processor state as it stands, or one that
+    the start would read as empty and write over. */
 enum class HostileSettings
 {
     nestedDocument,      // 200,000 levels: the parser's recursion overflows the stack
@@ -298,8 +299,27 @@ enum class HostileSettings
     documentTypeQuote,   // a quote left open in a declaration, before 200,000 levels
     stateCountNegative,  // a processor state of -1 bytes: room for nearly 2^64 is asked
     stateCountWrapped,   // 4294967291 bytes, read as the int -5
-    stateCountHuge       // 2,000,000,000 bytes named by four characters
+    stateCountHuge,      // 2,000,000,000 bytes named by four characters
+    utf16LittleEndian,   // the user's keys in UTF-16 with its byte-order mark
+    utf16BigEndian
 };
+
+/** The text in UTF-16 with its byte-order mark, as some editors save it. */
+juce::MemoryBlock utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    out.writeByte (bigEndian ? (char) 0xfe : (char) 0xff);
+    out.writeByte (bigEndian ? (char) 0xff : (char) 0xfe);
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = (short) (juce::uint16) *p;
+        if (bigEndian)
+            out.writeShortBigEndian (c);
+        else
+            out.writeShort (c);
+    }
+    return out.getMemoryBlock();
+}
 
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
@@ -359,6 +379,18 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
                                                + ".AAAA\"/></PROPERTIES>"));
             break;
         }
+        case HostileSettings::utf16LittleEndian:
+        case HostileSettings::utf16BigEndian:
+        {
+            const auto text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"WindowBounds\" val=\"40 60 900 700\"/>\n"
+                              "  <VALUE name=\"filterState\" val=\"" + stateWithVolume (0.123f) + "\"/>\n"
+                              "  <VALUE name=\"organistsOwnNote\" val=\"the Sunday registrations\"/>\n"
+                              "</PROPERTIES>\n";
+            const auto bytes = utf16WithByteOrderMark (text, kind == HostileSettings::utf16BigEndian);
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            break;
+        }
     }
 
     // A FIFO or a link to a device is no content to compare.
@@ -392,6 +424,11 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
             EXPECT_TRUE (bytesOf (aside) == original);
         }
         EXPECT_TRUE (run.getOutput().contains ("was moved to " + aside.getFullPathName())) << run.getOutput();
+        const bool badState = kind == HostileSettings::stateCountNegative || kind == HostileSettings::stateCountWrapped
+                           || kind == HostileSettings::stateCountHuge;
+        const bool utf16 = kind == HostileSettings::utf16LittleEndian || kind == HostileSettings::utf16BigEndian;
+        EXPECT_TRUE (run.getOutput().contains (badState ? "a processor state that cannot be decoded" : utf16 ? "encoding" : ""))
+            << run.getOutput();
     }
 
     // The program ran on its defaults and saved them in a file that reads again.
@@ -406,7 +443,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                              HostileSettings::fifo, HostileSettings::linkToDevice,
                                              HostileSettings::documentTypeEntity, HostileSettings::documentTypeQuote,
                                              HostileSettings::stateCountNegative, HostileSettings::stateCountWrapped,
-                                             HostileSettings::stateCountHuge),
+                                             HostileSettings::stateCountHuge, HostileSettings::utf16LittleEndian,
+                                             HostileSettings::utf16BigEndian),
                           [] (const auto& tested)
                           {
                               switch (tested.param)
@@ -420,6 +458,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                   case HostileSettings::stateCountNegative: return std::string ("StateCountNegative");
                                   case HostileSettings::stateCountWrapped: return std::string ("StateCountWrapped");
                                   case HostileSettings::stateCountHuge:    return std::string ("StateCountHuge");
+                                  case HostileSettings::utf16LittleEndian: return std::string ("Utf16LittleEndian");
+                                  case HostileSettings::utf16BigEndian:    return std::string ("Utf16BigEndian");
                               }
                               return std::string();
                           });
