@@ -1,10 +1,42 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/QuitSignals.h"
+#include "standalone/StoredPluginState.h"
 #include "core/files/UserFiles.h"
 #include "processor/SettingsLocation.h"
 
 namespace QvoStandalone
 {
+namespace
+{
+/** Why the settings file cannot be used as it stands; empty when it can. */
+juce::String whyUnusable (const juce::File& file)
+{
+    // Checked by the reader that the settings file itself uses: a file that a looser
+    // check passes (one in UTF-16, say) but that reader cannot take would read as empty,
+    // and the first save would write over the user's keys. Only a regular file within the
+    // size cap and nesting limit is parsed: the XML parser recurses once per level, and
+    // a FIFO or a device never ends.
+    if (const auto document = UserFiles::SettingsFile::readDocument (file))
+    {
+        // The processor state is decoded at every start: one that cannot be would stop
+        // every start, or take gigabytes for a few characters.
+        const auto values = UserFiles::SettingsFile::valuesOf (*document);
+        const auto index = values.getAllKeys().indexOf ("filterState");
+        const auto state = index >= 0 ? values.getAllValues()[index] : juce::String();
+        juce::MemoryBlock bytes;
+        if (state.isNotEmpty() && ! StoredPluginState::decode (state, bytes))
+            return "holds a processor state that cannot be decoded";
+        return {};
+    }
+
+    juce::String why;
+    if (const auto xml = UserFiles::parseXmlFile (file, &why))
+        why = xml->hasTagName (UserFiles::SettingsFile::documentTag) ? "is in an encoding the settings are not read in"
+                                                                     : "is not a settings document";
+    return why.isNotEmpty() ? why : juce::String ("cannot be read");
+}
+} // namespace
+
 juce::PropertiesFile::Options StandaloneFilterApp::createSettingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -28,24 +60,19 @@ StandaloneFilterApp::StandaloneFilterApp()
 
     // A settings file that cannot be read is kept aside rather than overwritten by the
     // first save, and the user is told where it went.
-    // Only a regular file within the size cap and nesting limit is parsed (the settings
-    // file reads through UserFiles too): the XML parser recurses once per level, and a
-    // FIFO or a device never ends.
     const auto file = options.getDefaultFile();
     if (file.exists())
     {
-        juce::String problem;
-        const auto xml = UserFiles::parseXmlFile (file, &problem);
-        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        const auto why = whyUnusable (file);
+        if (why.isNotEmpty())
         {
             const auto aside = UserFiles::moveAside (file, "unreadable");
             if (aside == juce::File())
-                juce::Logger::writeToLog ("The standalone settings file " + file.getFullPathName() + " "
-                                          + (problem.isNotEmpty() ? problem : juce::String ("cannot be read"))
-                                          + " and could not be moved aside.");
+                juce::Logger::writeToLog ("The standalone settings file " + file.getFullPathName() + " could not be read (it "
+                                          + why + ") and could not be moved aside.");
             else
-                juce::Logger::writeToLog ("The standalone settings file could not be read and was moved to "
-                                          + aside.getFullPathName());
+                juce::Logger::writeToLog ("The standalone settings file " + file.getFullPathName() + " could not be read (it "
+                                          + why + ") and was moved to " + aside.getFullPathName());
         }
     }
 

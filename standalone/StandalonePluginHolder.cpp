@@ -1,6 +1,7 @@
 #include "standalone/StandalonePluginHolder.h"
 #include "standalone/JackMidiInput.h"
 #include "standalone/StandaloneFilterWindow.h"
+#include "standalone/StoredPluginState.h"
 #include "core/files/UserFiles.h"
 
 
@@ -178,8 +179,10 @@ void StandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
 
+    // A count its text cannot hold is never handed to the framework's decoder, which
+    // would make room for it first.
     juce::MemoryBlock data;
-    if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
+    if (StoredPluginState::decode (settings->getValue ("filterState"), data) && data.getSize() > 0)
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 

@@ -286,8 +286,9 @@ TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
 
 namespace
 {
-/** A settings file that would crash or hang a start that read it whole with the
-    framework's recursive parser. */
+/** A settings file that would crash, hang or bloat a start that read it whole with the
+    framework's recursive parser or decoded its processor state as it stands, or one that
+    the start would read as empty and write over. */
 enum class HostileSettings
 {
     nestedDocument,      // 200,000 levels: the parser's recursion overflows the stack
@@ -295,8 +296,37 @@ enum class HostileSettings
     fifo,                // never ends: opening it waits for a writer
     linkToDevice,        // a link to /dev/zero: read without end
     documentTypeEntity,  // an entity that names itself: the parser expands it without end
-    documentTypeQuote    // a quote left open in a declaration, before 200,000 levels
+    documentTypeQuote,   // a quote left open in a declaration, before 200,000 levels
+    stateCountNegative,  // a processor state of -1 bytes: room for nearly 2^64 is asked
+    stateCountWrapped,   // 4294967291 bytes, read as the int -5
+    stateCountHuge,      // 2,000,000,000 bytes named by four characters
+    utf16LittleEndian,   // the user's keys in UTF-16 with its byte-order mark
+    utf16BigEndian
 };
+
+/** The text in UTF-16 with its byte-order mark, as some editors save it. */
+juce::MemoryBlock utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    out.writeByte (bigEndian ? (char) 0xfe : (char) 0xff);
+    out.writeByte (bigEndian ? (char) 0xff : (char) 0xfe);
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = (short) (juce::uint16) *p;
+        if (bigEndian)
+            out.writeShortBigEndian (c);
+        else
+            out.writeShort (c);
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
 
 class StandaloneHostileSettings : public ::testing::TestWithParam<HostileSettings> {};
 
@@ -338,7 +368,34 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
             ASSERT_TRUE (file.replaceWithText (HostileXml::documentTypeForms ("<PROPERTIES><VALUE name=\"x\" val=\"1\"/>")
                                                    [kind == HostileSettings::documentTypeEntity ? 0 : 1].text));
             break;
+        case HostileSettings::stateCountNegative:
+        case HostileSettings::stateCountWrapped:
+        case HostileSettings::stateCountHuge:
+        {
+            const auto count = kind == HostileSettings::stateCountNegative ? "-1"
+                             : kind == HostileSettings::stateCountWrapped  ? "4294967291"
+                                                                           : "2000000000";
+            ASSERT_TRUE (file.replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"filterState\" val=\"") + count
+                                               + ".AAAA\"/></PROPERTIES>"));
+            break;
+        }
+        case HostileSettings::utf16LittleEndian:
+        case HostileSettings::utf16BigEndian:
+        {
+            const auto text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"WindowBounds\" val=\"40 60 900 700\"/>\n"
+                              "  <VALUE name=\"filterState\" val=\"" + stateWithVolume (0.123f) + "\"/>\n"
+                              "  <VALUE name=\"organistsOwnNote\" val=\"the Sunday registrations\"/>\n"
+                              "</PROPERTIES>\n";
+            const auto bytes = utf16WithByteOrderMark (text, kind == HostileSettings::utf16BigEndian);
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            break;
+        }
     }
+
+    // A FIFO or a link to a device is no content to compare.
+    const bool regular = kind != HostileSettings::fifo && kind != HostileSettings::linkToDevice;
+    const auto original = regular ? bytesOf (file) : juce::MemoryBlock();
 
     StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
     ASSERT_TRUE (run.start());
@@ -360,21 +417,37 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
         ASSERT_TRUE (keptAside) << run.getOutput();
         EXPECT_EQ (kind == HostileSettings::fifo, S_ISFIFO (info.st_mode));
         EXPECT_EQ (kind == HostileSettings::linkToDevice, S_ISLNK (info.st_mode));
+
+        // What the user had is kept as it was, and the program says where.
+        if (regular)
+        {
+            EXPECT_TRUE (bytesOf (aside) == original);
+        }
+        EXPECT_TRUE (run.getOutput().contains ("was moved to " + aside.getFullPathName())) << run.getOutput();
+        const bool badState = kind == HostileSettings::stateCountNegative || kind == HostileSettings::stateCountWrapped
+                           || kind == HostileSettings::stateCountHuge;
+        const bool utf16 = kind == HostileSettings::utf16LittleEndian || kind == HostileSettings::utf16BigEndian;
+        EXPECT_TRUE (run.getOutput().contains (badState ? "a processor state that cannot be decoded" : utf16 ? "encoding" : ""))
+            << run.getOutput();
     }
 
+    // The program ran on its defaults and saved them in a file that reads again.
     auto settings = openSettings (file);
     EXPECT_TRUE (settings->isValidFile());
     EXPECT_TRUE (settings->containsKey ("WindowBounds"));
-    EXPECT_TRUE (settings->containsKey ("filterState"));
+    EXPECT_NEAR (volumeInState (settings->getValue ("filterState")), 0.7f, 0.0005f) << "the factory program's volume";
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                           ::testing::Values (HostileSettings::nestedDocument, HostileSettings::nestedDeviceState,
                                              HostileSettings::fifo, HostileSettings::linkToDevice,
-                                             HostileSettings::documentTypeEntity, HostileSettings::documentTypeQuote),
-                          [] (const auto& info)
+                                             HostileSettings::documentTypeEntity, HostileSettings::documentTypeQuote,
+                                             HostileSettings::stateCountNegative, HostileSettings::stateCountWrapped,
+                                             HostileSettings::stateCountHuge, HostileSettings::utf16LittleEndian,
+                                             HostileSettings::utf16BigEndian),
+                          [] (const auto& tested)
                           {
-                              switch (info.param)
+                              switch (tested.param)
                               {
                                   case HostileSettings::nestedDocument:    return std::string ("NestedDocument");
                                   case HostileSettings::nestedDeviceState: return std::string ("NestedDeviceState");
@@ -382,6 +455,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                   case HostileSettings::linkToDevice:      return std::string ("LinkToDevice");
                                   case HostileSettings::documentTypeEntity: return std::string ("DocumentTypeEntity");
                                   case HostileSettings::documentTypeQuote: return std::string ("DocumentTypeQuote");
+                                  case HostileSettings::stateCountNegative: return std::string ("StateCountNegative");
+                                  case HostileSettings::stateCountWrapped: return std::string ("StateCountWrapped");
+                                  case HostileSettings::stateCountHuge:    return std::string ("StateCountHuge");
+                                  case HostileSettings::utf16LittleEndian: return std::string ("Utf16LittleEndian");
+                                  case HostileSettings::utf16BigEndian:    return std::string ("Utf16BigEndian");
                               }
                               return std::string();
                           });
