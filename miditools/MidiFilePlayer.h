@@ -69,12 +69,14 @@ public:
         the tempo map. */
     void beginBlock (int numSamples) noexcept;
 
-    // A block's room: a floor, and one event (sixteen steps) per sample on top, some
-    // 44,000 events a second at 44.1 kHz.
+    // A block's room: a floor, and one event (32 steps) per sample on top, some 44,000
+    // events a second at 44.1 kHz. The steps' floor is small, so that a short block's
+    // share of work stays as small as a long one's (a step costs some tens of
+    // nanoseconds, a sample lasts 22.7 microseconds).
     static constexpr int baseEventsPerBlock = 256;
     static constexpr int eventsPerSample = 1;
-    static constexpr int baseStepsPerBlock = 8192;
-    static constexpr int stepsPerSample = 16;
+    static constexpr int baseStepsPerBlock = 1024;
+    static constexpr int stepsPerSample = 32;
 
     static constexpr int eventsForBlock (int numSamples) noexcept
     {

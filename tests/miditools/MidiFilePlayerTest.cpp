@@ -51,6 +51,17 @@ namespace
             }
         }
 
+        /** Runs n samples in blocks of 512, each begun as the processor begins its blocks. */
+        void runInBlocks (long n)
+        {
+            for (long done = 0; done < n; done += 512)
+            {
+                const int block = (int) std::min<long> (512, n - done);
+                player.beginBlock (block);
+                run (block);
+            }
+        }
+
         std::vector<Emitted> notesOnly() const
         {
             std::vector<Emitted> result;
@@ -206,7 +217,7 @@ TEST (MidiFilePlayer, FirstPlayRewindSeekAndPrepareKeepTheSameClock)
         { "after a rewind", [] (PlayerRig& rig)
           {
               rig.player.setPlaying (true);
-              rig.run (12345);
+              rig.runInBlocks (12345);
               rig.player.setPlaying (false);
               rig.player.setPlaying (false);
               rig.samples = 0;
@@ -215,20 +226,20 @@ TEST (MidiFilePlayer, FirstPlayRewindSeekAndPrepareKeepTheSameClock)
         { "after a pause", [] (PlayerRig& rig)
           {
               rig.player.setPlaying (true);
-              rig.run (12345);
+              rig.runInBlocks (12345);
               rig.player.setPlaying (false);
           }, second + 1 },
         { "after a seek to tick 480", [] (PlayerRig& rig)
           {
               rig.player.setPlaying (true);
-              rig.run (777);
+              rig.runInBlocks (777);
               rig.player.setPosition (0.25f);
               rig.samples = 0;
           }, second / 2 + 1 },
         { "after a new preparation", [] (PlayerRig& rig)
           {
               rig.player.setPlaying (true);
-              rig.run (5000);
+              rig.runInBlocks (5000);
               rig.player.prepare (44100.0);
               rig.samples = 0;
               rig.events.clear();
@@ -242,7 +253,7 @@ TEST (MidiFilePlayer, FirstPlayRewindSeekAndPrepareKeepTheSameClock)
         ASSERT_TRUE (rig.player.setSequence (file));
         c.setUp (rig);
         rig.player.setPlaying (true);
-        rig.run (2 * second);
+        rig.runInBlocks (2 * second);
         EXPECT_EQ (sampleOfTheLaterNote (rig), c.expected);
     }
 }
