@@ -85,8 +85,10 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     settingsProblem = SharedSettingsFile::keepAsideWhenUnreadable (options.getDefaultFile(), settingsOutOfTheWay);
 
     // A settings file kept elsewhere behind a symbolic link stays behind it: the file
-    // the link points to is the one saved.
-    settingsFile = std::make_unique<SharedSettingsFile> (UserFiles::resolveLinks (options.getDefaultFile()), options);
+    // the link points to is the one saved. The link is followed afresh at every save, so
+    // a folder it leads through that goes away (an unplugged drive) fails the save, which
+    // is reported, instead of being made again.
+    settingsFile = std::make_unique<SharedSettingsFile> (options.getDefaultFile(), options);
     // What goes wrong with the file before the log exists is told with the start-up's
     // other reports.
     settingsFile->onFileReport = [this] (const juce::String& line)

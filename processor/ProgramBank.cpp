@@ -19,6 +19,7 @@ ProgramBank::ProgramBank (const juce::File& folder,
     settingsFolder.createDirectory();
 
     const juce::ScopedValueSetter<bool> keep (keepLoadedBank, true);
+    const juce::ScopedValueSetter<bool> start (starting, true);
 
     // A first start (or a bank that had to be moved aside) holds nothing of the user's
     // worth keeping a copy of.
@@ -44,6 +45,17 @@ void ProgramBank::report (const juce::String& text)
 
     if (onFileReport != nullptr)
         onFileReport (text);
+}
+
+void ProgramBank::reportUnwritableBank()
+{
+    // A start that finds no bank tries a fresh one and then the factory bank, both in the
+    // same place: a bank that cannot be written there is told once for the whole start.
+    if (starting && toldUnwritableAtStart)
+        return;
+
+    toldUnwritableAtStart = starting;
+    report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
 }
 
 juce::StringArray ProgramBank::getFileReports() const
@@ -123,7 +135,7 @@ bool ProgramBank::writeBankXml (const juce::XmlElement& root)
     if (written)
         return true;
 
-    report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
+    reportUnwritableBank();
     return false;
 }
 
@@ -421,7 +433,7 @@ bool ProgramBank::importBankFile (const juce::String& path)
 
     if (! UserFiles::copy (source, bankFile))
     {
-        report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
+        reportUnwritableBank();
         return false;
     }
 
@@ -469,7 +481,7 @@ void ProgramBank::restoreFactoryBank (bool keepUserCopy)
 
     if (! written)
     {
-        report ("The program bank file " + bankFile.getFullPathName() + " could not be written.");
+        reportUnwritableBank();
         return;
     }
 

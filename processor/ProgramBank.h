@@ -143,6 +143,8 @@ private:
     static int nextIdIn (const juce::XmlElement& root);
     void moveUnreadableBankAside();
     void report (const juce::String& text);
+    /** Tells that the bank file could not be written; while the constructor runs, once. */
+    void reportUnwritableBank();
     juce::XmlElement* findProgramElement (const juce::XmlElement& root, int programId) const;
     bool isInside (int index) const noexcept { return index >= 0 && index < programs.size(); }
     ProgramRecord recordAt (int index) const;
@@ -171,6 +173,9 @@ private:
     juce::String reportedBackupProblem;
     juce::String pendingBackupReport;
     bool startingFreshBank = false;
+    /** True while the constructor runs; a bank that could not be written is told once then. */
+    bool starting = false;
+    bool toldUnwritableAtStart = false;
     /** While the constructor loads, the parsed bank is kept for applyProgramAsLoaded, so
         that a new instance reads and parses its bank once. */
     bool keepLoadedBank = false;

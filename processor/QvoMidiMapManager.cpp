@@ -181,6 +181,15 @@ bool QvoMidiMapManager::loadFromXmlText (const juce::String& text)
     return true;
 }
 
+bool QvoMidiMapManager::importXmlText (const juce::String& text)
+{
+    if (! loadFromXmlText (text))
+        return false;
+
+    save();
+    return true;
+}
+
 void QvoMidiMapManager::rememberFile (const juce::Array<ControlInfo>& rowsAsInFile)
 {
     fileRows = rowsAsInFile;

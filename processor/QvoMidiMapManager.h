@@ -44,6 +44,10 @@ public:
     /** Applies a map document; false (and nothing changed) when it does not parse or its
         root is not MIDIMAP. Values are clamped to what the map table can show. */
     bool loadFromXmlText (const juce::String& text);
+    /** loadFromXmlText, then save when the document was taken: a map imported from a
+        file or downloaded is the user's change like any other, and is in the map file
+        at once rather than when the program ends. */
+    bool importXmlText (const juce::String& text);
 
     bool saveToFile (const juce::File& file) const;
     /** Writes the map file, taking in first what another instance wrote since this one

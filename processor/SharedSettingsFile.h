@@ -20,7 +20,9 @@
     written over: it is moved aside with the suffix ".unreadable" and reported, and the
     values this instance holds are saved in its place. A write that fails is reported
     too, once until a write succeeds again: the settings are saved in the background,
-    and a user on a read-only disk is told once, not at every change. */
+    and a user on a read-only disk is told once, not at every change. A file kept behind
+    a symbolic link is written through it, the link followed anew at every save: when
+    the folder it leads to has gone, the save fails and no folder is made. */
 class SharedSettingsFile : public UserFiles::SettingsFile
 {
 public:

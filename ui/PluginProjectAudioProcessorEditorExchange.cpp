@@ -133,7 +133,7 @@ void PluginProjectAudioProcessorEditor::applyDownloadedMidiMap (int fileType, co
         return;
 
     juce::String text;
-    const bool applied = decodeDownload (data, text) && audioProcessor.midiMapManager->loadFromXmlText (text);
+    const bool applied = decodeDownload (data, text) && audioProcessor.midiMapManager->importXmlText (text);
     refreshMidiMapTable();
 
     if (! applied)

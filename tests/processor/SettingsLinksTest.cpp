@@ -1,14 +1,18 @@
 // Links in the settings folder. One that leads to a missing folder is moved aside (and
 // the report says where it went) instead of the settings being written through it,
-// which made that folder. The bank's backup linked to a device, or a device itself,
-// is left alone and reported: renaming the new backup over it put a plain file in the
-// device's place.
+// which made that folder; one whose folder goes away while the program runs fails its
+// saves, told once, and makes no folder either, until the folder is back. A bank linked
+// into a missing folder is told once at start. The bank's backup linked to a device, or
+// a device itself, is left alone and reported: renaming the new backup over it put a
+// plain file in the device's place.
 
 #include "ProcessorSupport.h"
 #include "processor/ProgramBank.h"
 #include "support/ScratchDeviceNode.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST (SettingsLinks, AGlobalsLinkToAMissingFolderIsMovedAsideAndMakesNoFolder)
 {
@@ -34,6 +38,87 @@ TEST (SettingsLinks, AGlobalsLinkToAMissingFolderIsMovedAsideAndMakesNoFolder)
     EXPECT_FALSE (missing.exists()) << "a folder was made where the link leads";
     EXPECT_FALSE (globals.isSymbolicLink());
     EXPECT_TRUE (globals.loadFileAsString().contains ("MidiChannelUpper"));
+}
+
+TEST (SettingsLinks, AGlobalsLinkWhoseFolderGoesAwayFailsItsSavesAndMakesNoFolder)
+{
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    // The settings kept on a drive that is unplugged while the program runs.
+    const auto drive = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("removable-drive");
+    drive.deleteRecursively();
+    const auto kept = drive.getChildFile ("settings").getChildFile ("ZW6-II.globals");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<PROPERTIES><VALUE name=\"MidiChannelLower\" val=\"4\"/></PROPERTIES>\n"));
+    const auto globals = CleanSettingsFolder::globals();
+    ASSERT_TRUE (kept.createSymbolicLink (globals, true));
+
+    const auto failure = "The settings file " + globals.getFullPathName() + " could not be written.";
+
+    {
+        PluginProjectAudioProcessor p;
+        EXPECT_EQ (p.getGlobalSetting ("MidiChannelLower", {}), juce::String ("4"));
+        p.takeRecoveryReports();
+
+        ASSERT_TRUE (drive.deleteRecursively());
+        p.setGlobalSetting ("MidiChannelUpper", "5");
+        EXPECT_FALSE (p.settingsFile->saveShared());
+        EXPECT_FALSE (p.settingsFile->saveShared());
+        EXPECT_FALSE (drive.exists()) << "a save made the folders the link leads through";
+        EXPECT_EQ (p.takeRecoveryReports().joinIntoString ("\n"), failure) << "told once, as any failed save of the settings";
+        EXPECT_TRUE (globals.isSymbolicLink()) << "the user's link is left as it is";
+
+        // The drive is back: the next save goes through the link again.
+        ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+        EXPECT_TRUE (p.settingsFile->saveShared());
+        EXPECT_TRUE (globals.isSymbolicLink() && globals.getLinkedTarget() == kept);
+        const auto written = kept.loadFileAsString();
+        EXPECT_TRUE (written.contains ("MidiChannelUpper") && written.contains ("MidiChannelLower")) << written;
+
+        // Gone again when the program ends with a change still to be saved.
+        ASSERT_TRUE (drive.deleteRecursively());
+        p.setGlobalSetting ("MidiChannelUpper", "6");
+        EXPECT_TRUE (p.settingsFile->needsToBeSaved());
+    }
+
+    EXPECT_FALSE (drive.exists()) << "the save at the end made the folders the link leads through";
+    EXPECT_TRUE (globals.isSymbolicLink());
+    drive.deleteRecursively();
+}
+
+TEST (SettingsLinks, ABankLinkIntoAMissingFolderIsToldOnceAtStartAndMakesNoFolder)
+{
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto missing = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("unmounted-bank-drive");
+    missing.deleteRecursively();
+    const auto bank = folder.getChildFile ("ZW6II.programs");
+    ASSERT_TRUE (missing.getChildFile ("banks").getChildFile ("ZW6II.programs").createSymbolicLink (bank, true));
+
+    const auto failure = "The program bank file " + bank.getFullPathName() + " could not be written.";
+    const auto timesTold = [&failure] (const juce::StringArray& reports)
+    {
+        return (int) std::count (reports.begin(), reports.end(), failure);
+    };
+
+    {
+        PluginProjectAudioProcessor p;
+        const auto reports = p.takeRecoveryReports();
+        EXPECT_EQ (timesTold (reports), 1) << reports.joinIntoString ("\n");
+        EXPECT_EQ (timesTold (p.programManager->getFileReports()), 1);
+        EXPECT_TRUE (bank.isSymbolicLink()) << "the user's link is left as it is";
+
+        // Once started, a store the user asks for is told again.
+        EXPECT_EQ (p.programManager->storeProgram ("Lost"), -1);
+        EXPECT_EQ (timesTold (p.takeRecoveryReports()), 1);
+    }
+
+    EXPECT_FALSE (missing.exists()) << "a folder was made where the link leads";
 }
 
 TEST (SettingsLinks, ABankBackupOnADeviceLeavesTheDeviceAndIsReported)

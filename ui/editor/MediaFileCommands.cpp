@@ -30,7 +30,7 @@ CommandOutcome importMidiMap (QvoMidiMapManager& map, const juce::File& file)
     if (problem.isNotEmpty())
         return ProgramFileCommands::refusedFile (file, problem);
 
-    if (! map.loadFromXmlText (text))
+    if (! map.importXmlText (text))
         return CommandOutcome::dialog (QvoDialogWindow::error, "LOAD ERROR",
                                        "There was an error while loading the file you've provided.");
     return CommandOutcome::nothing();

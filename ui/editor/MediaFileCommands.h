@@ -16,8 +16,8 @@ namespace MediaFileCommands
 {
     CommandOutcome exportMidiMap (const QvoMidiMapManager& map, const juce::File& file);
 
-    /** Updates the map's entries from a map file; the editor rebuilds its table when the
-        outcome shows no dialog. */
+    /** Updates the map's entries from a map file and saves the map; the editor rebuilds
+        its table when the outcome shows no dialog. */
     CommandOutcome importMidiMap (QvoMidiMapManager& map, const juce::File& file);
 
     /** Stops the player and makes the file its sequence when it is a Standard MIDI File;

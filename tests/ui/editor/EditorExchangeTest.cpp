@@ -154,6 +154,13 @@ TEST (EditorExchange, DownloadedMapIsMergedClampedAndShown)
     const int row = map.findEntryIndex ("sld_Drive");
     EXPECT_EQ (table->getCellText (MidiMapCells::controller, row), juce::String ("20"));
     EXPECT_EQ (table->getCellText (MidiMapCells::parameter, row), drive->name);
+
+    // Kept in the map file at once, not only once the program ends.
+    const auto written = juce::parseXML (map.getMapFile());
+    ASSERT_NE (written, nullptr) << "the map file was not written";
+    const auto* param = written->getChildByAttribute ("ID", "sld_Drive");
+    ASSERT_NE (param, nullptr);
+    EXPECT_EQ (param->getIntAttribute ("CC"), 20);
 }
 
 TEST (EditorExchange, DownloadedScriptOpensWithoutRunning)

@@ -1,6 +1,7 @@
 // The MIDI map table shows the map as it is after every change made away from its cells:
 // a quick learn captured on the audio thread, an imported map file, and the two resets.
-// What is checked is the text the table's cells show, not what they would read now.
+// What is checked is the text the table's cells show, not what they would read now. The
+// learned controller and the imported map are in the map file at once.
 
 #include "EditorOnScreen.h"
 
@@ -151,6 +152,17 @@ TEST (MidiMapTable, ShowsAnImportedMapAndTheResets)
     EXPECT_FALSE (e.editor->getDialog().isVisible()) << "a map that reads shows no message";
     EXPECT_EQ (shownAssignment (*table, volume), "34/2");
     EXPECT_EQ (shownAssignment (*table, treble), "33/4");
+
+    // The map file holds the import at once, not only once the program ends: a crash
+    // in between would lose it.
+    const auto written = juce::parseXML (map.getMapFile());
+    ASSERT_NE (written, nullptr) << "the map file was not written";
+    for (const auto& [id, expected] : { std::pair { "sld_Volume", "34/2" }, std::pair { "sld_Treble", "33/4" } })
+    {
+        const auto* param = written->getChildByAttribute ("ID", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getStringAttribute ("CC") + "/" + param->getStringAttribute ("Channel"), expected) << id;
+    }
 
     // RESET SELECTED on TREBLE's row.
     auto& list = table->getTableListBox();
