@@ -3,6 +3,7 @@
 
 #include "SurfaceFixture.h"
 
+#include "support/MessagePump.h"
 #include "support/TestOutput.h"
 #include "support/XErrors.h"
 #include "widgets/ImgAnimation.h"
@@ -229,7 +230,7 @@ TEST (SurfaceEvents, ChoicesPadSelectorLabelAndIncludedSurface)
     for (int attempt = 0; attempt < 3 && ! custom->isPopupOpen(); ++attempt)
     {
         s.click (*custom);
-        pump (100);
+        MessagePump::until ([custom] { return custom->isPopupOpen(); }, 3000);
     }
 
     ASSERT_TRUE (custom->isPopupOpen());
