@@ -226,17 +226,28 @@ TEST (SurfaceEvents, ChoicesPadSelectorLabelAndIncludedSurface)
     // The custom choice box opens its list; a click on an item reports its ID.
     auto* custom = find<QvoCustomComboBox> (*s.ui, "cmb_Custom");
 
-    // (A focus change that the display delivers late closes the list; click again then.)
+    // The list takes clicks once it has opened and its animation has ended. (A focus
+    // change that the display delivers late closes the list; click again then.)
+    auto openAndStill = [custom]
+    {
+        return custom->isPopupOpen() && ! juce::Desktop::getInstance().getAnimator().isAnimating (&custom->getListViewport());
+    };
     for (int attempt = 0; attempt < 3 && ! custom->isPopupOpen(); ++attempt)
     {
         s.click (*custom);
-        MessagePump::until ([custom] { return custom->isPopupOpen(); }, 3000);
+        MessagePump::until (openAndStill, 3000);
     }
 
-    ASSERT_TRUE (custom->isPopupOpen());
+    ASSERT_TRUE (openAndStill());
     s.click (*custom->getItem (2));
-    pump (100);
-    EXPECT_TRUE (isSingle (s.take(), "cmb_Custom", 3.0));
+    std::vector<Event> chosen;
+    MessagePump::until ([&]
+    {
+        for (auto& e : s.take())
+            chosen.push_back (e);
+        return ! chosen.empty();
+    });
+    EXPECT_TRUE (isSingle (chosen, "cmb_Custom", 3.0));
 
     // The roller steps to its next item.
     s.click (*find<juce::Component> (*s.ui, "rol_Speed"));
