@@ -467,6 +467,11 @@ bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::Str
 //==============================================================================
 void QvoMidiJSProcessor::keepUnsavedScripts()
 {
+    // Halfway through reopening restored scripts a tab may hold neither its old text nor
+    // the restored one: the tabs are handed over once they are all open.
+    if (reopening)
+        return;
+
     // A tab without a file whose text is empty holds nothing to lose.
     std::vector<UnsavedScripts::Script> scripts;
 
@@ -501,26 +506,27 @@ void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement& element)
         return;
     }
 
-    {
-        const std::lock_guard<std::mutex> guard (pendingRestoreLock);
-        pendingRestore.insert (pendingRestore.end(), scripts.begin(), scripts.end());
-    }
+    // Queued, they are in the state at once: a host that saves before the message
+    // thread opens them still gets them back.
+    unsavedScripts.queue (scripts);
     triggerAsyncUpdate();
 }
 
 void QvoMidiJSProcessor::handleAsyncUpdate()
 {
-    std::vector<UnsavedScripts::Script> scripts;
-    {
-        const std::lock_guard<std::mutex> guard (pendingRestoreLock);
-        scripts.swap (pendingRestore);
-    }
+    // They leave the queue only once the tabs hold them, so that the state never goes
+    // without them in between.
+    const auto scripts = unsavedScripts.getQueued();
+    if (scripts.empty())
+        return;
     reopenScripts (scripts);
+    unsavedScripts.dequeue (scripts.size());
 }
 
 void QvoMidiJSProcessor::reopenScripts (const std::vector<UnsavedScripts::Script>& scripts)
 {
     ScriptTab* inFront = nullptr;
+    reopening = true;
 
     for (const auto& script : scripts)
     {
@@ -572,6 +578,7 @@ void QvoMidiJSProcessor::reopenScripts (const std::vector<UnsavedScripts::Script
     else if (currentTab < 0 && ! tabs.isEmpty())
         currentTab = 0;
 
+    reopening = false;
     keepUnsavedScripts();
 
     if (onTabsChanged)

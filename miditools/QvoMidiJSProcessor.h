@@ -11,7 +11,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 /** The JavaScript MIDI processor: user scripts, run once, build a table of directives
@@ -125,7 +124,8 @@ public:
     /** Any thread: opens the scripts of such an element again as unsaved work, on the
         message thread (at once when called there). Each goes back into the unchanged tab
         of its file or into a tab of its own; a script that is open already with the same
-        text is not opened twice, and no open script is replaced. */
+        text is not opened twice, and no open script is replaced. Restored on another
+        thread, they are part of createUnsavedScriptsXml at once, before the tabs show them. */
     void restoreUnsavedScripts (const juce::XmlElement& element);
 
     //==============================================================================
@@ -198,9 +198,8 @@ private:
     juce::OwnedArray<ScriptTab> tabs;
     int currentTab = -1;
 
-    UnsavedScripts unsavedScripts;
-    std::mutex pendingRestoreLock;
-    std::vector<UnsavedScripts::Script> pendingRestore;   // handed from a host's thread
+    UnsavedScripts unsavedScripts;   // also queues what a host's thread restored
+    bool reopening = false;          // restored scripts are going into the tabs
 
     juce::String consoleText;
     juce::String pathLineText;

@@ -11,7 +11,10 @@
     neither can wait for the user to answer a question first.
 
     The script editor hands a copy over on the message thread after every change; the
-    state reads the copy from whichever thread the host asks on. */
+    state reads the copy from whichever thread the host asks on. Scripts that a state
+    restored on another thread wait for the message thread to open them in the editor;
+    until then they are part of the state as well, so a host that saves right after it
+    restored gets back what it gave. */
 class UnsavedScripts
 {
 public:
@@ -21,6 +24,9 @@ public:
         juce::String text;
         juce::URL file;         // empty for a script that was never saved
         bool current = false;   // the tab that was in front
+
+        /** The same script: title, file and text alike. */
+        bool isSameAs (const Script& other) const;
     };
 
     /** The name of the element that holds them in the state document. */
@@ -31,11 +37,22 @@ public:
         program's settings file that carries it) stays readable. */
     static constexpr size_t maxTotalBytes = 8 * 1024 * 1024;
 
-    /** Message thread: the scripts as they are now. */
+    /** Message thread: the editor's scripts as they are now. */
     void set (std::vector<Script> scripts);
 
+    /** Any thread: scripts a restored state brought, on their way to the editor. They
+        stay queued until the message thread has opened them (getQueued, then dequeue). */
+    void queue (const std::vector<Script>& restored);
+
+    /** Message thread: a copy of the queued scripts, oldest first; they stay queued. */
+    std::vector<Script> getQueued() const;
+
+    /** Message thread: the first `count` queued scripts are open in the editor now. */
+    void dequeue (size_t count);
+
     /** Any thread: the element for the state, or nullptr when no script holds unsaved
-        text. */
+        text. It holds the editor's scripts and the queued ones that the editor does not
+        hold yet; a queued script that was in front is in front. */
     std::unique_ptr<juce::XmlElement> createXml() const;
 
     /** The scripts an element of the state holds; none for another element. */
@@ -44,4 +61,5 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<Script> kept;
+    std::vector<Script> queued;
 };

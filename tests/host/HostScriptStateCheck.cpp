@@ -52,20 +52,30 @@ TEST (Vst3ScriptState, AProjectKeepsScriptTextNotYetSavedAndGivesItBack)
     ASSERT_NE (document->getChildByName ("Program"), nullptr);
     EXPECT_TRUE (scriptTextsIn (*document).isEmpty()) << "a new instance holds no typed script";
 
-    // A project saved while a script was typed and not saved, in the form the plug-in
-    // writes: beside the program, one element per script.
-    const juce::String typed ("ZW6.fromRPN((20 << 7) + 8).toCC(11); // expression pedal\r\n  ");
-    auto* scripts = document->createNewChildElement ("UnsavedScripts");
-    auto* script = scripts->createNewChildElement ("Script");
-    script->setAttribute ("Title", "New Script");
-    script->setAttribute ("Current", 1);
-    script->setAttribute ("Text", typed);
+    // Projects saved while a script was typed and not saved, in the form the plug-in
+    // writes: beside the program, one element per script. Each is opened in a new
+    // instance, as a host reopens a project, and saved again at once. The host calls from
+    // its own thread, never the plug-in's message thread, which opens the scripts in the
+    // editor whenever it comes to it: the save must give the text back either way.
+    const juce::String typedTexts[] {
+        "ZW6.fromRPN((20 << 7) + 8).toCC(11); // expression pedal\r\n  ",
+        "ZW6.fromCC(4).toCC(11);",
+        juce::String::fromUTF8 ("  // caf\xc3\xa9 <a & \"b\">\n\tZW6.fromSYX(4).toCC(10).toChan(1);\n"),
+    };
+    for (const auto& typed : typedTexts)
+    {
+        SCOPED_TRACE (typed);
+        auto project = std::make_unique<juce::XmlElement> (*document);
+        auto* script = project->createNewChildElement ("UnsavedScripts")->createNewChildElement ("Script");
+        script->setAttribute ("Title", "New Script");
+        script->setAttribute ("Current", 1);
+        script->setAttribute ("Text", typed);
 
-    // Opened in a new instance, as a host reopens the project, and saved again.
-    auto reopened = newBundleInstance();
-    ASSERT_NE (reopened, nullptr);
-    openProject (*reopened, *document);
-    auto saved = storedDocument (*reopened);
-    ASSERT_NE (saved, nullptr);
-    EXPECT_EQ (scriptTextsIn (*saved), juce::StringArray (typed));
+        auto reopened = newBundleInstance();
+        ASSERT_NE (reopened, nullptr);
+        openProject (*reopened, *project);
+        auto saved = storedDocument (*reopened);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (scriptTextsIn (*saved), juce::StringArray (typed));
+    }
 }

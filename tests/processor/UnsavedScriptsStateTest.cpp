@@ -2,6 +2,7 @@
 // reopens a project and the standalone program quits and starts again.
 
 #include "miditools/QvoMidiJSProcessor.h"
+#include "support/MessagePump.h"
 #include "tests/processor/ProcessorSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,17 @@ void type (QvoMidiJSProcessor& scripts, int tabIndex, const juce::String& text)
 {
     auto& document = scripts.getTab (tabIndex)->document;
     document.insertText (document.getNumCharacters(), text);
+}
+
+/** The scripts a state holds, each as its text with a "*" before the one in front. */
+std::vector<juce::String> scriptsIn (const juce::MemoryBlock& state)
+{
+    std::vector<juce::String> texts;
+    if (auto document = juce::parseXML (documentOf (state)))
+        if (auto* scripts = document->getChildByName (UnsavedScripts::tagName))
+            for (auto* script : scripts->getChildWithTagNameIterator ("Script"))
+                texts.push_back ((script->getBoolAttribute ("Current") ? "*" : "") + script->getStringAttribute ("Text"));
+    return texts;
 }
 } // namespace
 
@@ -162,7 +174,7 @@ TEST (UnsavedScriptsState, WorkOpenWhenAStateArrivesStaysAndTheStateJoinsIt)
             std::thread host ([&] { restore (q, state); });
             host.join();
             EXPECT_EQ (scripts.getNumTabs(), 1) << "the tabs change on the message thread only";
-            runMessageLoop();
+            MessagePump::until ([&] { return scripts.getNumTabs() == (int) c.texts.size(); });
         }
         else
         {
@@ -198,4 +210,103 @@ TEST (UnsavedScriptsState, AStateWithoutUnsavedScriptsIsTheProgramAlone)
     type (scripts, 0, "x");
     scripts.closeTab (0);
     EXPECT_EQ (stateOf (p), plain);
+}
+
+TEST (UnsavedScriptsState, AStateRestoredOnAHostsThreadIsInTheVeryNextSave)
+{
+    // A host restores its project on a thread of its own and saves it again at once,
+    // before the message thread has opened the scripts in the editor: the message thread
+    // is held here (this test runs on it and waits for the host), so the editor cannot
+    // have them yet, and the save must still give back every script it was given.
+    CleanSettingsFolder clean;
+    juce::MemoryBlock state;
+    {
+        PluginProjectAudioProcessor p;
+        type (*p.scriptProcessor, 0, "ZW6.fromCC(30).toCC(7);");
+        state = stateOf (p);
+    }
+
+    PluginProjectAudioProcessor q;
+    auto& scripts = *q.scriptProcessor;
+    type (scripts, 0, "// mine");
+
+    juce::MemoryBlock savedAtOnce, savedAfterTwoRestores;
+    std::thread host ([&]
+    {
+        restore (q, state);
+        savedAtOnce = stateOf (q);
+        restore (q, state);   // the same project opened again
+        savedAfterTwoRestores = stateOf (q);
+    });
+    host.join();
+
+    ASSERT_EQ (scripts.getNumTabs(), 1) << "the editor opens them on the message thread only";
+    const std::vector<juce::String> expected { "// mine", "*ZW6.fromCC(30).toCC(7);" };
+    EXPECT_EQ (scriptsIn (savedAtOnce), expected);
+    EXPECT_EQ (scriptsIn (savedAfterTwoRestores), expected) << "the same state twice keeps each script once";
+    EXPECT_EQ (scriptsIn (stateOf (q)), expected) << "saved on the message thread";
+
+    // Typing meanwhile hands the editor's own scripts over again; the queued one stays.
+    type (scripts, 0, " and more");
+    const std::vector<juce::String> typed { "// mine and more", "*ZW6.fromCC(30).toCC(7);" };
+    EXPECT_EQ (scriptsIn (stateOf (q)), typed);
+
+    // Once the editor has opened it, the state is the same as before.
+    ASSERT_TRUE (MessagePump::until ([&] { return scripts.getNumTabs() == 2; }));
+    EXPECT_EQ (scriptsIn (stateOf (q)), typed);
+    EXPECT_EQ (scripts.getCurrentTabIndex(), 1);
+    EXPECT_EQ (scripts.getTab (1)->document.getAllContent(), "ZW6.fromCC(30).toCC(7);");
+}
+
+TEST (UnsavedScriptsState, ASaveWhileTheEditorOpensRestoredScriptsHoldsThemWhole)
+{
+    // The message thread puts restored text into the open, unchanged tab of its file: the
+    // tab's text is removed and inserted again. A host saving on its own thread at any
+    // moment in between must get the restored text, never the tab's half-replaced one.
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder().getChildFile ("scripts");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto kept = folder.getChildFile ("Kept.js");
+    ASSERT_TRUE (QvoMidiJSProcessor::writeScriptFile (juce::URL (kept), "ZW6.fromCC(1).toCC(2);"));
+
+    juce::MemoryBlock state;
+    {
+        PluginProjectAudioProcessor p;
+        ASSERT_TRUE (p.scriptProcessor->loadScriptFile (juce::URL (kept), false));
+        type (*p.scriptProcessor, 0, " // louder");
+        state = stateOf (p);
+    }
+
+    PluginProjectAudioProcessor q;
+    auto& scripts = *q.scriptProcessor;
+    ASSERT_TRUE (scripts.loadScriptFile (juce::URL (kept), false));
+    ASSERT_EQ (scripts.getNumTabs(), 1);
+
+    // What a save gives at every change of the tab's text (called before the editor's
+    // own listener, which was there first).
+    struct SaveAtEveryChange : juce::CodeDocument::Listener
+    {
+        PluginProjectAudioProcessor& processor;
+        std::vector<std::vector<juce::String>> saved;
+        explicit SaveAtEveryChange (PluginProjectAudioProcessor& p) : processor (p) {}
+        void codeDocumentTextInserted (const juce::String&, int) override { saved.push_back (scriptsIn (stateOf (processor))); }
+        void codeDocumentTextDeleted (int, int) override                  { saved.push_back (scriptsIn (stateOf (processor))); }
+    } saves (q);
+    auto& document = scripts.getTab (0)->document;
+    document.addListener (&saves);
+
+    std::thread host ([&] { restore (q, state); });
+    host.join();
+
+    const std::vector<juce::String> expected { "*ZW6.fromCC(1).toCC(2); // louder" };
+    EXPECT_EQ (scriptsIn (stateOf (q)), expected);
+    ASSERT_TRUE (MessagePump::until ([&] { return document.getAllContent() == "ZW6.fromCC(1).toCC(2); // louder"; }));
+    document.removeListener (&saves);
+
+    ASSERT_EQ (saves.saved.size(), 2u) << "the text was removed and inserted";
+    for (const auto& saved : saves.saved)
+        EXPECT_EQ (saved, expected);
+    EXPECT_EQ (scriptsIn (stateOf (q)), expected);
+    EXPECT_EQ (scripts.getNumTabs(), 1) << "the text went into its file's tab";
+    EXPECT_TRUE (scripts.hasUnsavedChanges (0));
 }

@@ -1,5 +1,6 @@
-// Entry of the MIDI tools' thread tests under ThreadSanitizer: the framework is
-// initialised once and HOME points at a fresh temporary folder, as for zw6_tests.
+// Entry of the thread tests under ThreadSanitizer (the MIDI tools' and the processor's):
+// the framework is initialised once and HOME points at a fresh temporary folder, as for
+// zw6_tests.
 
 #include "support/ScopedTestHome.h"
 
