@@ -150,16 +150,31 @@ bool somethingListensOn (int port)
 }
 
 /** Whether a condition holds, asked again for a while until it does (the program acts on
-    the keys and clicks in its own time). */
-bool eventually (const std::function<bool()>& condition)
+    the keys and clicks in its own time). Meanwhile the pointer moves a pixel and back, so
+    that the last click or key sent cannot wait in the program's queue for an event that
+    would never come (see StandaloneRun::nudgePointer). */
+bool eventually (StandaloneRun& run, const std::function<bool()>& condition)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         if (condition())
             return true;
+        run.nudgePointer();
         juce::Thread::sleep (100);
     }
     return condition();
+}
+
+/** Whether the script in front holds the text: its whole text is copied to the display's
+    clipboard until the copy is that text. The keys reach the program in order, so once
+    the copy holds the last key typed, every key typed before it has been taken. */
+bool scriptHolds (StandaloneRun& run, const juce::String& text)
+{
+    return eventually (run, [&]
+    {
+        run.pressKeys ({ "ctrl+a", "ctrl+c" });
+        return run.clipboardText() == text;
+    });
 }
 } // namespace
 
@@ -194,7 +209,7 @@ TEST (StandaloneTyping, AScriptTypedAndNeverSavedComesBackAfterEachWayOfQuitting
             ASSERT_TRUE (openScriptPage (run, map, window));
             ASSERT_TRUE (clickIntoScript (run, map, window));
             ASSERT_TRUE (run.typeText (typed));
-            juce::Thread::sleep (500);   // the last keys reach the program before a signal does
+            ASSERT_TRUE (scriptHolds (run, typed)) << "every key typed has reached the program before it quits";
             run.screenshot (window.id, juce::String ("script-typed-") + c.name);
 
             if (c.signal == 0)
@@ -222,7 +237,7 @@ TEST (StandaloneTyping, AScriptTypedAndNeverSavedComesBackAfterEachWayOfQuitting
             ASSERT_TRUE (clickIntoScript (run, map, window));
             ASSERT_TRUE (run.pressKeys ({ "ctrl+End" }));
             ASSERT_TRUE (run.typeText (" more"));
-            juce::Thread::sleep (500);
+            ASSERT_TRUE (scriptHolds (run, typed + " more"));
             run.screenshot (window.id, juce::String ("script-restored-") + c.name);
 
             run.signal (SIGTERM);
@@ -283,7 +298,7 @@ TEST (StandaloneTyping, ThePortPromptKeepsItsKeysAndRemoteInputGoesOnListening)
     ASSERT_NE (port, nullptr);
 
     ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*onOff, window)));
-    ASSERT_TRUE (eventually ([first] { return somethingListensOn (first); })) << "switched on, remote input listens on its port";
+    ASSERT_TRUE (eventually (run, [first] { return somethingListensOn (first); })) << "switched on, remote input listens on its port";
 
     // Return in the prompt answers the prompt, with the port it shows: input goes on.
     // The prompt takes the keys as it opens, so nothing has to wait between click and key.
@@ -302,7 +317,7 @@ TEST (StandaloneTyping, ThePortPromptKeepsItsKeysAndRemoteInputGoesOnListening)
     ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*port, window)));
     ASSERT_TRUE (run.typeText (juce::String (second)));
     ASSERT_TRUE (run.pressKeys ({ "shift+Tab", "shift+Tab", "Return" }));
-    EXPECT_TRUE (eventually ([second] { return somethingListensOn (second); })) << "the typed port was not taken";
+    EXPECT_TRUE (eventually (run, [second] { return somethingListensOn (second); })) << "the typed port was not taken";
     EXPECT_FALSE (somethingListensOn (first));
     run.screenshot (window.id, "port-prompt-new-port");
 
