@@ -4,6 +4,7 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
+#include "support/MessagePump.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "widgets/QvoCustomComboBox.h"
 
@@ -120,11 +121,12 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     ASSERT_NE (bubble, nullptr);
     EXPECT_FALSE (bubble->isVisible());
 
-    // A drawbar has no bubble.
+    // A drawbar has no bubble: once the editor has taken the press, none shows.
     auto& drawbar = widget (editor, "sld_db_up_a3");
     XScreen::get().moveTo (screen.centreOf (drawbar));
     pump (50);
     XScreen::get().button (1, true);
+    EXPECT_TRUE (MessagePump::until ([&] { return editor.getLastClickedBounds() == drawbar.getBoundsInParent(); }));
     pump (80);
     EXPECT_FALSE (bubble->isVisible());
     XScreen::get().button (1, false);
@@ -135,8 +137,8 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     XScreen::get().moveTo (screen.centreOf (volume));
     pump (50);
     XScreen::get().button (1, true);
-    pump (120);
-    EXPECT_TRUE (bubble->isVisible());
+    const auto pressed = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (MessagePump::until ([&] { return bubble->isVisible(); }));
     EXPECT_EQ (editor.getLastClickedBounds(), volume.getBoundsInParent());
     const auto knob = volume.getBoundsInParent();
     EXPECT_LT (bubble->getY(), knob.getY());
@@ -146,8 +148,8 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     XScreen::get().button (1, false);
 
     // It goes a second after the last change.
-    pump (1500);
-    EXPECT_FALSE (bubble->isVisible());
+    EXPECT_TRUE (MessagePump::until ([&] { return ! bubble->isVisible(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - pressed, 900u);
 }
 
 TEST (EditorMouse, APressOnAControlPutsTheRemoteInputWindowAway)
