@@ -376,8 +376,8 @@ struct Controller
 };
 /** An instance made from the module's factory by hand, as a host without the framework's
     hosting makes one: its component and its controller, connected both ways, with its
-    buses activated, neither set up nor activated itself until the test asks. The module is entered once and stays loaded for
-    the rest of the program, as hosts keep it. */
+    buses activated, neither set up nor activated itself until the test asks. The module
+    is entered once and stays loaded for the rest of the program, as hosts keep it. */
 struct DirectInstance
 {
     DirectInstance()

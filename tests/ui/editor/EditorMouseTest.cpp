@@ -19,6 +19,23 @@ juce::Component& widget (PluginProjectAudioProcessorEditor& editor, const char* 
         throw std::runtime_error (std::string ("no widget ") + id);
     return *found;
 }
+
+/** Whether a picture of the editor shows the value bubble in its area: the bubble's
+    body is pure black, which nothing beneath it is. */
+bool showsBubble (const juce::File& picture, juce::Rectangle<int> area)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    if (! image.isValid())
+        return false;
+
+    const auto inside = area.getIntersection (image.getBounds());
+    int black = 0;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            black += image.getPixelAt (x, y).getARGB() == 0xFF000000 ? 1 : 0;
+
+    return ! inside.isEmpty() && black * 4 >= inside.getWidth() * inside.getHeight();
+}
 }
 
 TEST (EditorMouse, WidgetsMoveTheirHostParameters)
@@ -144,7 +161,10 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     EXPECT_LT (bubble->getY(), knob.getY());
     EXPECT_LE (bubble->getBottom(), knob.getCentreY());
     EXPECT_NEAR (bubble->getBounds().getCentreX(), knob.getCentreX(), 4);
-    screen.picture ("value-bubble-volume.png");
+    // The picture is kept once it shows the bubble: the display paints it a moment after
+    // the editor shows it.
+    const auto bubbleArea = bubble->getScreenBounds() - editor.getScreenPosition();
+    MessagePump::until ([&] { return ! bubble->isVisible() || showsBubble (screen.picture ("value-bubble-volume.png"), bubbleArea); });
     XScreen::get().button (1, false);
 
     // It goes a second after the last change.

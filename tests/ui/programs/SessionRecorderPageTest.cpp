@@ -46,6 +46,9 @@ namespace
     void press (EditorOnScreen& s, const char* id, double value = 1.0)
     {
         s.editor->handleControlEvent ({}, id, value);
+        // The recorder's switch shows where it was put, as after a click on it.
+        if (juce::String (id) == "btn_SessionRecorder")
+            s.editor->getSurface()->setControlValue (id, value);
         s.pump (50);
     }
 
