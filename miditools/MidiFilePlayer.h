@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiEventSize.h"
+#include "miditools/MidiFileContent.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -34,6 +35,8 @@ public:
         for a time format that gives no time per tick (division 0, SMPTE with 0 ticks
         per frame). */
     bool setSequence (const juce::MidiFile& file);
+    /** The same for a sequence in the player's own form, taken over whole. */
+    bool setSequence (MidiFileContent content);
 
     /** Reads a Standard MIDI File and makes it the sequence. Does nothing for an empty
         path, a folder or a missing file; a file that cannot be read leaves the previous
@@ -151,15 +154,14 @@ private:
 
     struct Tracks
     {
-        juce::OwnedArray<juce::MidiMessageSequence> sequences;
+        MidiFileContent content;
         std::vector<int> nextEvent;
         /** Sorted by tick, one change per tick, the first at tick 0. */
         std::vector<TempoChange> tempoMap;
-        short timeFormat = (short) 0xe728;
     };
 
     static double fixedSecondsPerTick (short timeFormat) noexcept;
-    static std::vector<TempoChange> buildTempoMap (const juce::MidiFile& file, short timeFormat, double startTempo);
+    static std::vector<TempoChange> buildTempoMap (const MidiFileContent& content, double startTempo);
     void stop();
     void rewindLocked() noexcept;
     /** Playback (re)starts its clock at `tick`: sample 0 is where that tick begins. */

@@ -2,6 +2,8 @@
 #include "miditools/MidiFilePlayer.h"
 #include "support/CrowdedTracksFile.h"
 #include "support/FifoWatchdog.h"
+#include "support/HeapInUse.h"
+#include "support/MidiFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +514,36 @@ TEST_F (MidiFilePlayerFiles, AFifoADeviceOrAHugeFileIsNotReadAndThePreviousSeque
         EXPECT_FALSE (loaded);
         EXPECT_EQ (rig.player.getFilePath(), good.getFullPathName());
         EXPECT_EQ (rig.player.getLength(), 960);
+    }
+}
+
+TEST_F (MidiFilePlayerFiles, AFileOfOneKeyStruckAgainAndAgainIsHeldInASmallMultipleOfItsSizeAndPlaysAsBefore)
+{
+    // 100,000 note-ons of one key, one tick apart, no note-off (300 KB). Each meets its
+    // key still down, and a note-off is put before it, as the framework's reader always
+    // did; the framework held each event in a heap block of its own, and took seconds.
+    const int count = 100000;
+    const auto bytes = MidiFileBytes::repeatedNoteOns (count);
+    const auto f = writeBytes ("struck.mid", bytes);
+
+    PlayerRig rig;
+    const auto before = heapBytesInUse();
+    ASSERT_TRUE (rig.player.loadFile (f.getFullPathName()));
+    const auto held = heapBytesInUse() - before;
+    EXPECT_LE (held, 13 * (std::ptrdiff_t) bytes.size());
+    EXPECT_EQ (rig.player.getLength(), count - 1);
+
+    // Ticks 0 to 4: the note-on, then on each tick a note-off and the note-on it was put
+    // before, in the same sample.
+    rig.player.setPlaying (true);
+    rig.runInBlocks (200);
+    const auto notes = rig.notesOnly();
+    ASSERT_EQ (notes.size(), 9u);
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const std::vector<int> expected = i % 2 == 0 ? std::vector<int> { 0x90, 60, 100 } : std::vector<int> { 0x80, 60, 0 };
+        EXPECT_EQ (notes[i].bytes, expected) << i;
+        EXPECT_EQ (notes[i].sample, startOf ((int) (i + 1) / 2, rig.player.getSamplesPerTick()) + 1) << i;
     }
 }
 
