@@ -2,6 +2,7 @@
 #include "core/files/UserFiles.h"
 #include "miditools/MidiFileReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -472,8 +473,9 @@ bool MidiFilePlayer::catchUpLocked() noexcept
 
 void MidiFilePlayer::beginBlock (int numSamples) noexcept
 {
-    eventsLeftInBlock = eventsForBlock (numSamples);
-    stepsLeftInBlock = stepsForBlock (numSamples);
+    const int samples = std::clamp (numSamples, 0, 1 << 20);
+    eventsLeftInBlock = std::clamp (eventsLeftInBlock, 0, maxCarriedEvents) + eventsPerSample * samples;
+    stepsLeftInBlock = std::clamp (stepsLeftInBlock, 0, maxCarriedSteps) + stepsPerSample * samples;
     stepsTakenInBlock = 0;
 }
 
