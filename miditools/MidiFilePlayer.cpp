@@ -296,7 +296,10 @@ void MidiFilePlayer::setPosition (float fraction)
     fraction = juce::jlimit (0.0f, 1.0f, fraction);
 
     const juce::SpinLock::ScopedLockType sl (lock);
-    const int tick = (int) ((float) length.load() * fraction);
+    // In double precision: a length near 2^31 ticks rounds up in single precision, past
+    // what an int holds. The product never exceeds the length; the clamp says so.
+    const int len = length.load();
+    const int tick = (int) std::clamp (std::floor ((double) len * (double) fraction), 0.0, (double) len);
     currentTick = tick;
     missedSamples.store (0, std::memory_order_relaxed);
     catchingUp.store (false, std::memory_order_relaxed);

@@ -50,7 +50,8 @@ public:
     /** Starts, or stops: a first stop pauses, a stop while stopped rewinds. */
     void setPlaying (bool shouldPlay);
 
-    /** Jumps to a fraction 0..1 of the length; events before it are skipped. */
+    /** Jumps to a fraction 0..1 of the length (the tick the product truncates to);
+        events before it are skipped. */
     void setPosition (float fraction);
 
     /** Stops and drops the sequence. */

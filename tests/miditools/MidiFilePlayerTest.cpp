@@ -753,6 +753,42 @@ TEST (MidiFilePlayer, RoomLeftOnAQuietStretchCarriesOverToAChordInBlocksOfOneSam
         EXPECT_EQ (notes[(size_t) n].sample, chordAt + std::max (0, n + 1 - atOnce)) << n;
 }
 
+TEST (MidiFilePlayer, ASeekLandsOnTheTickItsFractionOfTheLengthGives)
+{
+    // Up to the longest length a tick count holds: the product is taken in double
+    // precision and truncated, and never lies past the end.
+    struct Case { int length; float fraction; int tick; };
+    const Case cases[] = {
+        { 1000, 0.0f, 0 },
+        { 1000, 0.5f, 500 },
+        { 1000, 1.0f, 1000 },
+        { 2147483647, 0.0f, 0 },
+        { 2147483647, 0.25f, 536870911 },
+        { 2147483647, 0.5f, 1073741823 },
+        { 2147483647, 1.0f, 2147483647 },
+        { 2147483000, 0.75f, 1610612250 },
+        { 2147483000, 1.0f, 2147483000 },
+        { 16777219, 1.0f, 16777219 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.length) + " x " + std::to_string (c.fraction));
+        PlayerRig rig;
+        ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, c.length) })));
+        ASSERT_EQ (rig.player.getLength(), c.length);
+        rig.player.setPosition (c.fraction);
+        EXPECT_EQ (rig.player.getCurrentTick(), c.tick);
+
+        // From the end the sequence is over at once; from anywhere else the note before
+        // the position is not played.
+        rig.player.setPlaying (true);
+        rig.runInBlocks (4096);
+        EXPECT_TRUE (rig.notesOnly().empty() || c.tick == 0);
+        EXPECT_EQ (rig.player.isPlaying(), c.tick < c.length);
+    }
+}
+
 TEST_F (MidiFilePlayerFiles, ASystemExclusiveTooLargeForAFrameworkBufferIsLeftOutAndCounted)
 {
     // A dump longer than any framework MIDI buffer can carry, between the notes of a file.
