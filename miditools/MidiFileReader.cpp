@@ -2,6 +2,7 @@
 #include "miditools/NotePairing.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace
@@ -80,6 +81,12 @@ struct ParsedEvent
     const uint8* rest = nullptr;
     int restAvailable = 0;
     int size = 0;
+
+    /** The first three bytes of the message, 0 where it has fewer. */
+    std::array<uint8, 3> head() const noexcept
+    {
+        return { status, restAvailable > 0 ? rest[0] : (uint8) 0, restAvailable > 1 ? rest[1] : (uint8) 0 };
+    }
 };
 
 /** Walks a track chunk event by event, as the framework reads one: a track ends at the
@@ -289,67 +296,107 @@ std::optional<MidiFileContent> MidiFileReader::read (const void* bytes, size_t s
 
 void MidiFileReader::readTrack (const uint8* data, int size, MidiFileContent::Track& track)
 {
-    // Counted first, so that the arrays are the size they need and no larger.
-    size_t numEvents = 0, numBytes = 0;
+    // A first pass counts the events and their bytes, so that the arrays are made once,
+    // at the size they need, and finds out whether the order within a tick changes and
+    // how many note-ons get a note-off put before them.
+    size_t numEvents = 0, numBytes = 0, numAdded = 0, numAddedKeys = 0;
+    bool reorder = false;
     {
         TrackParser parser (data, size);
         ParsedEvent event;
+        NotePairing pairing;
+        std::vector<bool> keyAdded (16 * 128, false);
+        double runTick = 0.0;
+        bool runOn = false, runOff = false;
+
         while (parser.next (event))
         {
+            const auto head = event.head();
+            const auto role = NotePairing::roleOf (head.data(), (size_t) event.size);
+
+            if (numEvents == 0 || event.tick != runTick)
+            {
+                runTick = event.tick;
+                runOn = runOff = false;
+            }
+            runOn = runOn || role == NotePairing::Role::noteOn;
+            runOff = runOff || role == NotePairing::Role::noteOff;
+            reorder = reorder || (runOn && runOff);
+
+            const auto ended = pairing.take (numEvents, head.data(), (size_t) event.size);
+            if (role == NotePairing::Role::noteOn && ended.byEvent != NotePairing::none)
+            {
+                ++numAdded;
+                const auto off = NotePairing::addedNoteOff (head.data());
+                const auto key = (size_t) (off[0] & 0x0f) * 128 + off[1];
+                numAddedKeys += keyAdded[key] ? 0 : 1;
+                keyAdded[key] = true;
+            }
+
             ++numEvents;
             numBytes += (size_t) event.size;
             ++steps;
         }
     }
 
-    track.events.reserve (numEvents);
-    track.bytes.reserve (numBytes);
+    // Where the order stays, the note-offs are put in as the events are: the pairing
+    // comes out the same in both passes. Where it changes, the events are sorted first
+    // and the note-offs put in after.
+    const bool addNow = ! reorder && numAdded > 0;
+    track.events.resize (numEvents + (addNow ? numAdded : 0));
+    track.bytes.resize (numBytes + (addNow ? 3 * numAddedKeys : 0));
 
+    constexpr uint32 unset = ~(uint32) 0;
+    std::vector<uint32> addedAt (addNow ? 16 * 128 : 0, unset);
+    NotePairing pairing;
     TrackParser parser (data, size);
     ParsedEvent event;
+    size_t index = 0, e = 0, b = 0;
+
     while (parser.next (event))
     {
-        track.events.push_back ({ event.tick, (uint32) track.bytes.size(), (uint32) event.size });
-        track.bytes.push_back (event.status);
-        track.bytes.insert (track.bytes.end(), event.rest, event.rest + event.restAvailable);
-        track.bytes.resize (track.bytes.size() + (size_t) (event.size - 1 - event.restAvailable), 0);
+        auto* out = track.bytes.data() + b;
+        out[0] = event.status;
+        std::copy (event.rest, event.rest + event.restAvailable, out + 1);   // the rest stays 0
+        const MidiFileContent::Event parsed { event.tick, (uint32) b, (uint32) event.size };
+        b += (size_t) event.size;
+
+        if (addNow && pairing.take (index, out, (size_t) event.size).byEvent != NotePairing::none
+            && NotePairing::roleOf (out, (size_t) event.size) == NotePairing::Role::noteOn)
+        {
+            const auto off = NotePairing::addedNoteOff (out);
+            auto& at = addedAt[(size_t) (off[0] & 0x0f) * 128 + off[1]];
+            if (at == unset)
+            {
+                at = (uint32) b;
+                std::copy (off.begin(), off.end(), track.bytes.data() + b);
+                b += 3;
+            }
+            track.events[e++] = { event.tick, at, 3 };
+            ++steps;
+        }
+
+        track.events[e++] = parsed;
+        ++index;
         ++steps;
     }
 
-    putNoteOffsBeforeNoteOns (track);
-    addPairingNoteOffs (track);
+    if (reorder)
+    {
+        putNoteOffsBeforeNoteOns (track);
+        addPairingNoteOffs (track);
+    }
 }
 
 void MidiFileReader::putNoteOffsBeforeNoteOns (MidiFileContent::Track& track)
 {
     using Role = NotePairing::Role;
-    auto& events = track.events;
     const auto roleOf = [&track] (const MidiFileContent::Event& e) { return NotePairing::roleOf (track.dataOf (e), e.size); };
-
-    // The events are in time order already. Only a tick that holds both a note-off and a
-    // note-on can change; without one, the order stays as it is.
-    bool reorder = false;
-    for (size_t i = 0; i < events.size() && ! reorder;)
-    {
-        bool off = false, on = false;
-        size_t j = i;
-        for (; j < events.size() && events[j].tick == events[i].tick; ++j)
-        {
-            const auto role = roleOf (events[j]);
-            off = off || role == Role::noteOff;
-            on = on || role == Role::noteOn;
-            ++steps;
-        }
-        reorder = off && on;
-        i = j;
-    }
-
-    if (! reorder)
-        return;
 
     // The framework's own stable sort with its own comparison, so that a tick holding
     // other events between its note-ons and note-offs comes out in the same order too.
-    std::stable_sort (events.begin(), events.end(), [&] (const MidiFileContent::Event& a, const MidiFileContent::Event& b)
+    std::stable_sort (track.events.begin(), track.events.end(),
+                      [&] (const MidiFileContent::Event& a, const MidiFileContent::Event& b)
     {
         ++steps;
         if (a.tick < b.tick) return true;

@@ -27,7 +27,9 @@ public:
 
 private:
     void readTrack (const juce::uint8* data, int size, MidiFileContent::Track& track);
+    /** For a track with a tick that holds both note-ons and note-offs. */
     void putNoteOffsBeforeNoteOns (MidiFileContent::Track& track);
+    /** The note-offs the pairing adds, put in after the events were sorted. */
     void addPairingNoteOffs (MidiFileContent::Track& track);
 
     juce::int64 steps = 0;
