@@ -348,7 +348,6 @@ bool MidiFilePlayer::takeStepLocked() noexcept
         return false;
 
     --stepsLeftInBlock;
-    ++stepsTakenInBlock;
     return true;
 }
 
@@ -479,7 +478,6 @@ void MidiFilePlayer::beginBlock (int numSamples) noexcept
     const int samples = std::clamp (numSamples, 0, 1 << 20);
     eventsLeftInBlock = std::clamp (eventsLeftInBlock, 0, maxCarriedEvents) + eventsPerSample * samples;
     stepsLeftInBlock = std::clamp (stepsLeftInBlock, 0, maxCarriedSteps) + stepsPerSample * samples;
-    stepsTakenInBlock = 0;
 }
 
 void MidiFilePlayer::processSample() noexcept

@@ -112,10 +112,6 @@ public:
         waiting for room to be handed over. */
     bool isCatchingUp() const noexcept { return catchingUp.load (std::memory_order_relaxed); }
 
-    /** The steps of work taken since the last beginBlock (see beginBlock). Audio thread,
-        or while no sample is processed. */
-    int getStepsTakenInBlock() const noexcept { return stepsTakenInBlock; }
-
     //==============================================================================
     bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_relaxed); }
@@ -214,7 +210,6 @@ private:
     // (its next-event index holds the event).
     int eventsLeftInBlock = maxCarriedEvents;
     int stepsLeftInBlock = maxCarriedSteps;
-    int stepsTakenInBlock = 0;
     int bytesLeftInCall = maxBytesPerHandOver;
     bool tickInProgress = false;
     int resumeTrack = 0;
