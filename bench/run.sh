@@ -20,9 +20,11 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/de
 "$build_dir/bench/zw6_bench" "$@"
 "$build_dir/bench/zw6_bench_peer" "$@"
 
-# The MIDI file player's worst block with the costliest file we know.
-ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_fileplayer >/dev/null
+# The MIDI file player's share of the time played with the costliest files we know, and
+# what loading the MIDI files that used to freeze the program costs.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_fileplayer zw6_bench_midiload >/dev/null
 "$build_dir/bench/zw6_bench_fileplayer"
+"$build_dir/bench/zw6_bench_midiload"
 
 # The idle cost: the editor's CPU resting and animated, shown, hidden and closed, the
 # wake-ups of every thread at rest, the standalone program with no audio device. It

@@ -1,6 +1,8 @@
 #include "miditools/MidiFilePlayer.h"
 #include "core/files/UserFiles.h"
+#include "miditools/MidiFileReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,7 +11,7 @@ MidiFilePlayer::MidiFilePlayer() : tracks (std::make_unique<Tracks>())
     for (size_t i = 0; i < velocityTable.size(); ++i)
         velocityTable[i] = (float) i / 127.0f;
 
-    tracks->tempoMap = buildTempoMap ({}, tracks->timeFormat, tempo);
+    tracks->tempoMap = buildTempoMap (tracks->content, tempo);
     startClockAtLocked (0);
 }
 
@@ -43,10 +45,10 @@ double MidiFilePlayer::fixedSecondsPerTick (short timeFormat) noexcept
     return 1.0 / framesPerSecond / ticksPerFrame;
 }
 
-std::vector<MidiFilePlayer::TempoChange> MidiFilePlayer::buildTempoMap (const juce::MidiFile& file, short timeFormat,
-                                                                        double startTempo)
+std::vector<MidiFilePlayer::TempoChange> MidiFilePlayer::buildTempoMap (const MidiFileContent& content, double startTempo)
 {
     std::vector<TempoChange> map;
+    const short timeFormat = content.timeFormat;
 
     // SMPTE time is absolute: tempo events do not change it.
     if (timeFormat < 0)
@@ -62,17 +64,30 @@ std::vector<MidiFilePlayer::TempoChange> MidiFilePlayer::buildTempoMap (const ju
     // Events play track by track: of several changes on one tick the last one played
     // holds.
     std::vector<TempoChange> changes;
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        for (const auto* holder : *file.getTrack (t))
+    for (const auto& track : content.tracks)
+        for (const auto& event : track.events)
         {
-            const auto& message = holder->message;
-            const double time = message.getTimeStamp();
+            const double time = event.tick;
 
-            if (! message.isTempoMetaEvent() || ! (time >= 0.0) || time > (double) std::numeric_limits<int>::max()
-                || time != std::floor (time))
+            if (! (time >= 0.0) || time > (double) std::numeric_limits<int>::max() || time != std::floor (time))
                 continue;
 
-            const double tickLength = message.getTempoMetaEventTickLength (timeFormat);
+            // A tempo event: 0xff 0x51, its length, then three bytes of microseconds per
+            // quarter note (one that holds fewer is no tempo).
+            const auto* data = track.dataOf (event);
+            const auto size = (size_t) event.size;
+
+            if (size < 3 || data[0] != 0xff || data[1] != 0x51)
+                continue;
+
+            const auto length = juce::MidiMessage::readVariableLengthValue (data + 2, (int) std::min (size - 2, (size_t) 8));
+
+            if (! length.isValid() || length.value < 3 || size < 2 + (size_t) length.bytesUsed + 3)
+                continue;
+
+            const auto* tempoBytes = data + 2 + length.bytesUsed;
+            const auto microseconds = ((unsigned int) tempoBytes[0] << 16) | ((unsigned int) tempoBytes[1] << 8) | tempoBytes[2];
+            const double tickLength = microseconds / 1000000.0 / timeFormat;
 
             if (std::isfinite (tickLength) && tickLength > 0.0)
                 changes.push_back ({ (int) time, tickLength, 60.0 / ticksPerQuarterNote / tickLength });
@@ -119,7 +134,7 @@ void MidiFilePlayer::startClockAtLocked (int tick) noexcept
     stretchTick = tick;
     stretchSample = 0.0;
     samplesPerTick = map.empty() ? 0.0 : map[tempoIndex].secondsPerTick * sampleRate;
-    if (! map.empty() && tracks->timeFormat > 0)
+    if (! map.empty() && tracks->content.timeFormat > 0)
         tempo = map[tempoIndex].tempo;
     tickStartSample = startOfTickLocked (tick);
 
@@ -138,7 +153,7 @@ void MidiFilePlayer::enterTickLocked (int tick) noexcept
         stretchSample += (double) (change.tick - stretchTick) * samplesPerTick;
         stretchTick = change.tick;
         samplesPerTick = change.secondsPerTick * sampleRate;
-        if (tracks->timeFormat > 0)
+        if (tracks->content.timeFormat > 0)
             tempo = change.tempo;
     }
 
@@ -177,30 +192,31 @@ void MidiFilePlayer::stop()
 //==============================================================================
 bool MidiFilePlayer::setSequence (const juce::MidiFile& file)
 {
+    return setSequence (MidiFileContent::fromMidiFile (file));
+}
+
+bool MidiFilePlayer::setSequence (MidiFileContent content)
+{
     stop();
 
-    const short timeFormat = file.getTimeFormat();
+    const short timeFormat = content.timeFormat;
 
     if (timeFormat == 0 || (timeFormat < 0 && fixedSecondsPerTick (timeFormat) <= 0.0))
         return false;
 
-    auto fresh = std::make_unique<Tracks>();
-    fresh->timeFormat = timeFormat;
     double last = 0.0;
 
-    for (int t = 0; t < file.getNumTracks(); ++t)
-    {
-        auto* sequence = fresh->sequences.add (new juce::MidiMessageSequence (*file.getTrack (t)));
+    for (const auto& track : content.tracks)
+        if (! track.events.empty())
+            last = std::max (last, track.getEndTime());
 
-        if (sequence->getNumEvents() > 0)
-            last = std::max (last, sequence->getEndTime());
-    }
-
-    fresh->nextEvent.assign ((size_t) fresh->sequences.size(), 0);
+    auto fresh = std::make_unique<Tracks>();
+    fresh->nextEvent.assign (content.tracks.size(), 0);
     const int newLength = (int) std::min (last, (double) std::numeric_limits<int>::max());
 
     // A file without a tempo of its own plays at the tempo the previous one was left at.
-    fresh->tempoMap = buildTempoMap (file, timeFormat, getTempo());
+    fresh->tempoMap = buildTempoMap (content, getTempo());
+    fresh->content = std::move (content);
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
@@ -233,10 +249,9 @@ bool MidiFilePlayer::loadFile (const juce::String& path)
     if (UserFiles::read (file, bytes, maxMidiFileBytes) != UserFiles::Outcome::ok)
         return false;
 
-    juce::MemoryInputStream in (bytes, false);
-    juce::MidiFile midiFile;
+    auto content = MidiFileReader().read (bytes.getData(), bytes.getSize());
 
-    if (! midiFile.readFrom (in) || ! setSequence (midiFile))
+    if (! content.has_value() || ! setSequence (std::move (*content)))
         return false;
 
     filePath = file.getFullPathName();
@@ -281,7 +296,10 @@ void MidiFilePlayer::setPosition (float fraction)
     fraction = juce::jlimit (0.0f, 1.0f, fraction);
 
     const juce::SpinLock::ScopedLockType sl (lock);
-    const int tick = (int) ((float) length.load() * fraction);
+    // In double precision: a length near 2^31 ticks rounds up in single precision, past
+    // what an int holds. The product never exceeds the length; the clamp says so.
+    const int len = length.load();
+    const int tick = (int) std::clamp (std::floor ((double) len * (double) fraction), 0.0, (double) len);
     currentTick = tick;
     missedSamples.store (0, std::memory_order_relaxed);
     catchingUp.store (false, std::memory_order_relaxed);
@@ -299,7 +317,7 @@ void MidiFilePlayer::unload()
         onStateChanged();
 
     auto empty = std::make_unique<Tracks>();
-    empty->tempoMap = buildTempoMap ({}, empty->timeFormat, getTempo());
+    empty->tempoMap = buildTempoMap (empty->content, getTempo());
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
@@ -330,7 +348,6 @@ bool MidiFilePlayer::takeStepLocked() noexcept
         return false;
 
     --stepsLeftInBlock;
-    ++stepsTakenInBlock;
     return true;
 }
 
@@ -345,7 +362,9 @@ bool MidiFilePlayer::playTickLocked() noexcept
     const double tick = (double) tickNumber;
     auto& t = *tracks;
 
-    for (int track = tickInProgress ? resumeTrack : 0; track < t.sequences.size(); ++track)
+    const int numTracks = t.content.getNumTracks();
+
+    for (int track = tickInProgress ? resumeTrack : 0; track < numTracks; ++track)
     {
         // The room of this block, or of this call, is used up: the tick goes on from
         // this track (its next-event index holds the event) at the next block or call.
@@ -359,14 +378,14 @@ bool MidiFilePlayer::playTickLocked() noexcept
         if (! takeStepLocked())
             return suspend();
 
-        auto& sequence = *t.sequences.getUnchecked (track);
-        const int numEvents = sequence.getNumEvents();
+        const auto& sequence = t.content.tracks[(size_t) track];
+        const int numEvents = (int) std::min (sequence.events.size(), (size_t) std::numeric_limits<int>::max());
         int i = juce::jlimit (0, numEvents, t.nextEvent[(size_t) track]);
 
         for (; i < numEvents; ++i)
         {
-            const auto& message = sequence.getEventPointer (i)->message;
-            const double time = message.getTimeStamp();
+            const auto& event = sequence.events[(size_t) i];
+            const double time = event.tick;
 
             if (time > tick)
             {
@@ -376,7 +395,7 @@ bool MidiFilePlayer::playTickLocked() noexcept
                 break;
             }
 
-            const int size = message.getRawDataSize();
+            const int size = (int) std::min (event.size, (juce::uint32) std::numeric_limits<int>::max());
             const bool fits = fitsMidiBuffer (size) && size <= maxBytesPerHandOver - eventHeaderBytes;
             const int cost = size + eventHeaderBytes;
             const bool due = time >= tick && fits;
@@ -409,7 +428,7 @@ bool MidiFilePlayer::playTickLocked() noexcept
             bytesLeftInCall -= cost;
 
             if (onMidiEvent)
-                onMidiEvent (message.getRawData(), message.getRawDataSize());
+                onMidiEvent (sequence.dataOf (event), size);
         }
 
         t.nextEvent[(size_t) track] = i;
@@ -456,9 +475,9 @@ bool MidiFilePlayer::catchUpLocked() noexcept
 
 void MidiFilePlayer::beginBlock (int numSamples) noexcept
 {
-    eventsLeftInBlock = eventsForBlock (numSamples);
-    stepsLeftInBlock = stepsForBlock (numSamples);
-    stepsTakenInBlock = 0;
+    const int samples = std::clamp (numSamples, 0, 1 << 20);
+    eventsLeftInBlock = std::clamp (eventsLeftInBlock, 0, maxCarriedEvents) + eventsPerSample * samples;
+    stepsLeftInBlock = std::clamp (stepsLeftInBlock, 0, maxCarriedSteps) + stepsPerSample * samples;
 }
 
 void MidiFilePlayer::processSample() noexcept
@@ -532,5 +551,5 @@ int MidiFilePlayer::getTicksPerQuarter() const
 short MidiFilePlayer::getTimeFormat() const
 {
     const juce::SpinLock::ScopedLockType sl (lock);
-    return tracks->timeFormat;
+    return tracks->content.timeFormat;
 }

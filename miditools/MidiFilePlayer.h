@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiEventSize.h"
+#include "miditools/MidiFileContent.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -34,6 +35,8 @@ public:
         for a time format that gives no time per tick (division 0, SMPTE with 0 ticks
         per frame). */
     bool setSequence (const juce::MidiFile& file);
+    /** The same for a sequence in the player's own form, taken over whole. */
+    bool setSequence (MidiFileContent content);
 
     /** Reads a Standard MIDI File and makes it the sequence. Does nothing for an empty
         path, a folder or a missing file; a file that cannot be read leaves the previous
@@ -47,7 +50,8 @@ public:
     /** Starts, or stops: a first stop pauses, a stop while stopped rewinds. */
     void setPlaying (bool shouldPlay);
 
-    /** Jumps to a fraction 0..1 of the length; events before it are skipped. */
+    /** Jumps to a fraction 0..1 of the length (the tick the product truncates to);
+        events before it are skipped. */
     void setPosition (float fraction);
 
     /** Stops and drops the sequence. */
@@ -59,33 +63,37 @@ public:
     /** Audio thread: advances by one sample. */
     void processSample() noexcept;
 
-    /** Audio thread, at the start of every block of `numSamples` samples: until the next
-        call, processSample may hand over up to eventsForBlock (numSamples) events and take
-        up to stepsForBlock (numSamples) steps of work, a step being a tick advanced, a
-        track visited or an event looked at. The room grows with the block's length, so
-        the cost of a block stays a small, fixed share of its duration whatever the file
-        holds. What does not fit is handed over late, in order, at the next block; the
-        clock does not wait for it, so once the backlog is through, playback is back on
-        the tempo map. */
+    /** Audio thread, at the start of every block of `numSamples` samples: the room of
+        work for processSample until the next call grows by what the block's samples earn,
+        one event and 32 steps a sample, a step being a tick advanced, a track visited or
+        an event looked at. Room a block leaves unused carries over to the next, up to
+        maxCarriedEvents and maxCarriedSteps, so that a chord on a quiet stretch goes out
+        at once however short the host's blocks are; a block can therefore take at most
+        eventsForBlock (numSamples) events and stepsForBlock (numSamples) steps.
+
+        The room follows the samples played, not the blocks, so the player's cost stays a
+        small, fixed share of the time played whatever the file holds and whatever the
+        blocks' length. What does not fit is handed over late, in order, at the next
+        block; the clock does not wait for it, so once the backlog is through, playback
+        is back on the tempo map. */
     void beginBlock (int numSamples) noexcept;
 
-    // A block's room: a floor, and one event (32 steps) per sample on top, some 44,000
-    // events a second at 44.1 kHz. The steps' floor is small, so that a short block's
-    // share of work stays as small as a long one's (a step costs some tens of
-    // nanoseconds, a sample lasts 22.7 microseconds).
-    static constexpr int baseEventsPerBlock = 256;
+    // One event (32 steps) a sample, some 44,000 events a second at 44.1 kHz (a step
+    // costs some tens of nanoseconds, a sample lasts 22.7 microseconds); what may carry
+    // over is the room a block of 32 samples earns, and a chord of 256 notes.
     static constexpr int eventsPerSample = 1;
-    static constexpr int baseStepsPerBlock = 1024;
     static constexpr int stepsPerSample = 32;
+    static constexpr int maxCarriedEvents = 256;
+    static constexpr int maxCarriedSteps = 1024;
 
     static constexpr int eventsForBlock (int numSamples) noexcept
     {
-        return baseEventsPerBlock + eventsPerSample * std::clamp (numSamples, 0, 1 << 20);
+        return maxCarriedEvents + eventsPerSample * std::clamp (numSamples, 0, 1 << 20);
     }
 
     static constexpr int stepsForBlock (int numSamples) noexcept
     {
-        return baseStepsPerBlock + stepsPerSample * std::clamp (numSamples, 0, 1 << 20);
+        return maxCarriedSteps + stepsPerSample * std::clamp (numSamples, 0, 1 << 20);
     }
 
     /** What one call of processSample hands over fits this many bytes, counted as a MIDI
@@ -103,10 +111,6 @@ public:
     /** True while the player is behind its clock: a tick that has fallen due is still
         waiting for room to be handed over. */
     bool isCatchingUp() const noexcept { return catchingUp.load (std::memory_order_relaxed); }
-
-    /** The steps of work taken since the last beginBlock (see beginBlock). Audio thread,
-        or while no sample is processed. */
-    int getStepsTakenInBlock() const noexcept { return stepsTakenInBlock; }
 
     //==============================================================================
     bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
@@ -151,15 +155,14 @@ private:
 
     struct Tracks
     {
-        juce::OwnedArray<juce::MidiMessageSequence> sequences;
+        MidiFileContent content;
         std::vector<int> nextEvent;
         /** Sorted by tick, one change per tick, the first at tick 0. */
         std::vector<TempoChange> tempoMap;
-        short timeFormat = (short) 0xe728;
     };
 
     static double fixedSecondsPerTick (short timeFormat) noexcept;
-    static std::vector<TempoChange> buildTempoMap (const juce::MidiFile& file, short timeFormat, double startTempo);
+    static std::vector<TempoChange> buildTempoMap (const MidiFileContent& content, double startTempo);
     void stop();
     void rewindLocked() noexcept;
     /** Playback (re)starts its clock at `tick`: sample 0 is where that tick begins. */
@@ -202,12 +205,11 @@ private:
     // written outside the lock too.
     std::atomic<int> missedSamples { 0 };
 
-    // The room left in this block and in this call (audio thread only), and where a tick
-    // that did not fit stopped: the track it stopped in (its next-event index holds the
-    // event).
-    int eventsLeftInBlock = baseEventsPerBlock;
-    int stepsLeftInBlock = baseStepsPerBlock;
-    int stepsTakenInBlock = 0;
+    // The room left in this block (with what earlier blocks left) and in this call (audio
+    // thread only), and where a tick that did not fit stopped: the track it stopped in
+    // (its next-event index holds the event).
+    int eventsLeftInBlock = maxCarriedEvents;
+    int stepsLeftInBlock = maxCarriedSteps;
     int bytesLeftInCall = maxBytesPerHandOver;
     bool tickInProgress = false;
     int resumeTrack = 0;

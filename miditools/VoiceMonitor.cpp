@@ -90,13 +90,19 @@ void VoiceMonitor::filesDropped (const juce::StringArray& files, int, int)
 //==============================================================================
 void VoiceMonitor::showSequence (const juce::MidiFile& file)
 {
-    if (file.getNumTracks() > 0)
-    {
-        if (shown != nullptr)
-            shown->file = file;
+    showSequence (MidiFileContent::fromMidiFile (file));
+}
 
+void VoiceMonitor::showSequence (const MidiFileContent& content)
+{
+    if (content.getNumTracks() > 0)
+    {
+        auto sequence = SequenceOverview::of (content);
         overviewPending = false;
-        drawOverview (file);
+        drawOverview (sequence);
+
+        if (shown != nullptr)
+            shown->sequence = std::move (sequence);
     }
 
     repaint();
@@ -132,7 +138,7 @@ void VoiceMonitor::keepShownIn (VoiceMonitorShown& record)
     shown = &record;
     showingSequence = record.showingSequence;
     followPosition();
-    overviewPending = record.file.getNumTracks() > 0;
+    overviewPending = record.sequence.hasTracks;
     resized();
     repaint();
 }
@@ -141,12 +147,12 @@ void VoiceMonitor::resized()
 {
     if (overviewPending && shown != nullptr)
     {
-        drawOverview (shown->file);
+        drawOverview (shown->sequence);
         overviewPending = overviewImage.isNull();
     }
 }
 
-void VoiceMonitor::drawOverview (const juce::MidiFile& file)
+void VoiceMonitor::drawOverview (const SequenceOverview& sequence)
 {
     const auto width = getWidth();
     const auto height = getHeight();
@@ -163,36 +169,23 @@ void VoiceMonitor::drawOverview (const juce::MidiFile& file)
     g.setColour (imageBackgroundColour);
     g.fillAll();
 
-    juce::MidiMessageSequence merged;
-
-    for (int i = 0; i < file.getNumTracks(); ++i)
-        merged.addSequence (*file.getTrack (i), 0.0);
-
-    merged.sort();
-    merged.updateMatchedPairs();
-
-    if (merged.getNumEvents() == 0)
-        return;
-
-    const auto first = merged.getStartTime();
-    const auto last = merged.getEndTime();
-
-    int count = 0;
-    int highest = 0;
-    int lowest = 127;
-
-    for (const auto* event : merged)
-    {
-        if (event->message.isNoteOn())
-        {
-            ++count;
-            highest = juce::jmax (highest, event->message.getNoteNumber());
-            lowest = juce::jmin (lowest, event->message.getNoteNumber());
-        }
-    }
+    const auto& notes = sequence.notes;
+    const auto count = notes.size();
 
     if (count == 0)
         return;
+
+    const auto first = sequence.first;
+    const auto last = sequence.last;
+
+    int highest = 0;
+    int lowest = 127;
+
+    for (const auto& note : notes)
+    {
+        highest = juce::jmax (highest, (int) note.key);
+        lowest = juce::jmin (lowest, (int) note.key);
+    }
 
     if (highest == lowest)
     {
@@ -219,19 +212,13 @@ void VoiceMonitor::drawOverview (const juce::MidiFile& file)
     const auto span = last > first ? last - first : 1.0;
     const auto xOf = [&] (double time) { return (float) ((time - first) * (double) w / span); };
 
-    for (const auto* event : merged)
+    for (const auto& note : notes)
     {
-        const auto& message = event->message;
-
-        if (! message.isNoteOn())
-            continue;
-
-        const auto y = h - rowHeight - (float) (message.getNoteNumber() - lowest) * (h - rowHeight) / range;
-        const auto x = xOf (message.getTimeStamp());
-        const auto x2 = event->noteOffObject != nullptr ? xOf (event->noteOffObject->message.getTimeStamp())
-                                                        : x + 2.0f;
+        const auto y = h - rowHeight - (float) ((int) note.key - lowest) * (h - rowHeight) / range;
+        const auto x = xOf (note.start);
+        const auto x2 = note.hasEnd ? xOf (note.end) : x + 2.0f;
         const auto barWidth = juce::jmax (2.0f, x2 - x - 1.0f);
-        const auto brightness = juce::jlimit (0.5f, 1.0f, (float) message.getVelocity() / 127.0f);
+        const auto brightness = juce::jlimit (0.5f, 1.0f, (float) note.velocity / 127.0f);
         const juce::Rectangle<float> bar (x, y, barWidth, rowHeight);
 
         g.setColour (juce::Colour::fromHSV (noteColour.getHue(), noteColour.getSaturation(),

@@ -45,6 +45,7 @@ public:
     /** Draws the overview of a sequence (all tracks merged) at the component's
         current size and repaints. A file without tracks only repaints. */
     void showSequence (const juce::MidiFile& file);
+    void showSequence (const MidiFileContent& content);
 
     /** Back to empty: no overview, no position line, position 0. */
     void clearSequence();
@@ -78,7 +79,7 @@ public:
 
 private:
     static constexpr int movingIntervalMs = 33, idleIntervalMs = 250;
-    void drawOverview (const juce::MidiFile& file);
+    void drawOverview (const SequenceOverview& sequence);
     void followPosition();
 
     juce::Image overviewImage;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "miditools/SequenceOverview.h"
 
 /** What a voice monitor shows, kept by the processor for as long as it lives: a monitor
     belongs to an editor, and the monitor of an editor opened again draws the same
     overview from it. Message thread only. */
 struct VoiceMonitorShown
 {
-    /** The last sequence drawn; no tracks while nothing is shown. */
-    juce::MidiFile file;
+    /** What the last sequence drawn showed; no tracks while nothing is shown. */
+    SequenceOverview sequence;
     bool showingSequence = false;
 };

@@ -3,6 +3,7 @@
 #include "core/ActionMessages.h"
 #include "core/files/UserFiles.h"
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiFileReader.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
 #include "miditools/VoiceMonitor.h"
@@ -183,7 +184,7 @@ void SessionRecorderPage::playLoadedFile()
         return;
 
     // The player keeps only its tracks; the overview is drawn from the file it loaded.
-    juce::MidiFile loaded;
+    MidiFileContent loaded;
     const juce::File path (player->getFilePath().isNotEmpty() && juce::File::isAbsolutePath (player->getFilePath())
                                ? juce::File (player->getFilePath()) : juce::File());
     // Read as the player read it: the file may have been replaced since by a FIFO (which
@@ -191,9 +192,8 @@ void SessionRecorderPage::playLoadedFile()
     juce::MemoryBlock bytes;
     if (path.existsAsFile() && UserFiles::read (path, bytes, MidiFilePlayer::maxMidiFileBytes) == UserFiles::Outcome::ok)
     {
-        juce::MemoryInputStream stream (bytes, false);
-        if (! loaded.readFrom (stream))
-            loaded = juce::MidiFile();
+        if (auto read = MidiFileReader().read (bytes.getData(), bytes.getSize()))
+            loaded = std::move (*read);
     }
 
     if (auto* monitor = voiceMonitor())

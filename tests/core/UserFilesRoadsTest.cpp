@@ -152,7 +152,7 @@ TEST (UserFilesRoads, PlayingTheLoadedMidiFileDoesNotWaitOnAFifoAtItsPath)
     auto* monitor = EditorTest::voiceMonitorOf (p, editor);
     ASSERT_NE (monitor, nullptr);
     EXPECT_TRUE (monitor->isShowingSequence());
-    EXPECT_EQ (p.voiceMonitorShown.file.getNumTracks(), 0);
+    EXPECT_FALSE (p.voiceMonitorShown.sequence.hasTracks);
 
     p.midiFilePlayer->setPlaying (false);
     folder.deleteRecursively();

@@ -2,6 +2,8 @@
 #include "miditools/MidiFilePlayer.h"
 #include "support/CrowdedTracksFile.h"
 #include "support/FifoWatchdog.h"
+#include "support/HeapInUse.h"
+#include "support/MidiFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +517,36 @@ TEST_F (MidiFilePlayerFiles, AFifoADeviceOrAHugeFileIsNotReadAndThePreviousSeque
     }
 }
 
+TEST_F (MidiFilePlayerFiles, AFileOfOneKeyStruckAgainAndAgainIsHeldInASmallMultipleOfItsSizeAndPlaysAsBefore)
+{
+    // 100,000 note-ons of one key, one tick apart, no note-off (300 KB). Each meets its
+    // key still down, and a note-off is put before it, as the framework's reader always
+    // did; the framework held each event in a heap block of its own, and took seconds.
+    const int count = 100000;
+    const auto bytes = MidiFileBytes::repeatedNoteOns (count);
+    const auto f = writeBytes ("struck.mid", bytes);
+
+    PlayerRig rig;
+    const auto before = heapBytesInUse();
+    ASSERT_TRUE (rig.player.loadFile (f.getFullPathName()));
+    const auto held = heapBytesInUse() - before;
+    EXPECT_LE (held, 13 * (std::ptrdiff_t) bytes.size());
+    EXPECT_EQ (rig.player.getLength(), count - 1);
+
+    // Ticks 0 to 4: the note-on, then on each tick a note-off and the note-on it was put
+    // before, in the same sample.
+    rig.player.setPlaying (true);
+    rig.runInBlocks (200);
+    const auto notes = rig.notesOnly();
+    ASSERT_EQ (notes.size(), 9u);
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const std::vector<int> expected = i % 2 == 0 ? std::vector<int> { 0x90, 60, 100 } : std::vector<int> { 0x80, 60, 0 };
+        EXPECT_EQ (notes[i].bytes, expected) << i;
+        EXPECT_EQ (notes[i].sample, startOf ((int) (i + 1) / 2, rig.player.getSamplesPerTick()) + 1) << i;
+    }
+}
+
 TEST (MidiFilePlayer, SmpteFrameRates)
 {
     struct Case { int fps; int ticksPerFrame; double samplesPerTick; };
@@ -651,39 +683,109 @@ TEST (MidiFilePlayer, ASeekOverManyEventsSkipsThemInBoundedSteps)
     EXPECT_GE (blocks, 50000 / MidiFilePlayer::stepsForBlock (512));
 }
 
-TEST (MidiFilePlayer, AFileOfManyTracksAndTicksShorterThanASampleCostsEachBlockItsRoomAtMost)
+TEST (MidiFilePlayer, AFileOfManyTracksAndTicksShorterThanASampleCostsTheTimePlayedItsRoomWhateverTheBlocks)
 {
     // 8,192 tracks, a tick far shorter than a sample, something on every tick in one
-    // track: every tick due at once, and each walks every track. Each block takes no
-    // more steps than its room; the notes still come, in order, block after block.
-    PlayerRig rig;
-    ASSERT_TRUE (rig.player.setSequence (crowdedTracksFile (8192)));
-    rig.player.setPlaying (true);
+    // track: every tick is due at once, and each walks every track. However long the
+    // blocks, the work over a run of them is what the samples played earn and no more
+    // (but for what the start may carry over), and no less: the player is never idle.
+    // The work is counted from what the walk got through, not by the player's own
+    // counter: a tick played took a step and visited every track, an event handed over
+    // was looked at. The notes come in order, block after block.
+    constexpr int numTracks = 8192;
+    constexpr long samples = 1L << 17;
+    const auto file = crowdedTracksFile (numTracks);
 
-    for (int blockSize : { 64, 512, 4096 })
+    for (int blockSize : { 1, 16, 64, 512, 4096 })
     {
         SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
-        int mostSteps = 0;
-        const size_t before = rig.notesOnly().size();
-        for (int block = 0; block < 40; ++block)
+        PlayerRig rig;
+        ASSERT_TRUE (rig.player.setSequence (file));
+        rig.player.setPlaying (true);
+
+        for (long done = 0; done < samples; done += blockSize)
         {
             rig.player.beginBlock (blockSize);
             rig.run (blockSize);
-            mostSteps = std::max (mostSteps, rig.player.getStepsTakenInBlock());
         }
-        EXPECT_LE (mostSteps, MidiFilePlayer::stepsForBlock (blockSize));
-        EXPECT_GE (mostSteps, MidiFilePlayer::stepsForBlock (blockSize) - 8192) << "the blocks were used to their room";
+
+        const auto work = (long) rig.player.getCurrentTick() * (1 + numTracks) + (long) rig.events.size();
+        EXPECT_LE (work, MidiFilePlayer::maxCarriedSteps + MidiFilePlayer::stepsPerSample * samples);
+        EXPECT_GE (work, MidiFilePlayer::stepsPerSample * samples - (numTracks + 8)) << "the room was used";
         EXPECT_TRUE (rig.player.isCatchingUp());
-        EXPECT_GT (rig.notesOnly().size(), before + 20) << "the music goes on";
+
+        // Note k comes from track k on tick k, its note off on the tick after, before the
+        // next note: on 0, off 0, on 1, off 1, ...
+        const auto played = rig.notesOnly();
+        EXPECT_GT (played.size(), (size_t) 400) << "the music goes on";
+        for (size_t i = 0; i < played.size(); ++i)
+        {
+            ASSERT_EQ (played[i].bytes[0], i % 2 == 0 ? 0x90 : 0x80) << i;
+            ASSERT_EQ (played[i].bytes[1], 36 + (int) (i / 2) % 61) << i;
+        }
+    }
+}
+
+TEST (MidiFilePlayer, RoomLeftOnAQuietStretchCarriesOverToAChordInBlocksOfOneSample)
+{
+    // A chord of 300 notes after a quiet stretch, in blocks of one sample: as many notes
+    // as may carry over go out in the sample the chord falls due, on the room the quiet
+    // blocks left; the rest follow at one a sample, what each sample earns.
+    std::vector<juce::MidiMessage> events;
+    for (int n = 0; n < 300; ++n)
+        events.push_back (at (juce::MidiMessage::noteOn (1 + n / 100, 20 + n % 100, (juce::uint8) 90), 10));
+    events.push_back (at (noteOff, 100));
+
+    PlayerRig rig;
+    ASSERT_TRUE (rig.player.setSequence (makeFile (events)));
+    rig.player.setPlaying (true);
+    for (int sample = 0; sample < 1000; ++sample)
+    {
+        rig.player.beginBlock (1);
+        rig.run (1);
     }
 
-    // Note k comes from track k on tick k, its note off on the tick after, before the
-    // next note: on 0, off 0, on 1, off 1, ...
-    const auto played = rig.notesOnly();
-    for (size_t i = 0; i < played.size(); ++i)
+    const auto notes = rig.notesOnly();
+    ASSERT_EQ (notes.size(), 300u);
+    const long chordAt = startOf (10, rig.player.getSamplesPerTick()) + 1;
+    const int atOnce = MidiFilePlayer::maxCarriedEvents + MidiFilePlayer::eventsPerSample;
+    for (int n = 0; n < 300; ++n)
+        EXPECT_EQ (notes[(size_t) n].sample, chordAt + std::max (0, n + 1 - atOnce)) << n;
+}
+
+TEST (MidiFilePlayer, ASeekLandsOnTheTickItsFractionOfTheLengthGives)
+{
+    // Up to the longest length a tick count holds: the product is taken in double
+    // precision and truncated, and never lies past the end.
+    struct Case { int length; float fraction; int tick; };
+    const Case cases[] = {
+        { 1000, 0.0f, 0 },
+        { 1000, 0.5f, 500 },
+        { 1000, 1.0f, 1000 },
+        { 2147483647, 0.0f, 0 },
+        { 2147483647, 0.25f, 536870911 },
+        { 2147483647, 0.5f, 1073741823 },
+        { 2147483647, 1.0f, 2147483647 },
+        { 2147483000, 0.75f, 1610612250 },
+        { 2147483000, 1.0f, 2147483000 },
+        { 16777219, 1.0f, 16777219 },
+    };
+
+    for (const auto& c : cases)
     {
-        ASSERT_EQ (played[i].bytes[0], i % 2 == 0 ? 0x90 : 0x80) << i;
-        ASSERT_EQ (played[i].bytes[1], 36 + (int) (i / 2) % 61) << i;
+        SCOPED_TRACE (std::to_string (c.length) + " x " + std::to_string (c.fraction));
+        PlayerRig rig;
+        ASSERT_TRUE (rig.player.setSequence (makeFile ({ at (noteOn, 0), at (noteOff, c.length) })));
+        ASSERT_EQ (rig.player.getLength(), c.length);
+        rig.player.setPosition (c.fraction);
+        EXPECT_EQ (rig.player.getCurrentTick(), c.tick);
+
+        // From the end the sequence is over at once; from anywhere else the note before
+        // the position is not played.
+        rig.player.setPlaying (true);
+        rig.runInBlocks (4096);
+        EXPECT_TRUE (rig.notesOnly().empty() || c.tick == 0);
+        EXPECT_EQ (rig.player.isPlaying(), c.tick < c.length);
     }
 }
 

@@ -356,7 +356,9 @@ void playCrowdedMidiFile (HostedProcessor& host)
     player.setPlaying (true);
     host.runBlocks (2);
     EXPECT_TRUE (player.isCatchingUp()) << "the first tick did not fit one block";
-    for (int i = 0; i < 400 && player.getCurrentTick() < 3; ++i)
+    // With the note-offs the pairing puts before repeated note-ons, the first tick holds
+    // some 40,000 events, and the player hands over one a sample: within two seconds.
+    for (int i = 0; i < host.blocksFor (2.0) && player.getCurrentTick() < 3; ++i)
         host.runBlocks (1);
     EXPECT_GE (player.getCurrentTick(), 3) << "every event of the crowded tick arrived";
     host.runBlocks (host.blocksFor (0.05));

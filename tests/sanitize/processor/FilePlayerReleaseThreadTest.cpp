@@ -43,6 +43,9 @@ TEST (FilePlayerReleaseThreads, TheMessageThreadStopsAndSeeksWhileTheBlocksPlayT
 
     std::atomic<bool> done { false };
     std::atomic<int> blocks { 0 };
+    // Blocks that ended with keys of the file down: the notes reached the organ while
+    // the message thread moved the player.
+    std::atomic<int> blocksHoldingKeys { 0 };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 64);
@@ -51,6 +54,8 @@ TEST (FilePlayerReleaseThreads, TheMessageThreadStopsAndSeeksWhileTheBlocksPlayT
         {
             midi.clear();
             p.processBlock (buffer, midi);
+            if (p.signalChain->engine.areKeysHeld())
+                ++blocksHoldingKeys;
             ++blocks;
         }
     });
@@ -79,6 +84,8 @@ TEST (FilePlayerReleaseThreads, TheMessageThreadStopsAndSeeksWhileTheBlocksPlayT
     done = true;
     audio.join();
 
-    EXPECT_GE (blocks.load(), 1200);
+    // Each of the 150 starts from the beginning played the note on the first tick in the
+    // first whole block after it, and the block ended with it down.
+    EXPECT_GE (blocksHoldingKeys.load(), 150) << "the file's notes were played";
     EXPECT_FALSE (p.signalChain->engine.areKeysHeld());
 }

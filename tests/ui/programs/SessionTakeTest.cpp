@@ -36,13 +36,11 @@ namespace
     const std::vector<Played> firstTake { { 57, 0.0, 0.25 }, { 59, 0.3, 0.25 } };
     const std::vector<Played> secondTake { { 69, 0.0, 0.25 }, { 71, 1.5, 0.25 } };
 
-    std::set<int> notesOf (const juce::MidiFile& file)
+    std::set<int> notesOf (const SequenceOverview& shown)
     {
         std::set<int> notes;
-        for (int t = 0; t < file.getNumTracks(); ++t)
-            for (auto* e : *file.getTrack (t))
-                if (e->message.isNoteOn())
-                    notes.insert (e->message.getNoteNumber());
+        for (const auto& note : shown.notes)
+            notes.insert (note.key);
         return notes;
     }
 
@@ -169,7 +167,7 @@ namespace
 
         void record (const std::vector<Played>& notes) { play (notes.back().start + notes.back().length + 0.2, notes); }
 
-        std::set<int> notesOnThePage() { return notesOf (processor.voiceMonitorShown.file); }
+        std::set<int> notesOnThePage() { return notesOf (processor.voiceMonitorShown.sequence); }
 
         /** SAVE MIDI FILE into the file; the notes the written file holds. */
         std::vector<int> save (const juce::String& name)

@@ -1,0 +1,265 @@
+// The MIDI file reader against the framework's reader: the same result for hand-made
+// files of every shape a file may take, for ordinary files written by the framework, and
+// for damaged copies of them; and work and memory in proportion to the file, counted.
+
+#include "miditools/MidiFileReader.h"
+#include "support/MidiFileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using MidiFileBytes::Bytes;
+
+::testing::AssertionResult readsAsTheFramework (const Bytes& bytes)
+{
+    juce::MidiFile expected;
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    const bool frameworkRead = expected.readFrom (in);
+    const auto ours = MidiFileReader().read (bytes.data(), bytes.size());
+
+    if (frameworkRead != ours.has_value())
+        return ::testing::AssertionFailure() << "the framework " << (frameworkRead ? "reads" : "refuses")
+                                             << " the file, the reader " << (ours ? "reads" : "refuses") << " it";
+    if (! frameworkRead)
+        return ::testing::AssertionSuccess();
+
+    if (ours->timeFormat != expected.getTimeFormat())
+        return ::testing::AssertionFailure() << "time format " << ours->timeFormat << ", not " << expected.getTimeFormat();
+    if (ours->getNumTracks() != expected.getNumTracks())
+        return ::testing::AssertionFailure() << ours->getNumTracks() << " tracks, not " << expected.getNumTracks();
+
+    for (int t = 0; t < expected.getNumTracks(); ++t)
+    {
+        const auto& sequence = *expected.getTrack (t);
+        const auto& track = ours->tracks[(size_t) t];
+
+        if ((int) track.events.size() != sequence.getNumEvents())
+            return ::testing::AssertionFailure() << "track " << t << ": " << track.events.size() << " events, not "
+                                                 << sequence.getNumEvents();
+
+        for (int i = 0; i < sequence.getNumEvents(); ++i)
+        {
+            const auto& message = sequence.getEventPointer (i)->message;
+            const auto& event = track.events[(size_t) i];
+            const Bytes got (track.dataOf (event), track.dataOf (event) + event.size);
+            const Bytes want (message.getRawData(), message.getRawData() + message.getRawDataSize());
+
+            if (event.tick != message.getTimeStamp() || got != want)
+                return ::testing::AssertionFailure()
+                       << "track " << t << " event " << i << ": " << juce::String::toHexString (got.data(), (int) got.size())
+                       << " at " << event.tick << ", not " << juce::String::toHexString (want.data(), (int) want.size())
+                       << " at " << message.getTimeStamp();
+        }
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
+Bytes operator+ (Bytes a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes header (int fileType, int numTracks, int division, std::uint32_t length = 6)
+{
+    Bytes out { 'M', 'T', 'h', 'd' };
+    MidiFileBytes::putBigEndian (out, length, 4);
+    MidiFileBytes::putBigEndian (out, (std::uint32_t) fileType, 2);
+    MidiFileBytes::putBigEndian (out, (std::uint32_t) numTracks, 2);
+    MidiFileBytes::putBigEndian (out, (std::uint32_t) division, 2);
+    return out;
+}
+
+Bytes chunk (const char* name, const Bytes& body, std::int64_t length = -1)
+{
+    Bytes out (name, name + 4);
+    MidiFileBytes::putBigEndian (out, (std::uint32_t) (length < 0 ? (std::int64_t) body.size() : length), 4);
+    return out + body;
+}
+
+Bytes oneTrack (const Bytes& body) { return header (0, 1, 96) + chunk ("MTrk", body); }
+
+/** A file such as a sequencer writes, through the framework's own writer: several tracks
+    of notes (keys struck again while down, note-ons of velocity 0, note-offs, on the
+    same ticks as each other and as controllers), controllers, program and pressure
+    changes, bends, system exclusive messages and meta events. */
+Bytes ordinaryFile (juce::Random& random)
+{
+    juce::MidiFile file;
+    const short formats[] = { 96, 480, 960, 24, (short) ((-25 << 8) | 40), (short) ((-30 << 8) | 80) };
+    const auto format = formats[random.nextInt (6)];
+    if (format > 0)
+        file.setTicksPerQuarterNote (format);
+    else
+        file.setSmpteTimeFormat (-(format >> 8), format & 0xff);
+
+    const int numTracks = 1 + random.nextInt (5);
+    for (int t = 0; t < numTracks; ++t)
+    {
+        juce::MidiMessageSequence track;
+        double time = 0;
+        const int numEvents = random.nextInt (120);
+        for (int i = 0; i < numEvents; ++i)
+        {
+            if (random.nextInt (10) >= 4)
+                time += random.nextInt (random.nextBool() ? 4 : 2000);
+
+            const int channel = 1 + random.nextInt (3);
+            const int key = 60 + random.nextInt (4);
+            juce::MidiMessage m;
+            switch (random.nextInt (14))
+            {
+                case 0: case 1: case 2: case 3: m = juce::MidiMessage::noteOn (channel, key, (juce::uint8) (1 + random.nextInt (127))); break;
+                case 4: case 5: m = juce::MidiMessage::noteOff (channel, key, (juce::uint8) random.nextInt (128)); break;
+                case 6: m = juce::MidiMessage::noteOn (channel, key, (juce::uint8) 0); break;
+                case 7: m = juce::MidiMessage::controllerEvent (channel, random.nextInt (128), random.nextInt (128)); break;
+                case 8: m = juce::MidiMessage::programChange (channel, random.nextInt (128)); break;
+                case 9: m = juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)); break;
+                case 10: m = random.nextBool() ? juce::MidiMessage::channelPressureChange (channel, random.nextInt (128))
+                                               : juce::MidiMessage::aftertouchChange (channel, key, random.nextInt (128)); break;
+                case 11:
+                {
+                    juce::uint8 data[40];
+                    const int n = 1 + random.nextInt (39);
+                    for (int k = 0; k < n; ++k)
+                        data[k] = (juce::uint8) random.nextInt (128);
+                    m = juce::MidiMessage::createSysExMessage (data, n);
+                    break;
+                }
+                case 12: m = juce::MidiMessage::tempoMetaEvent (200000 + random.nextInt (1000000)); break;
+                default: m = random.nextBool() ? juce::MidiMessage::textMetaEvent (1 + random.nextInt (7), "words " + juce::String (i))
+                                               : juce::MidiMessage::timeSignatureMetaEvent (3 + random.nextInt (4), 4); break;
+            }
+            track.addEvent (m, time);
+        }
+        file.addTrack (track);
+    }
+
+    juce::MemoryOutputStream out;
+    file.writeTo (out, numTracks == 1 && random.nextBool() ? 0 : 1);
+    const auto* data = static_cast<const juce::uint8*> (out.getData());
+    return Bytes (data, data + out.getDataSize());
+}
+
+/** A copy with some damage: bytes changed, cut off, put in or repeated. */
+Bytes damaged (Bytes bytes, juce::Random& random)
+{
+    const int changes = 1 + random.nextInt (3);
+    for (int c = 0; c < changes && ! bytes.empty(); ++c)
+    {
+        const auto at = (size_t) random.nextInt ((int) bytes.size());
+        switch (random.nextInt (4))
+        {
+            case 0: bytes[at] = (juce::uint8) random.nextInt (256); break;
+            case 1: bytes.resize (at); break;
+            case 2: bytes.insert (bytes.begin() + (std::ptrdiff_t) at, (juce::uint8) random.nextInt (256)); break;
+            default:
+            {
+                const auto n = std::min<size_t> ((size_t) random.nextInt (12), bytes.size() - at);
+                const Bytes piece (bytes.begin() + (std::ptrdiff_t) at, bytes.begin() + (std::ptrdiff_t) (at + n));
+                bytes.insert (bytes.begin() + (std::ptrdiff_t) at, piece.begin(), piece.end());
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+} // namespace
+
+TEST (MidiFileReader, ReadsEveryShapeOfFileAsTheFrameworkDoes)
+{
+    const Bytes endOfTrack { 0x00, 0xff, 0x2f, 0x00 };
+    struct Case { const char* what; Bytes bytes; };
+    const Case cases[] = {
+        { "running status through meta and system exclusive events",
+          oneTrack ({ 0x00, 0x90, 60, 90, 0x10, 0xff, 0x01, 0x02, 'h', 'i', 0x00, 62, 90, 0x00, 0xf0, 0x02, 0x01, 0xf7, 0x05, 64, 0 }) },
+        { "a system exclusive message without its closing byte runs into the next event",
+          oneTrack (Bytes { 0x00, 0xf0, 0x03, 0x01, 0x02, 0x03, 0x00, 0x90, 60, 90 } + endOfTrack) },
+        { "an escaped message", oneTrack (Bytes { 0x00, 0xf7, 0x03, 0xf2, 0x00, 0x01, 0x00, 0x90, 60, 90 } + endOfTrack) },
+        { "a note-on of velocity 0 and note-ons meeting their key still down, on one tick",
+          oneTrack (Bytes { 0x00, 0x90, 60, 90, 0x00, 60, 80, 0x00, 60, 0, 0x00, 60, 70, 0x00, 0xb0, 64, 127, 0x00, 0x80, 60, 0 } + endOfTrack) },
+        { "key bytes above 127", oneTrack (Bytes { 0x00, 0x90, 0xbc, 90, 0x00, 0x90, 0x3c, 90, 0x01, 0x90, 0xbc, 80, 0x01, 0x90, 0x3c, 80 } + endOfTrack) },
+        { "a track cut in the middle of a note-on", oneTrack ({ 0x00, 0x90, 60, 90, 0x05, 0x90, 62 }) },
+        { "a meta event longer than its track", oneTrack ({ 0x00, 0xff, 0x01, 0x40, 'a', 'b' }) },
+        { "a meta event whose length never ends", oneTrack ({ 0x00, 0xff, 0x01, 0x81, 0x82, 0x83, 0x84, 0x85, 'a' }) },
+        { "data before any status byte", oneTrack ({ 0x00, 60, 90, 0x00, 0x90, 60, 90 }) },
+        { "a delta time of five bytes", oneTrack ({ 0x81, 0x82, 0x83, 0x84, 0x05, 0x90, 60, 90 }) },
+        { "a delta time at the end of the track", oneTrack ({ 0x00, 0x90, 60, 90, 0x83 }) },
+        { "the largest delta times", oneTrack (Bytes { 0xff, 0xff, 0xff, 0x7f, 0x90, 60, 90, 0xff, 0xff, 0xff, 0x7f, 0x80, 60, 0 } + endOfTrack) },
+        { "SMPTE time", header (1, 1, 0xe728) + chunk ("MTrk", Bytes { 0x00, 0x90, 60, 90 } + endOfTrack) },
+        { "a chunk that is no track among the tracks",
+          header (1, 3, 96) + chunk ("MTrk", endOfTrack) + chunk ("XFIH", { 1, 2, 3 }) + chunk ("MTrk", Bytes { 0x00, 0x90, 60, 90 } + endOfTrack) },
+        { "a header longer than six bytes", header (1, 1, 96, 10) + Bytes { 0, 0, 0, 0 } + chunk ("MTrk", endOfTrack) },
+        { "a header longer than the file", header (1, 1, 96, 100) + chunk ("MTrk", endOfTrack) },
+        { "a RIFF wrapper", Bytes { 'R', 'I', 'F', 'F', 0, 0, 0, 40, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 30 }
+                                + header (0, 1, 96) + chunk ("MTrk", endOfTrack) },
+        { "a RIFF wrapper without a header", Bytes { 'R', 'I', 'F', 'F', 0, 0, 0, 40, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a' } },
+        { "bytes after the last chunk", oneTrack (endOfTrack) + Bytes { 0 } },
+        { "a chunk longer than the file", header (0, 1, 96) + chunk ("MTrk", endOfTrack, 5) },
+        { "fewer chunks than the header counts", header (1, 2, 96) + chunk ("MTrk", endOfTrack) },
+        { "more tracks than a signed count holds, and no chunks", header (1, 40000, 96) },
+        { "file type 3", header (3, 1, 96) + chunk ("MTrk", endOfTrack) },
+        { "file type 0 with two tracks", header (0, 2, 96) + chunk ("MTrk", endOfTrack) + chunk ("MTrk", endOfTrack) },
+        { "a header alone", Bytes { 'M', 'T', 'h', 'd' } },
+        { "no bytes", Bytes {} },
+        { "text", Bytes { 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!' } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (readsAsTheFramework (c.bytes)) << c.what;
+}
+
+TEST (MidiFileReader, ReadsOrdinaryFilesAndDamagedCopiesOfThemAsTheFrameworkDoes)
+{
+    juce::Random random (20240611);
+    int read = 0;
+    for (int f = 0; f < 300; ++f)
+    {
+        const auto file = ordinaryFile (random);
+        ASSERT_TRUE (readsAsTheFramework (file)) << "file " << f;
+        read += MidiFileReader().read (file.data(), file.size()).has_value() ? 1 : 0;
+
+        for (int d = 0; d < 12; ++d)
+            ASSERT_TRUE (readsAsTheFramework (damaged (file, random))) << "file " << f << ", damaged copy " << d;
+    }
+    EXPECT_EQ (read, 300) << "every ordinary file is read";
+}
+
+TEST (MidiFileReader, WorkAndMemoryGrowInProportionToTheFile)
+{
+    // The shapes that cost the framework's reader time that grows with the square of
+    // their length, at two lengths: four times the events take about four times the work
+    // (a tick sorted within itself adds a logarithm), and the content holds a small
+    // multiple of the file's bytes.
+    struct Shape { const char* what; std::function<Bytes (int)> make; double mostGrowth; };
+    const Shape shapes[] = {
+        { "one key struck again and again", MidiFileBytes::repeatedNoteOns, 4.2 },
+        { "controller changes", MidiFileBytes::controllers, 4.2 },
+        { "every key held across the file", MidiFileBytes::heldKeysAcross, 4.2 },
+        { "ticks of note-ons, controllers and note-offs", MidiFileBytes::crowdedTicks, 5.0 },
+        { "many tracks", MidiFileBytes::manyTracks, 4.2 },
+    };
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.what);
+        const int n = 8000;
+        const auto small = shape.make (n), large = shape.make (4 * n);
+
+        MidiFileReader reader;
+        const auto smallContent = reader.read (small.data(), small.size());
+        const auto smallSteps = reader.getSteps();
+        const auto largeContent = reader.read (large.data(), large.size());
+        const auto largeSteps = reader.getSteps();
+        ASSERT_TRUE (smallContent.has_value() && largeContent.has_value());
+
+        EXPECT_GE (largeContent->getNumEvents(), (size_t) 4 * n);
+        EXPECT_LE ((double) largeSteps, shape.mostGrowth * (double) smallSteps);
+        EXPECT_LE ((double) largeSteps, 8.0 * (double) largeContent->getNumEvents() * std::log2 ((double) largeContent->getNumEvents()));
+        EXPECT_LE (largeContent->getMemorySize(), 12 * large.size()) << "bytes held for a file of " << large.size();
+    }
+}
