@@ -55,7 +55,9 @@ void MidiSessionRecorder::recordBlock (const juce::MidiBuffer& midi, int numSamp
         if (quantise && isNoteOn && quantiseGrid > 0)
             tick = std::floor (tick / quantiseGrid + 0.5) * quantiseGrid;
 
-        writeRecord ({ currentGeneration, (uint32_t) m.numBytes, std::trunc (tick) }, m.data);
+        // The nearest tick: never more than half a tick from where the event came (cut
+        // to the tick before it, an event late in a tick would move almost a tick early).
+        writeRecord ({ currentGeneration, (uint32_t) m.numBytes, std::floor (tick + 0.5) }, m.data);
     }
 
     sampleCounter += (uint64_t) juce::jmax (0, numSamples);

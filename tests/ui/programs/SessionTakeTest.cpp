@@ -409,3 +409,48 @@ TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
         EXPECT_NEAR ((onset - first) / rate, played, 0.001) << "stroke " << i;
     }
 }
+
+TEST (SessionTake, SavedTimesAreTheTicksNearestToWhereTheStrokesFell)
+{
+    // At 44.1 kHz and the recorder's 120 bpm a tick lasts 45.9375 samples. The first
+    // stroke falls on a tick; the others fall inside ticks, and each is saved at the
+    // tick nearest to where it fell, less than half a tick from it (one cut to the tick
+    // before it would come out up to 1.04 ms early).
+    struct Stroke { int sample; int note; int tick; };   // tick: counted from the first stroke
+    const Stroke strokes[] {
+        { 4410, 60, 0 },        // tick 96 exactly
+        { 96329, 62, 2001 },    // 0.98 of the way into tick 2096
+        { 142253, 64, 3001 },   // 0.59 into tick 3096
+        { 188181, 65, 4000 },   // 0.46 into tick 4096
+    };
+    std::vector<Played> take;
+    for (const auto& stroke : strokes)
+        take.push_back ({ stroke.note, (stroke.sample + 0.5) / rate, 0.2 });
+
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.record (take);
+    const auto file = s.files.getChildFile ("strokes.mid");
+    s.press ("btn_Audition_SaveMidifile");
+    ASSERT_TRUE (s.chooseFile (file)) << s.dialog().getText();
+
+    juce::FileInputStream in (file);
+    juce::MidiFile saved;
+    ASSERT_TRUE (in.openedOk() && saved.readFrom (in));
+    std::vector<std::pair<int, double>> noteOns;
+    for (int t = 0; t < saved.getNumTracks(); ++t)
+        for (auto* e : *saved.getTrack (t))
+            if (e->message.isNoteOn())
+                noteOns.push_back ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
+
+    ASSERT_EQ (noteOns.size(), std::size (strokes));
+    for (size_t i = 0; i < noteOns.size(); ++i)
+    {
+        SCOPED_TRACE (strokes[i].note);
+        EXPECT_EQ (noteOns[i].first, strokes[i].note);
+        EXPECT_EQ (noteOns[i].second, strokes[i].tick);
+        const double fell = (strokes[i].sample - strokes[0].sample) / 45.9375;
+        EXPECT_LT (std::abs (noteOns[i].second - fell), 0.5);
+    }
+}
