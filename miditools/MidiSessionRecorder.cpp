@@ -160,10 +160,31 @@ void MidiSessionRecorder::reset()
     sequence.addEvent (signature);
 }
 
-const juce::MidiMessageSequence& MidiSessionRecorder::getSequence()
+juce::MidiMessageSequence MidiSessionRecorder::getSequence()
 {
+    const juce::ScopedLock sl (readerLock);
     collect();
     return sequence;
+}
+
+bool MidiSessionRecorder::copyTake (Take& into)
+{
+    const juce::ScopedLock sl (readerLock);
+    collect();
+
+    if (sequence.getNumEvents() <= 2)
+        return false;
+
+    into.sequence = sequence;
+    into.identity = { generation.load (std::memory_order_acquire), sequence.getNumEvents() };
+    return true;
+}
+
+MidiSessionRecorder::TakeIdentity MidiSessionRecorder::getTakeIdentity()
+{
+    const juce::ScopedLock sl (readerLock);
+    collect();
+    return { generation.load (std::memory_order_acquire), sequence.getNumEvents() };
 }
 
 bool MidiSessionRecorder::isEmpty()

@@ -51,19 +51,42 @@ public:
         writes its recording, replacing `file` atomically. False for a failed write. */
     static bool writeMidiFile (const juce::MidiFile& take, const juce::File& file);
 
-    /** The recorded sequence, with everything recorded so far. Message thread (the
-        timer adds to it there). */
-    const juce::MidiMessageSequence& getSequence();
+    /** Which take, and how far it has grown: two looks that see the same identity see
+        the same events. */
+    struct TakeIdentity
+    {
+        uint32_t take = 0;   // each reset begins a take with a new number
+        int events = 0;      // the tempo and time-signature events included
+
+        bool operator== (const TakeIdentity&) const = default;
+    };
+
+    /** A copy of a take, and the identity it had when it was copied. */
+    struct Take
+    {
+        juce::MidiMessageSequence sequence;
+        TakeIdentity identity;
+    };
+
+    /** Copies the take with everything recorded so far, under the lock that a host
+        preparing on its own thread takes to reset it, so that the copy is whole: false,
+        with `into` left alone, while it holds nothing but the tempo and time signature.
+        Any thread but the audio thread. */
+    bool copyTake (Take& into);
+
+    /** The identity of the take, with everything recorded so far. Any thread but the
+        audio thread. */
+    TakeIdentity getTakeIdentity();
+
+    /** A copy of the recorded sequence, with everything recorded so far. */
+    juce::MidiMessageSequence getSequence();
 
     /** True while the sequence holds no more than the tempo and time-signature events. */
     bool isEmpty();
 
     /** The events of the sequence, the tempo and time-signature events included, with
-        everything recorded so far. Message thread. */
+        everything recorded so far. */
     int getNumEvents();
-
-    /** Which recording this is: each reset starts a new one with a new number. */
-    uint32_t getTakeNumber() const noexcept { return generation.load (std::memory_order_acquire); }
 
     /** True while the timer collects the ring: from reset() until it finds recording off. */
     bool isCollecting() const noexcept { return isTimerRunning(); }
@@ -108,7 +131,8 @@ private:
     juce::AbstractFifo fifo;
     std::vector<juce::uint8> collectScratch;
 
-    // Each reset starts a generation; records of an earlier one are discarded.
+    // Each reset starts a generation, the take's number; records of an earlier one are
+    // discarded.
     std::atomic<uint32_t> generation { 0 };
     uint32_t audioGeneration = 0;
     uint64_t sampleCounter = 0;

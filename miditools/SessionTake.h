@@ -1,10 +1,9 @@
 #pragma once
 
+#include "miditools/MidiSessionRecorder.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstdint>
-
-class MidiSessionRecorder;
 class MidiFilePlayer;
 
 /** The one recorded take that the recorder's page shows, plays, saves and renders. The
@@ -20,8 +19,9 @@ public:
     SessionTake (MidiSessionRecorder& recorder, MidiFilePlayer& player);
 
     /** Takes the recorder's take into the player now, stopping the recording so that the
-        copy holds the whole take: false, with the player left as it is, while the
-        recorder holds nothing. */
+        copy holds the whole take: false, with the player and the recording left as they
+        are, while the recorder holds nothing. The copy is made in one step under the
+        recorder's lock, whatever a host's thread does to the recorder meanwhile. */
     bool take();
 
     /** Brings the player's copy in step with the recording (see the class); a MIDI file
@@ -48,9 +48,8 @@ private:
     MidiFilePlayer& player;
 
     juce::MidiFile takenFile;
-    int takenSequence = -1;     // the player's sequence number of the copy
-    uint32_t takenTake = 0;     // the recorder's take number of the copy
-    int takenEvents = 0;        // the recorder's events when it was copied
+    int takenSequence = -1;                       // the player's sequence number of the copy
+    MidiSessionRecorder::TakeIdentity taken;      // the recorder's take when it was copied
 
     JUCE_DECLARE_NON_COPYABLE (SessionTake)
 };
