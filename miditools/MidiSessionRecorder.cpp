@@ -146,9 +146,31 @@ void MidiSessionRecorder::timerCallback()
 void MidiSessionRecorder::reset()
 {
     const juce::ScopedLock sl (readerLock);
+    beginTakeLocked();
+    kept = {};
+    keptAgainst = {};
+}
+
+void MidiSessionRecorder::endTake()
+{
+    const juce::ScopedLock sl (readerLock);
+    TakeIdentity latest;
+    if (latestLocked (latest) == &sequence && sequence.getNumEvents() > 2)
+    {
+        kept.sequence.swapWith (sequence);
+        kept.identity = latest;
+    }
+
+    beginTakeLocked();
+    keptAgainst = { currentTake, sequence.getNumEvents() };
+}
+
+void MidiSessionRecorder::beginTakeLocked()
+{
     collect();
     startTimer (collectIntervalMs);
     generation.fetch_add (1, std::memory_order_acq_rel);
+    currentTake = ++takeNumbers;
 
     sequence.clear();
     rebasedTicks = 0.0;
@@ -158,6 +180,23 @@ void MidiSessionRecorder::reset()
     auto signature = juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator);
     signature.setTimeStamp (0.0);
     sequence.addEvent (signature);
+}
+
+const juce::MidiMessageSequence* MidiSessionRecorder::latestLocked (TakeIdentity& identity)
+{
+    collect();
+    const TakeIdentity recorded { currentTake, sequence.getNumEvents() };
+
+    // The kept take is the latest until the recorder records something after it was kept.
+    const bool recordedSince = recorded.take != keptAgainst.take || recorded.events > keptAgainst.events;
+    if (kept.sequence.getNumEvents() > 2 && ! (recorded.events > 2 && recordedSince))
+    {
+        identity = kept.identity;
+        return &kept.sequence;
+    }
+
+    identity = recorded;
+    return &sequence;
 }
 
 juce::MidiMessageSequence MidiSessionRecorder::getSequence()
@@ -170,26 +209,28 @@ juce::MidiMessageSequence MidiSessionRecorder::getSequence()
 bool MidiSessionRecorder::copyTake (Take& into)
 {
     const juce::ScopedLock sl (readerLock);
-    collect();
+    TakeIdentity identity;
+    const auto* latest = latestLocked (identity);
 
-    if (sequence.getNumEvents() <= 2)
+    if (identity.events <= 2)
         return false;
 
-    into.sequence = sequence;
-    into.identity = { generation.load (std::memory_order_acquire), sequence.getNumEvents() };
+    into.sequence = *latest;
+    into.identity = identity;
     return true;
 }
 
 MidiSessionRecorder::TakeIdentity MidiSessionRecorder::getTakeIdentity()
 {
     const juce::ScopedLock sl (readerLock);
-    collect();
-    return { generation.load (std::memory_order_acquire), sequence.getNumEvents() };
+    TakeIdentity identity;
+    latestLocked (identity);
+    return identity;
 }
 
 bool MidiSessionRecorder::isEmpty()
 {
-    return getNumEvents() <= 2;
+    return getTakeIdentity().events <= 2;
 }
 
 int MidiSessionRecorder::getNumEvents()
@@ -221,17 +262,11 @@ void MidiSessionRecorder::rebaseToFirstEvent()
 
 bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
 {
-    juce::MidiMessageSequence track;
-    {
-        const juce::ScopedLock sl (readerLock);
-        collect();
+    Take take;
+    if (! copyTake (take))
+        return false;
 
-        if (sequence.getNumEvents() <= 2)
-            return false;
-
-        track = sequence;
-    }
-
+    auto& track = take.sequence;
     track.updateMatchedPairs();
 
     juce::MidiFile midiFile;

@@ -11,6 +11,11 @@
     note at a fixed tempo, to be auditioned through the file player or saved as a
     Standard MIDI File.
 
+    Beside the take being recorded the recorder may keep one ended take: a host that
+    prepares again while recording ends the take and begins another (see endTake), and
+    what was played must not be lost with it. The kept take is the latest, the one the
+    operations below copy, write and name, until the new take records something.
+
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
     the timer, reset (which a host may call from its own thread when it prepares) and
@@ -36,14 +41,22 @@ public:
 
     /** Starts a new recording: empty sequence with the tempo and time-signature events
         at tick 0, time base back to 0, and the timer that collects the ring while
-        recording goes on (it stops once recording is off). Message thread. */
+        recording goes on (it stops once recording is off). A kept take is dropped: the
+        user began a new take. Message thread, or a host's while no block is processed. */
     void reset();
+
+    /** Ends the take being recorded and begins a new one, as reset does, but keeps the
+        ended take (when it holds something and is the latest) until the new one records
+        something: a host that prepares again, for a new device or block size, must not
+        lose what was played. Any thread but the audio thread, while no block is
+        processed. */
+    void endTake();
 
     /** Shifts the recorded events so that the first one is at tick 0; what is recorded
         after it, when recording goes on, keeps its distance to them. Message thread. */
     void rebaseToFirstEvent();
 
-    /** Writes the recording as a format-1 Standard MIDI File with one track, replacing
+    /** Writes the latest take as a format-1 Standard MIDI File with one track, replacing
         `file` atomically. False for an empty recording or a failed write. */
     bool writeMidiFile (const juce::File& file);
 
@@ -55,7 +68,7 @@ public:
         the same events. */
     struct TakeIdentity
     {
-        uint32_t take = 0;   // each reset begins a take with a new number
+        uint32_t take = 0;   // each take has a number of its own
         int events = 0;      // the tempo and time-signature events included
 
         bool operator== (const TakeIdentity&) const = default;
@@ -68,24 +81,24 @@ public:
         TakeIdentity identity;
     };
 
-    /** Copies the take with everything recorded so far, under the lock that a host
-        preparing on its own thread takes to reset it, so that the copy is whole: false,
-        with `into` left alone, while it holds nothing but the tempo and time signature.
-        Any thread but the audio thread. */
+    /** Copies the latest take with everything recorded so far, under the lock that a
+        host preparing on its own thread takes to end it, so that the copy is whole:
+        false, with `into` left alone, while it holds nothing but the tempo and time
+        signature. Any thread but the audio thread. */
     bool copyTake (Take& into);
 
-    /** The identity of the take, with everything recorded so far. Any thread but the
-        audio thread. */
+    /** The identity of the latest take, with everything recorded so far. Any thread but
+        the audio thread. */
     TakeIdentity getTakeIdentity();
 
-    /** A copy of the recorded sequence, with everything recorded so far. */
+    /** A copy of the sequence being recorded, with everything recorded so far. */
     juce::MidiMessageSequence getSequence();
 
-    /** True while the sequence holds no more than the tempo and time-signature events. */
+    /** True while the latest take holds no more than the tempo and time-signature events. */
     bool isEmpty();
 
-    /** The events of the sequence, the tempo and time-signature events included, with
-        everything recorded so far. */
+    /** The events of the sequence being recorded, the tempo and time-signature events
+        included, with everything recorded so far. */
     int getNumEvents();
 
     /** True while the timer collects the ring: from reset() until it finds recording off. */
@@ -116,6 +129,9 @@ private:
 
     void timerCallback() override;
     void collect();
+    void beginTakeLocked();
+    /** The latest take, the kept one or the one being recorded, and its identity. */
+    const juce::MidiMessageSequence* latestLocked (TakeIdentity& identity);
     void writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept;
     void readBytes (void* destination, int numBytes) noexcept;
 
@@ -125,6 +141,14 @@ private:
     // How far rebaseToFirstEvent moved the recording: what the ring brings later moves
     // as far (guarded by readerLock).
     double rebasedTicks = 0.0;
+    // The number of the take being recorded, and the numbers given so far (guarded by
+    // readerLock).
+    uint32_t currentTake = 0;
+    uint32_t takeNumbers = 0;
+    // A take ended by a preparation, and the recording as it stood when it was kept
+    // (guarded by readerLock).
+    Take kept;
+    TakeIdentity keptAgainst;
 
     // Ring of records (header then bytes) from the audio thread to the message thread.
     std::vector<juce::uint8> ring;

@@ -130,6 +130,40 @@ TEST (MidiSessionRecorder, ResetStartsANewRecordingAndTimeBase)
     EXPECT_TRUE (s.recorder.isEmpty());
 }
 
+TEST (MidiSessionRecorder, AnEndedTakeIsKeptUntilTheNextOneHoldsSomething)
+{
+    RecordingSession s;
+    s.block ({ { 0, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
+    const auto played = s.recorder.getTakeIdentity();
+
+    // A host prepares again, twice (a device change prepares more than once): the take
+    // played so far stays the latest, as it was.
+    for (int preparation = 0; preparation < 2; ++preparation)
+    {
+        s.recorder.endTake();
+        EXPECT_EQ (s.recorder.getSequence().getNumEvents(), 2) << "a new take begins";
+        EXPECT_FALSE (s.recorder.isEmpty());
+        EXPECT_EQ (s.recorder.getTakeIdentity(), played);
+        MidiSessionRecorder::Take copy;
+        ASSERT_TRUE (s.recorder.copyTake (copy));
+        EXPECT_EQ (contentsOf (copy.sequence),
+                   (Contents { tempo120, fourFour, { 0.0, { 0x90, 60, 100 } }, { 2.0, { 0x80, 60, 0 } } }));
+    }
+
+    // The new take, once it holds something, is the latest.
+    s.block ({ { 46, { 0x90, 62, 100 } } }, 512);
+    MidiSessionRecorder::Take copy;
+    ASSERT_TRUE (s.recorder.copyTake (copy));
+    EXPECT_EQ (contentsOf (copy.sequence), (Contents { tempo120, fourFour, { 1.0, { 0x90, 62, 100 } } }));
+    EXPECT_NE (copy.identity, played);
+
+    // A take the user begins anew drops the kept one.
+    s.recorder.endTake();
+    s.recorder.reset();
+    EXPECT_TRUE (s.recorder.isEmpty());
+    EXPECT_FALSE (s.recorder.copyTake (copy));
+}
+
 TEST (MidiSessionRecorder, TempoAndRateSetTheTimeBase)
 {
     MidiSessionRecorder r;

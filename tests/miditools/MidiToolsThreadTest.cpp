@@ -255,7 +255,7 @@ TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesOnItsOwnThread)
     {
         while (! done.load())
         {
-            recorder.reset();   // as the processor's preparation does while the recorder is on
+            recorder.endTake();   // as the processor's preparation does while the recorder is on
             recorder.recording = true;
             std::this_thread::yield();
         }

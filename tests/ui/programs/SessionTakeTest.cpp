@@ -16,6 +16,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <set>
+#include <thread>
 
 using namespace ProgramsFixture;
 
@@ -358,6 +359,62 @@ TEST (SessionTake, AHostPreparingAgainLeavesSaveAndRenderOnTheSameTake)
     EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
     EXPECT_LT (laterNoteAgainstFirst (s.render ("new.wav")), 0.05f);
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+}
+
+TEST (SessionTake, AHostPreparingAgainWhileRecordingEndsTheTakeAndKeepsIt)
+{
+    // Notes played with the recorder on, never auditioned; then the host prepares again
+    // on a thread of its own, for another block size (as a change of device or buffer
+    // size in the standalone program does). The take played so far is the page's, as
+    // if the recorder had been switched off; recording goes on in a new take, which
+    // takes its place once it holds notes.
+    struct Case
+    {
+        const char* name;
+        bool pageClosedWhilePlaying;
+    };
+    const Case cases[] { { "played with the page closed", true }, { "played on the page", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TakePage s;
+        s.press ("btn_AuditionView");
+        s.switchRecorder (true);
+        if (c.pageClosedWhilePlaying)
+            s.press ("btn_Audition_close");
+        s.record (secondTake);
+
+        std::thread host ([&]
+        {
+            s.processor.releaseResources();
+            s.processor.prepareToPlay (rate, 2 * blockSize);
+        });
+        host.join();
+        EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder is on: it records on";
+
+        // Opening the page plays the take; on the page, Play does.
+        if (c.pageClosedWhilePlaying)
+            s.press ("btn_AuditionView");
+        else
+            s.press ("btn_Audition_Play");
+        ASSERT_EQ (s.tab(), "AUDITION");
+        EXPECT_TRUE (s.player().isPlaying()) << "the take plays";
+        EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10);
+        s.press ("btn_Audition_Play");
+        EXPECT_FALSE (s.player().isPlaying());
+
+        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the roll shows it";
+        EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 69, 71 })) << "SAVE writes it";
+        EXPECT_GT (laterNoteAgainstFirst (s.render ("kept.wav")), 0.1f) << "RENDER WAV renders it";
+
+        // The new take, once it holds notes, is the page's.
+        s.press ("btn_Audition_close");
+        s.record (firstTake);
+        s.press ("btn_AuditionView");
+        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+        EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
+    }
 }
 
 TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
