@@ -63,9 +63,11 @@ bool SessionTake::take()
 
 bool SessionTake::update()
 {
+    const auto latest = recorder.getTakeIdentity();
+
     if (playerHoldsTake())
     {
-        if (recorder.getTakeIdentity() == taken)
+        if (latest == taken)
             return false;
 
         // The recording went on, or another one began and holds something: the copy
@@ -73,8 +75,21 @@ bool SessionTake::update()
         return take();
     }
 
-    // A loaded MIDI file stays; an empty player takes what was recorded.
-    return ! player.isLoaded() && take();
+    if (player.isLoaded())
+    {
+        // A MIDI file loaded in the take's place stays until the recorder records
+        // something after it: what the recorder held when the file was first seen here
+        // is older than the file.
+        if (player.getSequenceNumber() != fileSequence)
+        {
+            fileSequence = player.getSequenceNumber();
+            takeBeforeFile = latest;
+        }
+        if (latest == takeBeforeFile)
+            return false;
+    }
+
+    return take();
 }
 
 bool SessionTake::writeMidiFile (const juce::File& file) const

@@ -8,11 +8,11 @@ class MidiFilePlayer;
 
 /** The one recorded take that the recorder's page shows, plays, saves and renders. The
     session recorder records it; the MIDI file player holds a copy of it to play and to
-    render (unless a MIDI file was loaded into the player instead), and a save writes that
+    render (unless a MIDI file was loaded into the player since), and a save writes that
     same copy. This keeps the copy in step with the recording: once the recorder has
-    recorded more, or recorded something in a new take, the copy is taken again; a new
-    take the user starts drops the old copy at once (dropTake). Switching the recorder off
-    ends a take and keeps it. Message thread. */
+    recorded more, or recorded something in a new take, the copy is taken again, also in
+    place of a MIDI file loaded before; a new take the user starts drops the old copy at
+    once (dropTake). Switching the recorder off ends a take and keeps it. Message thread. */
 class SessionTake
 {
 public:
@@ -25,8 +25,9 @@ public:
     bool take();
 
     /** Brings the player's copy in step with the recording (see the class); a MIDI file
-        the player holds stays, and so does the copy while a new take holds nothing yet
-        (a host preparing again starts one). True when the take was copied anew. */
+        the player holds stays until the recorder records something after it was loaded
+        (as first seen here), and the copy stays while a new take holds nothing yet. True
+        when the take was copied anew. */
     bool update();
 
     /** A new take was started by the user: the player drops the copy of the old one.
@@ -50,6 +51,8 @@ private:
     juce::MidiFile takenFile;
     int takenSequence = -1;                       // the player's sequence number of the copy
     MidiSessionRecorder::TakeIdentity taken;      // the recorder's take when it was copied
+    int fileSequence = -1;                        // the player's sequence number of a MIDI file
+    MidiSessionRecorder::TakeIdentity takeBeforeFile;   // the recorder's take when it was seen
 
     JUCE_DECLARE_NON_COPYABLE (SessionTake)
 };

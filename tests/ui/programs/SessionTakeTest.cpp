@@ -203,8 +203,36 @@ namespace
             return readWav (file);
         }
 
+        /** LOAD MIDI FILE with the file: the page plays it. */
+        void load (const juce::File& file)
+        {
+            press ("btn_Audition_LoadMidifile");
+            if (! chooseFile (file))
+                ADD_FAILURE() << "LOAD MIDI FILE opened no file dialog: " << dialog().getText();
+            pump (100);
+        }
+
         MidiFilePlayer& player() { return *processor.midiFilePlayer; }
     };
+
+    /** A MIDI file at 480 ticks a quarter note and 120 bpm holding the notes. */
+    juce::File writeMidiFile (const juce::File& target, const std::vector<Played>& notes)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& n : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 100), n.start * 960.0);
+            track.addEvent (juce::MidiMessage::noteOff (n.channel, n.note), (n.start + n.length) * 960.0);
+        }
+        track.updateMatchedPairs();
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (track);
+        target.deleteFile();
+        juce::FileOutputStream out (target);
+        file.writeTo (out);
+        return target;
+    }
 
     /** A take's length in ticks, at the recorder's 480 ticks a quarter note at 120 bpm. */
     int ticksOf (const std::vector<Played>& take)
@@ -415,6 +443,54 @@ TEST (SessionTake, AHostPreparingAgainWhileRecordingEndsTheTakeAndKeepsIt)
         EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
         EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
     }
+}
+
+TEST (SessionTake, ATakeRecordedAfterALoadedFileTakesItsPlace)
+{
+    // A file whose second note sounds 1.5 s after its first, and a take of three notes
+    // over within a second: a render tells them apart.
+    const std::vector<Played> song { { 48, 0.0, 0.25 }, { 52, 1.5, 0.25 } };
+    const std::vector<Played> chord { { 60, 0.0, 0.2 }, { 64, 0.3, 0.2 }, { 67, 0.6, 0.2 } };
+    const std::set<int> take { 60, 64, 67 };
+
+    TakePage s;
+    const auto file = writeMidiFile (s.files.getChildFile ("song.mid"), song);
+    s.press ("btn_AuditionView");
+    s.load (file);
+    ASSERT_TRUE (s.player().isPlaying()) << "the loaded file plays";
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 48, 52 }));
+    s.play (2.2);   // to its end
+    ASSERT_FALSE (s.player().isPlaying());
+
+    s.switchRecorder (true);
+    s.record (chord);
+    s.switchRecorder (false);
+
+    EXPECT_EQ (s.notesOnThePage(), take) << "the roll shows the take";
+    s.press ("btn_Audition_close");
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), take) << "also once the page was closed and opened again";
+
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying());
+    EXPECT_NEAR (s.player().getLength(), ticksOf (chord), 10) << "Play plays the take";
+    s.press ("btn_Audition_Play");
+
+    EXPECT_EQ (s.save ("take.mid"), (std::vector<int> { 60, 64, 67 })) << "SAVE writes it";
+    EXPECT_LT (laterNoteAgainstFirst (s.render ("take.wav")), 0.05f) << "RENDER WAV renders the take, not the file";
+    EXPECT_EQ (s.notesOnThePage(), take);
+
+    // The file loaded once more takes the take's place, and keeps it while nothing new
+    // is recorded.
+    s.load (file);
+    s.play (2.2);
+    s.press ("btn_Audition_close");
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 48, 52 }));
+    s.press ("btn_Audition_Play");
+    EXPECT_NEAR (s.player().getLength(), ticksOf (song), 10) << "Play plays the file";
+    s.press ("btn_Audition_Play");
+    EXPECT_GT (laterNoteAgainstFirst (s.render ("song.wav")), 0.1f) << "RENDER WAV renders the file";
 }
 
 TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
