@@ -228,6 +228,35 @@ MidiSessionRecorder::TakeIdentity MidiSessionRecorder::getTakeIdentity()
     return identity;
 }
 
+bool MidiSessionRecorder::copyUnwrittenTake (Take& into)
+{
+    const juce::ScopedLock sl (readerLock);
+    TakeIdentity identity;
+    const auto* latest = latestLocked (identity);
+
+    if (identity.events <= 2 || identity == written)
+        return false;
+
+    into.sequence = *latest;
+    into.identity = identity;
+    return true;
+}
+
+void MidiSessionRecorder::markWritten (TakeIdentity identity)
+{
+    const juce::ScopedLock sl (readerLock);
+    written = identity;
+}
+
+void MidiSessionRecorder::keepTake (const juce::MidiMessageSequence& take)
+{
+    const juce::ScopedLock sl (readerLock);
+    collect();
+    kept.sequence = take;
+    kept.identity = { ++takeNumbers, take.getNumEvents() };
+    keptAgainst = { currentTake, sequence.getNumEvents() };
+}
+
 bool MidiSessionRecorder::isEmpty()
 {
     return getTakeIdentity().events <= 2;
@@ -272,7 +301,11 @@ bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
     juce::MidiFile midiFile;
     midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
     midiFile.addTrack (track);
-    return writeMidiFile (midiFile, file);
+    if (! writeMidiFile (midiFile, file))
+        return false;
+
+    markWritten (take.identity);
+    return true;
 }
 
 bool MidiSessionRecorder::writeMidiFile (const juce::MidiFile& take, const juce::File& file)

@@ -13,8 +13,9 @@
 
     Beside the take being recorded the recorder may keep one ended take: a host that
     prepares again while recording ends the take and begins another (see endTake), and
-    what was played must not be lost with it. The kept take is the latest, the one the
-    operations below copy, write and name, until the new take records something.
+    what was played must not be lost with it; a take a stored state brings back is kept
+    the same way (keepTake). The kept take is the latest, the one the operations below
+    copy, write and name, until the new take records something.
 
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
@@ -57,7 +58,8 @@ public:
     void rebaseToFirstEvent();
 
     /** Writes the latest take as a format-1 Standard MIDI File with one track, replacing
-        `file` atomically. False for an empty recording or a failed write. */
+        `file` atomically, and marks it written. False for an empty recording or a failed
+        write. */
     bool writeMidiFile (const juce::File& file);
 
     /** Writes a take (a one-track file at 480 ticks per quarter note) as the recorder
@@ -90,6 +92,19 @@ public:
     /** The identity of the latest take, with everything recorded so far. Any thread but
         the audio thread. */
     TakeIdentity getTakeIdentity();
+
+    /** Copies the latest take, as copyTake does, unless it holds nothing or was written
+        to a file as it stands now (markWritten): the take that quitting or a host's
+        save must not lose. Any thread but the audio thread. */
+    bool copyUnwrittenTake (Take& into);
+
+    /** The take of this identity was written to a file. Message thread. */
+    void markWritten (TakeIdentity identity);
+
+    /** A take brought back from a stored state (the tempo and time-signature events
+        first, times in ticks): kept, as endTake keeps one, the latest until the recorder
+        records something after it, and not written. Any thread but the audio thread. */
+    void keepTake (const juce::MidiMessageSequence& take);
 
     /** A copy of the sequence being recorded, with everything recorded so far. */
     juce::MidiMessageSequence getSequence();
@@ -145,10 +160,11 @@ private:
     // readerLock).
     uint32_t currentTake = 0;
     uint32_t takeNumbers = 0;
-    // A take ended by a preparation, and the recording as it stood when it was kept
-    // (guarded by readerLock).
+    // A take ended by a preparation or brought back from a state, and the recording as
+    // it stood when it was kept; the take last written to a file (guarded by readerLock).
     Take kept;
     TakeIdentity keptAgainst;
+    TakeIdentity written;
 
     // Ring of records (header then bytes) from the audio thread to the message thread.
     std::vector<juce::uint8> ring;

@@ -94,7 +94,12 @@ bool SessionTake::update()
 
 bool SessionTake::writeMidiFile (const juce::File& file) const
 {
-    return playerHoldsTake() && MidiSessionRecorder::writeMidiFile (takenFile, file);
+    if (! playerHoldsTake() || ! MidiSessionRecorder::writeMidiFile (takenFile, file))
+        return false;
+
+    // Written, the take is no longer work that quitting could lose.
+    recorder.markWritten (taken);
+    return true;
 }
 
 bool SessionTake::dropTake()

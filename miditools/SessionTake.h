@@ -38,7 +38,8 @@ public:
     bool playerHoldsTake() const noexcept;
 
     /** Writes the take the player holds as a Standard MIDI File in place of `file`, the
-        recorder's own format. False when the player holds no take, or the write failed. */
+        recorder's own format, and tells the recorder it was written. False when the
+        player holds no take, or the write failed. */
     bool writeMidiFile (const juce::File& file) const;
 
     /** The one-track file the player was given by the last take, for the overview. */

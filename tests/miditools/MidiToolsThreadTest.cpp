@@ -222,12 +222,13 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
     }
 }
 
-TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesOnItsOwnThread)
+TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwnThread)
 {
     // The page takes the recording into the player on the message thread while a host
-    // prepares again on a thread of its own, which begins a new take in the recorder:
-    // the copy is made under the recorder's lock, whole, or not at all; a take that
-    // holds notes when it is asked for never reaches the player empty.
+    // prepares again on a thread of its own, which begins a new take in the recorder,
+    // and saves and restores its state: the copy is made under the recorder's lock,
+    // whole, or not at all; a take that holds notes when it is asked for never reaches
+    // the player empty.
     MidiSessionRecorder recorder;
     MidiFilePlayer player;
     SessionTake take (recorder, player);
@@ -253,10 +254,21 @@ TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesOnItsOwnThread)
 
     std::thread host ([&]
     {
-        while (! done.load())
+        // What a host does on its own thread: it prepares (which ends the take and begins
+        // another), saves the state (which copies the take not written yet) and restores
+        // one (which brings a take back).
+        for (int i = 0; ! done.load(); ++i)
         {
-            recorder.endTake();   // as the processor's preparation does while the recorder is on
-            recorder.recording = true;
+            MidiSessionRecorder::Take state;
+            if (i % 3 == 0)
+            {
+                recorder.endTake();
+                recorder.recording = true;
+            }
+            else if (recorder.copyUnwrittenTake (state) && i % 3 == 2)
+            {
+                recorder.keepTake (state.sequence);
+            }
             std::this_thread::yield();
         }
     });

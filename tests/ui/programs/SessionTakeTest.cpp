@@ -493,6 +493,32 @@ TEST (SessionTake, ATakeRecordedAfterALoadedFileTakesItsPlace)
     EXPECT_GT (laterNoteAgainstFirst (s.render ("song.wav")), 0.1f) << "RENDER WAV renders the file";
 }
 
+TEST (SessionTake, ATakeNotSavedComesBackOnThePageWithTheState)
+{
+    // Recorded and never saved, then the program quits (its state is kept) and starts
+    // again (the state is restored before anything else): the take is the page's.
+    juce::MemoryBlock state;
+    {
+        TakePage s;
+        s.press ("btn_AuditionView");
+        s.switchRecorder (true);
+        s.record (secondTake);
+        s.switchRecorder (false);
+        s.processor.getStateInformation (state);
+    }
+
+    TakePage s;
+    s.processor.setStateInformation (state.getData(), (int) state.getSize());
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the roll shows the take";
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying());
+    EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10) << "Play plays it";
+    s.press ("btn_Audition_Play");
+    EXPECT_GT (laterNoteAgainstFirst (s.render ("restored.wav")), 0.1f) << "RENDER WAV renders it";
+    EXPECT_EQ (s.save ("restored.mid"), (std::vector<int> { 69, 71 })) << "SAVE writes it";
+}
+
 TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
 {
     // One key struck three times, seconds apart, silent long before each stroke: the
