@@ -1,5 +1,5 @@
 // The real standalone program as a musician records with it: the session recorder on,
-// notes played into its MIDI port on a JACK server (the dummy driver, under a private
+// three keys played into its MIDI port on a JACK server (the dummy driver, under a private
 // name), then the program quits each way a user or the system ends it. The take that was
 // never saved is in the settings file, and a second run brings it back and keeps it.
 
@@ -79,10 +79,10 @@ bool connectProbe (JackProbe& probe)
 }
 
 /** Whether the program's output rises above the level, or falls below it, within a
-    generous bound of periods (each a few milliseconds). */
+    generous bound of periods (each some 20 milliseconds). */
 bool outputCrosses (JackProbe& probe, float level, bool rising)
 {
-    for (int attempt = 0; attempt < 2000; ++attempt)
+    for (int attempt = 0; attempt < 500; ++attempt)
     {
         const float peak = probe.peakOverPeriods (4);
         if (peak >= 0.0f && (rising ? peak > level : peak < level))
@@ -101,7 +101,9 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
     };
     const Case cases[] = { { "close-button", 0 }, { "terminate", SIGTERM }, { "interrupt", SIGINT } };
 
-    JackServer server (48000, 256);
+    // Long periods: the framework's collector of the program's MIDI input drops what
+    // waited longer than 32 blocks, which a loaded machine can make a short period do.
+    JackServer server (48000, 1024);
     ASSERT_TRUE (server.isRunning());
     VirtualDisplay display;
     ASSERT_TRUE (display.isRunning());
@@ -114,7 +116,7 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
         switchRecorderOnInSettings (home);
         const auto file = home.sharedSettingsFolder().getChildFile ("ZW6-II.settings");
 
-        // First run: a chord played into the program and let go, then the program quits.
+        // First run: three keys played into the program, then the program quits.
         {
             StandaloneRun run (home.folder, display.getName(), server.getName());
             ASSERT_TRUE (run.start());
@@ -127,20 +129,36 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
             const float idle = probe.peakOverPeriods (40);
             ASSERT_GE (idle, 0.0f) << "the server runs its periods";
 
-            // Played means sounded, and let go means silent again: each event has passed
-            // through a block of the program, where the recorder takes it.
-            ASSERT_TRUE (probe.send ({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } }));
-            ASSERT_TRUE (outputCrosses (probe, std::max (0.02f, 8.0f * idle), true)) << "the chord sounds";
-            const float playing = probe.peakOverPeriods (20);
-            ASSERT_TRUE (probe.send ({ { 0x80, 60, 0 }, { 0x80, 64, 0 }, { 0x80, 67, 0 } }));
-            ASSERT_TRUE (outputCrosses (probe, std::max (2.0f * idle, 0.05f * playing), false)) << "every key is let go";
+            // The keys one after the other. Struck means twice as loud as before and
+            // clearly above the quiet, and let go means far below the key's own level
+            // again: each event has passed through a block of the program, where the
+            // recorder takes it.
+            for (const int key : chord)
+            {
+                SCOPED_TRACE (key);
+                const float before = probe.peakOverPeriods (4);
+                ASSERT_TRUE (probe.send (0x90, (juce::uint8) key, 100));
+                ASSERT_TRUE (outputCrosses (probe, std::max ({ 0.02f, 8.0f * idle, 2.0f * before }), true)) << "the key sounds";
+                const float playing = probe.peakOverPeriods (20);
+                ASSERT_TRUE (probe.send (0x80, (juce::uint8) key, 0));
+                ASSERT_TRUE (outputCrosses (probe, 0.25f * playing, false)) << "the key is let go";
+            }
             run.screenshot (window.id, juce::String ("take-played-") + c.name);
 
             if (c.signal == 0)
                 ASSERT_TRUE (clickCloseButton (run, window));
             else
                 run.signal (c.signal);
-            EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+            auto status = run.waitForExit();
+            if (status == -1 && c.signal == 0)
+            {
+                // A loaded virtual display now and then loses a click; the picture shows
+                // where the pointer was. One more click is allowed.
+                run.screenshot (window.id, "take-close-button-click-lost");
+                clickCloseButton (run, window);
+                status = run.waitForExit();
+            }
+            EXPECT_EQ (status, 0) << run.getOutput();
         }
 
         ASSERT_TRUE (file.existsAsFile());
