@@ -19,7 +19,7 @@
 
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
-    the timer, reset (which a host may call from its own thread when it prepares) and
+    the timer, endTake (which a host calls from its own thread when it prepares) and
     the operations that read the sequence all take `readerLock` before they move the
     ring's events into the sequence, and the audio thread never takes it. Events that
     find the ring full are counted, never lost silently. */
@@ -43,7 +43,7 @@ public:
     /** Starts a new recording: empty sequence with the tempo and time-signature events
         at tick 0, time base back to 0, and the timer that collects the ring while
         recording goes on (it stops once recording is off). A kept take is dropped: the
-        user began a new take. Message thread, or a host's while no block is processed. */
+        user began a new take. Message thread. */
     void reset();
 
     /** Ends the take being recorded and begins a new one, as reset does, but keeps the
