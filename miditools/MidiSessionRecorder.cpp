@@ -55,7 +55,9 @@ void MidiSessionRecorder::recordBlock (const juce::MidiBuffer& midi, int numSamp
         if (quantise && isNoteOn && quantiseGrid > 0)
             tick = std::floor (tick / quantiseGrid + 0.5) * quantiseGrid;
 
-        writeRecord ({ currentGeneration, (uint32_t) m.numBytes, std::trunc (tick) }, m.data);
+        // The nearest tick: never more than half a tick from where the event came (cut
+        // to the tick before it, an event late in a tick would move almost a tick early).
+        writeRecord ({ currentGeneration, (uint32_t) m.numBytes, std::floor (tick + 0.5) }, m.data);
     }
 
     sampleCounter += (uint64_t) juce::jmax (0, numSamples);
@@ -144,9 +146,31 @@ void MidiSessionRecorder::timerCallback()
 void MidiSessionRecorder::reset()
 {
     const juce::ScopedLock sl (readerLock);
+    beginTakeLocked();
+    kept = {};
+    keptAgainst = {};
+}
+
+void MidiSessionRecorder::endTake()
+{
+    const juce::ScopedLock sl (readerLock);
+    TakeIdentity latest;
+    if (latestLocked (latest) == &sequence && sequence.getNumEvents() > 2)
+    {
+        kept.sequence.swapWith (sequence);
+        kept.identity = latest;
+    }
+
+    beginTakeLocked();
+    keptAgainst = { currentTake, sequence.getNumEvents() };
+}
+
+void MidiSessionRecorder::beginTakeLocked()
+{
     collect();
     startTimer (collectIntervalMs);
     generation.fetch_add (1, std::memory_order_acq_rel);
+    currentTake = ++takeNumbers;
 
     sequence.clear();
     rebasedTicks = 0.0;
@@ -158,15 +182,84 @@ void MidiSessionRecorder::reset()
     sequence.addEvent (signature);
 }
 
-const juce::MidiMessageSequence& MidiSessionRecorder::getSequence()
+const juce::MidiMessageSequence* MidiSessionRecorder::latestLocked (TakeIdentity& identity)
 {
+    collect();
+    const TakeIdentity recorded { currentTake, sequence.getNumEvents() };
+
+    // The kept take is the latest until the recorder records something after it was kept.
+    const bool recordedSince = recorded.take != keptAgainst.take || recorded.events > keptAgainst.events;
+    if (kept.sequence.getNumEvents() > 2 && ! (recorded.events > 2 && recordedSince))
+    {
+        identity = kept.identity;
+        return &kept.sequence;
+    }
+
+    identity = recorded;
+    return &sequence;
+}
+
+juce::MidiMessageSequence MidiSessionRecorder::getSequence()
+{
+    const juce::ScopedLock sl (readerLock);
     collect();
     return sequence;
 }
 
+bool MidiSessionRecorder::copyTake (Take& into)
+{
+    const juce::ScopedLock sl (readerLock);
+    TakeIdentity identity;
+    const auto* latest = latestLocked (identity);
+
+    if (identity.events <= 2)
+        return false;
+
+    into.sequence = *latest;
+    into.identity = identity;
+    return true;
+}
+
+MidiSessionRecorder::TakeIdentity MidiSessionRecorder::getTakeIdentity()
+{
+    const juce::ScopedLock sl (readerLock);
+    TakeIdentity identity;
+    latestLocked (identity);
+    return identity;
+}
+
+bool MidiSessionRecorder::copyUnwrittenTake (Take& into)
+{
+    const juce::ScopedLock sl (readerLock);
+    TakeIdentity identity;
+    const auto* latest = latestLocked (identity);
+
+    if (identity.events <= 2 || identity == written)
+        return false;
+
+    into.sequence = *latest;
+    into.identity = identity;
+    return true;
+}
+
+void MidiSessionRecorder::markWritten (TakeIdentity identity)
+{
+    const juce::ScopedLock sl (readerLock);
+    written = identity;
+}
+
+void MidiSessionRecorder::keepTake (const juce::MidiMessageSequence& take)
+{
+    const juce::ScopedLock sl (readerLock);
+    collect();
+    kept.sequence = take;
+    kept.identity = { ++takeNumbers, take.getNumEvents() };
+    keptAgainst = { currentTake, sequence.getNumEvents() };
+}
+
 bool MidiSessionRecorder::isEmpty()
 {
-    return getNumEvents() <= 2;
+    return getTakeIdentity().events <= 2;
 }
 
 int MidiSessionRecorder::getNumEvents()
@@ -198,23 +291,21 @@ void MidiSessionRecorder::rebaseToFirstEvent()
 
 bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
 {
-    juce::MidiMessageSequence track;
-    {
-        const juce::ScopedLock sl (readerLock);
-        collect();
+    Take take;
+    if (! copyTake (take))
+        return false;
 
-        if (sequence.getNumEvents() <= 2)
-            return false;
-
-        track = sequence;
-    }
-
+    auto& track = take.sequence;
     track.updateMatchedPairs();
 
     juce::MidiFile midiFile;
     midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
     midiFile.addTrack (track);
-    return writeMidiFile (midiFile, file);
+    if (! writeMidiFile (midiFile, file))
+        return false;
+
+    markWritten (take.identity);
+    return true;
 }
 
 bool MidiSessionRecorder::writeMidiFile (const juce::MidiFile& take, const juce::File& file)

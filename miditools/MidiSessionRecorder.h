@@ -11,9 +11,15 @@
     note at a fixed tempo, to be auditioned through the file player or saved as a
     Standard MIDI File.
 
+    Beside the take being recorded the recorder may keep one ended take: a host that
+    prepares again while recording ends the take and begins another (see endTake), and
+    what was played must not be lost with it; a take a stored state brings back is kept
+    the same way (keepTake). The kept take is the latest, the one the operations below
+    copy, write and name, until the new take records something.
+
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
-    the timer, reset (which a host may call from its own thread when it prepares) and
+    the timer, endTake (which a host calls from its own thread when it prepares) and
     the operations that read the sequence all take `readerLock` before they move the
     ring's events into the sequence, and the audio thread never takes it. Events that
     find the ring full are counted, never lost silently. */
@@ -36,34 +42,79 @@ public:
 
     /** Starts a new recording: empty sequence with the tempo and time-signature events
         at tick 0, time base back to 0, and the timer that collects the ring while
-        recording goes on (it stops once recording is off). Message thread. */
+        recording goes on (it stops once recording is off). A kept take is dropped: the
+        user began a new take. Message thread. */
     void reset();
+
+    /** Ends the take being recorded and begins a new one, as reset does, but keeps the
+        ended take (when it holds something and is the latest) until the new one records
+        something: a host that prepares again, for a new device or block size, must not
+        lose what was played. Any thread but the audio thread, while no block is
+        processed. */
+    void endTake();
 
     /** Shifts the recorded events so that the first one is at tick 0; what is recorded
         after it, when recording goes on, keeps its distance to them. Message thread. */
     void rebaseToFirstEvent();
 
-    /** Writes the recording as a format-1 Standard MIDI File with one track, replacing
-        `file` atomically. False for an empty recording or a failed write. */
+    /** Writes the latest take as a format-1 Standard MIDI File with one track, replacing
+        `file` atomically, and marks it written. False for an empty recording or a failed
+        write. */
     bool writeMidiFile (const juce::File& file);
 
     /** Writes a take (a one-track file at 480 ticks per quarter note) as the recorder
         writes its recording, replacing `file` atomically. False for a failed write. */
     static bool writeMidiFile (const juce::MidiFile& take, const juce::File& file);
 
-    /** The recorded sequence, with everything recorded so far. Message thread (the
-        timer adds to it there). */
-    const juce::MidiMessageSequence& getSequence();
+    /** Which take, and how far it has grown: two looks that see the same identity see
+        the same events. */
+    struct TakeIdentity
+    {
+        uint32_t take = 0;   // each take has a number of its own
+        int events = 0;      // the tempo and time-signature events included
 
-    /** True while the sequence holds no more than the tempo and time-signature events. */
+        bool operator== (const TakeIdentity&) const = default;
+    };
+
+    /** A copy of a take, and the identity it had when it was copied. */
+    struct Take
+    {
+        juce::MidiMessageSequence sequence;
+        TakeIdentity identity;
+    };
+
+    /** Copies the latest take with everything recorded so far, under the lock that a
+        host preparing on its own thread takes to end it, so that the copy is whole:
+        false, with `into` left alone, while it holds nothing but the tempo and time
+        signature. Any thread but the audio thread. */
+    bool copyTake (Take& into);
+
+    /** The identity of the latest take, with everything recorded so far. Any thread but
+        the audio thread. */
+    TakeIdentity getTakeIdentity();
+
+    /** Copies the latest take, as copyTake does, unless it holds nothing or was written
+        to a file as it stands now (markWritten): the take that quitting or a host's
+        save must not lose. Any thread but the audio thread. */
+    bool copyUnwrittenTake (Take& into);
+
+    /** The take of this identity was written to a file. Message thread. */
+    void markWritten (TakeIdentity identity);
+
+    /** A take brought back from a stored state (the tempo and time-signature events
+        first, times in ticks): kept, as endTake keeps one, the latest until the recorder
+        records something after it, and not written. Any thread but the audio thread. */
+    void keepTake (const juce::MidiMessageSequence& take);
+
+    /** A copy of the sequence being recorded, with everything recorded so far. */
+    juce::MidiMessageSequence getSequence();
+
+    /** True while the latest take holds no more than the tempo and time-signature events. */
     bool isEmpty();
 
-    /** The events of the sequence, the tempo and time-signature events included, with
-        everything recorded so far. Message thread. */
+    /** The events of the sequence being recorded, the tempo and time-signature events
+        included, with everything recorded so far. */
     int getNumEvents();
-
-    /** Which recording this is: each reset starts a new one with a new number. */
-    uint32_t getTakeNumber() const noexcept { return generation.load (std::memory_order_acquire); }
 
     /** True while the timer collects the ring: from reset() until it finds recording off. */
     bool isCollecting() const noexcept { return isTimerRunning(); }
@@ -93,6 +144,9 @@ private:
 
     void timerCallback() override;
     void collect();
+    void beginTakeLocked();
+    /** The latest take, the kept one or the one being recorded, and its identity. */
+    const juce::MidiMessageSequence* latestLocked (TakeIdentity& identity);
     void writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept;
     void readBytes (void* destination, int numBytes) noexcept;
 
@@ -102,13 +156,23 @@ private:
     // How far rebaseToFirstEvent moved the recording: what the ring brings later moves
     // as far (guarded by readerLock).
     double rebasedTicks = 0.0;
+    // The number of the take being recorded, and the numbers given so far (guarded by
+    // readerLock).
+    uint32_t currentTake = 0;
+    uint32_t takeNumbers = 0;
+    // A take ended by a preparation or brought back from a state, and the recording as
+    // it stood when it was kept; the take last written to a file (guarded by readerLock).
+    Take kept;
+    TakeIdentity keptAgainst;
+    TakeIdentity written;
 
     // Ring of records (header then bytes) from the audio thread to the message thread.
     std::vector<juce::uint8> ring;
     juce::AbstractFifo fifo;
     std::vector<juce::uint8> collectScratch;
 
-    // Each reset starts a generation; records of an earlier one are discarded.
+    // Each reset starts a generation, the take's number; records of an earlier one are
+    // discarded.
     std::atomic<uint32_t> generation { 0 };
     uint32_t audioGeneration = 0;
     uint64_t sampleCounter = 0;

@@ -2,6 +2,24 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 
+namespace
+{
+    /** Moves the recorded events so that the first one is at tick 0, the tempo and time
+        signature staying there: the take plays from its first note. */
+    void startAtFirstEvent (juce::MidiMessageSequence& take)
+    {
+        if (take.getNumEvents() <= 2)
+            return;
+
+        const double first = take.getEventTime (2);
+        for (int i = 2; i < take.getNumEvents(); ++i)
+        {
+            auto& message = take.getEventPointer (i)->message;
+            message.setTimeStamp (message.getTimeStamp() - first);
+        }
+    }
+}
+
 SessionTake::SessionTake (MidiSessionRecorder& r, MidiFilePlayer& p) : recorder (r), player (p)
 {
 }
@@ -13,33 +31,43 @@ bool SessionTake::playerHoldsTake() const noexcept
 
 bool SessionTake::take()
 {
-    if (recorder.isEmpty())
+    // One copy under the recorder's lock: a host preparing on its own thread may begin a
+    // new take at any moment, and a look at the take before copying it would not tell
+    // what the copy holds.
+    // Recording stops first, so that the copy holds the whole take; it goes on when
+    // there was nothing to take.
+    const bool wasRecording = recorder.recording.exchange (false);
+    MidiSessionRecorder::Take copy;
+    if (! recorder.copyTake (copy))
+    {
+        if (wasRecording)
+            recorder.recording = true;
         return false;
+    }
 
-    recorder.recording = false;
-    recorder.rebaseToFirstEvent();
-    juce::MidiMessageSequence sequence (recorder.getSequence());
-    sequence.updateMatchedPairs();
+    startAtFirstEvent (copy.sequence);
+    copy.sequence.updateMatchedPairs();
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
-    file.addTrack (sequence);
+    file.addTrack (copy.sequence);
 
     if (! player.setSequence (file))
         return false;
 
     takenFile = file;
     takenSequence = player.getSequenceNumber();
-    takenTake = recorder.getTakeNumber();
-    takenEvents = recorder.getNumEvents();
+    taken = copy.identity;
     return true;
 }
 
 bool SessionTake::update()
 {
+    const auto latest = recorder.getTakeIdentity();
+
     if (playerHoldsTake())
     {
-        if (recorder.getTakeNumber() == takenTake && recorder.getNumEvents() == takenEvents)
+        if (latest == taken)
             return false;
 
         // The recording went on, or another one began and holds something: the copy
@@ -47,13 +75,31 @@ bool SessionTake::update()
         return take();
     }
 
-    // A loaded MIDI file stays; an empty player takes what was recorded.
-    return ! player.isLoaded() && take();
+    if (player.isLoaded())
+    {
+        // A MIDI file loaded in the take's place stays until the recorder records
+        // something after it: what the recorder held when the file was first seen here
+        // is older than the file.
+        if (player.getSequenceNumber() != fileSequence)
+        {
+            fileSequence = player.getSequenceNumber();
+            takeBeforeFile = latest;
+        }
+        if (latest == takeBeforeFile)
+            return false;
+    }
+
+    return take();
 }
 
 bool SessionTake::writeMidiFile (const juce::File& file) const
 {
-    return playerHoldsTake() && MidiSessionRecorder::writeMidiFile (takenFile, file);
+    if (! playerHoldsTake() || ! MidiSessionRecorder::writeMidiFile (takenFile, file))
+        return false;
+
+    // Written, the take is no longer work that quitting could lose.
+    recorder.markWritten (taken);
+    return true;
 }
 
 bool SessionTake::dropTake()

@@ -8,6 +8,7 @@
 #include "miditools/VoiceMonitor.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
+#include "miditools/UnsavedTake.h"
 #include "miditools/QvoMidiChordDetector.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/HostParameters.h"
@@ -373,11 +374,18 @@ void PluginProjectAudioProcessor::changeProgramName (int index, const juce::Stri
 void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     logToHost ("getStateInformation()");
-    // Script text typed and not saved travels with the state: neither quitting nor a host
-    // saving its project can wait for the user to save it first.
-    if (programManager != nullptr)
-        ProgramHostState::save (*programManager, destData,
-                                scriptProcessor != nullptr ? scriptProcessor->createUnsavedScriptsXml() : nullptr);
+    // Script text typed and not saved, and a recorded take not written to a file, travel
+    // with the state: neither quitting nor a host saving its project can wait for the
+    // user to save them first.
+    if (programManager == nullptr)
+        return;
+
+    std::vector<std::unique_ptr<juce::XmlElement>> beside;
+    if (scriptProcessor != nullptr)
+        beside.push_back (scriptProcessor->createUnsavedScriptsXml());
+    if (MidiSessionRecorder::Take take; sessionRecorder != nullptr && sessionRecorder->copyUnwrittenTake (take))
+        beside.push_back (UnsavedTake::toXml (take.sequence));
+    ProgramHostState::save (*programManager, destData, std::move (beside));
 }
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -389,6 +397,12 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
             if (scriptProcessor != nullptr)
                 if (auto* scripts = document.getChildByName (UnsavedScripts::tagName))
                     scriptProcessor->restoreUnsavedScripts (*scripts);
+
+            // A damaged take stays out; a state without one leaves the recorder's alone.
+            if (sessionRecorder != nullptr)
+                if (auto* element = document.getChildByName (UnsavedTake::tagName))
+                    if (auto take = UnsavedTake::fromXml (*element))
+                        sessionRecorder->keepTake (*take);
         });
 }
 

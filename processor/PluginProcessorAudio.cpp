@@ -77,9 +77,11 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     if (sessionRecorder != nullptr)
         sessionRecorder->prepare (sampleRate, samplesPerBlock);
 
+    // A new preparation begins a new take; the one played so far is ended and kept for
+    // the recorder's page, as switching the recorder off keeps it.
     if (sessionRecorderOn && sessionRecorder != nullptr)
     {
-        sessionRecorder->reset();
+        sessionRecorder->endTake();
         sessionRecorder->recording = true;
     }
 

@@ -28,12 +28,13 @@ namespace ProgramHostState
         return UserFiles::parseXml (text, zero != nullptr ? (size_t) (zero - text) : length);
     }
 
-    void save (ProgramBank& bank, juce::MemoryBlock& destination, std::unique_ptr<juce::XmlElement> beside)
+    void save (ProgramBank& bank, juce::MemoryBlock& destination, std::vector<std::unique_ptr<juce::XmlElement>> beside)
     {
         if (auto document = UserFiles::parseXml (bank.createStateXml()))
         {
-            if (beside != nullptr)
-                document->addChildElement (beside.release());
+            for (auto& element : beside)
+                if (element != nullptr)
+                    document->addChildElement (element.release());
             juce::AudioProcessor::copyXmlToBinary (*document, destination);
         }
     }

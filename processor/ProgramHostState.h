@@ -7,16 +7,20 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
+#include <vector>
+
 /** What the host sees of the programs: the instrument's state as the framework's XML
     state wrapper around the host-state document, and the host program list. The
     processor's state and program virtuals are one call each into here. */
 namespace ProgramHostState
 {
     /** Fills the destination with the state blob: "VC2!", the text length, the state
-        document on one line, a zero byte. An element kept beside the program (the
-        unsaved scripts) goes in as the document's last child, where readers of the
-        program do not look. */
-    void save (ProgramBank& bank, juce::MemoryBlock& destination, std::unique_ptr<juce::XmlElement> beside = nullptr);
+        document on one line, a zero byte. Elements kept beside the program (the unsaved
+        scripts, the unsaved take) go in as the document's last children, where readers
+        of the program do not look. */
+    void save (ProgramBank& bank, juce::MemoryBlock& destination,
+               std::vector<std::unique_ptr<juce::XmlElement>> beside = {});
 
     /** Restores the parameters from a state blob and posts "ProgramChanged" when the
         document named a program. A short, foreign or damaged blob changes nothing and

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     std::vector<std::pair<double, std::vector<int>>> contentsOf (const juce::MidiMessageSequence& s)
@@ -58,12 +60,49 @@ TEST (MidiSessionRecorder, TicksFollowTheRealBlockLengths)
     s.block ({ { 0, { 0xb3, 7, 1 } } }, 300);   // a short block
     s.block ({ { 0, { 0xe0, 0, 64 } } }, 512);
 
-    // 44100 Hz at 120 BPM: 45.9375 samples per tick, truncated.
+    // 44100 Hz at 120 BPM: 45.9375 samples per tick, to the nearest tick.
     EXPECT_EQ (contentsOf (s.recorder.getSequence()),
                (Contents { tempo120, fourFour,
                            { 1.0, { 0x90, 60, 100 } }, { 2.0, { 0x80, 60, 0 } },
-                           { 11.0, { 0xb3, 7, 1 } },        // 512 / 45.9375
-                           { 17.0, { 0xe0, 0, 64 } } }));   // 812 / 45.9375
+                           { 11.0, { 0xb3, 7, 1 } },        // 512 / 45.9375 = 11.15
+                           { 18.0, { 0xe0, 0, 64 } } }));   // 812 / 45.9375 = 17.68
+}
+
+TEST (MidiSessionRecorder, EachTimeIsTheNearestTickToWhereItWasPlayed)
+{
+    // 44100 Hz at 120 BPM: a tick lasts 45.9375 samples. Strokes that fall inside a tick
+    // go to the nearer of its two ends, never more than half a tick from where they were
+    // played; a stroke just before a tick's end belongs to that end, not to the tick
+    // before it.
+    struct Case { int sample; double tick; };
+    const Case cases[] {
+        { 0, 0.0 },        // on a tick
+        { 22, 0.0 },       // 0.479 of a tick
+        { 23, 1.0 },       // 0.501
+        { 45, 1.0 },       // 0.980: just before the first tick's end
+        { 46, 1.0 },       // 1.001
+        { 68, 1.0 },       // 1.480
+        { 69, 2.0 },       // 1.502
+        { 459, 10.0 },     // 9.992
+        { 4363, 95.0 },    // 94.977
+        { 4410, 96.0 },    // exactly 96
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingSession s;
+        s.block ({ { c.sample, { 0x90, 60, 100 } } }, 44100);
+        const auto contents = contentsOf (s.recorder.getSequence());
+        ASSERT_EQ (contents.size(), 3u);
+        EXPECT_EQ (contents[2].first, c.tick) << "sample " << c.sample;
+        EXPECT_LE (std::abs (contents[2].first - c.sample / 45.9375), 0.5) << "sample " << c.sample;
+    }
+
+    // Later blocks too: the block lengths add up exactly before the time is rounded.
+    RecordingSession s;
+    s.block ({}, 500);
+    s.block ({ { 312, { 0x90, 61, 100 } } }, 500);   // sample 812: tick 17.676
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()).back().first, 18.0);
 }
 
 TEST (MidiSessionRecorder, NotRecordingNeitherStoresNorAdvances)
@@ -91,6 +130,40 @@ TEST (MidiSessionRecorder, ResetStartsANewRecordingAndTimeBase)
     EXPECT_TRUE (s.recorder.isEmpty());
 }
 
+TEST (MidiSessionRecorder, AnEndedTakeIsKeptUntilTheNextOneHoldsSomething)
+{
+    RecordingSession s;
+    s.block ({ { 0, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
+    const auto played = s.recorder.getTakeIdentity();
+
+    // A host prepares again, twice (a device change prepares more than once): the take
+    // played so far stays the latest, as it was.
+    for (int preparation = 0; preparation < 2; ++preparation)
+    {
+        s.recorder.endTake();
+        EXPECT_EQ (s.recorder.getSequence().getNumEvents(), 2) << "a new take begins";
+        EXPECT_FALSE (s.recorder.isEmpty());
+        EXPECT_EQ (s.recorder.getTakeIdentity(), played);
+        MidiSessionRecorder::Take copy;
+        ASSERT_TRUE (s.recorder.copyTake (copy));
+        EXPECT_EQ (contentsOf (copy.sequence),
+                   (Contents { tempo120, fourFour, { 0.0, { 0x90, 60, 100 } }, { 2.0, { 0x80, 60, 0 } } }));
+    }
+
+    // The new take, once it holds something, is the latest.
+    s.block ({ { 46, { 0x90, 62, 100 } } }, 512);
+    MidiSessionRecorder::Take copy;
+    ASSERT_TRUE (s.recorder.copyTake (copy));
+    EXPECT_EQ (contentsOf (copy.sequence), (Contents { tempo120, fourFour, { 1.0, { 0x90, 62, 100 } } }));
+    EXPECT_NE (copy.identity, played);
+
+    // A take the user begins anew drops the kept one.
+    s.recorder.endTake();
+    s.recorder.reset();
+    EXPECT_TRUE (s.recorder.isEmpty());
+    EXPECT_FALSE (s.recorder.copyTake (copy));
+}
+
 TEST (MidiSessionRecorder, TempoAndRateSetTheTimeBase)
 {
     MidiSessionRecorder r;
@@ -101,7 +174,8 @@ TEST (MidiSessionRecorder, TempoAndRateSetTheTimeBase)
 
     r.reset();
     r.recording = true;
-    r.recordBlock (makeBuffer ({ { 99, { 0x90, 60, 1 } }, { 100, { 0x90, 61, 1 } } }), 128);
+    // 100 samples a tick: half a tick is the boundary, a tie going to the later tick.
+    r.recordBlock (makeBuffer ({ { 49, { 0x90, 60, 1 } }, { 50, { 0x90, 61, 1 } } }), 128);
     const auto c = contentsOf (r.getSequence());
     ASSERT_EQ (c.size(), 4u);
     EXPECT_EQ (c[0].second, (std::vector<int> { 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 }));

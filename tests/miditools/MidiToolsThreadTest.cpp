@@ -4,6 +4,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/SessionTake.h"
 #include "tests/miditools/MidiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -219,4 +220,79 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
                         && d[4] == 0x01 && d[5] == 0xf7;
         ASSERT_TRUE (note || sysEx) << "event " << i << " of " << m.getRawDataSize() << " bytes";
     }
+}
+
+TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwnThread)
+{
+    // The page takes the recording into the player on the message thread while a host
+    // prepares again on a thread of its own, which begins a new take in the recorder,
+    // and saves and restores its state: the copy is made under the recorder's lock,
+    // whole, or not at all; a take that holds notes when it is asked for never reaches
+    // the player empty.
+    MidiSessionRecorder recorder;
+    MidiFilePlayer player;
+    SessionTake take (recorder, player);
+    recorder.prepare (44100.0, 64);
+    recorder.reset();
+    recorder.recording = true;
+
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer buffer;
+        buffer.ensureSize (64);
+
+        for (int i = 0; ! done.load(); ++i)
+        {
+            buffer.clear();
+            const juce::uint8 note[3] = { (juce::uint8) (i % 2 == 0 ? 0x90 : 0x80), 60, 100 };
+            buffer.addEvent (note, 3, i % 64);
+            recorder.recordBlock (buffer, 64);
+        }
+    });
+
+    std::thread host ([&]
+    {
+        // What a host does on its own thread: it prepares (which ends the take and begins
+        // another), saves the state (which copies the take not written yet) and restores
+        // one (which brings a take back).
+        for (int i = 0; ! done.load(); ++i)
+        {
+            MidiSessionRecorder::Take state;
+            if (i % 3 == 0)
+            {
+                recorder.endTake();
+                recorder.recording = true;
+            }
+            else if (recorder.copyUnwrittenTake (state) && i % 3 == 2)
+            {
+                recorder.keepTake (state.sequence);
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    // Until the page has taken a good number of takes, however the threads are scheduled.
+    int taken = 0;
+    for (int attempt = 0; taken < 200 && attempt < 10000000; ++attempt)
+    {
+        if (take.take())
+        {
+            ++taken;
+            const auto& file = take.getTakenFile();
+            if (file.getNumTracks() != 1 || file.getTrack (0)->getNumEvents() <= 2)
+            {
+                ADD_FAILURE() << "a take reached the player without its notes";
+                break;
+            }
+        }
+        recorder.recording = true;
+        std::this_thread::yield();
+    }
+
+    done = true;
+    host.join();
+    audio.join();
+    EXPECT_EQ (taken, 200);
 }

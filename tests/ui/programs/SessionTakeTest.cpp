@@ -16,6 +16,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <set>
+#include <thread>
 
 using namespace ProgramsFixture;
 
@@ -200,8 +201,36 @@ namespace
             return readWav (file);
         }
 
+        /** LOAD MIDI FILE with the file: the page plays it. */
+        void load (const juce::File& file)
+        {
+            press ("btn_Audition_LoadMidifile");
+            if (! chooseFile (file))
+                ADD_FAILURE() << "LOAD MIDI FILE opened no file dialog: " << dialog().getText();
+            pump (100);
+        }
+
         MidiFilePlayer& player() { return *processor.midiFilePlayer; }
     };
+
+    /** A MIDI file at 480 ticks a quarter note and 120 bpm holding the notes. */
+    juce::File writeMidiFile (const juce::File& target, const std::vector<Played>& notes)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& n : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 100), n.start * 960.0);
+            track.addEvent (juce::MidiMessage::noteOff (n.channel, n.note), (n.start + n.length) * 960.0);
+        }
+        track.updateMatchedPairs();
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (track);
+        target.deleteFile();
+        juce::FileOutputStream out (target);
+        file.writeTo (out);
+        return target;
+    }
 
     /** A take's length in ticks, at the recorder's 480 ticks a quarter note at 120 bpm. */
     int ticksOf (const std::vector<Played>& take)
@@ -358,6 +387,136 @@ TEST (SessionTake, AHostPreparingAgainLeavesSaveAndRenderOnTheSameTake)
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
 }
 
+TEST (SessionTake, AHostPreparingAgainWhileRecordingEndsTheTakeAndKeepsIt)
+{
+    // Notes played with the recorder on, never auditioned; then the host prepares again
+    // on a thread of its own, for another block size (as a change of device or buffer
+    // size in the standalone program does). The take played so far is the page's, as
+    // if the recorder had been switched off; recording goes on in a new take, which
+    // takes its place once it holds notes.
+    struct Case
+    {
+        const char* name;
+        bool pageClosedWhilePlaying;
+    };
+    const Case cases[] { { "played with the page closed", true }, { "played on the page", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TakePage s;
+        s.press ("btn_AuditionView");
+        s.switchRecorder (true);
+        if (c.pageClosedWhilePlaying)
+            s.press ("btn_Audition_close");
+        s.record (secondTake);
+
+        std::thread host ([&]
+        {
+            s.processor.releaseResources();
+            s.processor.prepareToPlay (rate, 2 * blockSize);
+        });
+        host.join();
+        EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder is on: it records on";
+
+        // Opening the page plays the take; on the page, Play does.
+        if (c.pageClosedWhilePlaying)
+            s.press ("btn_AuditionView");
+        else
+            s.press ("btn_Audition_Play");
+        ASSERT_EQ (s.tab(), "AUDITION");
+        EXPECT_TRUE (s.player().isPlaying()) << "the take plays";
+        EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10);
+        s.press ("btn_Audition_Play");
+        EXPECT_FALSE (s.player().isPlaying());
+
+        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the roll shows it";
+        EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 69, 71 })) << "SAVE writes it";
+        EXPECT_GT (laterNoteAgainstFirst (s.render ("kept.wav")), 0.1f) << "RENDER WAV renders it";
+
+        // The new take, once it holds notes, is the page's.
+        s.press ("btn_Audition_close");
+        s.record (firstTake);
+        s.press ("btn_AuditionView");
+        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+        EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
+    }
+}
+
+TEST (SessionTake, ATakeRecordedAfterALoadedFileTakesItsPlace)
+{
+    // A file whose second note sounds 1.5 s after its first, and a take of three notes
+    // over within a second: a render tells them apart.
+    const std::vector<Played> song { { 48, 0.0, 0.25 }, { 52, 1.5, 0.25 } };
+    const std::vector<Played> chord { { 60, 0.0, 0.2 }, { 64, 0.3, 0.2 }, { 67, 0.6, 0.2 } };
+    const std::set<int> take { 60, 64, 67 };
+
+    TakePage s;
+    const auto file = writeMidiFile (s.files.getChildFile ("song.mid"), song);
+    s.press ("btn_AuditionView");
+    s.load (file);
+    ASSERT_TRUE (s.player().isPlaying()) << "the loaded file plays";
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 48, 52 }));
+    s.play (2.2);   // to its end
+    ASSERT_FALSE (s.player().isPlaying());
+
+    s.switchRecorder (true);
+    s.record (chord);
+    s.switchRecorder (false);
+
+    EXPECT_EQ (s.notesOnThePage(), take) << "the roll shows the take";
+    s.press ("btn_Audition_close");
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), take) << "also once the page was closed and opened again";
+
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying());
+    EXPECT_NEAR (s.player().getLength(), ticksOf (chord), 10) << "Play plays the take";
+    s.press ("btn_Audition_Play");
+
+    EXPECT_EQ (s.save ("take.mid"), (std::vector<int> { 60, 64, 67 })) << "SAVE writes it";
+    EXPECT_LT (laterNoteAgainstFirst (s.render ("take.wav")), 0.05f) << "RENDER WAV renders the take, not the file";
+    EXPECT_EQ (s.notesOnThePage(), take);
+
+    // The file loaded once more takes the take's place, and keeps it while nothing new
+    // is recorded.
+    s.load (file);
+    s.play (2.2);
+    s.press ("btn_Audition_close");
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 48, 52 }));
+    s.press ("btn_Audition_Play");
+    EXPECT_NEAR (s.player().getLength(), ticksOf (song), 10) << "Play plays the file";
+    s.press ("btn_Audition_Play");
+    EXPECT_GT (laterNoteAgainstFirst (s.render ("song.wav")), 0.1f) << "RENDER WAV renders the file";
+}
+
+TEST (SessionTake, ATakeNotSavedComesBackOnThePageWithTheState)
+{
+    // Recorded and never saved, then the program quits (its state is kept) and starts
+    // again (the state is restored before anything else): the take is the page's.
+    juce::MemoryBlock state;
+    {
+        TakePage s;
+        s.press ("btn_AuditionView");
+        s.switchRecorder (true);
+        s.record (secondTake);
+        s.switchRecorder (false);
+        s.processor.getStateInformation (state);
+    }
+
+    TakePage s;
+    s.processor.setStateInformation (state.getData(), (int) state.getSize());
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the roll shows the take";
+    s.press ("btn_Audition_Play");
+    EXPECT_TRUE (s.player().isPlaying());
+    EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10) << "Play plays it";
+    s.press ("btn_Audition_Play");
+    EXPECT_GT (laterNoteAgainstFirst (s.render ("restored.wav")), 0.1f) << "RENDER WAV renders it";
+    EXPECT_EQ (s.save ("restored.mid"), (std::vector<int> { 69, 71 })) << "SAVE writes it";
+}
+
 TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
 {
     // One key struck three times, seconds apart, silent long before each stroke: the
@@ -405,5 +564,50 @@ TEST (SessionTake, ARenderedTakeKeepsTheDistancesItWasPlayedWith)
         const int onset = onsetFrom (first + (int) ((played - 0.5) * rate));
         ASSERT_GE (onset, 0) << "stroke " << i;
         EXPECT_NEAR ((onset - first) / rate, played, 0.001) << "stroke " << i;
+    }
+}
+
+TEST (SessionTake, SavedTimesAreTheTicksNearestToWhereTheStrokesFell)
+{
+    // At 44.1 kHz and the recorder's 120 bpm a tick lasts 45.9375 samples. The first
+    // stroke falls on a tick; the others fall inside ticks, and each is saved at the
+    // tick nearest to where it fell, less than half a tick from it (one cut to the tick
+    // before it would come out up to 1.04 ms early).
+    struct Stroke { int sample; int note; int tick; };   // tick: counted from the first stroke
+    const Stroke strokes[] {
+        { 4410, 60, 0 },        // tick 96 exactly
+        { 96329, 62, 2001 },    // 0.98 of the way into tick 2096
+        { 142253, 64, 3001 },   // 0.59 into tick 3096
+        { 188181, 65, 4000 },   // 0.46 into tick 4096
+    };
+    std::vector<Played> take;
+    for (const auto& stroke : strokes)
+        take.push_back ({ stroke.note, (stroke.sample + 0.5) / rate, 0.2 });
+
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.record (take);
+    const auto file = s.files.getChildFile ("strokes.mid");
+    s.press ("btn_Audition_SaveMidifile");
+    ASSERT_TRUE (s.chooseFile (file)) << s.dialog().getText();
+
+    juce::FileInputStream in (file);
+    juce::MidiFile saved;
+    ASSERT_TRUE (in.openedOk() && saved.readFrom (in));
+    std::vector<std::pair<int, double>> noteOns;
+    for (int t = 0; t < saved.getNumTracks(); ++t)
+        for (auto* e : *saved.getTrack (t))
+            if (e->message.isNoteOn())
+                noteOns.push_back ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
+
+    ASSERT_EQ (noteOns.size(), std::size (strokes));
+    for (size_t i = 0; i < noteOns.size(); ++i)
+    {
+        SCOPED_TRACE (strokes[i].note);
+        EXPECT_EQ (noteOns[i].first, strokes[i].note);
+        EXPECT_EQ (noteOns[i].second, strokes[i].tick);
+        const double fell = (strokes[i].sample - strokes[0].sample) / 45.9375;
+        EXPECT_LT (std::abs (noteOns[i].second - fell), 0.5);
     }
 }

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <initializer_list>
+
+/** A JACK client of the tests' own, on a private server: one MIDI output whose messages
+    it hands to the next period, two audio inputs whose peak it keeps, and a count of the
+    periods it has run. */
+class JackProbe
+{
+public:
+    explicit JackProbe (const juce::String& serverName)
+    {
+        jack_status_t status {};
+        client = jack_client_open ("zw6-probe", (jack_options_t) (JackNoStartServer | JackServerName), &status,
+                                   serverName.toRawUTF8());
+        openStatus = (int) status;
+        if (client == nullptr)
+            return;
+
+        midiOut = jack_port_register (client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        audioIn[0] = jack_port_register (client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        audioIn[1] = jack_port_register (client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, process, this);
+        active = jack_activate (client) == 0;
+    }
+
+    ~JackProbe()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    bool isActive() const { return active; }
+    int getOpenStatus() const { return openStatus; }
+
+    bool hasPort (const char* name) const { return jack_port_by_name (client, name) != nullptr; }
+
+    bool connect (const char* from, const char* to) const
+    {
+        const auto result = jack_connect (client, from, to);
+        return result == 0 || result == EEXIST;
+    }
+
+    juce::String fullName (const char* port) const
+    {
+        return juce::String (jack_get_client_name (client)) + ":" + port;
+    }
+
+    struct Message
+    {
+        juce::uint8 status, data1, data2;
+    };
+
+    /** Hands the messages, in order, to one JACK period; false when no period took them
+        in 5 s. */
+    bool send (std::initializer_list<Message> messages)
+    {
+        int count = 0;
+        for (const auto& m : messages)
+            if (count < (int) pending.size())
+                pending[(size_t) count++] = m;
+        pendingCount.store (count, std::memory_order_release);
+        for (int i = 0; i < 1000 && pendingCount.load() != 0; ++i)
+            juce::Thread::sleep (5);
+        return pendingCount.exchange (0) == 0;
+    }
+
+    bool send (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) { return send ({ { status, data1, data2 } }); }
+
+    /** The highest peak since the last call. */
+    float takePeak() { return peak.exchange (0.0f); }
+
+    /** The highest peak over the next `count` periods; -1 when they did not run in 5 s. */
+    float peakOverPeriods (int count)
+    {
+        const auto end = periods.load() + count;
+        takePeak();
+        for (int i = 0; i < 1000 && periods.load() < end; ++i)
+            juce::Thread::sleep (5);
+        return periods.load() >= end ? takePeak() : -1.0f;
+    }
+
+private:
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto& self = *static_cast<JackProbe*> (arg);
+
+        auto* midi = jack_port_get_buffer (self.midiOut, frames);
+        jack_midi_clear_buffer (midi);
+        if (const int count = self.pendingCount.load (std::memory_order_acquire); count > 0)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& m = self.pending[(size_t) i];
+                const jack_midi_data_t bytes[3] = { m.status, m.data1, m.data2 };
+                jack_midi_event_write (midi, 0, bytes, 3);
+            }
+            self.pendingCount.store (0, std::memory_order_release);
+        }
+
+        float blockPeak = 0.0f;
+        for (auto* port : self.audioIn)
+        {
+            const auto* samples = static_cast<const float*> (jack_port_get_buffer (port, frames));
+            for (jack_nframes_t i = 0; i < frames; ++i)
+                blockPeak = std::max (blockPeak, std::abs (samples[i]));
+        }
+
+        auto previous = self.peak.load();
+        while (blockPeak > previous && ! self.peak.compare_exchange_weak (previous, blockPeak)) {}
+        self.periods.fetch_add (1);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* midiOut = nullptr;
+    jack_port_t* audioIn[2] {};
+    bool active = false;
+    int openStatus = 0;
+    std::array<Message, 8> pending {};
+    std::atomic<int> pendingCount { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::atomic<long> periods { 0 };
+};

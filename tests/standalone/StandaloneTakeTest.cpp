@@ -1,0 +1,182 @@
+// The real standalone program as a musician records with it: the session recorder on,
+// three keys played into its MIDI port on a JACK server (the dummy driver, under a private
+// name), then the program quits each way a user or the system ends it. The take that was
+// never saved is in the settings file, and a second run brings it back and keeps it.
+
+#include "miditools/MidiSessionRecorder.h"
+#include "processor/PluginProcessor.h"
+#include "standalone/JackProbe.h"
+#include "standalone/ProgramHome.h"
+#include "standalone/ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+using namespace ProgramRunner;
+
+namespace
+{
+/** The notes a stored processor state keeps as the recorder's take: the keys struck,
+    and the keys let go. */
+struct Notes
+{
+    std::multiset<int> on, off;
+};
+
+Notes takeIn (const juce::String& encodedState)
+{
+    juce::MemoryBlock state;
+    Notes notes;
+    if (! state.fromBase64Encoding (encodedState) || state.getSize() == 0)
+        return notes;
+
+    PluginProjectAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    MidiSessionRecorder::Take take;
+    if (processor.sessionRecorder->copyTake (take))
+        for (const auto* e : take.sequence)
+        {
+            if (e->message.isNoteOn())
+                notes.on.insert (e->message.getNoteNumber());
+            else if (e->message.isNoteOff())
+                notes.off.insert (e->message.getNoteNumber());
+        }
+    return notes;
+}
+
+/** The recorder on from the start, as the setting a user switched on before leaves it. */
+void switchRecorderOnInSettings (const ProgramHome& home)
+{
+    ASSERT_TRUE (home.sharedSettingsFolder().createDirectory());
+    juce::PropertiesFile::Options options;
+    options.applicationName = "ZW6-II";
+    options.filenameSuffix = ".globals";
+    juce::PropertiesFile globals (home.sharedSettingsFolder().getChildFile ("ZW6-II.globals"), options);
+    globals.setValue ("SessionRecorder", "1");
+    ASSERT_TRUE (globals.save());
+}
+
+bool clickCloseButton (StandaloneRun& run, const WindowGeometry& window)
+{
+    return run.click (window.id, window.bounds.getWidth() - 20, 17);
+}
+
+/** The program's ports on the server, connected to the probe's. */
+bool connectProbe (JackProbe& probe)
+{
+    bool portsUp = false;
+    for (int i = 0; i < 400 && ! portsUp; ++i)
+    {
+        portsUp = probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
+        if (! portsUp)
+            juce::Thread::sleep (50);
+    }
+    return portsUp && probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in")
+           && probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8())
+           && probe.connect ("ZW6-II:out_2", probe.fullName ("in_2").toRawUTF8());
+}
+
+/** Whether the program's output rises above the level, or falls below it, within a
+    generous bound of periods (each some 20 milliseconds). */
+bool outputCrosses (JackProbe& probe, float level, bool rising)
+{
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        const float peak = probe.peakOverPeriods (4);
+        if (peak >= 0.0f && (rising ? peak > level : peak < level))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;   // 0: the window's close button
+    };
+    const Case cases[] = { { "close-button", 0 }, { "terminate", SIGTERM }, { "interrupt", SIGINT } };
+
+    // Long periods: the framework's collector of the program's MIDI input drops what
+    // waited longer than 32 blocks, which a loaded machine can make a short period do.
+    JackServer server (48000, 1024);
+    ASSERT_TRUE (server.isRunning());
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    const std::multiset<int> chord { 60, 64, 67 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProgramHome home;
+        switchRecorderOnInSettings (home);
+        const auto file = home.sharedSettingsFolder().getChildFile ("ZW6-II.settings");
+
+        // First run: three keys played into the program, then the program quits.
+        {
+            StandaloneRun run (home.folder, display.getName(), server.getName());
+            ASSERT_TRUE (run.start());
+            const auto window = run.waitForWindow();
+            ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+
+            JackProbe probe (server.getName());
+            ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
+            ASSERT_TRUE (connectProbe (probe)) << ProgramRunner::run ({ "jack_lsp" }, run.environment()) << run.getOutput();
+            const float idle = probe.peakOverPeriods (40);
+            ASSERT_GE (idle, 0.0f) << "the server runs its periods";
+
+            // The keys one after the other. Struck means twice as loud as before and
+            // clearly above the quiet, and let go means far below the key's own level
+            // again: each event has passed through a block of the program, where the
+            // recorder takes it.
+            for (const int key : chord)
+            {
+                SCOPED_TRACE (key);
+                const float before = probe.peakOverPeriods (4);
+                ASSERT_TRUE (probe.send (0x90, (juce::uint8) key, 100));
+                ASSERT_TRUE (outputCrosses (probe, std::max ({ 0.02f, 8.0f * idle, 2.0f * before }), true)) << "the key sounds";
+                const float playing = probe.peakOverPeriods (20);
+                ASSERT_TRUE (probe.send (0x80, (juce::uint8) key, 0));
+                ASSERT_TRUE (outputCrosses (probe, 0.25f * playing, false)) << "the key is let go";
+            }
+            run.screenshot (window.id, juce::String ("take-played-") + c.name);
+
+            if (c.signal == 0)
+                ASSERT_TRUE (clickCloseButton (run, window));
+            else
+                run.signal (c.signal);
+            auto status = run.waitForExit();
+            if (status == -1 && c.signal == 0)
+            {
+                // A loaded virtual display now and then loses a click; the picture shows
+                // where the pointer was. One more click is allowed.
+                run.screenshot (window.id, "take-close-button-click-lost");
+                clickCloseButton (run, window);
+                status = run.waitForExit();
+            }
+            EXPECT_EQ (status, 0) << run.getOutput();
+        }
+
+        ASSERT_TRUE (file.existsAsFile());
+        const auto kept = takeIn (openSettings (file)->getValue ("filterState"));
+        EXPECT_EQ (kept.on, chord) << "the take is kept with the program's state";
+        EXPECT_EQ (kept.off, chord);
+
+        // Second run: the take comes back, still not saved, and quitting keeps it again.
+        {
+            StandaloneRun run (home.folder, display.getName(), server.getName());
+            ASSERT_TRUE (run.start());
+            ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+            run.signal (SIGTERM);
+            EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+        }
+
+        const auto again = takeIn (openSettings (file)->getValue ("filterState"));
+        EXPECT_EQ (again.on, chord) << "the take came back and was kept again";
+        EXPECT_EQ (again.off, chord);
+    }
+}
