@@ -98,7 +98,15 @@ void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
     // at an exact fraction of it, each engine sample held for whole host samples.
     const auto rates = EngineRate::forHostRate (sampleRate);
     const float engineRate = rates.engineRate;
-    holdFactor = rates.holdFactor;
+    if (rates.holdFactor != holdFactor)
+    {
+        // Host samples counted into a hold group of the old length mean nothing in one of
+        // the new length (a count past its end would send the render backwards): the
+        // first block at the new rate starts a group of its own.
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        holdFactor = rates.holdFactor;
+        liveHold = {};
+    }
 
     if (engineRate != engineSampleRate || signalChain == nullptr)
     {
