@@ -50,6 +50,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         logToHost (line);
         logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
     }
+    preparedBlockSize.store (juce::jmax (1, samplesPerBlock), std::memory_order_relaxed);
 
     {
         // An offline render owns the chain and the sequence until it ends: the engine's
@@ -160,7 +161,7 @@ bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
     return listening;
 }
 
-void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
     const AudioThreadMarker::Scope renderingAudio;
