@@ -103,3 +103,50 @@ TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
         }
     }
 }
+
+TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
+{
+    // One block of `length` samples, with notes struck inside its later parts, against
+    // the same notes in blocks of the announced length; then a few ordinary blocks, so
+    // that what the long block left behind is heard too.
+    struct Case { int announced, length; };
+    const Case cases[] = { { 512, 1024 }, { 512, 4096 }, { 512, 16384 }, { 64, 1001 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.length) + " samples after announcing " + juce::String (c.announced));
+        const HangWatchdog watchdog ("a block longer than announced");
+        const int notesAt[] = { 0, c.announced - 1, c.announced, c.length / 2 + 3, c.length - 1 };
+        const int pitches[] = { 60, 64, 67, 71, 74 };
+
+        std::vector<float> whole[4], pieces[4];
+        for (const bool inPieces : { false, true })
+        {
+            Vst3Direct::DirectInstance instance;
+            ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+            ASSERT_TRUE (instance.start (44100.0, c.announced));
+            Vst3Direct::Processing processing (instance.component);
+            auto& kept = inPieces ? pieces : whole;
+
+            for (int start = 0; start < c.length; start += inPieces ? c.announced : c.length)
+            {
+                const int numSamples = inPieces ? std::min (c.announced, c.length - start) : c.length;
+                Vst3Direct::EventList notes;
+                for (size_t n = 0; n < std::size (notesAt); ++n)
+                    if (notesAt[n] >= start && notesAt[n] < start + numSamples)
+                        notes.addNoteOn (0, pitches[n], notesAt[n] - start);
+                runAndKeep (processing, numSamples, &notes, nullptr, kept);
+            }
+            for (int b = 0; b < 8; ++b)
+                runAndKeep (processing, c.announced, nullptr, nullptr, kept);
+        }
+
+        for (size_t ch = 0; ch < 4; ++ch)
+        {
+            SCOPED_TRACE ("channel " + juce::String ((int) ch));
+            ASSERT_EQ (whole[ch].size(), pieces[ch].size());
+            EXPECT_TRUE (whole[ch] == pieces[ch]) << "largest difference " << rendered::maxDifference (whole[ch], pieces[ch], 0, whole[ch].size());
+            EXPECT_GT (rendered::peak (whole[ch], (size_t) c.length - 1, whole[ch].size()), 0.01f) << "the notes sound on after the long block";
+        }
+    }
+}

@@ -70,3 +70,44 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
     EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 }
+
+TEST (RealtimeSafety, Vst3BlockLongerThanAnnouncedNeitherAllocatesNorWaits)
+{
+    // Announced 512, handed 4,096 with notes in its later parts: the wrapper plays it in
+    // pieces of 512 with the room it made at set-up.
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+    constexpr int announced = 512, longBlock = 4096;
+    ASSERT_TRUE (instance.start (44100.0, announced));
+    Vst3Direct::Processing processing (instance.component);
+    for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+        channel->reserve (longBlock);   // the host's own buffers, made beforehand
+
+    Vst3Direct::EventList notes;
+    notes.addNoteOn (0, 60, 100);
+    notes.addNoteOn (0, 64, announced + 7);
+    notes.addNoteOn (1, 48, longBlock - 1);
+
+    Steinberg::tresult result = Steinberg::kResultFalse;
+    float peak = 0.0f;
+    AudioThreadGuard::Counts counts;
+    std::thread audio ([&]
+    {
+        const AudioThreadGuard::Scope audioThread;
+        processing.run (announced, nullptr, nullptr);   // the thread's own storage, as above
+        AudioThreadGuard::resetCounts();
+        result = processing.run (longBlock, &notes, nullptr);
+        peak = processing.peak();
+        for (int block = 0; block < 4; ++block)
+            processing.run (announced, nullptr, nullptr);
+        counts = AudioThreadGuard::counts();
+    });
+    audio.join();
+
+    EXPECT_EQ (result, Steinberg::kResultTrue);
+    EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
+    EXPECT_LT (peak, 1.0e9f);
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+}
