@@ -18,6 +18,8 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
     constexpr int blockSize = 512;
     ASSERT_TRUE (instance.start (44100.0, blockSize));
     Vst3Direct::Processing processing (instance.component);
+    for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+        channel->reserve (blockSize);   // the host's own buffers, made beforehand
 
     // Every stand-in the wrapper offers changes in the same block: 16 channels of
     // controllers 0 to 127, after touch and pitch bend.
@@ -38,19 +40,18 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
     chord.addNoteOn (0, 60, 0);
     chord.addNoteOn (0, 64, 0);
 
-    // One audio thread for the whole session, as a host has: its first block makes the
-    // thread's own storage for the module (as any first call on a thread does), so the
-    // count starts after it. The first block with the changes is the one that found the
-    // wrapper's MIDI buffer too small; the notes follow them.
+    // One audio thread for the whole session, as a host has, new to the module: its
+    // first block counts too (the module's thread-local data is there for every thread
+    // without a call to the heap). The first block with the changes is the one that
+    // found the wrapper's MIDI buffer too small; the notes follow them.
     constexpr int numBlocks = 12;
     std::array<Steinberg::tresult, numBlocks> results {};
     float idlePeak = 0.0f, peak = 0.0f;
     AudioThreadGuard::Counts counts;
+    AudioThreadGuard::resetCounts();
     std::thread audio ([&]
     {
         const AudioThreadGuard::Scope audioThread;
-        processing.run (blockSize, nullptr, nullptr);
-        AudioThreadGuard::resetCounts();
         for (int block = 0; block < numBlocks; ++block)
         {
             results[(size_t) block] = processing.run (blockSize, block == 2 ? &chord : nullptr,
@@ -91,11 +92,10 @@ TEST (RealtimeSafety, Vst3BlockLongerThanAnnouncedNeitherAllocatesNorWaits)
     Steinberg::tresult result = Steinberg::kResultFalse;
     float peak = 0.0f;
     AudioThreadGuard::Counts counts;
+    AudioThreadGuard::resetCounts();
     std::thread audio ([&]
     {
         const AudioThreadGuard::Scope audioThread;
-        processing.run (announced, nullptr, nullptr);   // the thread's own storage, as above
-        AudioThreadGuard::resetCounts();
         result = processing.run (longBlock, &notes, nullptr);
         peak = processing.peak();
         for (int block = 0; block < 4; ++block)
