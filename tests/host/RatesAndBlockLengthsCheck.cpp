@@ -31,10 +31,10 @@ Vst::ParamID parameterId (Vst::IEditController& controller, const char* controlI
     return Vst::kNoParamId;
 }
 
-/** setupProcessing for real-time blocks at the rate, then setActive (true). */
-bool activate (Vst3Direct::DirectInstance& instance, double rate, int maxSamplesPerBlock)
+/** setupProcessing for blocks at the rate (real-time or offline), then setActive (true). */
+bool activate (Vst3Direct::DirectInstance& instance, double rate, int maxSamplesPerBlock, Steinberg::int32 mode)
 {
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxSamplesPerBlock, rate };
+    Vst::ProcessSetup setup { mode, Vst::kSample32, maxSamplesPerBlock, rate };
     return instance.processor->setupProcessing (setup) == Steinberg::kResultOk
         && instance.component->setActive (true) == Steinberg::kResultOk;
 }
@@ -53,11 +53,14 @@ void runAndKeep (Vst3Direct::Processing& processing, int numSamples, Vst3Direct:
 TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
 {
     // Three blocks of 37 samples leave the first rate's hold group unfinished; the host
-    // then deactivates, sets up the second rate and plays blocks of one size.
-    struct Change { double from, to; };
+    // then deactivates, sets up the second rate and plays blocks of one size, in real
+    // time or offline.
+    struct Change { double from, to; Steinberg::int32 mode; };
     const Change changes[] = {
-        { 384000.0, 48000.0 }, { 352800.0, 44100.0 }, { 384000.0, 96000.0 }, { 192000.0, 48000.0 },
-        { 176400.0, 44100.0 }, { 384000.0, 192000.0 }, { 8000.0, 384000.0 },
+        { 384000.0, 48000.0, Vst::kRealtime },  { 352800.0, 44100.0, Vst::kOffline },
+        { 384000.0, 96000.0, Vst::kOffline },   { 192000.0, 48000.0, Vst::kRealtime },
+        { 176400.0, 44100.0, Vst::kRealtime },  { 384000.0, 192000.0, Vst::kRealtime },
+        { 8000.0, 384000.0, Vst::kRealtime },
     };
     const int blockSizesAfter[] = { 1, 16, 37, 8192 };
 
@@ -66,6 +69,7 @@ TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
         Vst3Direct::DirectInstance instance;
         ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
         Vst3Direct::Processing processing (instance.component);
+        processing.processMode = change.mode;
 
         // One clear tone on the dry bus: only the 8' drawbars, no vibrato.
         Vst3Direct::ParameterChanges registration;
@@ -77,16 +81,16 @@ TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
         for (const int blockSize : blockSizesAfter)
         {
             const auto what = "blocks of " + juce::String (blockSize) + " after a change from " + juce::String (change.from)
-                            + " Hz to " + juce::String (change.to) + " Hz";
+                            + " Hz to " + juce::String (change.to) + " Hz" + (change.mode == Vst::kOffline ? ", offline" : "");
             SCOPED_TRACE (what);
             const HangWatchdog watchdog (what.toRawUTF8());
 
-            ASSERT_TRUE (activate (instance, change.from, 128));
+            ASSERT_TRUE (activate (instance, change.from, 128, change.mode));
             for (int b = 0; b < 3; ++b)
                 ASSERT_EQ (processing.run (37, nullptr, b == 0 ? &registration : nullptr), Steinberg::kResultTrue);
             ASSERT_EQ (instance.component->setActive (false), Steinberg::kResultOk);
 
-            ASSERT_TRUE (activate (instance, change.to, blockSize));
+            ASSERT_TRUE (activate (instance, change.to, blockSize, change.mode));
             Vst3Direct::EventList note;
             note.addNoteOn (0, 69, 0);
             std::vector<float> kept[4];
