@@ -105,6 +105,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // grows these buffers itself.
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
+    longBlockMidi.ensureSize ((size_t) longBlockMidiRoom);
+    pieceMidi.ensureSize ((size_t) longBlockMidiRoom);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();

@@ -20,6 +20,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 
 class QvoMidiMapManager;
@@ -429,6 +430,19 @@ private:
     void handleProgramChangeRequests();
     void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
     void routeFilePlayerEvents();
+
+    /** One block no longer than the length the host prepared for. processBlock hands a
+        longer one over in pieces of that length, each played as the host's own block of
+        that length would be (PluginProcessorLongBlocks). */
+    void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** The block length of the last prepareToPlay; no limit before the first. */
+    std::atomic<int> preparedBlockSize { std::numeric_limits<int>::max() };
+    /** The host's events of a longer block, kept aside while its pieces play, and the
+        events of one piece. Their room is made with the processor, several times what a
+        wrapper reserves for a block's events (only a host that sends more in one block
+        than that makes them grow). */
+    juce::MidiBuffer longBlockMidi, pieceMidi;
+    static constexpr int longBlockMidiRoom = 65536;
 
     /** Program changes received by MIDI, handed to the message thread. */
     struct ProgramChangeHandOver : RealtimeAsyncUpdater
