@@ -387,8 +387,7 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
         ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
         {
             if (scriptProcessor != nullptr)
-                if (auto* scripts = document.getChildByName (UnsavedScripts::tagName))
-                    scriptProcessor->restoreUnsavedScripts (*scripts);
+                scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName));
         });
 }
 

@@ -46,7 +46,9 @@ namespace ProgramHostState
 
         auto document = parseStateBlock (data, sizeInBytes);
 
-        if (document != nullptr && readBeside)
+        // What was kept beside the program is read from a state document of ours only: a
+        // foreign one changes nothing.
+        if (document != nullptr && readBeside && document->hasTagName (bank.getFileStem()))
             readBeside (*document);
 
         if (document == nullptr || ! bank.applyStateElement (*document))

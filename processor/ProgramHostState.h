@@ -20,8 +20,8 @@ namespace ProgramHostState
 
     /** Restores the parameters from a state blob and posts "ProgramChanged" when the
         document named a program. A short, foreign or damaged blob changes nothing and
-        gives false. `readBeside`, when given, sees every document that parsed, so that
-        what was kept beside the program comes back too. */
+        gives false. `readBeside`, when given, sees every state document of ours that
+        parsed, so that what was kept beside the program comes back too. */
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
                   const std::function<void (const juce::XmlElement& document)>& readBeside = {});
 
