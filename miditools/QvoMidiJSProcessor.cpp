@@ -148,6 +148,14 @@ bool QvoMidiJSProcessor::runScript()
     return tab != nullptr && runTab (*tab);
 }
 
+bool QvoMidiJSProcessor::runMarkedScript()
+{
+    for (auto* tab : tabs)
+        if (tab->running)
+            return runTab (*tab);
+    return false;
+}
+
 bool QvoMidiJSProcessor::runTab (ScriptTab& runningTab)
 {
     auto* tab = &runningTab;
@@ -545,6 +553,10 @@ void QvoMidiJSProcessor::openQueuedScripts()
         appendToConsole ("The restored state held " + juce::String (restored.leftOut + (int) restored.scripts.size())
                          + " unsaved scripts: only the first " + juce::String (UnsavedScripts::maxScripts)
                          + " were opened again.\n");
+
+    if (onRestoredScriptsOpened)
+        onRestoredScriptsOpened (std::any_of (restored.scripts.begin(), restored.scripts.end(),
+                                              [] (const UnsavedScripts::Script& s) { return s.running; }));
 }
 
 void QvoMidiJSProcessor::reopenScripts (const UnsavedScripts::Queued& restored)

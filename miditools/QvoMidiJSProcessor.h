@@ -129,6 +129,17 @@ public:
         before the tabs show them. */
     void restoreUnsavedScripts (const juce::XmlElement* element);
 
+    /** Called on the message thread once the scripts of a restored state are open, with
+        whether one of them is marked as the script that was running. */
+    std::function<void (bool runningScriptCameBack)> onRestoredScriptsOpened;
+
+    /** Runs the open script marked as running (see ScriptTab::running), without bringing
+        it to the front. False when none is marked, or as runScript. */
+    bool runMarkedScript();
+
+    /** Writes a line to the console (message thread). */
+    void report (const juce::String& line) { appendToConsole (line + "\n"); }
+
     //==============================================================================
     const juce::String& getConsoleText() const noexcept { return consoleText; }
     const juce::String& getPathLineText() const noexcept { return pathLineText; }

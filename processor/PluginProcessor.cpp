@@ -27,6 +27,8 @@
 #include "processor/SubPresets.h"
 #include "widgets/QvoHostLoggerWindow.h"
 
+#include <utility>
+
 namespace
 {
 juce::String desktopPath()
@@ -106,6 +108,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
+    scriptProcessor->onRestoredScriptsOpened = [this] (bool running) { runRestoredScript (running); };
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();
 
     loadGlobalSettings();
@@ -487,15 +490,41 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
 
         if (scriptProcessorEnabled)
         {
-            const juce::URL script (getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText));
-            scriptProcessorEnabled = scriptProcessor->loadScriptFile (script, true);
-            if (! scriptProcessorEnabled)
+            const auto path = getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText);
+
+            // A script run without ever being saved has no file to load: it comes back
+            // with the organ's state, among the unsaved scripts, and runs once it is open.
+            if (path.isEmpty())
+            {
+                awaitingRunningScript = true;
+            }
+            else if (! (scriptProcessorEnabled = scriptProcessor->loadScriptFile (juce::URL (path), true)))
             {
                 setGlobalSetting ("MidiProcessor_Script", "");
                 setGlobalSetting ("MidiProcessor_Enable", "0");
+                scriptProcessor->report ("The script that was running, " + path
+                                         + ", could not be loaded: the MIDI processor is switched off.");
             }
         }
     }
+}
+
+void PluginProjectAudioProcessor::runRestoredScript (bool runningScriptCameBack)
+{
+    // Only the first restore after start decides: the state the organ was saved with.
+    if (! std::exchange (awaitingRunningScript, false) || ! scriptProcessorEnabled)
+        return;
+
+    if (runningScriptCameBack && scriptProcessor->runMarkedScript())
+        return;
+
+    // A script that does not run must not stay switched on: it would do nothing to the
+    // MIDI while the page says it works.
+    setGlobalSetting ("MidiProcessor_Enable", "0");
+    scriptProcessorEnabled = false;
+    scriptProcessor->report (runningScriptCameBack
+                                 ? juce::String ("The unsaved script that was running did not run again: the MIDI processor is switched off.")
+                                 : juce::String ("The unsaved script that was running did not come back with the organ's state: the MIDI processor is switched off."));
 }
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()
