@@ -386,12 +386,18 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     logToHost ("setStateInformation()");
-    if (programManager != nullptr)
-        ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
-        {
-            if (scriptProcessor != nullptr)
-                scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName));
-        });
+    if (programManager == nullptr)
+        return;
+
+    juce::String problem;
+    ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
+    {
+        if (scriptProcessor != nullptr)
+            scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName));
+    }, &problem);
+
+    if (problem.isNotEmpty())
+        addRecoveryReport ("The state the host gave back could not be read (it " + problem + "): nothing of it was restored.");
 }
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
