@@ -361,7 +361,8 @@ void QvoMidiJSProcessor::closeTab (int index)
     if (! juce::isPositiveAndBelow (index, tabs.size()))
         return;
 
-    tabs.remove (index);
+    // The tab goes once the window has let go of its editor, which listens to its document.
+    const std::unique_ptr<ScriptTab> closing (tabs.removeAndReturn (index));
     currentTab = tabs.isEmpty() ? -1 : 0;
     keepUnsavedScripts();
 
