@@ -103,12 +103,12 @@ TEST (Vst3ScriptState, AProjectOpenedAfterAnotherGivesBackItsOwnScriptsOnly)
         openProject (*plugin, *project);
         auto saved = storedDocument (*plugin);
         ASSERT_NE (saved, nullptr);
-        EXPECT_EQ (scriptTextsIn (*saved), juce::StringArray (typed));
+        EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n"), typed);
     }
 
     // A project without scripts closes those of the one before.
     openProject (*plugin, *document);
     auto saved = storedDocument (*plugin);
     ASSERT_NE (saved, nullptr);
-    EXPECT_TRUE (scriptTextsIn (*saved).isEmpty());
+    EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n"), juce::String());
 }
