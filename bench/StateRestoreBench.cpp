@@ -2,7 +2,8 @@
 // reading their XML (against the framework's own parser, where that ends in reasonable
 // time), of states with long unsaved scripts and with many of them, and of the first save
 // after such a restore. A restore is linear in the state's size when the time per
-// kilobyte stays flat from the smallest to the largest state.
+// kilobyte stays flat from the smallest to the largest state. Times are the CPU time of
+// the thread that does the work.
 //
 //   zw6_bench_state
 //   MALLOC_MMAP_THRESHOLD_=1073741824 zw6_bench_state   (a heap that keeps large blocks)
@@ -15,7 +16,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -23,11 +23,13 @@
 
 namespace
 {
+/** The calling thread's CPU time for the work: what other load on the machine takes from
+    the core does not count (a restore runs on one thread). */
 double millisecondsOf (const std::function<void()>& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = BenchRunSupport::threadCpuSeconds();
     work();
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    return (BenchRunSupport::threadCpuSeconds() - start) * 1000.0;
 }
 
 double medianMilliseconds (int runs, const std::function<void()>& work)
