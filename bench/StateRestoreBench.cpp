@@ -6,7 +6,7 @@
 // the thread that does the work.
 //
 //   zw6_bench_state
-//   MALLOC_MMAP_THRESHOLD_=1073741824 zw6_bench_state   (a heap that keeps large blocks)
+//   MALLOC_MMAP_THRESHOLD_=33554432 zw6_bench_state   (a heap that keeps large blocks)
 
 #include "bench/BenchRunSupport.h"
 #include "core/files/UserFiles.h"
