@@ -85,6 +85,11 @@ public:
     void setGlobalSetting (const juce::String& key, const juce::String& value);
     /** Reads every key the processor mirrors; called once by the constructor. */
     void loadGlobalSettings();
+    /** Message thread, once the scripts of a restored state are open: runs the one that
+        was running when a script without a file was enabled at start, or switches the
+        processor off (with a word in the script console) when it did not come back or
+        does not run. */
+    void runRestoredScript (bool runningScriptCameBack);
     /** Puts an all-notes-off on every channel into the on-screen keyboard's display. */
     void resetKeyboardDisplay();
     /** Stores the signal chain's drawbar presets 1-9 under "UP1".."UP9", "LO1".."LO9". */
@@ -334,6 +339,8 @@ public:
 
     std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
     std::atomic<bool>& scriptProcessorEnabled = globalSettings.scriptProcessorEnabled;
+    /** Enabled at start with a script that had no file: it is to come with the state. */
+    bool awaitingRunningScript = false;
     std::unique_ptr<QvoMidiChordDetector> chordDetector;
 
     /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
