@@ -20,6 +20,10 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/de
 "$build_dir/bench/zw6_bench" "$@"
 "$build_dir/bench/zw6_bench_peer" "$@"
 
+# Reading, saving and merging settings files of growing numbers of keys.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_settings >/dev/null
+"$build_dir/bench/zw6_bench_settings"
+
 # The MIDI file player's worst block with the costliest file we know.
 ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_fileplayer >/dev/null
 "$build_dir/bench/zw6_bench_fileplayer"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/SettingsFile.h"
+#include "core/files/SettingsKeys.h"
 #include "processor/FileFingerprint.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ public:
     std::function<void (const juce::String& report)> onFileReport;
 
     /** Moves the file aside when it exists but cannot be read as settings (read as the
-        settings are read: UTF-8, or ISO 8859-1 when its bytes are no UTF-8). Returns the
+        settings are read: see decodeSettingsText). Returns the
         report, empty when the file is missing or fine; `movedAside` tells whether the
         file is out of the way (true too when there was nothing to move). */
     static juce::String keepAsideWhenUnreadable (const juce::File& file, bool& movedAside);
@@ -61,8 +62,11 @@ private:
         not be written over. */
     bool takeInOtherWrites();
     void report (const juce::String& text);
+    bool isChanged (const juce::String& key) const;
+    void forgetChangedKeys();
 
-    juce::StringArray changedKeys;
+    // The keys this instance set since it last read or wrote the file.
+    UserFiles::SettingsKeyIndex changedKeys;
     FileFingerprint knownFile;
     const int saveDelayMs;
     bool writeFailureReported = false;

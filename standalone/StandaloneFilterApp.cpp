@@ -29,10 +29,7 @@ juce::String whyUnusable (const juce::File& file)
         return {};
     }
 
-    juce::String why;
-    if (const auto xml = UserFiles::parseXmlFile (file, &why))
-        why = xml->hasTagName (UserFiles::SettingsFile::documentTag) ? "is in an encoding the settings are not read in"
-                                                                     : "is not a settings document";
+    const auto why = UserFiles::SettingsFile::whyUnreadable (file);
     return why.isNotEmpty() ? why : juce::String ("cannot be read");
 }
 } // namespace
