@@ -65,6 +65,13 @@ juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file
     if (! file.exists() && ! file.isSymbolicLink())
         return {};
 
+    // A link to a file that is not there (on a drive not mounted yet, say) holds nothing
+    // to keep aside: it is the user's, and stays. The settings start from their defaults,
+    // and are saved through it once its folder is back. A loop of links leads nowhere
+    // ever and is moved aside.
+    if (! file.exists() && UserFiles::resolveLinks (file) != file)
+        return {};
+
     // Checked by the reader itself: a file that a looser check passes (one in UTF-16, say)
     // but the reader cannot take would read as empty, and the first save would write
     // over the user's keys.
@@ -72,12 +79,6 @@ juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file
         return {};
 
     return moveUnreadableAside (file, movedAside);
-}
-
-void SharedSettingsFile::report (const juce::String& text)
-{
-    if (text.isNotEmpty() && onFileReport != nullptr)
-        onFileReport (text);
 }
 
 bool SharedSettingsFile::takeInOtherWrites()
@@ -160,15 +161,10 @@ bool SharedSettingsFile::saveShared()
     if (! takeInOtherWrites())
         return false;
 
+    // A write that fails is reported by save, once until one succeeds.
     if (! save())
-    {
-        if (! writeFailureReported)
-            report ("The settings file " + getFile().getFullPathName() + " could not be written.");
-        writeFailureReported = true;
         return false;
-    }
 
-    writeFailureReported = false;
     forgetChangedKeys();
     knownFile = FileFingerprint::of (getFile());
     return true;

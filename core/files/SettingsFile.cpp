@@ -117,8 +117,16 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    const auto failed = [this]
+    {
+        if (! writeFailureReported)
+            report ("The settings file " + file.getFullPathName() + " could not be written.");
+        writeFailureReported = true;
         return false;
+    };
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return failed();
 
     juce::XmlElement document (documentTag);
     const auto& keys = getAllProperties().getAllKeys();
@@ -141,10 +149,17 @@ bool SettingsFile::save()
     }
 
     if (! writeXml (document, file))
-        return false;
+        return failed();
 
     needsWriting = false;
+    writeFailureReported = false;
     return true;
+}
+
+void SettingsFile::report (const juce::String& text)
+{
+    if (text.isNotEmpty() && onFileReport != nullptr)
+        onFileReport (text);
 }
 
 bool SettingsFile::saveIfNeeded()

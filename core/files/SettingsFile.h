@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace UserFiles
 {
 /** A file of named values in the framework's XML properties format ("PROPERTIES" with one
@@ -27,7 +29,10 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Writes every value now; false when the file could not be written. */
+    /** Writes every value now; false when the file could not be written, which is
+        reported (onFileReport) once until a write succeeds again: the file is saved in
+        the background too, and a user on a read-only disk is told once, not at every
+        change. */
     bool save();
     /** Writes when a value changed since the last write. */
     bool saveIfNeeded();
@@ -62,13 +67,19 @@ public:
 
     static constexpr const char* documentTag = "PROPERTIES";
 
+    /** Called with a line of text when the file could not be written, or (the shared
+        settings) had to be moved aside. */
+    std::function<void (const juce::String& report)> onFileReport;
+
 protected:
     void propertyChanged() override;
+    void report (const juce::String& text);
 
     /** Replaces the held values by these, under the lock. */
     void replaceAllValues (const juce::StringPairArray& values);
 
     juce::uint64 keyComparisons = 0;
+    bool writeFailureReported = false;
 
 private:
     void timerCallback() override;

@@ -252,6 +252,62 @@ TEST (StandaloneProgram, AnUnreadableSettingsFileIsKeptAsideAndReplaced)
     EXPECT_TRUE (settings->containsKey ("filterState"));
 }
 
+TEST (StandaloneProgram, ASettingsFileBehindALinkStaysALinkAndASaveThatFailsIsTold)
+{
+    struct Case
+    {
+        const char* what;
+        bool folderBackBeforeQuitting;
+    };
+    const Case cases[] = { { "the folder stays away", false }, { "the folder is back before the program ends", true } };
+
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProgramHome home;
+        ASSERT_TRUE (home.ownSettingsFolder().createDirectory());
+
+        // The settings kept on a drive that is not mounted.
+        const auto drive = home.folder.getChildFile ("removable-drive");
+        const auto target = drive.getChildFile ("settings").getChildFile ("ZW6-II.settings");
+        const auto file = home.ownSettingsFolder().getChildFile ("ZW6-II.settings");
+        ASSERT_TRUE (target.createSymbolicLink (file, true));
+
+        StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+        ASSERT_TRUE (run.start());
+        ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+        if (c.folderBackBeforeQuitting)
+        {
+            ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        }
+        run.signal (SIGTERM);
+        EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+
+        const auto output = run.getOutput();
+        EXPECT_TRUE (file.isSymbolicLink() && file.getLinkedTarget() == target) << "the user's link was replaced";
+        EXPECT_TRUE (output.contains ("The settings file " + file.getFullPathName() + " leads to " + target.getFullPathName()
+                                      + ", which is in a folder that does not exist"))
+            << output;
+
+        const auto failure = "The settings file " + file.getFullPathName() + " could not be written.";
+        if (c.folderBackBeforeQuitting)
+        {
+            EXPECT_FALSE (output.contains (failure)) << output;
+            auto settings = openSettings (target);
+            EXPECT_TRUE (settings->containsKey ("WindowBounds"));
+            EXPECT_NEAR (volumeInState (settings->getValue ("filterState")), 0.7f, 0.0005f);
+        }
+        else
+        {
+            EXPECT_TRUE (output.contains (failure)) << output;
+            EXPECT_FALSE (drive.exists()) << "the save made the folders the link leads through";
+        }
+    }
+}
+
 TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
 {
     VirtualDisplay display;
