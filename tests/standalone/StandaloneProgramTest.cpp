@@ -357,8 +357,31 @@ enum class HostileSettings
     stateCountWrapped,   // 4294967291 bytes, read as the int -5
     stateCountHuge,      // 2,000,000,000 bytes named by four characters
     utf16LittleEndian,   // the user's keys in UTF-16 with its byte-order mark
-    utf16BigEndian
+    utf16BigEndian,
+    mixedTextInAValue    // UTF-8 and a stray byte in one value: neither reading keeps it whole
 };
+
+/** What the program says of the file it moved aside ("could not be read (it ...)"), or
+    nullptr when the file reads and stays. */
+const char* reasonGiven (HostileSettings kind)
+{
+    switch (kind)
+    {
+        case HostileSettings::nestedDocument:     return "is nested too deeply";
+        case HostileSettings::nestedDeviceState:  return nullptr;
+        case HostileSettings::fifo:
+        case HostileSettings::linkToDevice:       return "is not a regular file";
+        case HostileSettings::documentTypeEntity:
+        case HostileSettings::documentTypeQuote:  return "has a document type declaration";
+        case HostileSettings::stateCountNegative:
+        case HostileSettings::stateCountWrapped:
+        case HostileSettings::stateCountHuge:     return "holds a processor state that cannot be decoded";
+        case HostileSettings::utf16LittleEndian:
+        case HostileSettings::utf16BigEndian:     return "is in an encoding the settings are not read in";
+        case HostileSettings::mixedTextInAValue:  return "mixes UTF-8 with other bytes in one value";
+    }
+    return nullptr;
+}
 
 /** The text in UTF-16 with its byte-order mark, as some editors save it. */
 juce::MemoryBlock utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
@@ -447,6 +470,13 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
             ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
             break;
         }
+        case HostileSettings::mixedTextInAValue:
+        {
+            const char text[] = "<PROPERTIES><VALUE name=\"WindowBounds\" val=\"40 60 900 700\"/>"
+                                "<VALUE name=\"organistsOwnNote\" val=\"\xc3\x9c" "bung \xe9t\xe9\"/></PROPERTIES>";
+            ASSERT_TRUE (file.replaceWithData (text, sizeof (text) - 1));
+            break;
+        }
     }
 
     // A FIFO or a link to a device is no content to compare.
@@ -464,9 +494,11 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
     const auto aside = home.ownSettingsFolder().getChildFile ("ZW6-II.settings.unreadable");
     struct stat info {};
     const bool keptAside = ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0;
-    if (kind == HostileSettings::nestedDeviceState)
+    const auto* reason = reasonGiven (kind);
+    if (reason == nullptr)
     {
         EXPECT_FALSE (keptAside);
+        EXPECT_FALSE (run.getOutput().contains ("could not be read")) << run.getOutput();
     }
     else
     {
@@ -479,11 +511,8 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
         {
             EXPECT_TRUE (bytesOf (aside) == original);
         }
-        EXPECT_TRUE (run.getOutput().contains ("was moved to " + aside.getFullPathName())) << run.getOutput();
-        const bool badState = kind == HostileSettings::stateCountNegative || kind == HostileSettings::stateCountWrapped
-                           || kind == HostileSettings::stateCountHuge;
-        const bool utf16 = kind == HostileSettings::utf16LittleEndian || kind == HostileSettings::utf16BigEndian;
-        EXPECT_TRUE (run.getOutput().contains (badState ? "a processor state that cannot be decoded" : utf16 ? "encoding" : ""))
+        EXPECT_TRUE (run.getOutput().contains ("The standalone settings file " + file.getFullPathName() + " could not be read (it "
+                                               + reason + ") and was moved to " + aside.getFullPathName()))
             << run.getOutput();
     }
 
@@ -500,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                              HostileSettings::documentTypeEntity, HostileSettings::documentTypeQuote,
                                              HostileSettings::stateCountNegative, HostileSettings::stateCountWrapped,
                                              HostileSettings::stateCountHuge, HostileSettings::utf16LittleEndian,
-                                             HostileSettings::utf16BigEndian),
+                                             HostileSettings::utf16BigEndian, HostileSettings::mixedTextInAValue),
                           [] (const auto& tested)
                           {
                               switch (tested.param)
@@ -516,6 +545,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                   case HostileSettings::stateCountHuge:    return std::string ("StateCountHuge");
                                   case HostileSettings::utf16LittleEndian: return std::string ("Utf16LittleEndian");
                                   case HostileSettings::utf16BigEndian:    return std::string ("Utf16BigEndian");
+                                  case HostileSettings::mixedTextInAValue: return std::string ("MixedTextInAValue");
                               }
                               return std::string();
                           });
