@@ -22,6 +22,7 @@ struct JackLibrary
     decltype (&::jack_port_name) portName = nullptr;
     decltype (&::jack_port_get_buffer) portGetBuffer = nullptr;
     decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
+    decltype (&::jack_on_info_shutdown) onInfoShutdown = nullptr;
     decltype (&::jack_activate) activate = nullptr;
     decltype (&::jack_deactivate) deactivate = nullptr;
     decltype (&::jack_get_sample_rate) getSampleRate = nullptr;
@@ -54,7 +55,8 @@ private:
         loaded = load (clientOpen, "jack_client_open") && load (clientClose, "jack_client_close")
               && load (getClientName, "jack_get_client_name") && load (portRegister, "jack_port_register")
               && load (portName, "jack_port_name") && load (portGetBuffer, "jack_port_get_buffer")
-              && load (setProcessCallback, "jack_set_process_callback") && load (activate, "jack_activate")
+              && load (setProcessCallback, "jack_set_process_callback") && load (onInfoShutdown, "jack_on_info_shutdown")
+              && load (activate, "jack_activate")
               && load (deactivate, "jack_deactivate") && load (getSampleRate, "jack_get_sample_rate")
               && load (midiGetEventCount, "jack_midi_get_event_count") && load (midiEventGet, "jack_midi_event_get");
         // The handle stays open for the life of the process, as the framework's own is.
@@ -97,6 +99,7 @@ struct JackMidiInput::Impl : private juce::Thread
 
         port = jack.portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         sampleRate = (double) jack.getSampleRate (client);
+        jack.onInfoShutdown (client, shutdownCallback, this);
 
         if (port == nullptr || sampleRate <= 0 || jack.setProcessCallback (client, processCallback, this) != 0)
         {
@@ -120,7 +123,9 @@ struct JackMidiInput::Impl : private juce::Thread
         const auto& jack = JackLibrary::get();
         if (client != nullptr)
         {
-            jack.deactivate (client);
+            // A client whose server has gone has nothing left to deactivate.
+            if (! serverGone.load())
+                jack.deactivate (client);
             jack.clientClose (client);
             client = nullptr;
             port = nullptr;
@@ -135,6 +140,11 @@ struct JackMidiInput::Impl : private juce::Thread
     {
         static_cast<Impl*> (arg)->process (numFrames);
         return 0;
+    }
+
+    static void shutdownCallback (jack_status_t, const char*, void* arg)
+    {
+        static_cast<Impl*> (arg)->serverGone.store (true);
     }
 
     // JACK's process thread: copies the events and wakes the worker; nothing else.
@@ -209,6 +219,7 @@ struct JackMidiInput::Impl : private juce::Thread
     juce::MidiMessageCollector& target;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
+    std::atomic<bool> serverGone { false };
     double sampleRate = 0;
 
     juce::AbstractFifo fifo { queueSize };

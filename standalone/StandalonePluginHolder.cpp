@@ -235,6 +235,22 @@ void StandalonePluginHolder::audioDeviceStopped()
     player.setMidiOutput (nullptr);
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
+
+    deviceLossWatch.deviceStopped();
+}
+
+void StandalonePluginHolder::deviceLost (juce::AudioIODevice& device)
+{
+    const auto text = "The " + device.getTypeName() + " audio device \"" + device.getName()
+                    + "\" has gone away: nothing sounds until an output is chosen again.";
+    juce::Logger::writeToLog ("ZW6-II: " + text);
+    deviceProblem = text;
+
+    // Left in place, the closed device would stay the current one, with a rate of 0 Hz
+    // on the settings page, and choosing it again would change no setting and so open
+    // nothing. The setup it was opened with stays the one saved for the next start.
+    deviceManager.closeAudioDevice();
+    deviceManager.sendChangeMessage();
 }
 
 void StandalonePluginHolder::valueChanged (juce::Value& value)
@@ -244,13 +260,16 @@ void StandalonePluginHolder::valueChanged (juce::Value& value)
 
 void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isOpen())
+        deviceProblem = juce::String();
+
     updateJackMidiInput();
 }
 
 void StandalonePluginHolder::updateJackMidiInput()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
-    const bool onJack = device != nullptr && device->getTypeName() == "JACK";
+    const bool onJack = device != nullptr && device->getTypeName() == "JACK" && device->isOpen();
 
     if (! onJack)
     {

@@ -5,6 +5,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "standalone/DeviceLossWatch.h"
 #include "standalone/MidiInputGate.h"
 
 #include <atomic>
@@ -66,6 +67,9 @@ public:
     /** What the enabled MIDI devices call: the player behind a gate for overlong messages. */
     MidiInputGate& getMidiInputGate() noexcept { return midiInputGate; }
     juce::Value& getMuteInputValue() noexcept { return shouldMuteInput; }
+    /** What is wrong with the audio device, for the window to show: the text that says the
+        device went away (a JACK server that stopped), empty while a device plays. */
+    juce::Value& getDeviceProblemValue() noexcept { return deviceProblem; }
     bool getProcessorHasPotentialFeedbackLoop() const noexcept { return processorHasPotentialFeedbackLoop; }
     const juce::Array<PluginInOuts>& getChannelConfiguration() const noexcept { return channelConfiguration; }
     juce::PropertySet* getSettings() const noexcept { return settings.get(); }
@@ -120,6 +124,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void openFallbackDevice();
+    void deviceLost (juce::AudioIODevice& device);
     void updateJackMidiInput();
     void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
 
@@ -135,8 +140,11 @@ private:
     std::atomic<bool> muteInput { true };
     juce::Value shouldMuteInput;
     juce::AudioBuffer<float> emptyBuffer;
+    juce::Value deviceProblem;
+    DeviceLossWatch deviceLossWatch { deviceManager, [this] (juce::AudioIODevice& device) { deviceLost (device); } };
 
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
+
     std::unique_ptr<JackMidiInput> jackMidiInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
