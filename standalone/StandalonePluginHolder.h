@@ -5,6 +5,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "processor/HostBlockInput.h"
 #include "standalone/DeviceLossWatch.h"
 #include "standalone/MidiInputGate.h"
 
@@ -76,6 +77,9 @@ public:
 
     /** MIDI events that arrived through the JACK MIDI port but found its queue full. */
     int getDroppedJackMidiEvents() const noexcept;
+    /** Periods of the JACK MIDI port and the audio device whose timing a late callback
+        left uncertain (see JackMidiInput::getIrregularPeriods). */
+    int getIrregularJackPeriods() const noexcept;
 
     //==============================================================================
     /** The audio and MIDI device panel: the framework's device selector on this holder's
@@ -126,6 +130,7 @@ private:
     void openFallbackDevice();
     void deviceLost (juce::AudioIODevice& device);
     void updateJackMidiInput();
+    void closeJackMidiInput();
     void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
@@ -145,7 +150,15 @@ private:
 
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
 
+    // The JACK MIDI port while the audio runs through JACK. The audio thread reaches it
+    // through jackMidiLive and marks its use with jackMidiInUse; removing it first
+    // unpublishes it and waits for a use in progress to end.
     std::unique_ptr<JackMidiInput> jackMidiInput;
+    std::atomic<JackMidiInput*> jackMidiLive { nullptr };
+    std::atomic<bool> jackMidiInUse { false };
+    // What the port's events for the next block are placed in, handed to the processor.
+    static constexpr int hostInputRoom = 32 * 1024;
+    HostBlockInput hostInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

@@ -1,13 +1,17 @@
 // The standalone program's holder and window in this process, on a real JACK server (the
 // dummy driver, under a private name), with a probe client of the test's own: a server
-// that goes away is told in the window and a new choice of output plays again.
+// that goes away is told in the window and a new choice of output plays again; JACK MIDI
+// sounds at the frames it was sent at, also across periods the audio device missed.
 
+#include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "support/MessagePump.h"
 #include "support/XErrors.h"
+
+#include "miditools/MidiSessionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +180,107 @@ TEST (StandaloneJackDevice, AServerThatGoesAwayIsToldAndANewChoiceOfOutputPlaysA
         devices.closeAudioDevice();
         folder.deleteRecursively();
     }
+}
+
+TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeriods)
+{
+    ignoreXErrors();
+    // Long periods: a machine busy with other work makes fewer of them late.
+    constexpr int period = 1024;
+    JackServer server (sampleRate, period);
+    ASSERT_TRUE (server.isRunning());
+    const JackEnvironment environment (server.getName());
+
+    const auto folder = freshFolder ("standalone-jack-timing");
+    juce::PropertiesFile settings (folder.getChildFile ("ZW6-II.settings"), QvoStandalone::StandaloneFilterApp::createSettingsOptions());
+    QvoStandalone::StandalonePluginHolder holder (&settings, false);
+    auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor());
+    ASSERT_NE (organ, nullptr);
+
+    // At this tempo a tick of the recording is one sample at 48 kHz: the recording tells
+    // the sample each event reached the organ at. It takes effect when a device starts.
+    auto& devices = holder.getDeviceManager();
+    devices.closeAudioDevice();
+    organ->sessionRecorder->tempo = 6000.0;
+    chooseJackOutput (devices, period);
+    ASSERT_TRUE (playsThroughJack (devices));
+    ASSERT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), (double) sampleRate);
+
+    JackProbe probe (server.getName());
+    ASSERT_TRUE (probe.isActive());
+    ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort (midiPort); }));
+    ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), midiPort));
+
+    // Notes 1.5 s apart, then at odd distances within and across periods; between the
+    // third and the fourth the audio device misses periods.
+    const int offsets[] = { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
+    constexpr int stallAfter = 120000;
+    const auto frameReached = [&probe] (jack_nframes_t frame) { return (int32_t) (probe.frameTime() - frame) >= 0; };
+
+    struct Attempt
+    {
+        int irregularPeriods = 0, xruns = 0;
+        std::map<int, double> heardAt;   // note -> recorded sample
+    };
+
+    const auto play = [&] (int firstNote) -> Attempt
+    {
+        Attempt attempt;
+        const auto irregularBefore = holder.getIrregularJackPeriods();
+        const auto xrunsBefore = devices.getXRunCount();
+        organ->sessionRecorderOn = true;
+        organ->setSessionRecorderEnabled (true);
+
+        const auto start = probe.frameTime() + (jack_nframes_t) sampleRate;
+        for (int i = 0; i < (int) std::size (offsets); ++i)
+            probe.sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (firstNote + i), 100);
+
+        // The organ's block waits for its lock, as a block that takes too long would.
+        if (! MessagePump::until ([&] { return frameReached (start + stallAfter); }, 30000))
+            return attempt;
+        {
+            const juce::ScopedLock stalled (organ->getCallbackLock());
+            const auto stallStart = probe.frameTime();
+            while (! frameReached (stallStart + 4 * period))
+                juce::Thread::yield();
+        }
+
+        // Each note reaches the organ one period after its own; the recording then holds it.
+        const auto last = start + (jack_nframes_t) offsets[std::size (offsets) - 1];
+        if (! MessagePump::until ([&] { return frameReached (last + 4 * period); }, 30000))
+            return attempt;
+
+        const auto& sequence = organ->sessionRecorder->getSequence();
+        for (int e = 0; e < sequence.getNumEvents(); ++e)
+            if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
+                attempt.heardAt[m.getNoteNumber() - firstNote] = m.getTimeStamp();
+
+        attempt.irregularPeriods = holder.getIrregularJackPeriods() - irregularBefore;
+        attempt.xruns = devices.getXRunCount() - xrunsBefore;
+        return attempt;
+    };
+
+    // A callback of the port's client that runs late on a machine busy with other work
+    // leaves its period's start uncertain until the next one, and its notes may reach
+    // a block late; the port counts such periods. A run without them is the measure.
+    Attempt attempt;
+    for (int round = 0; round < 4; ++round)
+    {
+        attempt = play (40 + 10 * round);
+        if (attempt.irregularPeriods == 0)
+            break;
+    }
+    ASSERT_EQ (attempt.irregularPeriods, 0) << "every run had late periods";
+    EXPECT_GT (attempt.xruns, 0) << "the device missed no period";
+
+    // A period the probe missed loses its note (JACK keeps no MIDI for a client that did
+    // not run); every note that came is at its frame, to the sample.
+    ASSERT_GE (attempt.heardAt.size(), 4u);
+    const auto& [firstIndex, firstSample] = *attempt.heardAt.begin();
+    for (const auto& [index, sample] : attempt.heardAt)
+        EXPECT_EQ (sample - firstSample, (double) (offsets[index] - offsets[firstIndex]))
+            << "note " << index << " (sent at offset " << offsets[index] << ")";
+
+    devices.closeAudioDevice();
+    folder.deleteRecursively();
 }
