@@ -20,6 +20,10 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench zw6_bench_peer >/de
 "$build_dir/bench/zw6_bench" "$@"
 "$build_dir/bench/zw6_bench_peer" "$@"
 
+# Reading, saving and merging settings files of growing numbers of keys.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_settings >/dev/null
+"$build_dir/bench/zw6_bench_settings"
+
 # The MIDI file player's share of the time played with the costliest files we know, and
 # what loading the MIDI files that used to freeze the program costs.
 ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_fileplayer zw6_bench_midiload >/dev/null

@@ -8,6 +8,7 @@
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/FilePlayerRelease.h"
 #include "processor/GlobalSettings.h"
+#include "processor/HostBlockInput.h"
 #include "processor/KeyboardHandOver.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
@@ -98,6 +99,9 @@ public:
     void loadDrawbarPresetKeys();
     /** Starts a fresh recording when switched on; the recorder records while on. */
     void setSessionRecorderEnabled (bool on);
+    /** Has each block begin by taking what a host of our own placed in `input` (see
+        HostBlockInput); nullptr for none. Message thread, while no block runs. */
+    void setHostBlockInput (HostBlockInput* input) noexcept;
     /** Stores "RemoteInput" and starts a new remote-input server on "RemotePort" (true
         when the port could be opened), or removes the receiver. */
     bool setRemoteInputEnabled (bool on);
@@ -158,6 +162,10 @@ public:
     void prepareBlockMidi (juce::MidiBuffer& midi);
     /** One event to the monitor, the engines, the MIDI map or the program selection. */
     void routeMidiEvent (const juce::MidiMessageMetadata& metadata);
+    /** The start of a block: what a host of our own placed for it (setHostBlockInput)
+        joins its MIDI at the samples given, and the samples its device dropped move the
+        recording on. Audio thread. */
+    void takeHostBlockInput (juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** The host samples of one block, as many channels as the block has. left and right
         carry the audio to mix into the organ on entry (the remote input, or zeros); dry
@@ -359,6 +367,10 @@ public:
     std::atomic<float> remoteInputLevel { 0.0f };
     /** See getNumDroppedOversizedEvents. */
     std::atomic<juce::uint64> droppedOversizedEvents { 0 };
+    /** See setHostBlockInput. */
+    std::atomic<HostBlockInput*> hostBlockInput { nullptr };
+    /** What the recorder is given for the samples a host's device dropped. */
+    const juce::MidiBuffer noBlockEvents;
     /** Received samples are limited to this magnitude (a few times full scale). */
     static constexpr float maxRemoteInputSample = 4.0f;
 

@@ -187,6 +187,8 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     if (! mayRender || offlineRenderActive)   // (a render may have started just now)
         return;
 
+    takeHostBlockInput (midi, numSamples);
+
     // Offline the processing thread may take its time: legacy tables that are wanted
     // are built here, before the block, so that the engine switch never waits for them.
     if (isNonRealtime())

@@ -1,9 +1,11 @@
 #include "processor/SharedSettingsFile.h"
+#include "core/files/SettingsKeys.h"
 #include "core/files/UserFiles.h"
 
 SharedSettingsFile::SharedSettingsFile (const juce::File& f, const juce::PropertiesFile::Options& options)
     // The base would save its whole copy on its own timer; saving is done here.
     : UserFiles::SettingsFile (f, -1, options.ignoreCaseOfKeyNames),
+      changedKeys (options.ignoreCaseOfKeyNames, keyComparisons),
       saveDelayMs (options.millisecondsBeforeSaving)
 {
     // A file that could not be read is not what this instance knows: the first save
@@ -28,7 +30,7 @@ void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::St
 {
     {
         const juce::ScopedLock sl (getLock());
-        changedKeys.addIfNotAlreadyThere (key);
+        changedKeys.add (key, 0);
     }
 
     setValue (key, value);
@@ -41,19 +43,9 @@ void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::St
 
 namespace
 {
-/** Why a settings file that the reader refused cannot be read, for the report. */
-juce::String whyUnreadable (const juce::File& file)
-{
-    juce::String why;
-    if (auto xml = UserFiles::parseXmlFile (file, &why))
-        why = xml->hasTagName (UserFiles::SettingsFile::documentTag) ? "is in an encoding the settings are not read in"
-                                                                     : "is not a settings document";
-    return why;
-}
-
 juce::String moveUnreadableAside (const juce::File& file, bool& movedAside)
 {
-    const auto why = whyUnreadable (file);
+    const auto why = UserFiles::SettingsFile::whyUnreadable (file);
     const auto aside = UserFiles::moveAside (file, "unreadable");
     movedAside = aside != juce::File();
 
@@ -73,6 +65,13 @@ juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file
     if (! file.exists() && ! file.isSymbolicLink())
         return {};
 
+    // A link to a file that is not there (on a drive not mounted yet, say) holds nothing
+    // to keep aside: it is the user's, and stays. The settings start from their defaults,
+    // and are saved through it once its folder is back. A loop of links leads nowhere
+    // ever and is moved aside.
+    if (! file.exists() && UserFiles::resolveLinks (file) != file)
+        return {};
+
     // Checked by the reader itself: a file that a looser check passes (one in UTF-16, say)
     // but the reader cannot take would read as empty, and the first save would write
     // over the user's keys.
@@ -80,12 +79,6 @@ juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file
         return {};
 
     return moveUnreadableAside (file, movedAside);
-}
-
-void SharedSettingsFile::report (const juce::String& text)
-{
-    if (text.isNotEmpty() && onFileReport != nullptr)
-        onFileReport (text);
 }
 
 bool SharedSettingsFile::takeInOtherWrites()
@@ -116,22 +109,49 @@ bool SharedSettingsFile::takeInOtherWrites()
         return movedAside;
     }
 
-    const auto theirs = valuesOf (*doc);
-
     const juce::ScopedLock sl (getLock());
-    auto& mine = getAllProperties();
+    const auto& mine = getAllProperties();
+    const bool ignoreCase = mine.getIgnoresCase();
+    const auto theirs = valuesOf (*doc, ignoreCase, &keyComparisons);
 
-    const auto keysHeld = mine.getAllKeys();   // a copy: keys are removed on the way
+    UserFiles::SettingsKeyIndex theirKeys (ignoreCase, keyComparisons), myKeys (ignoreCase, keyComparisons);
+    for (int i = 0; i < theirs.size(); ++i)
+        theirKeys.add (theirs.getAllKeys()[i], i);
 
-    for (const auto& key : keysHeld)
-        if (! changedKeys.contains (key) && ! theirs.containsKey (key))
-            mine.remove (juce::StringRef (key));
+    // The keys held keep their places: with this instance's value where it changed them,
+    // the file's otherwise, and gone where the file no longer has them. Keys only the
+    // file has follow, in its order.
+    juce::StringPairArray merged (ignoreCase);
+    for (int i = 0; i < mine.size(); ++i)
+    {
+        const auto& key = mine.getAllKeys()[i];
+        myKeys.add (key, i);
 
-    for (const auto& key : theirs.getAllKeys())
-        if (! changedKeys.contains (key))
-            mine.set (key, theirs[key]);
+        if (isChanged (key))
+            UserFiles::appendNewPair (merged, key, mine.getAllValues()[i]);
+        else if (const int theirPlace = theirKeys.find (key); theirPlace >= 0)
+            UserFiles::appendNewPair (merged, key, theirs.getAllValues()[theirPlace]);
+    }
 
+    for (int i = 0; i < theirs.size(); ++i)
+    {
+        const auto& key = theirs.getAllKeys()[i];
+        if (myKeys.find (key) < 0 && ! isChanged (key))
+            UserFiles::appendNewPair (merged, key, theirs.getAllValues()[i]);
+    }
+
+    replaceAllValues (merged);
     return true;
+}
+
+void SharedSettingsFile::forgetChangedKeys()
+{
+    changedKeys = UserFiles::SettingsKeyIndex (getAllProperties().getIgnoresCase(), keyComparisons);
+}
+
+bool SharedSettingsFile::isChanged (const juce::String& key) const
+{
+    return changedKeys.find (key) >= 0;
 }
 
 bool SharedSettingsFile::saveShared()
@@ -141,16 +161,11 @@ bool SharedSettingsFile::saveShared()
     if (! takeInOtherWrites())
         return false;
 
+    // A write that fails is reported by save, once until one succeeds.
     if (! save())
-    {
-        if (! writeFailureReported)
-            report ("The settings file " + getFile().getFullPathName() + " could not be written.");
-        writeFailureReported = true;
         return false;
-    }
 
-    writeFailureReported = false;
-    changedKeys.clear();
+    forgetChangedKeys();
     knownFile = FileFingerprint::of (getFile());
     return true;
 }
@@ -163,7 +178,7 @@ bool SharedSettingsFile::reloadShared()
         saveShared();
 
     const bool ok = reload();
-    changedKeys.clear();
+    forgetChangedKeys();
     knownFile = ok ? FileFingerprint::of (getFile()) : FileFingerprint();
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/SettingsFile.h"
+#include "core/files/SettingsKeys.h"
 #include "processor/FileFingerprint.h"
 
 #include <functional>
@@ -22,7 +23,9 @@
     too, once until a write succeeds again: the settings are saved in the background,
     and a user on a read-only disk is told once, not at every change. A file kept behind
     a symbolic link is written through it, the link followed anew at every save: when
-    the folder it leads to has gone, the save fails and no folder is made. */
+    the folder it leads to has gone, the save fails and no folder is made. Such a link
+    that leads nowhere already at start is kept too (keepAsideWhenUnreadable): the values
+    are the defaults until a save goes through it. */
 class SharedSettingsFile : public UserFiles::SettingsFile
 {
 public:
@@ -38,12 +41,8 @@ public:
     /** Writes what is pending, then reads the file again. */
     bool reloadShared();
 
-    /** Called with a line of text when the file had to be moved aside or could not be
-        written. */
-    std::function<void (const juce::String& report)> onFileReport;
-
     /** Moves the file aside when it exists but cannot be read as settings (read as the
-        settings are read: UTF-8, or ISO 8859-1 when its bytes are no UTF-8). Returns the
+        settings are read: see decodeSettingsText); a link to nothing is left. Returns the
         report, empty when the file is missing or fine; `movedAside` tells whether the
         file is out of the way (true too when there was nothing to move). */
     static juce::String keepAsideWhenUnreadable (const juce::File& file, bool& movedAside);
@@ -60,12 +59,13 @@ private:
     /** False when the file on disk cannot be read and could not be moved aside: it must
         not be written over. */
     bool takeInOtherWrites();
-    void report (const juce::String& text);
+    bool isChanged (const juce::String& key) const;
+    void forgetChangedKeys();
 
-    juce::StringArray changedKeys;
+    // The keys this instance set since it last read or wrote the file.
+    UserFiles::SettingsKeyIndex changedKeys;
     FileFingerprint knownFile;
     const int saveDelayMs;
-    bool writeFailureReported = false;
     SaveTimer saveTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (SharedSettingsFile)

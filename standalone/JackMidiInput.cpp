@@ -1,12 +1,13 @@
 #include "standalone/JackMidiInput.h"
+#include "standalone/JackPeriodClock.h"
+#include "processor/MidiBufferRoom.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
 #include <dlfcn.h>
 #include <array>
-#include <chrono>
-#include <semaphore>
+#include <cstring>
 
 namespace QvoStandalone
 {
@@ -17,14 +18,14 @@ struct JackLibrary
 {
     decltype (&::jack_client_open) clientOpen = nullptr;
     decltype (&::jack_client_close) clientClose = nullptr;
-    decltype (&::jack_get_client_name) getClientName = nullptr;
     decltype (&::jack_port_register) portRegister = nullptr;
     decltype (&::jack_port_name) portName = nullptr;
     decltype (&::jack_port_get_buffer) portGetBuffer = nullptr;
     decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
+    decltype (&::jack_on_info_shutdown) onInfoShutdown = nullptr;
     decltype (&::jack_activate) activate = nullptr;
     decltype (&::jack_deactivate) deactivate = nullptr;
-    decltype (&::jack_get_sample_rate) getSampleRate = nullptr;
+    decltype (&::jack_last_frame_time) lastFrameTime = nullptr;
     decltype (&::jack_midi_get_event_count) midiGetEventCount = nullptr;
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;
 
@@ -52,10 +53,10 @@ private:
         };
 
         loaded = load (clientOpen, "jack_client_open") && load (clientClose, "jack_client_close")
-              && load (getClientName, "jack_get_client_name") && load (portRegister, "jack_port_register")
-              && load (portName, "jack_port_name") && load (portGetBuffer, "jack_port_get_buffer")
-              && load (setProcessCallback, "jack_set_process_callback") && load (activate, "jack_activate")
-              && load (deactivate, "jack_deactivate") && load (getSampleRate, "jack_get_sample_rate")
+              && load (portRegister, "jack_port_register") && load (portName, "jack_port_name")
+              && load (portGetBuffer, "jack_port_get_buffer") && load (setProcessCallback, "jack_set_process_callback")
+              && load (onInfoShutdown, "jack_on_info_shutdown") && load (activate, "jack_activate")
+              && load (deactivate, "jack_deactivate") && load (lastFrameTime, "jack_last_frame_time")
               && load (midiGetEventCount, "jack_midi_get_event_count") && load (midiEventGet, "jack_midi_event_get");
         // The handle stays open for the life of the process, as the framework's own is.
     }
@@ -66,20 +67,23 @@ constexpr int maxEventBytes = 256;
 
 struct QueuedEvent
 {
-    double time = 0;
+    jack_nframes_t frame = 0;
     int size = 0;
     juce::uint8 data[maxEventBytes] {};
 };
+
+/** How far `frame` lies after `reference` on the server's clock, which wraps. */
+int framesAfter (jack_nframes_t frame, jack_nframes_t reference) noexcept
+{
+    return (int) (int32_t) (frame - reference);
+}
 } // namespace
 
-struct JackMidiInput::Impl : private juce::Thread
+struct JackMidiInput::Impl
 {
-    Impl (JackMidiInput& ownerIn, juce::MidiMessageCollector& targetIn)
-        : juce::Thread ("JACK MIDI input"), owner (ownerIn), target (targetIn)
-    {
-    }
+    explicit Impl (JackMidiInput& ownerIn) : owner (ownerIn) {}
 
-    ~Impl() override
+    ~Impl()
     {
         close();
     }
@@ -96,17 +100,9 @@ struct JackMidiInput::Impl : private juce::Thread
             return false;
 
         port = jack.portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        sampleRate = (double) jack.getSampleRate (client);
+        jack.onInfoShutdown (client, shutdownCallback, this);
 
-        if (port == nullptr || sampleRate <= 0 || jack.setProcessCallback (client, processCallback, this) != 0)
-        {
-            close();
-            return false;
-        }
-
-        startThread (juce::Thread::Priority::high);
-
-        if (jack.activate (client) != 0)
+        if (port == nullptr || jack.setProcessCallback (client, processCallback, this) != 0 || jack.activate (client) != 0)
         {
             close();
             return false;
@@ -120,15 +116,13 @@ struct JackMidiInput::Impl : private juce::Thread
         const auto& jack = JackLibrary::get();
         if (client != nullptr)
         {
-            jack.deactivate (client);
+            // A client whose server has gone has nothing left to deactivate.
+            if (! serverGone.load())
+                jack.deactivate (client);
             jack.clientClose (client);
             client = nullptr;
             port = nullptr;
         }
-
-        signalThreadShouldExit();
-        wake.release();
-        stopThread (1000);
     }
 
     static int processCallback (jack_nframes_t numFrames, void* arg)
@@ -137,87 +131,113 @@ struct JackMidiInput::Impl : private juce::Thread
         return 0;
     }
 
-    // JACK's process thread: copies the events and wakes the worker; nothing else.
+    static void shutdownCallback (jack_status_t, const char*, void* arg)
+    {
+        static_cast<Impl*> (arg)->serverGone.store (true);
+    }
+
+    // JACK's process thread: copies the events with their frames; nothing else. The
+    // events of a period whose start is provisional are held back until the next period
+    // settles it.
     void process (jack_nframes_t numFrames)
     {
         const auto& jack = JackLibrary::get();
-        auto* buffer = jack.portGetBuffer (port, numFrames);
-        if (buffer == nullptr)
-            return;
+        const auto period = portClock.next (jack.lastFrameTime (client), (int) numFrames);
 
-        const auto count = jack.midiGetEventCount (buffer);
-        if (count == 0)
-            return;
+        if (period.previousShift != 0)
+            for (auto i = published.load (std::memory_order_relaxed); i != written; ++i)
+                queue[i % queueSize].frame += (jack_nframes_t) period.previousShift;
 
-        const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-        bool added = false;
+        published.store (written, std::memory_order_release);
 
-        for (uint32_t i = 0; i < count; ++i)
+        if (period.provisional || period.steppedBack)
+            irregularPeriods.fetch_add (1, std::memory_order_relaxed);
+
+        if (auto* buffer = jack.portGetBuffer (port, numFrames))
         {
-            jack_midi_event_t event {};
-            if (jack.midiEventGet (&event, buffer, i) != 0)
-                continue;
+            const auto count = jack.midiGetEventCount (buffer);
 
-            if (event.size == 0 || event.size > (size_t) maxEventBytes)
+            for (uint32_t i = 0; i < count; ++i)
             {
-                owner.dropped.fetch_add (1, std::memory_order_relaxed);
-                continue;
-            }
+                jack_midi_event_t event {};
+                if (jack.midiEventGet (&event, buffer, i) != 0)
+                    continue;
 
-            const auto scope = fifo.write (1);
-            if (scope.blockSize1 + scope.blockSize2 == 0)
-            {
-                owner.dropped.fetch_add (1, std::memory_order_relaxed);
-                continue;
-            }
+                if (event.size == 0 || event.size > (size_t) maxEventBytes
+                    || written - taken.load (std::memory_order_acquire) >= (uint32_t) queueSize)
+                {
+                    owner.dropped.fetch_add (1, std::memory_order_relaxed);
+                    continue;
+                }
 
-            auto& slot = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-            slot.time = now + event.time / sampleRate;
-            slot.size = (int) event.size;
-            std::memcpy (slot.data, event.buffer, event.size);
-            added = true;
+                auto& slot = queue[written % queueSize];
+                slot.frame = period.start + event.time;
+                slot.size = (int) event.size;
+                std::memcpy (slot.data, event.buffer, event.size);
+                ++written;
+            }
         }
 
-        if (added)
-            wake.release();
+        if (! period.provisional)
+            published.store (written, std::memory_order_release);
     }
 
-    void run() override
+    // The audio device's process thread.
+    void takeBlockEvents (int numSamples, juce::MidiBuffer& block, int blockRoom, int& framesDropped) noexcept
     {
-        while (! threadShouldExit())
+        const auto& jack = JackLibrary::get();
+        if (client == nullptr || numSamples <= 0)
+            return;
+
+        if (clockRestarted.exchange (false))
+            audioClock.restart();
+
+        const auto period = audioClock.next (jack.lastFrameTime (client), numSamples);
+        framesDropped += period.missedFrames;
+        if (period.steppedBack)
+            irregularPeriods.fetch_add (1, std::memory_order_relaxed);
+
+        // This block plays the events of the period before its own.
+        const auto windowStart = period.start - (jack_nframes_t) numSamples;
+        const auto end = published.load (std::memory_order_acquire);
+        auto next = taken.load (std::memory_order_relaxed);
+
+        for (; next != end; ++next)
         {
-            (void) wake.try_acquire_for (std::chrono::milliseconds (100));
+            const auto& slot = queue[next % queueSize];
+            if (framesAfter (slot.frame, period.start) >= 0)
+                break;   // its period is not over yet: its turn is the next block
 
-            for (;;)
-            {
-                const auto scope = fifo.read (1);
-                if (scope.blockSize1 + scope.blockSize2 == 0)
-                    break;
-
-                // The collector places an event by its time stamp relative to the last
-                // audio block and drops what lies too far back, so an event that waited
-                // here is stamped no earlier than now.
-                const auto& slot = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-                const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-                juce::MidiMessage message (slot.data, slot.size, juce::jmax (slot.time, now));
-                target.addMessageToQueue (message);
-            }
+            const int sample = juce::jlimit (0, numSamples - 1, framesAfter (slot.frame, windowStart));
+            if (! addEventWithinRoom (block, blockRoom, slot.data, slot.size, sample))
+                break;   // the block is full: the rest waits, in order
         }
+
+        taken.store (next, std::memory_order_release);
     }
 
     JackMidiInput& owner;
-    juce::MidiMessageCollector& target;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
-    double sampleRate = 0;
+    std::atomic<bool> serverGone { false };
 
-    juce::AbstractFifo fifo { queueSize };
+    // The events in a ring with one writer (the port's thread) and one reader (the audio
+    // thread): `written` counts every event put in, `published` those the reader may
+    // take (the rest are held until their period is settled), `taken` those taken.
     std::array<QueuedEvent, queueSize> queue;
-    std::counting_semaphore<> wake { 0 };
+    uint32_t written = 0;
+    std::atomic<uint32_t> published { 0 }, taken { 0 };
+    JackPeriodClock portClock;
+
+    // The audio thread's own clock, restarted with the device.
+    JackPeriodClock audioClock;
+    std::atomic<bool> clockRestarted { false };
+
+    std::atomic<int> irregularPeriods { 0 };
 };
 
-JackMidiInput::JackMidiInput (const juce::String& clientName, juce::MidiMessageCollector& target)
-    : impl (std::make_unique<Impl> (*this, target))
+JackMidiInput::JackMidiInput (const juce::String& clientName)
+    : impl (std::make_unique<Impl> (*this))
 {
     if (! impl->open (clientName))
         impl.reset();
@@ -235,5 +255,22 @@ juce::String JackMidiInput::getPortName() const
     if (impl == nullptr || impl->port == nullptr)
         return {};
     return juce::String::fromUTF8 (JackLibrary::get().portName (impl->port));
+}
+
+void JackMidiInput::takeBlockEvents (int numSamples, juce::MidiBuffer& block, int blockRoom, int& framesDropped) noexcept
+{
+    if (impl != nullptr)
+        impl->takeBlockEvents (numSamples, block, blockRoom, framesDropped);
+}
+
+int JackMidiInput::getIrregularPeriods() const noexcept
+{
+    return impl != nullptr ? impl->irregularPeriods.load (std::memory_order_relaxed) : 0;
+}
+
+void JackMidiInput::restartClock() noexcept
+{
+    if (impl != nullptr)
+        impl->clockRestarted.store (true);
 }
 } // namespace QvoStandalone

@@ -2,6 +2,7 @@
 #include "standalone/QuitSignals.h"
 #include "standalone/StoredPluginState.h"
 #include "core/files/UserFiles.h"
+#include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 
 namespace QvoStandalone
@@ -29,10 +30,7 @@ juce::String whyUnusable (const juce::File& file)
         return {};
     }
 
-    juce::String why;
-    if (const auto xml = UserFiles::parseXmlFile (file, &why))
-        why = xml->hasTagName (UserFiles::SettingsFile::documentTag) ? "is in an encoding the settings are not read in"
-                                                                     : "is not a settings document";
+    const auto why = UserFiles::SettingsFile::whyUnreadable (file);
     return why.isNotEmpty() ? why : juce::String ("cannot be read");
 }
 } // namespace
@@ -87,14 +85,44 @@ void StandaloneFilterApp::initialise (const juce::String&)
 
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
+
+    // A settings file kept behind a link into a folder that is not there (a drive not
+    // mounted) read as empty, and is saved through the link when the program ends: the
+    // user learns now that it cannot be written as things stand.
+    if (settings != nullptr && settings->getFile().isSymbolicLink())
+    {
+        const auto& file = settings->getFile();
+        const auto why = UserFiles::whyNotReplaceable (file);
+        if (why.isNotEmpty())
+            reportSettingsFile ("The settings file " + file.getFullPathName() + " leads to "
+                                + UserFiles::resolveLinks (file).getFullPathName() + ", which " + why
+                                + ": the program starts on its defaults, and saves them there when it ends if the folder is back by then.");
+    }
 }
 
 void StandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
+
     if (settings != nullptr)
+    {
+        // The window has gone: a save that fails now is told in the log.
+        settings->onFileReport = [] (const juce::String& line) { juce::Logger::writeToLog ("ZW6-II: " + line); };
         settings->saveIfNeeded();
+    }
+
     quitSignals = nullptr;
+}
+
+void StandaloneFilterApp::reportSettingsFile (const juce::String& line)
+{
+    auto* organ = mainWindow != nullptr ? dynamic_cast<PluginProjectAudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr;
+
+    // Shown by the editor like the processor's own file reports, and logged with them.
+    if (organ != nullptr)
+        organ->addRecoveryReport (line);
+    else
+        juce::Logger::writeToLog ("ZW6-II: " + line);
 }
 
 void StandaloneFilterApp::systemRequestedQuit()
@@ -123,6 +151,7 @@ StandaloneFilterWindow* StandaloneFilterApp::createWindow()
         const auto options = createSettingsOptions();
         settings = std::make_unique<UserFiles::SettingsFile> (options.getDefaultFile(), options.millisecondsBeforeSaving,
                                                               options.ignoreCaseOfKeyNames);
+        settings->onFileReport = [this] (const juce::String& line) { reportSettingsFile (line); };
     }
 
     return new StandaloneFilterWindow (getApplicationName(),

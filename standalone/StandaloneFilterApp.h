@@ -40,6 +40,10 @@ protected:
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
 
 private:
+    /** Tells what went wrong with the settings file: in the editor while the window is
+        there, in the log once it has gone. */
+    void reportSettingsFile (const juce::String& line);
+
     std::unique_ptr<QuitSignals> quitSignals;
 };
 } // namespace QvoStandalone

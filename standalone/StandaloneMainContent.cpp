@@ -26,10 +26,12 @@ StandaloneFilterWindow::MainContentComponent::MainContentComponent (StandaloneFi
     {
         inputMutedValue.referTo (owner.pluginHolder->getMuteInputValue());
         inputMutedValue.addListener (this);
-        shouldShowNotification = (bool) inputMutedValue.getValue();
     }
 
-    inputMutedChanged (shouldShowNotification);
+    deviceProblemValue.referTo (owner.pluginHolder->getDeviceProblemValue());
+    deviceProblemValue.addListener (this);
+
+    updateNotification();
 }
 
 StandaloneFilterWindow::MainContentComponent::~MainContentComponent()
@@ -66,7 +68,7 @@ void StandaloneFilterWindow::MainContentComponent::resized()
 
 void StandaloneFilterWindow::MainContentComponent::valueChanged (juce::Value&)
 {
-    inputMutedChanged ((bool) inputMutedValue.getValue());
+    updateNotification();
 }
 
 void StandaloneFilterWindow::MainContentComponent::buttonClicked (juce::Button*)
@@ -88,9 +90,13 @@ void StandaloneFilterWindow::MainContentComponent::componentMovedOrResized (juce
     owner.keepOnScreen();
 }
 
-void StandaloneFilterWindow::MainContentComponent::inputMutedChanged (bool newInputMutedValue)
+void StandaloneFilterWindow::MainContentComponent::updateNotification()
 {
-    shouldShowNotification = newInputMutedValue;
+    const auto problem = deviceProblemValue.toString();
+    const bool muted = owner.pluginHolder->getProcessorHasPotentialFeedbackLoop() && (bool) inputMutedValue.getValue();
+
+    notification.setText (problem.isNotEmpty() ? problem : juce::String (NotificationArea::mutedText));
+    shouldShowNotification = problem.isNotEmpty() || muted;
     notification.setVisible (shouldShowNotification);
 
     if (editor == nullptr)
@@ -115,7 +121,7 @@ void StandaloneFilterWindow::MainContentComponent::inputMutedChanged (bool newIn
 
 //==============================================================================
 StandaloneFilterWindow::MainContentComponent::NotificationArea::NotificationArea (juce::Button::Listener* settingsButtonListener)
-    : notification ("notification", "Audio input is muted to avoid feedback loop"),
+    : notification ("notification", mutedText),
       settingsButton ("Settings...")
 {
     setOpaque (true);
@@ -123,6 +129,11 @@ StandaloneFilterWindow::MainContentComponent::NotificationArea::NotificationArea
     settingsButton.addListener (settingsButtonListener);
     addAndMakeVisible (notification);
     addAndMakeVisible (settingsButton);
+}
+
+void StandaloneFilterWindow::MainContentComponent::NotificationArea::setText (const juce::String& text)
+{
+    notification.setText (text, juce::dontSendNotification);
 }
 
 void StandaloneFilterWindow::MainContentComponent::NotificationArea::paint (juce::Graphics& g)

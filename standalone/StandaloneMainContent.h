@@ -5,7 +5,8 @@
 namespace QvoStandalone
 {
 /** The main window's content: the processor's editor, and above it a strip that tells
-    when the audio input is muted to avoid a feedback loop. */
+    when the audio device has gone away, or when the audio input is muted to avoid a
+    feedback loop; its "Settings..." button opens the device settings. */
 class StandaloneFilterWindow::MainContentComponent : public juce::Component,
                                                      private juce::Value::Listener,
                                                      private juce::Button::Listener,
@@ -22,8 +23,11 @@ private:
     {
     public:
         static constexpr int height = 30;
+        static constexpr const char* mutedText = "Audio input is muted to avoid feedback loop";
 
         explicit NotificationArea (juce::Button::Listener* settingsButtonListener);
+
+        void setText (const juce::String& text);
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -37,13 +41,15 @@ private:
     void buttonClicked (juce::Button*) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
-    void inputMutedChanged (bool newInputMutedValue);
+    /** Shows the strip, with the device's problem before the muted input, or hides it. */
+    void updateNotification();
     int notificationHeight() const noexcept { return shouldShowNotification ? NotificationArea::height : 0; }
 
     StandaloneFilterWindow& owner;
     NotificationArea notification;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Value inputMutedValue;
+    juce::Value deviceProblemValue;
     bool shouldShowNotification = false;
     bool followingEditor = false;
 

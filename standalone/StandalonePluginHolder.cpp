@@ -3,6 +3,7 @@
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StoredPluginState.h"
 #include "core/files/UserFiles.h"
+#include "processor/PluginProcessor.h"
 
 
 namespace QvoStandalone
@@ -17,6 +18,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 {
     shouldMuteInput.addListener (this);
     shouldMuteInput = true;
+    hostInput.midi.ensureSize ((size_t) hostInputRoom);
 
     createPlugin();
 
@@ -29,7 +31,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 StandalonePluginHolder::~StandalonePluginHolder()
 {
     deviceManager.removeChangeListener (this);
-    jackMidiInput.reset();
+    closeJackMidiInput();
 
     deletePlugin();
     saveAudioDeviceState();
@@ -51,6 +53,11 @@ void StandalonePluginHolder::createPlugin()
     processor->setRateAndBufferSizeDetails (44100, 512);
 
     processorHasPotentialFeedbackLoop = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+
+    // The events of the JACK MIDI port reach the processor at their samples, not through
+    // the player's collector, which places what it gets by the wall clock.
+    if (auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
+        organ->setHostBlockInput (&hostInput);
 }
 
 void StandalonePluginHolder::deletePlugin()
@@ -217,6 +224,11 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         }
     }
 
+    jackMidiInUse.store (true);
+    if (auto* jackMidi = jackMidiLive.load())
+        jackMidi->takeBlockEvents (numSamples, hostInput.midi, hostInputRoom, hostInput.samplesDropped);
+    jackMidiInUse.store (false);
+
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
                                              numSamples, context);
@@ -228,6 +240,9 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     emptyBuffer.clear();
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+
+    if (auto* jackMidi = jackMidiLive.load())
+        jackMidi->restartClock();
 }
 
 void StandalonePluginHolder::audioDeviceStopped()
@@ -235,6 +250,22 @@ void StandalonePluginHolder::audioDeviceStopped()
     player.setMidiOutput (nullptr);
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
+
+    deviceLossWatch.deviceStopped();
+}
+
+void StandalonePluginHolder::deviceLost (juce::AudioIODevice& device)
+{
+    const auto text = "The " + device.getTypeName() + " audio device \"" + device.getName()
+                    + "\" has gone away: nothing sounds until an output is chosen again.";
+    juce::Logger::writeToLog ("ZW6-II: " + text);
+    deviceProblem = text;
+
+    // Left in place, the closed device would stay the current one, with a rate of 0 Hz
+    // on the settings page, and choosing it again would change no setting and so open
+    // nothing. The setup it was opened with stays the one saved for the next start.
+    deviceManager.closeAudioDevice();
+    deviceManager.sendChangeMessage();
 }
 
 void StandalonePluginHolder::valueChanged (juce::Value& value)
@@ -244,32 +275,50 @@ void StandalonePluginHolder::valueChanged (juce::Value& value)
 
 void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isOpen())
+        deviceProblem = juce::String();
+
     updateJackMidiInput();
 }
 
 void StandalonePluginHolder::updateJackMidiInput()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
-    const bool onJack = device != nullptr && device->getTypeName() == "JACK";
+    const bool onJack = device != nullptr && device->getTypeName() == "JACK" && device->isOpen();
 
     if (! onJack)
     {
-        jackMidiInput.reset();
+        closeJackMidiInput();
         return;
     }
 
     if (jackMidiInput == nullptr)
     {
         const auto name = (processor != nullptr ? processor->getName() : juce::String ("ZW6-II")) + " MIDI";
-        jackMidiInput = std::make_unique<JackMidiInput> (name, player.getMidiMessageCollector());
-        if (! jackMidiInput->isOpen())
+        jackMidiInput = std::make_unique<JackMidiInput> (name);
+        if (jackMidiInput->isOpen())
+            jackMidiLive.store (jackMidiInput.get());
+        else
             jackMidiInput.reset();
     }
+}
+
+void StandalonePluginHolder::closeJackMidiInput()
+{
+    jackMidiLive.store (nullptr);
+    while (jackMidiInUse.load())
+        juce::Thread::yield();
+    jackMidiInput.reset();
 }
 
 int StandalonePluginHolder::getDroppedJackMidiEvents() const noexcept
 {
     return jackMidiInput != nullptr ? jackMidiInput->getDroppedEvents() : 0;
+}
+
+int StandalonePluginHolder::getIrregularJackPeriods() const noexcept
+{
+    return jackMidiInput != nullptr ? jackMidiInput->getIrregularPeriods() : 0;
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "processor/HostBlockInput.h"
+#include "standalone/DeviceLossWatch.h"
 #include "standalone/MidiInputGate.h"
 
 #include <atomic>
@@ -66,12 +68,18 @@ public:
     /** What the enabled MIDI devices call: the player behind a gate for overlong messages. */
     MidiInputGate& getMidiInputGate() noexcept { return midiInputGate; }
     juce::Value& getMuteInputValue() noexcept { return shouldMuteInput; }
+    /** What is wrong with the audio device, for the window to show: the text that says the
+        device went away (a JACK server that stopped), empty while a device plays. */
+    juce::Value& getDeviceProblemValue() noexcept { return deviceProblem; }
     bool getProcessorHasPotentialFeedbackLoop() const noexcept { return processorHasPotentialFeedbackLoop; }
     const juce::Array<PluginInOuts>& getChannelConfiguration() const noexcept { return channelConfiguration; }
     juce::PropertySet* getSettings() const noexcept { return settings.get(); }
 
     /** MIDI events that arrived through the JACK MIDI port but found its queue full. */
     int getDroppedJackMidiEvents() const noexcept;
+    /** Periods of the JACK MIDI port and the audio device whose timing a late callback
+        left uncertain (see JackMidiInput::getIrregularPeriods). */
+    int getIrregularJackPeriods() const noexcept;
 
     //==============================================================================
     /** The audio and MIDI device panel: the framework's device selector on this holder's
@@ -120,7 +128,9 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void openFallbackDevice();
+    void deviceLost (juce::AudioIODevice& device);
     void updateJackMidiInput();
+    void closeJackMidiInput();
     void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
@@ -135,9 +145,20 @@ private:
     std::atomic<bool> muteInput { true };
     juce::Value shouldMuteInput;
     juce::AudioBuffer<float> emptyBuffer;
+    juce::Value deviceProblem;
+    DeviceLossWatch deviceLossWatch { deviceManager, [this] (juce::AudioIODevice& device) { deviceLost (device); } };
 
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
+
+    // The JACK MIDI port while the audio runs through JACK. The audio thread reaches it
+    // through jackMidiLive and marks its use with jackMidiInUse; removing it first
+    // unpublishes it and waits for a use in progress to end.
     std::unique_ptr<JackMidiInput> jackMidiInput;
+    std::atomic<JackMidiInput*> jackMidiLive { nullptr };
+    std::atomic<bool> jackMidiInUse { false };
+    // What the port's events for the next block are placed in, handed to the processor.
+    static constexpr int hostInputRoom = 32 * 1024;
+    HostBlockInput hostInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

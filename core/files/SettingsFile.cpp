@@ -1,4 +1,6 @@
 #include "core/files/SettingsFile.h"
+#include "core/files/SettingsKeys.h"
+#include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
 
 namespace UserFiles
@@ -17,31 +19,76 @@ SettingsFile::~SettingsFile()
     saveIfNeeded();
 }
 
-juce::StringPairArray SettingsFile::valuesOf (const juce::XmlElement& document)
+juce::StringPairArray SettingsFile::valuesOf (const juce::XmlElement& document, bool ignoreCaseOfKeyNames,
+                                              juce::uint64* keyComparisons)
 {
-    juce::StringPairArray values;
+    juce::uint64 comparisons = 0;
+    SettingsKeyIndex index (ignoreCaseOfKeyNames, comparisons);
+    juce::StringPairArray values (ignoreCaseOfKeyNames);
 
     for (auto* e : document.getChildWithTagNameIterator ("VALUE"))
     {
         const auto name = e->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
 
-        if (name.isNotEmpty())
-            values.set (name, e->getFirstChildElement() != nullptr
-                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                  : e->getStringAttribute ("val"));
+        const auto value = e->getFirstChildElement() != nullptr
+                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : e->getStringAttribute ("val");
+
+        const int place = index.add (name, values.size());
+        if (place == values.size())
+            appendNewPair (values, name, value);
+        else
+            setValueAt (values, place, value);
     }
+
+    if (keyComparisons != nullptr)
+        *keyComparisons += comparisons;
 
     return values;
 }
 
-std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (const juce::File& f)
+std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (const juce::File& f, juce::String* problem)
 {
-    auto document = parseDecodedXmlFile (f);
+    juce::String why;
+    std::unique_ptr<juce::XmlElement> document;
+    juce::String text;
 
-    if (document == nullptr || ! document->hasTagName (documentTag))
-        return {};
+    {
+        // The bytes go before the parser runs: its heap use depends on what lies around.
+        juce::MemoryBlock bytes;
+        if (const auto outcome = read (f, bytes, maxFileBytes); outcome != Outcome::ok)
+            why = describe (outcome);
+        else if (! decodeSettingsText (bytes.getData(), bytes.getSize(), text))
+            why = mixedTextRefusal;
+    }
+
+    if (why.isEmpty() && (document = parseXml (text, &why)) != nullptr && ! document->hasTagName (documentTag))
+        document.reset();
+
+    if (document == nullptr && problem != nullptr)
+        *problem = why.isNotEmpty() ? why : juce::String ("is not a settings document");
 
     return document;
+}
+
+juce::String SettingsFile::whyUnreadable (const juce::File& f)
+{
+    juce::String why;
+    if (readDocument (f, &why) != nullptr)
+        return {};
+
+    if (why == mixedTextRefusal)
+        return why;
+
+    // The framework's text reading follows a byte-order mark: a document it can read but
+    // this reader cannot (one in UTF-16, say) is in an encoding of its own.
+    juce::String framework;
+    if (const auto xml = parseXmlFile (f, &framework))
+        return xml->hasTagName (documentTag) ? "is in an encoding the settings are not read in" : "is not a settings document";
+
+    return framework.isNotEmpty() ? framework : why;
 }
 
 bool SettingsFile::reload()
@@ -53,12 +100,16 @@ bool SettingsFile::reload()
     if (document == nullptr)
         return false;
 
-    const auto values = valuesOf (*document);
-    const juce::ScopedLock sl (getLock());
-    auto& held = getAllProperties();
-    held.clear();
-    held.addArray (values);
+    replaceAllValues (valuesOf (*document, getAllProperties().getIgnoresCase(), &keyComparisons));
     return true;
+}
+
+void SettingsFile::replaceAllValues (const juce::StringPairArray& values)
+{
+    const juce::ScopedLock sl (getLock());
+    // The pair array's assignment copies both lists as they stand (and keeps the set's
+    // own way of comparing keys); adding them pair by pair would look every key up again.
+    getAllProperties() = values;
 }
 
 bool SettingsFile::save()
@@ -66,29 +117,49 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    const auto failed = [this]
+    {
+        if (! writeFailureReported)
+            report ("The settings file " + file.getFullPathName() + " could not be written.");
+        writeFailureReported = true;
         return false;
+    };
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return failed();
 
     juce::XmlElement document (documentTag);
-    const auto& values = getAllProperties();
+    const auto& keys = getAllProperties().getAllKeys();
+    const auto& values = getAllProperties().getAllValues();
 
-    for (int i = 0; i < values.size(); ++i)
+    // Put in from the last to the first: a child added at the end walks every child before
+    // it, one put in front does not.
+    for (int i = values.size(); --i >= 0;)
     {
-        auto* e = document.createNewChildElement ("VALUE");
-        e->setAttribute ("name", values.getAllKeys()[i]);
+        auto e = std::make_unique<juce::XmlElement> ("VALUE");
+        e->setAttribute ("name", keys[i]);
 
         // A value that is a document itself is stored as one.
-        if (auto child = parseXml (values.getAllValues()[i]))
+        if (auto child = parseXml (values[i]))
             e->addChildElement (child.release());
         else
-            e->setAttribute ("val", values.getAllValues()[i]);
+            e->setAttribute ("val", values[i]);
+
+        document.prependChildElement (e.release());
     }
 
     if (! writeXml (document, file))
-        return false;
+        return failed();
 
     needsWriting = false;
+    writeFailureReported = false;
     return true;
+}
+
+void SettingsFile::report (const juce::String& text)
+{
+    if (text.isNotEmpty() && onFileReport != nullptr)
+        onFileReport (text);
 }
 
 bool SettingsFile::saveIfNeeded()

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 namespace UserFiles
 {
 /** A file of named values in the framework's XML properties format ("PROPERTIES" with one
@@ -12,8 +14,12 @@ namespace UserFiles
     its open, a document nested too deeply would overflow the stack.
 
     Values are set as in any property set; changes are saved after `millisecondsBeforeSaving`
-    (0: at once, below 0: only when asked), and at destruction. Text that is no UTF-8 is
-    read as ISO 8859-1. */
+    (0: at once, below 0: only when asked), and at destruction. Keys are kept exactly as
+    written, case and all, in the file's order; of a key written twice the later value
+    counts, as in the framework's reader. Text is decoded value by value
+    (decodeSettingsText): a file that is ISO 8859-1 throughout reads as such, and one stray
+    byte no longer turns the file's other values into ISO 8859-1 too. Reading, merging and
+    saving take time in proportion to the file (times the logarithm of its keys). */
 class SettingsFile : public juce::PropertySet,
                      private juce::Timer
 {
@@ -23,7 +29,10 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Writes every value now; false when the file could not be written. */
+    /** Writes every value now; false when the file could not be written, which is
+        reported (onFileReport) once until a write succeeds again: the file is saved in
+        the background too, and a user on a read-only disk is told once, not at every
+        change. */
     bool save();
     /** Writes when a value changed since the last write. */
     bool saveIfNeeded();
@@ -34,17 +43,43 @@ public:
         read or does not exist. */
     bool reload();
 
-    /** The values of a properties document as the framework's reader takes them. */
-    static juce::StringPairArray valuesOf (const juce::XmlElement& document);
+    /** The values of a properties document, in the document's order: keys as written
+        (compared ignoring case only for a set that ignores it), the later of two equal
+        keys giving the value. The key comparisons are added to `keyComparisons` when
+        given. */
+    static juce::StringPairArray valuesOf (const juce::XmlElement& document, bool ignoreCaseOfKeyNames = false,
+                                           juce::uint64* keyComparisons = nullptr);
 
-    /** The file's properties document, or nullptr when it is missing, not a regular file
-        within the cap, nested too deeply, not well-formed or no properties document. */
-    static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
+    /** The file's properties document, or nullptr (with the reason in `problem`, when
+        given) when it is missing, not a regular file within the cap, mixes encodings in a
+        value, is nested too deeply, not well-formed or no properties document. */
+    static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, juce::String* problem = nullptr);
+
+    /** Why readDocument refuses the file, as a report says it ("is not a settings
+        document", "is in an encoding the settings are not read in", ...); empty when it
+        reads. */
+    static juce::String whyUnreadable (const juce::File& file);
+
+    /** The key comparisons made so far in reading and merging files: the part of the work
+        that grows faster than the file when it is done badly, counted so that tests can
+        bound it without a clock. */
+    juce::uint64 getKeyComparisons() const noexcept { return keyComparisons; }
 
     static constexpr const char* documentTag = "PROPERTIES";
 
+    /** Called with a line of text when the file could not be written, or (the shared
+        settings) had to be moved aside. */
+    std::function<void (const juce::String& report)> onFileReport;
+
 protected:
     void propertyChanged() override;
+    void report (const juce::String& text);
+
+    /** Replaces the held values by these, under the lock. */
+    void replaceAllValues (const juce::StringPairArray& values);
+
+    juce::uint64 keyComparisons = 0;
+    bool writeFailureReported = false;
 
 private:
     void timerCallback() override;

@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace
@@ -77,6 +83,176 @@ TEST (SettingsFile, AFifoOrADeepDocumentIsNotRead)
     UserFiles::SettingsFile file (deep, -1);
     EXPECT_FALSE (file.reload());
     EXPECT_EQ (file.getAllProperties().size(), 0);
+
+    folder.deleteRecursively();
+}
+
+namespace
+{
+/** A properties document around the given VALUE elements, byte for byte. */
+std::string propertiesDocument (const std::string& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+}
+
+bool writeBytes (const juce::File& file, const std::string& bytes)
+{
+    return file.replaceWithData (bytes.data(), bytes.size());
+}
+
+using Pairs = std::vector<std::pair<juce::String, juce::String>>;
+
+Pairs pairsOf (juce::PropertySet& set)
+{
+    Pairs pairs;
+    const auto& all = set.getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
+        pairs.emplace_back (all.getAllKeys()[i], all.getAllValues()[i]);
+    return pairs;
+}
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+} // namespace
+
+TEST (SettingsFile, KeysAreKeptAsWrittenCaseAndAll)
+{
+    struct Case
+    {
+        const char* what;
+        const char* values;
+        Pairs held;
+    };
+    const Case cases[] = {
+        { "keys that differ only in case",
+          "<VALUE name=\"FilterState\" val=\"stray\"/><VALUE name=\"filterState\" val=\"12.abc\"/>",
+          { { "FilterState", "stray" }, { "filterState", "12.abc" } } },
+        { "one key twice: the later value, in the first one's place",
+          "<VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/><VALUE name=\"a\" val=\"3\"/>",
+          { { "a", "3" }, { "b", "2" } } },
+        { "a value that is a document, and a key without a name",
+          "<VALUE name=\"\" val=\"x\"/><VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE>",
+          { { "audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>" } } },
+    };
+
+    const auto folder = freshFolder();
+    const auto file = folder.getChildFile ("keys.settings");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (writeBytes (file, propertiesDocument (c.values)));
+
+        {
+            UserFiles::SettingsFile settings (file, -1);
+            EXPECT_EQ (pairsOf (settings), c.held);
+            EXPECT_EQ (settings.getValue (c.held.back().first), c.held.back().second);
+            settings.setNeedsToBeSaved (true);
+        }
+
+        // Written back as they were read, and read so again.
+        UserFiles::SettingsFile again (file, -1);
+        EXPECT_EQ (pairsOf (again), c.held) << file.loadFileAsString();
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFile, EachValueKeepsItsCharactersWhateverBytesTheOthersHold)
+{
+    struct Case
+    {
+        const char* what;
+        std::string values;
+        Pairs held;   // empty: the file is refused
+    };
+    const auto snowman = utf8 ("\xc3\x9cn\xc3\xaf \xe2\x98\x83");   // "Ünï ☃"
+    const Case cases[] = {
+        { "UTF-8 throughout", "<VALUE name=\"Name\" val=\"\xc3\x9cn\xc3\xaf \xe2\x98\x83\"/>", { { "Name", snowman } } },
+        { "ISO 8859-1 throughout",
+          "<VALUE name=\"Name\" val=\"\xdcn\xef\"/><VALUE name=\"M\xfcller\" val=\"Caf\xe9\"/>",
+          { { "Name", utf8 ("\xc3\x9cn\xc3\xaf") }, { utf8 ("M\xc3\xbcller"), utf8 ("Caf\xc3\xa9") } } },
+        { "UTF-8 with one stray byte in another value",
+          "<VALUE name=\"Name\" val=\"\xc3\x9cn\xc3\xaf \xe2\x98\x83\"/><VALUE name=\"Folder\" val=\"/home/Caf\xe9\"/>",
+          { { "Name", snowman }, { "Folder", utf8 ("/home/Caf\xc3\xa9") } } },
+        { "a stray byte in a key, UTF-8 in its value and in text",
+          "<VALUE name=\"M\xfcller\" val=\"\xe2\x98\x83\"/><VALUE name=\"audioSetup\"><D n=\"\xc3\x9c\">\xc3\xaf</D></VALUE>",
+          { { utf8 ("M\xc3\xbcller"), utf8 ("\xe2\x98\x83") }, { "audioSetup", "<D n=\"&#220;\">&#239;</D>" } } },
+        { "UTF-8 and a stray byte in one value",
+          "<VALUE name=\"Name\" val=\"\xc3\x9cn\xc3\xaf \xff\"/><VALUE name=\"Other\" val=\"\xe2\x98\x83\"/>", {} },
+    };
+
+    const auto folder = freshFolder();
+    const auto file = folder.getChildFile ("text.settings");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (writeBytes (file, propertiesDocument (c.values)));
+
+        if (c.held.empty())
+        {
+            // Neither reading could be right for every character: the file is refused, to
+            // be set aside with this reason rather than written over.
+            EXPECT_EQ (UserFiles::SettingsFile::readDocument (file), nullptr);
+            EXPECT_EQ (UserFiles::SettingsFile::whyUnreadable (file), juce::String ("mixes UTF-8 with other bytes in one value"));
+            UserFiles::SettingsFile settings (file, -1);
+            EXPECT_FALSE (settings.reload());
+            continue;
+        }
+
+        EXPECT_EQ (UserFiles::SettingsFile::whyUnreadable (file), juce::String());
+        {
+            UserFiles::SettingsFile settings (file, -1);
+            EXPECT_EQ (pairsOf (settings), c.held);
+            settings.setValue ("Changed", "1");
+        }
+
+        // The save that follows keeps every character.
+        UserFiles::SettingsFile again (file, -1);
+        auto expected = c.held;
+        expected.emplace_back ("Changed", "1");
+        EXPECT_EQ (pairsOf (again), expected);
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFile, ReadingComparesKeysInProportionToTheirNumber)
+{
+    // The framework's pair array looked each key up by walking every key before it: n²/2
+    // comparisons for a file of n keys, a minute for 100,000. A search tree needs fewer
+    // than 2 log2 n + 3 for each key, in any order of the keys.
+    constexpr int n = 50000;
+    const auto bound = (juce::uint64) (n * (2.0 * std::log2 ((double) n) + 3.0));
+
+    struct Case { const char* what; std::function<juce::String (int)> key; };
+    const Case cases[] = {
+        { "ascending", [] (int i) { return "Key" + juce::String (i).paddedLeft ('0', 6); } },
+        { "descending", [] (int i) { return "Key" + juce::String (n - i).paddedLeft ('0', 6); } },
+        { "pairs that differ only in case", [] (int i) { return juce::String (i / 2) + ((i % 2) != 0 ? "KEY" : "key"); } },
+        { "scattered, with a long common start",
+          [] (int i) { return juce::String::repeatedString ("x", 40) + juce::String ((i * 7919) % n); } },
+    };
+
+    const auto folder = freshFolder();
+    const auto file = folder.getChildFile ("many.settings");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryOutputStream values;
+        for (int i = 0; i < n; ++i)
+            values << "<VALUE name=\"" << c.key (i) << "\" val=\"" << i << "\"/>\n";
+        ASSERT_TRUE (writeBytes (file, propertiesDocument (values.toString().toStdString())));
+
+        UserFiles::SettingsFile settings (file, -1);
+        ASSERT_EQ (settings.getAllProperties().size(), n);
+        EXPECT_EQ (settings.getValue (c.key (n - 1)), juce::String (n - 1));
+        EXPECT_LE (settings.getKeyComparisons(), bound);
+    }
 
     folder.deleteRecursively();
 }

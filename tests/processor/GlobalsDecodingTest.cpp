@@ -1,6 +1,7 @@
 // A global settings file written by hand or by an older program may hold key names and
 // values in ISO 8859-1: they read as the bank and the sub-presets read theirs, and the
-// file the program saves keeps them.
+// file the program saves keeps them. A stray byte in one value leaves the others as
+// they are.
 
 #include "ProcessorSupport.h"
 
@@ -17,6 +18,13 @@ TEST (GlobalsDecoding, Latin1KeyNamesAndValuesSurviveTheRewrite)
         { "UTF-8",      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
                         "  <VALUE name=\"Caf\xC3\xA9\" val=\"1\"/>\n"
                         "  <VALUE name=\"Folder_M\xC3\xBC" "ller\" val=\"/home/gr\xC3\xBC\xC3\x9F" "e\"/>\n"
+                        "  <VALUE name=\"GlobalTuning\" val=\"21\"/>\n</PROPERTIES>\n" },
+        // One byte that is no UTF-8 used to make the whole file read as ISO 8859-1.
+        { "UTF-8 with a stray byte in another value",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                        "  <VALUE name=\"Caf\xC3\xA9\" val=\"1\"/>\n"
+                        "  <VALUE name=\"Folder_M\xC3\xBC" "ller\" val=\"/home/gr\xC3\xBC\xC3\x9F" "e\"/>\n"
+                        "  <VALUE name=\"Note\" val=\"\xE9t\xE9\"/>\n"
                         "  <VALUE name=\"GlobalTuning\" val=\"21\"/>\n</PROPERTIES>\n" },
     };
 

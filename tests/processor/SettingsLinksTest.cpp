@@ -1,10 +1,8 @@
-// Links in the settings folder. One that leads to a missing folder is moved aside (and
-// the report says where it went) instead of the settings being written through it,
-// which made that folder; one whose folder goes away while the program runs fails its
-// saves, told once, and makes no folder either, until the folder is back. A bank linked
-// into a missing folder is told once at start. The bank's backup linked to a device, or
-// a device itself, is left alone and reported: renaming the new backup over it put a
-// plain file in the device's place.
+// Links in the settings folder. One that leads into a missing folder, at start or later,
+// stays the user's link: its saves fail, told once, and make no folder, until the folder
+// is back and they go through it again. A bank linked into a missing folder is told once
+// at start. The bank's backup linked to a device, or a device itself, is left alone and
+// reported: renaming the new backup over it put a plain file in the device's place.
 
 #include "ProcessorSupport.h"
 #include "processor/ProgramBank.h"
@@ -14,30 +12,43 @@
 
 #include <algorithm>
 
-TEST (SettingsLinks, AGlobalsLinkToAMissingFolderIsMovedAsideAndMakesNoFolder)
+TEST (SettingsLinks, AGlobalsLinkToAMissingFolderIsKeptAndWrittenThroughOnceTheFolderIsBack)
 {
     CleanSettingsFolder clean;
     const auto folder = CleanSettingsFolder::folder();
     ASSERT_TRUE (folder.createDirectory());
 
-    const auto missing = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("unmounted-drive");
-    missing.deleteRecursively();
+    // The settings kept on a drive that is not mounted when the program starts.
+    const auto drive = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("unmounted-drive");
+    drive.deleteRecursively();
+    const auto kept = drive.getChildFile ("settings").getChildFile ("ZW6-II.globals");
     const auto globals = CleanSettingsFolder::globals();
-    ASSERT_TRUE (missing.getChildFile ("settings").getChildFile ("ZW6-II.globals").createSymbolicLink (globals, true));
+    ASSERT_TRUE (kept.createSymbolicLink (globals, true));
 
     {
         PluginProjectAudioProcessor p;
-        const auto aside = folder.getChildFile ("ZW6-II.globals.unreadable");
-        EXPECT_TRUE (aside.isSymbolicLink()) << "the link itself is kept aside";
-        EXPECT_TRUE (p.settingsProblem.contains ("moved to " + aside.getFullPathName())) << p.settingsProblem;
+        EXPECT_TRUE (globals.isSymbolicLink() && globals.getLinkedTarget() == kept) << "the user's link is kept";
+        EXPECT_FALSE (folder.getChildFile ("ZW6-II.globals.unreadable").isSymbolicLink());
+        EXPECT_EQ (p.settingsProblem, "The settings file " + globals.getFullPathName() + " could not be written.")
+            << "told plainly, once";
+        EXPECT_EQ (p.getGlobalSetting ("MidiChannelLower", "default"), juce::String ("default"));
 
         p.setGlobalSetting ("MidiChannelUpper", "5");
+        EXPECT_FALSE (p.settingsFile->saveShared());
+        EXPECT_FALSE (drive.exists()) << "a folder was made where the link leads";
+
+        // The drive is mounted, with the user's settings on it: the next save goes
+        // through the link and keeps what this instance did not change.
+        ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+        ASSERT_TRUE (kept.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<PROPERTIES><VALUE name=\"MidiChannelLower\" val=\"4\"/></PROPERTIES>\n"));
         EXPECT_TRUE (p.settingsFile->saveShared());
     }
 
-    EXPECT_FALSE (missing.exists()) << "a folder was made where the link leads";
-    EXPECT_FALSE (globals.isSymbolicLink());
-    EXPECT_TRUE (globals.loadFileAsString().contains ("MidiChannelUpper"));
+    EXPECT_TRUE (globals.isSymbolicLink() && globals.getLinkedTarget() == kept);
+    const auto written = kept.loadFileAsString();
+    EXPECT_TRUE (written.contains ("MidiChannelUpper") && written.contains ("MidiChannelLower")) << written;
+    drive.deleteRecursively();
 }
 
 TEST (SettingsLinks, AGlobalsLinkWhoseFolderGoesAwayFailsItsSavesAndMakesNoFolder)

@@ -183,3 +183,43 @@ TEST (SharedSettingsFolder, TwoInstancesKeepEachOthersGlobalSettings)
     EXPECT_EQ (c.getGlobalSetting ("MidiChannelPedal", {}), juce::String ("9"));
     EXPECT_EQ (c.getGlobalSetting ("SendCCsnapshot", {}), juce::String ("0"));
 }
+
+TEST (SharedSettingsFolder, TakingInAnotherInstancesWriteComparesKeysInProportionToTheirNumber)
+{
+    // Taking in what another instance wrote looked every key up in the other's list, and
+    // every key of the file in this one's: n² comparisons for n keys. A search tree needs
+    // fewer than 2 log2 n + 3 for each look-up, and each key is looked up a few times.
+    constexpr int n = 50000;
+    const auto bound = (juce::uint64) (6 * n * (2.0 * std::log2 ((double) n) + 3.0));
+    const auto keyOf = [] (int i) { return "Key" + juce::String (i).paddedLeft ('0', 6); };
+
+    CleanSettingsFolder clean;
+    ASSERT_TRUE (CleanSettingsFolder::folder().createDirectory());
+    const auto file = CleanSettingsFolder::globals();
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+    for (int i = 0; i < n; ++i)
+        text << "<VALUE name=\"" << keyOf (i) << "\" val=\"" << i << "\"/>\n";
+    text << "<VALUE name=\"key000001\" val=\"differs only in case\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (file.replaceWithText (text.toString()));
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    SharedSettingsFile a (file, options), b (file, options);
+    ASSERT_EQ (a.getAllProperties().size(), n + 1);
+
+    a.setSharedValue (keyOf (1), "changed by A");
+    ASSERT_TRUE (a.saveShared());
+
+    b.setSharedValue ("OnlyB", "set by B");
+    const auto before = b.getKeyComparisons();
+    ASSERT_TRUE (b.saveShared());
+    EXPECT_LE (b.getKeyComparisons() - before, bound);
+
+    SharedSettingsFile c (file, options);
+    EXPECT_EQ (c.getAllProperties().size(), n + 2);
+    EXPECT_EQ (c.getValue (keyOf (1)), juce::String ("changed by A"));
+    EXPECT_EQ (c.getValue ("key000001"), juce::String ("differs only in case"));
+    EXPECT_EQ (c.getValue ("OnlyB"), juce::String ("set by B"));
+    EXPECT_EQ (c.getValue (keyOf (n - 1)), juce::String (n - 1));
+}

@@ -11,8 +11,8 @@
 #include <initializer_list>
 
 /** A JACK client of the tests' own, on a private server: one MIDI output whose messages
-    it hands to the next period, two audio inputs whose peak it keeps, and a count of the
-    periods it has run. */
+    it hands to the next period or writes at given frames of the server's clock, two audio
+    inputs whose peak it keeps, and a count of the periods it has run. */
 class JackProbe
 {
 public:
@@ -91,6 +91,39 @@ public:
         return periods.load() >= end ? takePeak() : -1.0f;
     }
 
+    /** The server's frame clock now. */
+    jack_nframes_t frameTime() const { return jack_frame_time (client); }
+
+    //==============================================================================
+    static constexpr int waiting = 0, sent = 1, missed = 2;
+    static constexpr int maxTimed = 64;
+
+    /** A three-byte message to be written at a frame of the server's clock. */
+    struct Timed
+    {
+        jack_nframes_t frame = 0;
+        juce::uint8 bytes[3] {};
+        std::atomic<int> state { waiting };
+    };
+
+    /** Schedules a message at a frame, later than every one scheduled before; call before
+        the frame comes, from one thread. */
+    void sendAt (jack_nframes_t frame, juce::uint8 status, juce::uint8 data1, juce::uint8 data2)
+    {
+        const int index = numTimed.load();
+        auto& t = timed[(size_t) index];
+        t.frame = frame;
+        t.bytes[0] = status;
+        t.bytes[1] = data1;
+        t.bytes[2] = data2;
+        t.state.store (waiting);
+        numTimed.store (index + 1);
+    }
+
+    /** How the scheduled message stands: waiting, sent at its frame, or missed (the probe
+        was not called for the period that held its frame). */
+    int stateOf (int index) const { return timed[(size_t) index].state.load(); }
+
 private:
     static int process (jack_nframes_t frames, void* arg)
     {
@@ -107,6 +140,20 @@ private:
                 jack_midi_event_write (midi, 0, bytes, 3);
             }
             self.pendingCount.store (0, std::memory_order_release);
+        }
+
+        // The scheduled messages, in the order of their frames (JACK wants them so).
+        const auto periodStart = jack_last_frame_time (self.client);
+        for (int i = 0; i < self.numTimed.load(); ++i)
+        {
+            auto& t = self.timed[(size_t) i];
+            if (t.state.load() != waiting)
+                continue;
+            const auto offset = (int32_t) (t.frame - periodStart);
+            if (offset < 0)
+                t.state.store (missed);
+            else if (offset < (int32_t) frames)
+                t.state.store (jack_midi_event_write (midi, (jack_nframes_t) offset, t.bytes, 3) == 0 ? sent : missed);
         }
 
         float blockPeak = 0.0f;
@@ -132,4 +179,6 @@ private:
     std::atomic<int> pendingCount { 0 };
     std::atomic<float> peak { 0.0f };
     std::atomic<long> periods { 0 };
+    std::array<Timed, maxTimed> timed;
+    std::atomic<int> numTimed { 0 };
 };

@@ -177,7 +177,12 @@ VirtualDisplay::~VirtualDisplay()
 
 //==============================================================================
 JackServer::JackServer (int sampleRate, int periodSize)
-    : name (uniqueName ("zw6test-")),
+    : JackServer (sampleRate, periodSize, uniqueName ("zw6test-"))
+{
+}
+
+JackServer::JackServer (int sampleRate, int periodSize, const juce::String& serverName)
+    : name (serverName),
       log (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-jackd.log"))
 {
     // A generous client time-out: on a loaded test machine a client that misses one
@@ -197,12 +202,19 @@ JackServer::JackServer (int sampleRate, int periodSize)
 
 JackServer::~JackServer()
 {
+    stop (SIGTERM);
+    log.deleteFile();
+}
+
+void JackServer::stop (int signalNumber)
+{
     if (pid > 0)
     {
-        kill (pid, SIGTERM);
+        kill (pid, signalNumber);
         waitForExit (pid, 10000);
+        pid = -1;
     }
-    log.deleteFile();
+    running = false;
 }
 
 //==============================================================================

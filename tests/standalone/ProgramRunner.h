@@ -48,10 +48,15 @@ class JackServer
 {
 public:
     JackServer (int sampleRate, int periodSize);
+    /** A server under the name of one that has stopped, as a user starts it again. */
+    JackServer (int sampleRate, int periodSize, const juce::String& serverName);
     ~JackServer();
 
     bool isRunning() const noexcept { return running; }
     juce::String getName() const { return name; }
+
+    /** Sends the server the signal and waits for it to end (SIGKILL: as if it crashed). */
+    void stop (int signalNumber);
 
 private:
     pid_t pid = -1;

@@ -252,6 +252,62 @@ TEST (StandaloneProgram, AnUnreadableSettingsFileIsKeptAsideAndReplaced)
     EXPECT_TRUE (settings->containsKey ("filterState"));
 }
 
+TEST (StandaloneProgram, ASettingsFileBehindALinkStaysALinkAndASaveThatFailsIsTold)
+{
+    struct Case
+    {
+        const char* what;
+        bool folderBackBeforeQuitting;
+    };
+    const Case cases[] = { { "the folder stays away", false }, { "the folder is back before the program ends", true } };
+
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProgramHome home;
+        ASSERT_TRUE (home.ownSettingsFolder().createDirectory());
+
+        // The settings kept on a drive that is not mounted.
+        const auto drive = home.folder.getChildFile ("removable-drive");
+        const auto target = drive.getChildFile ("settings").getChildFile ("ZW6-II.settings");
+        const auto file = home.ownSettingsFolder().getChildFile ("ZW6-II.settings");
+        ASSERT_TRUE (target.createSymbolicLink (file, true));
+
+        StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+        ASSERT_TRUE (run.start());
+        ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+        if (c.folderBackBeforeQuitting)
+        {
+            ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        }
+        run.signal (SIGTERM);
+        EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+
+        const auto output = run.getOutput();
+        EXPECT_TRUE (file.isSymbolicLink() && file.getLinkedTarget() == target) << "the user's link was replaced";
+        EXPECT_TRUE (output.contains ("The settings file " + file.getFullPathName() + " leads to " + target.getFullPathName()
+                                      + ", which is in a folder that does not exist"))
+            << output;
+
+        const auto failure = "The settings file " + file.getFullPathName() + " could not be written.";
+        if (c.folderBackBeforeQuitting)
+        {
+            EXPECT_FALSE (output.contains (failure)) << output;
+            auto settings = openSettings (target);
+            EXPECT_TRUE (settings->containsKey ("WindowBounds"));
+            EXPECT_NEAR (volumeInState (settings->getValue ("filterState")), 0.7f, 0.0005f);
+        }
+        else
+        {
+            EXPECT_TRUE (output.contains (failure)) << output;
+            EXPECT_FALSE (drive.exists()) << "the save made the folders the link leads through";
+        }
+    }
+}
+
 TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
 {
     VirtualDisplay display;
@@ -301,8 +357,31 @@ enum class HostileSettings
     stateCountWrapped,   // 4294967291 bytes, read as the int -5
     stateCountHuge,      // 2,000,000,000 bytes named by four characters
     utf16LittleEndian,   // the user's keys in UTF-16 with its byte-order mark
-    utf16BigEndian
+    utf16BigEndian,
+    mixedTextInAValue    // UTF-8 and a stray byte in one value: neither reading keeps it whole
 };
+
+/** What the program says of the file it moved aside ("could not be read (it ...)"), or
+    nullptr when the file reads and stays. */
+const char* reasonGiven (HostileSettings kind)
+{
+    switch (kind)
+    {
+        case HostileSettings::nestedDocument:     return "is nested too deeply";
+        case HostileSettings::nestedDeviceState:  return nullptr;
+        case HostileSettings::fifo:
+        case HostileSettings::linkToDevice:       return "is not a regular file";
+        case HostileSettings::documentTypeEntity:
+        case HostileSettings::documentTypeQuote:  return "has a document type declaration";
+        case HostileSettings::stateCountNegative:
+        case HostileSettings::stateCountWrapped:
+        case HostileSettings::stateCountHuge:     return "holds a processor state that cannot be decoded";
+        case HostileSettings::utf16LittleEndian:
+        case HostileSettings::utf16BigEndian:     return "is in an encoding the settings are not read in";
+        case HostileSettings::mixedTextInAValue:  return "mixes UTF-8 with other bytes in one value";
+    }
+    return nullptr;
+}
 
 /** The text in UTF-16 with its byte-order mark, as some editors save it. */
 juce::MemoryBlock utf16WithByteOrderMark (const juce::String& text, bool bigEndian)
@@ -391,6 +470,13 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
             ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
             break;
         }
+        case HostileSettings::mixedTextInAValue:
+        {
+            const char text[] = "<PROPERTIES><VALUE name=\"WindowBounds\" val=\"40 60 900 700\"/>"
+                                "<VALUE name=\"organistsOwnNote\" val=\"\xc3\x9c" "bung \xe9t\xe9\"/></PROPERTIES>";
+            ASSERT_TRUE (file.replaceWithData (text, sizeof (text) - 1));
+            break;
+        }
     }
 
     // A FIFO or a link to a device is no content to compare.
@@ -408,9 +494,11 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
     const auto aside = home.ownSettingsFolder().getChildFile ("ZW6-II.settings.unreadable");
     struct stat info {};
     const bool keptAside = ::lstat (aside.getFullPathName().toRawUTF8(), &info) == 0;
-    if (kind == HostileSettings::nestedDeviceState)
+    const auto* reason = reasonGiven (kind);
+    if (reason == nullptr)
     {
         EXPECT_FALSE (keptAside);
+        EXPECT_FALSE (run.getOutput().contains ("could not be read")) << run.getOutput();
     }
     else
     {
@@ -423,11 +511,8 @@ TEST_P (StandaloneHostileSettings, TheProgramStartsAndKeepsARefusedFileAside)
         {
             EXPECT_TRUE (bytesOf (aside) == original);
         }
-        EXPECT_TRUE (run.getOutput().contains ("was moved to " + aside.getFullPathName())) << run.getOutput();
-        const bool badState = kind == HostileSettings::stateCountNegative || kind == HostileSettings::stateCountWrapped
-                           || kind == HostileSettings::stateCountHuge;
-        const bool utf16 = kind == HostileSettings::utf16LittleEndian || kind == HostileSettings::utf16BigEndian;
-        EXPECT_TRUE (run.getOutput().contains (badState ? "a processor state that cannot be decoded" : utf16 ? "encoding" : ""))
+        EXPECT_TRUE (run.getOutput().contains ("The standalone settings file " + file.getFullPathName() + " could not be read (it "
+                                               + reason + ") and was moved to " + aside.getFullPathName()))
             << run.getOutput();
     }
 
@@ -444,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                              HostileSettings::documentTypeEntity, HostileSettings::documentTypeQuote,
                                              HostileSettings::stateCountNegative, HostileSettings::stateCountWrapped,
                                              HostileSettings::stateCountHuge, HostileSettings::utf16LittleEndian,
-                                             HostileSettings::utf16BigEndian),
+                                             HostileSettings::utf16BigEndian, HostileSettings::mixedTextInAValue),
                           [] (const auto& tested)
                           {
                               switch (tested.param)
@@ -460,6 +545,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneHostileSettings,
                                   case HostileSettings::stateCountHuge:    return std::string ("StateCountHuge");
                                   case HostileSettings::utf16LittleEndian: return std::string ("Utf16LittleEndian");
                                   case HostileSettings::utf16BigEndian:    return std::string ("Utf16BigEndian");
+                                  case HostileSettings::mixedTextInAValue: return std::string ("MixedTextInAValue");
                               }
                               return std::string();
                           });

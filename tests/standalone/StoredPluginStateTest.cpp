@@ -1,9 +1,11 @@
 // The processor state the standalone settings file keeps is decoded only when the byte
 // count its text names fits in the characters after the point: the holder restores a
 // state that does, and starts on its defaults from one that does not, without making
-// room for the count first.
+// room for the count first. It is found under its own key, whatever other keys differ
+// from it only in case.
 
 #include "core/ControlTable.h"
+#include "core/files/SettingsFile.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/StandalonePluginHolder.h"
 #include "standalone/StoredPluginState.h"
@@ -99,4 +101,29 @@ TEST (StoredPluginState, TheHolderRestoresAStateThatFitsAndStartsOnItsDefaultsFr
         ASSERT_NE (holder->getProcessor(), nullptr);
         EXPECT_NEAR (volumeOf (*holder->getProcessor()), c.volume, 0.0005f);
     }
+}
+
+TEST (StoredPluginState, TheHolderFindsTheStateUnderItsOwnKeyBesidesKeysThatDifferOnlyInCase)
+{
+    ignoreXErrors();
+    const auto state = stateWithVolume (0.123f).toBase64Encoding();
+    const auto stray = stateWithVolume (0.9f).toBase64Encoding();
+    const juce::String orders[] = {
+        "<VALUE name=\"FilterState\" val=\"" + stray + "\"/><VALUE name=\"filterState\" val=\"" + state + "\"/>",
+        "<VALUE name=\"filterState\" val=\"" + state + "\"/><VALUE name=\"FILTERSTATE\" val=\"garbled\"/>",
+    };
+
+    const auto file = juce::File::createTempFile ("standalone.settings");
+    for (const auto& values : orders)
+    {
+        SCOPED_TRACE (values.substring (0, 40));
+        ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "\n</PROPERTIES>\n"));
+
+        // Read as the program reads its settings file.
+        UserFiles::SettingsFile settings (file, -1);
+        QvoStandalone::StandalonePluginHolder holder (&settings, false);
+        ASSERT_NE (holder.getProcessor(), nullptr);
+        EXPECT_NEAR (volumeOf (*holder.getProcessor()), 0.123f, 0.0005f);
+    }
+    file.deleteFile();
 }

@@ -1,0 +1,84 @@
+// The settings files: the time to read one, to save it, and (the global settings) to
+// take in another instance's write before saving, for files of growing numbers of keys.
+// The work is linear (times the logarithm of the keys) when the time per 1,000 keys stays
+// about flat from the smallest file to the largest.
+//
+//   zw6_bench_settings
+
+#include "bench/BenchRunSupport.h"
+#include "core/files/SettingsFile.h"
+#include "processor/SharedSettingsFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+juce::String keyOf (int i)
+{
+    return "Key" + juce::String (i).paddedLeft ('0', 6);
+}
+
+void writeFile (const juce::File& file, int keys)
+{
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+    for (int i = 0; i < keys; ++i)
+        text << "  <VALUE name=\"" << keyOf (i) << "\" val=\"a value of some length, " << i << "\"/>\n";
+    text << "</PROPERTIES>\n";
+    file.replaceWithText (text.toString());
+}
+
+double medianMilliseconds (const std::function<void()>& run)
+{
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort (times.begin(), times.end());
+    return times[times.size() / 2];
+}
+} // namespace
+
+int main()
+{
+    BenchRunSupport::TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File (home.folder);
+    const auto file = folder.getChildFile ("bench.settings");
+
+    std::printf ("%8s %10s %10s %10s %10s %18s\n", "keys", "kilobytes", "read ms", "save ms", "merge ms", "read+save ms/1000");
+    for (const int keys : { 1000, 10000, 100000 })
+    {
+        writeFile (file, keys);
+        const double kb = (double) file.getSize() / 1024.0;
+
+        const double read = medianMilliseconds ([&] { UserFiles::SettingsFile settings (file, -1); });
+
+        UserFiles::SettingsFile settings (file, -1);
+        const double save = medianMilliseconds ([&] { settings.save(); });
+
+        // Another instance wrote a key since this one read the file: the save takes in
+        // every key of the file first.
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        SharedSettingsFile mine (file, options), theirs (file, options);
+        int round = 0;
+        const double merge = medianMilliseconds ([&]
+        {
+            theirs.setSharedValue (keyOf (1), juce::String (++round));
+            theirs.saveShared();
+            mine.setSharedValue (keyOf (2), juce::String (round));
+            mine.saveShared();
+        });
+
+        std::printf ("%8d %10.1f %10.2f %10.2f %10.2f %18.3f\n", keys, kb, read, save, merge, (read + save) / keys * 1000.0);
+    }
+    return 0;
+}
