@@ -122,6 +122,11 @@ public:
     float getPositionFraction() const noexcept;
 
     juce::String getFilePath() const { return filePath; }
+    /** The sequence the player holds, as it was given or read (no tracks while nothing is
+        loaded), for what draws it or writes it: the player's own copy, so that nothing
+        reads the file again. Message thread; valid until the player is given another
+        sequence or unloaded (the audio thread only reads it). */
+    const MidiFileContent& getContent() const noexcept { return tracks->content; }
     /** Counts the sequences the player was given and dropped: the same number means the
         same sequence. Message thread. */
     int getSequenceNumber() const noexcept { return sequenceNumber; }

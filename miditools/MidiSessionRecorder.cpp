@@ -1,5 +1,7 @@
 #include "miditools/MidiSessionRecorder.h"
 #include "core/files/ReplacingStream.h"
+#include "miditools/MidiFileWriter.h"
+#include "miditools/TakeContent.h"
 
 #include <cmath>
 #include <cstring>
@@ -292,27 +294,18 @@ void MidiSessionRecorder::rebaseToFirstEvent()
 bool MidiSessionRecorder::writeMidiFile (const juce::File& file)
 {
     Take take;
-    if (! copyTake (take))
-        return false;
-
-    auto& track = take.sequence;
-    track.updateMatchedPairs();
-
-    juce::MidiFile midiFile;
-    midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
-    midiFile.addTrack (track);
-    if (! writeMidiFile (midiFile, file))
+    if (! copyTake (take) || ! writeMidiFile (TakeContent::of (take.sequence), file))
         return false;
 
     markWritten (take.identity);
     return true;
 }
 
-bool MidiSessionRecorder::writeMidiFile (const juce::MidiFile& take, const juce::File& file)
+bool MidiSessionRecorder::writeMidiFile (const MidiFileContent& take, const juce::File& file)
 {
     UserFiles::ReplacingStream aside (file);
 
-    if (! aside.openedOk() || ! take.writeTo (*aside.getStream(), 1))
+    if (! aside.openedOk() || ! MidiFileWriter::write (take, *aside.getStream(), 1))
         return false;
 
     return aside.commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "miditools/MidiFileContent.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
@@ -57,14 +59,14 @@ public:
         after it, when recording goes on, keeps its distance to them. Message thread. */
     void rebaseToFirstEvent();
 
-    /** Writes the latest take as a format-1 Standard MIDI File with one track, replacing
-        `file` atomically, and marks it written. False for an empty recording or a failed
-        write. */
+    /** Writes the latest take as a format-1 Standard MIDI File with one track (its notes
+        paired as TakeContent pairs them), replacing `file` atomically, and marks it
+        written. False for an empty recording or a failed write. */
     bool writeMidiFile (const juce::File& file);
 
-    /** Writes a take (a one-track file at 480 ticks per quarter note) as the recorder
-        writes its recording, replacing `file` atomically. False for a failed write. */
-    static bool writeMidiFile (const juce::MidiFile& take, const juce::File& file);
+    /** Writes a take in the player's form (TakeContent) as the recorder writes its
+        recording, replacing `file` atomically. False for a failed write. */
+    static bool writeMidiFile (const MidiFileContent& take, const juce::File& file);
 
     /** Which take, and how far it has grown: two looks that see the same identity see
         the same events. */

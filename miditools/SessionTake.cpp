@@ -1,6 +1,7 @@
 #include "miditools/SessionTake.h"
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/TakeContent.h"
 
 namespace
 {
@@ -46,16 +47,11 @@ bool SessionTake::take()
     }
 
     startAtFirstEvent (copy.sequence);
-    copy.sequence.updateMatchedPairs();
 
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
-    file.addTrack (copy.sequence);
-
-    if (! player.setSequence (file))
+    // The player's copy is also what the overview draws and what a save writes.
+    if (! player.setSequence (TakeContent::of (copy.sequence)))
         return false;
 
-    takenFile = file;
     takenSequence = player.getSequenceNumber();
     taken = copy.identity;
     return true;
@@ -94,7 +90,7 @@ bool SessionTake::update()
 
 bool SessionTake::writeMidiFile (const juce::File& file) const
 {
-    if (! playerHoldsTake() || ! MidiSessionRecorder::writeMidiFile (takenFile, file))
+    if (! playerHoldsTake() || ! MidiSessionRecorder::writeMidiFile (player.getContent(), file))
         return false;
 
     // Written, the take is no longer work that quitting could lose.
@@ -108,6 +104,5 @@ bool SessionTake::dropTake()
         return false;
 
     player.unload();
-    takenFile = {};
     return true;
 }

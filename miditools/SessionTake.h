@@ -7,12 +7,13 @@
 class MidiFilePlayer;
 
 /** The one recorded take that the recorder's page shows, plays, saves and renders. The
-    session recorder records it; the MIDI file player holds a copy of it to play and to
-    render (unless a MIDI file was loaded into the player since), and a save writes that
-    same copy. This keeps the copy in step with the recording: once the recorder has
-    recorded more, or recorded something in a new take, the copy is taken again, also in
-    place of a MIDI file loaded before; a new take the user starts drops the old copy at
-    once (dropTake). Switching the recorder off ends a take and keeps it. Message thread. */
+    session recorder records it; the MIDI file player holds a copy of it (TakeContent) to
+    play and to render (unless a MIDI file was loaded into the player since), the
+    overview draws that copy and a save writes it. This keeps the copy in step with the
+    recording: once the recorder has recorded more, or recorded something in a new take,
+    the copy is taken again, also in place of a MIDI file loaded before; a new take the
+    user starts drops the old copy at once (dropTake). Switching the recorder off ends a
+    take and keeps it. Message thread. */
 class SessionTake
 {
 public:
@@ -42,14 +43,10 @@ public:
         player holds no take, or the write failed. */
     bool writeMidiFile (const juce::File& file) const;
 
-    /** The one-track file the player was given by the last take, for the overview. */
-    const juce::MidiFile& getTakenFile() const noexcept { return takenFile; }
-
 private:
     MidiSessionRecorder& recorder;
     MidiFilePlayer& player;
 
-    juce::MidiFile takenFile;
     int takenSequence = -1;                       // the player's sequence number of the copy
     MidiSessionRecorder::TakeIdentity taken;      // the recorder's take when it was copied
     int fileSequence = -1;                        // the player's sequence number of a MIDI file

@@ -1,9 +1,7 @@
 #include "ui/SessionRecorderPage.h"
 
 #include "core/ActionMessages.h"
-#include "core/files/UserFiles.h"
 #include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiFileReader.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
 #include "miditools/VoiceMonitor.h"
@@ -145,7 +143,7 @@ void SessionRecorderPage::showTakenSequence()
 {
     if (auto* monitor = voiceMonitor())
     {
-        monitor->showSequence (processor.sessionTake->getTakenFile());
+        monitor->showSequence (processor.midiFilePlayer->getContent());
         monitor->setShowingSequence (true);
     }
 }
@@ -183,22 +181,11 @@ void SessionRecorderPage::playLoadedFile()
     if (player == nullptr)
         return;
 
-    // The player keeps only its tracks; the overview is drawn from the file it loaded.
-    MidiFileContent loaded;
-    const juce::File path (player->getFilePath().isNotEmpty() && juce::File::isAbsolutePath (player->getFilePath())
-                               ? juce::File (player->getFilePath()) : juce::File());
-    // Read as the player read it: the file may have been replaced since by a FIFO (which
-    // would block the message thread in its open) or by something huge.
-    juce::MemoryBlock bytes;
-    if (path.existsAsFile() && UserFiles::read (path, bytes, MidiFilePlayer::maxMidiFileBytes) == UserFiles::Outcome::ok)
-    {
-        if (auto read = MidiFileReader().read (bytes.getData(), bytes.getSize()))
-            loaded = std::move (*read);
-    }
-
+    // The overview is drawn from the tracks the player plays: the file is read once, and
+    // the picture is of what plays whatever became of the file on disk since.
     if (auto* monitor = voiceMonitor())
     {
-        monitor->showSequence (loaded);
+        monitor->showSequence (player->getContent());
         monitor->setShowingSequence (true);
     }
     player->setPlaying (true);

@@ -120,8 +120,8 @@ TEST (UserFilesRoads, TheLoudnessMapDoesNotWaitOnAFifo)
 
 TEST (UserFilesRoads, PlayingTheLoadedMidiFileDoesNotWaitOnAFifoAtItsPath)
 {
-    // The player keeps only its tracks; the overview of a played file is read again from
-    // its path, where by then a FIFO may stand.
+    // The player keeps only its tracks; by the time the file plays, a FIFO may stand at
+    // its path. Nothing opens the path again: the overview is drawn from the tracks.
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     track.addEvent (juce::MidiMessage::noteOff (1, 60), 960);
@@ -146,13 +146,15 @@ TEST (UserFilesRoads, PlayingTheLoadedMidiFileDoesNotWaitOnAFifoAtItsPath)
     editor.actionListenerCallback ("PlayExternalMidifile");
     EXPECT_TRUE (unblocker.finish()) << "the message thread waited in the FIFO's open";
 
-    // The tracks the player loaded still play; the overview is empty, not read from
-    // what now stands at the path.
+    // The tracks the player loaded still play, and the overview shows their note.
     EXPECT_TRUE (p.midiFilePlayer->isPlaying());
     auto* monitor = EditorTest::voiceMonitorOf (p, editor);
     ASSERT_NE (monitor, nullptr);
     EXPECT_TRUE (monitor->isShowingSequence());
-    EXPECT_FALSE (p.voiceMonitorShown.sequence.hasTracks);
+    const auto& shown = p.voiceMonitorShown.sequence;
+    ASSERT_EQ (shown.notes.size(), 1u);
+    EXPECT_EQ (shown.notes[0].key, 60);
+    EXPECT_EQ (shown.notes[0].end, 960.0);
 
     p.midiFilePlayer->setPlaying (false);
     folder.deleteRecursively();

@@ -280,8 +280,8 @@ TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwn
         if (take.take())
         {
             ++taken;
-            const auto& file = take.getTakenFile();
-            if (file.getNumTracks() != 1 || file.getTrack (0)->getNumEvents() <= 2)
+            const auto& content = player.getContent();
+            if (content.getNumTracks() != 1 || content.tracks[0].events.size() <= 2)
             {
                 ADD_FAILURE() << "a take reached the player without its notes";
                 break;

@@ -1,5 +1,6 @@
 // A large MIDI file loaded and played on the MIDI page: the player and the page's overview
-// keep a small multiple of the file's bytes, and the overview shows the file's notes.
+// keep a small multiple of the file's bytes, and the overview shows the file's notes, the
+// notes the player plays, whatever became of the file on disk since it was loaded.
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
@@ -7,6 +8,21 @@
 #include "miditools/VoiceMonitor.h"
 #include "support/HeapInUse.h"
 #include "support/MidiFileBytes.h"
+
+#include <functional>
+
+namespace
+{
+/** One track of the keys struck one after another, each held 100 ticks. */
+MidiFileBytes::Bytes keysFile (std::initializer_list<int> keys)
+{
+    MidiFileBytes::Bytes body;
+    for (const int key : keys)
+        body.insert (body.end(), { 0x00, 0x90, (juce::uint8) key, 100, 100, 0x80, (juce::uint8) key, 0 });
+    MidiFileBytes::endOfTrack (body);
+    return MidiFileBytes::file (0, 480, { body });
+}
+} // namespace
 
 TEST (MidiFileOnThePage, AFileOfOneKeyStruckAgainAndAgainIsPlayedAndShownInASmallMultipleOfItsSize)
 {
@@ -47,4 +63,51 @@ TEST (MidiFileOnThePage, AFileOfOneKeyStruckAgainAndAgainIsPlayedAndShownInASmal
 
     p.midiFilePlayer->setPlaying (false);
     file.deleteFile();
+}
+
+TEST (MidiFileOnThePage, TheOverviewShowsWhatThePlayerLoadedWhateverBecameOfTheFileSince)
+{
+    // The player has read the file; the page plays it and draws what the player holds. The
+    // file on disk may have changed meanwhile: read a second time, the overview showed
+    // another file's notes, or nothing, while the player played the loaded ones.
+    const auto loaded = keysFile ({ 60, 64, 67 });
+    const auto other = keysFile ({ 72, 76 });
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+    };
+    const Case cases[] {
+        { "replaced by another MIDI file", [&] (const juce::File& f) { f.replaceWithData (other.data(), other.size()); } },
+        { "removed", [] (const juce::File& f) { f.deleteFile(); } },
+        { "replaced by text", [] (const juce::File& f) { f.replaceWithText ("no MIDI file"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorTest::FreshProcessor fresh;
+        auto& p = *fresh.processor;
+        auto& editor = fresh.openEditor();
+        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("chord.mid");
+        ASSERT_TRUE (file.replaceWithData (loaded.data(), loaded.size()));
+
+        ASSERT_TRUE (p.midiFilePlayer->loadFile (file.getFullPathName()));
+        c.change (file);
+        editor.actionListenerCallback ("PlayExternalMidifile");
+
+        EXPECT_TRUE (p.midiFilePlayer->isPlaying());
+        const auto& shown = p.voiceMonitorShown.sequence;
+        EXPECT_EQ (shown.notes.size(), 3u);
+        for (size_t n = 0; n < std::min (shown.notes.size(), (size_t) 3); ++n)
+        {
+            EXPECT_EQ (shown.notes[n].key, (juce::uint8) (n == 0 ? 60 : n == 1 ? 64 : 67));
+            EXPECT_EQ (shown.notes[n].start, 100.0 * (double) n);
+            EXPECT_EQ (shown.notes[n].end, 100.0 * (double) (n + 1));
+        }
+        EXPECT_EQ (shown.last, 300.0);
+
+        p.midiFilePlayer->setPlaying (false);
+        file.deleteFile();
+    }
 }

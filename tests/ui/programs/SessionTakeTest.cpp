@@ -10,6 +10,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
+#include "support/MovedBytes.h"
 #include "support/TestOutput.h"
 #include "ui/StandaloneServices.h"
 
@@ -610,4 +611,68 @@ TEST (SessionTake, SavedTimesAreTheTicksNearestToWhereTheStrokesFell)
         const double fell = (strokes[i].sample - strokes[0].sample) / 45.9375;
         EXPECT_LT (std::abs (noteOns[i].second - fell), 0.5);
     }
+}
+
+TEST (SessionTake, ATakeOfOneKeyStruckAgainAndAgainFromAStateIsShownAndSavedInWorkThatGrowsWithIt)
+{
+    // One key struck 50,000 times a tick apart and never let go (a sustain pedal stuck,
+    // or a crafted state), brought back by the state. Pairing such a take the framework's
+    // way puts a note-off before every stroke but the first by shifting the rest of the
+    // take along: work that grows with the square of the take, a freeze of the message
+    // thread of a minute or more for the largest take a state holds. The work is counted
+    // in the bytes shifted on this thread while the state is restored, the page shows the
+    // take and SAVE writes it.
+    constexpr int strokes = 50000;
+    juce::MidiMessageSequence struck;
+    struck.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    struck.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    for (int i = 0; i < strokes; ++i)
+        struck.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 240.0 + i);
+
+    TakePage s;
+    s.processor.sessionRecorder->keepTake (struck);
+    juce::MemoryBlock state;
+    s.processor.getStateInformation (state);
+    s.processor.sessionRecorder->reset();   // the take comes back from the state alone
+    ASSERT_TRUE (s.processor.sessionRecorder->isEmpty());
+
+    const auto file = s.files.getChildFile ("struck.mid");
+    std::uint64_t moved = 0;
+    {
+        MovedBytes::Count count;
+        s.processor.setStateInformation (state.getData(), (int) state.getSize());
+        s.press ("btn_AuditionView");
+        s.press ("btn_Audition_SaveMidifile");
+        ASSERT_TRUE (s.chooseFile (file)) << s.dialog().getText();
+        moved = count.bytes();
+    }
+
+    // Shown: every stroke a note that ends where the next begins; the last one held.
+    const auto& shown = s.processor.voiceMonitorShown.sequence;
+    ASSERT_EQ (shown.notes.size(), (size_t) strokes);
+    for (const int n : { 0, 1, strokes / 2, strokes - 2 })
+    {
+        EXPECT_EQ (shown.notes[(size_t) n].start, (double) n);
+        EXPECT_TRUE (shown.notes[(size_t) n].hasEnd);
+        EXPECT_EQ (shown.notes[(size_t) n].end, (double) (n + 1));
+    }
+    EXPECT_FALSE (shown.notes.back().hasEnd);
+
+    // Saved: every stroke, with a note-off at each stroke that meets the key down.
+    juce::FileInputStream in (file);
+    juce::MidiFile saved;
+    ASSERT_TRUE (in.openedOk() && saved.readFrom (in, false));
+    ASSERT_EQ (saved.getNumTracks(), 1);
+    int noteOns = 0, noteOffs = 0;
+    for (const auto* e : *saved.getTrack (0))
+    {
+        noteOns += e->message.isNoteOn() ? 1 : 0;
+        noteOffs += e->message.isNoteOff() ? 1 : 0;
+    }
+    EXPECT_EQ (noteOns, strokes);
+    EXPECT_EQ (noteOffs, strokes - 1);
+
+    // Some tens of bytes an event at the most (the take's own copies, the state's text, a
+    // file dialog); the pairing that shifts the take moves some 10^10.
+    EXPECT_LE (moved, (std::uint64_t) strokes * 64) << "bytes shifted for a take of " << strokes << " events";
 }

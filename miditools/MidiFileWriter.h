@@ -1,0 +1,19 @@
+#pragma once
+
+#include "miditools/MidiFileContent.h"
+
+/** Writes the compact form as a Standard MIDI File, byte for byte as the framework's
+    writer writes a file of the same tracks and events: each event's time rounded to a
+    whole tick, a time earlier than the event before written as no distance, running
+    status where a channel message repeats the status before it, System Exclusive with
+    its length, and an end-of-track event added to a track that holds none. One pass over
+    the events, holding no more than one track's part of the file at a time.
+
+    Every event must hold at least one byte. Any thread but the audio thread. */
+class MidiFileWriter
+{
+public:
+    /** Writes `content` as a file of `fileType` (0, 1 or 2). False when the stream took
+        a write short. */
+    static bool write (const MidiFileContent& content, juce::OutputStream& out, int fileType);
+};
