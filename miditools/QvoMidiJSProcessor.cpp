@@ -479,9 +479,11 @@ bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::Str
     if (! file.isLocalFile())
         return false;
 
-    // The stream string format: the text's UTF-8 bytes and a terminating zero. A link
-    // keeps pointing at the user's file: its target is what gets replaced.
-    return UserFiles::replaceWithData (file.getLocalFile(), text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    // The text's UTF-8 bytes and nothing after them: a script is the user's file, opened
+    // in other editors and run by other script engines, which take a trailing zero byte
+    // for part of the text. Files that end with one still load: the reader stops there.
+    // A link keeps pointing at the user's file: its target is what gets replaced.
+    return UserFiles::replaceWithData (file.getLocalFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 //==============================================================================

@@ -195,9 +195,7 @@ TEST (ScriptEditor, SaveAsWritesTheTextAndAZeroByteThenSaveReplacesIt)
 
     juce::MemoryBlock written;
     ASSERT_TRUE (file.loadFileAsData (written));
-    juce::MemoryBlock expected (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    expected.append ("\0", 1);
-    EXPECT_EQ (written, expected);
+    EXPECT_EQ (written, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())) << "the text, and no zero byte after it";
 
     EXPECT_EQ (window.getTabs().getTabNames()[0], "Organ");
     EXPECT_EQ (window.getPathLine().getText(), scriptFolder().getFullPathName());
@@ -210,13 +208,19 @@ TEST (ScriptEditor, SaveAsWritesTheTextAndAZeroByteThenSaveReplacesIt)
     window.getCodeEditor (0)->getDocument().replaceAllContent ("ZW6.fromCC(1).toCC(2);");
     window.handleCommand ("Save");
     EXPECT_FALSE (asked);
-    EXPECT_EQ (file.getSize(), (juce::int64) juce::String ("ZW6.fromCC(1).toCC(2);").length() + 1);
+    EXPECT_EQ (file.getSize(), (juce::int64) juce::String ("ZW6.fromCC(1).toCC(2);").length());
 
-    // The loader reads it back as the same text.
-    QvoMidiJSProcessor other;
-    other.closeTab (0);
-    ASSERT_TRUE (other.loadScriptFile (juce::URL (file), false));
-    EXPECT_EQ (other.getCurrentScriptText(), "ZW6.fromCC(1).toCC(2);");
+    // The loader reads it back as the same text, and a file saved by earlier versions (the
+    // text and a zero byte) too.
+    const auto earlier = scriptFolder().getChildFile ("Earlier.js");
+    ASSERT_TRUE (earlier.replaceWithData ("ZW6.fromCC(3).toCC(4);", sizeof ("ZW6.fromCC(3).toCC(4);")));
+    for (const auto& [f, text] : { std::pair { file, "ZW6.fromCC(1).toCC(2);" }, std::pair { earlier, "ZW6.fromCC(3).toCC(4);" } })
+    {
+        QvoMidiJSProcessor other;
+        other.closeTab (0);
+        ASSERT_TRUE (other.loadScriptFile (juce::URL (f), false));
+        EXPECT_EQ (other.getCurrentScriptText(), text);
+    }
 
     // A folder that cannot take the file leaves nothing behind and reports the failure.
     EXPECT_FALSE (QvoMidiJSProcessor::writeScriptFile (juce::URL (juce::File ("/proc/zw6-no/Organ.js")), "x"));

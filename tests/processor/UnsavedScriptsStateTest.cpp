@@ -148,8 +148,7 @@ TEST (UnsavedScriptsState, TypedScriptsComeBackUnsavedAndSavedOnesStayInTheirFil
     juce::MemoryBlock written;
     ASSERT_TRUE (organ.loadFileAsData (written));
     const juce::String saved ("ZW6.fromCC(4).toCC(11); // louder");
-    ASSERT_EQ (written.getSize(), saved.getNumBytesAsUTF8() + 1);
-    EXPECT_EQ (juce::String::fromUTF8 ((const char*) written.getData(), (int) saved.getNumBytesAsUTF8()), saved);
+    EXPECT_EQ (written, juce::MemoryBlock (saved.toRawUTF8(), saved.getNumBytesAsUTF8()));
 
     // The same state again opens nothing twice. A state without scripts takes the place of
     // the one before: its scripts, untouched since, close; the one the user saved stays.
