@@ -1,10 +1,12 @@
 #include "standalone/ProgramRunner.h"
 #include "support/TestOutput.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,8 +178,64 @@ VirtualDisplay::~VirtualDisplay()
 }
 
 //==============================================================================
+namespace
+{
+constexpr const char* testServerPrefix = "zw6test-";
+
+/** Starts a server and waits until its ports are listed; its process ID, or -1 when it
+    ended first (its log then says why) or was not up in 10 s. */
+pid_t startJackd (int sampleRate, int periodSize, const juce::String& name, const juce::File& log)
+{
+    // A generous client time-out: on a loaded test machine a client that misses one
+    // period must not be thrown out of the graph.
+    auto pid = spawn ({ "jackd", "--no-realtime", "--timeout", "10000", "-n", name.toStdString(), "-d", "dummy",
+                        "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
+                      { { "JACK_NO_START_SERVER", "1" } }, log);
+
+    for (int i = 0; i < 100 && pid > 0; ++i)
+    {
+        int status = 0;
+        const auto ports = run ({ "jack_lsp" }, { { "JACK_DEFAULT_SERVER", name.toStdString() }, { "JACK_NO_START_SERVER", "1" } }, &status);
+        if (status == 0 && ports.contains ("system:playback_1"))
+            return pid;
+        if (waitForExit (pid, 100, false) >= 0)
+            return -1;
+    }
+
+    if (pid > 0)
+        waitForExit (pid, 0);
+    return -1;
+}
+
+/** JACK keeps its servers in a registry of eight places shared by the whole machine, and
+    gives back the place of a server that died without stopping (its test was killed, or
+    the machine stopped the tests) only when a server of the same name starts again. This
+    starts and stops a server under the name of each test server whose test process is
+    gone, which frees its place (and its files) for good. */
+void reclaimPlacesOfDeadTestServers()
+{
+    const auto suffix = "_" + juce::String ((int) getuid()) + "_0";
+    for (const auto& entry : juce::File ("/dev/shm").findChildFiles (juce::File::findFilesAndDirectories, false,
+                                                                     "jack_" + juce::String (testServerPrefix) + "*" + suffix + "*"))
+    {
+        const auto name = entry.getFileName().fromFirstOccurrenceOf ("jack_", false, false).upToLastOccurrenceOf (suffix, false, false);
+        const auto testPid = name.fromFirstOccurrenceOf (testServerPrefix, false, false).upToFirstOccurrenceOf ("-", false, false).getIntValue();
+        if (testPid <= 0 || kill (testPid, 0) == 0 || errno != ESRCH)
+            continue;
+
+        const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-reclaim.log");
+        if (const auto pid = startJackd (48000, 256, name, log); pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitForExit (pid, 10000);
+        }
+        log.deleteFile();
+    }
+}
+} // namespace
+
 JackServer::JackServer (int sampleRate, int periodSize)
-    : JackServer (sampleRate, periodSize, uniqueName ("zw6test-"))
+    : JackServer (sampleRate, periodSize, uniqueName (testServerPrefix))
 {
 }
 
@@ -185,19 +243,30 @@ JackServer::JackServer (int sampleRate, int periodSize, const juce::String& serv
     : name (serverName),
       log (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-jackd.log"))
 {
-    // A generous client time-out: on a loaded test machine a client that misses one
-    // period must not be thrown out of the graph.
-    pid = spawn ({ "jackd", "--no-realtime", "--timeout", "10000", "-n", name.toStdString(), "-d", "dummy",
-                   "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
-                 { { "JACK_NO_START_SERVER", "1" } }, log);
+    pid = startJackd (sampleRate, periodSize, name, log);
 
-    for (int i = 0; i < 100 && pid > 0 && ! running; ++i)
+    // Places in the registry that servers of killed test runs never gave back. One test
+    // at a time gives them back: the others wait for it and find places free.
+    if (pid < 0 && log.loadFileAsString().contains ("Too many servers already active"))
     {
-        juce::Thread::sleep (100);
-        int status = 0;
-        const auto ports = run ({ "jack_lsp" }, { { "JACK_DEFAULT_SERVER", name.toStdString() }, { "JACK_NO_START_SERVER", "1" } }, &status);
-        running = status == 0 && ports.contains ("system:playback_1");
+        const auto lockPath = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile (juce::String (testServerPrefix) + "reclaim-" + juce::String ((int) getuid()) + ".lock");
+        const int lock = open (lockPath.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0)
+            flock (lock, LOCK_EX);
+
+        pid = startJackd (sampleRate, periodSize, name, log);
+        if (pid < 0 && log.loadFileAsString().contains ("Too many servers already active"))
+        {
+            reclaimPlacesOfDeadTestServers();
+            pid = startJackd (sampleRate, periodSize, name, log);
+        }
+
+        if (lock >= 0)
+            close (lock);
     }
+
+    running = pid > 0;
 }
 
 JackServer::~JackServer()
