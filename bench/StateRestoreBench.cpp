@@ -1,22 +1,57 @@
-// Restoring a host state: the time of setStateInformation for states of growing size.
-// A restore is linear in the state's size when the time per kilobyte stays flat from
-// the smallest to the largest state.
+// Restoring host states: the time of setStateInformation for states of growing size, of
+// reading their XML (against the framework's own parser, where that ends in reasonable
+// time), of states with long unsaved scripts and with many of them, and of the first save
+// after such a restore. A restore is linear in the state's size when the time per
+// kilobyte stays flat from the smallest to the largest state. Times are the CPU time of
+// the thread that does the work.
 //
 //   zw6_bench_state
+//   MALLOC_MMAP_THRESHOLD_=33554432 zw6_bench_state   (a heap that keeps large blocks)
 
 #include "bench/BenchRunSupport.h"
+#include "core/files/UserFiles.h"
+#include "miditools/QvoMidiJSProcessor.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace
 {
-juce::MemoryBlock stateWithRows (int rows)
+/** The calling thread's CPU time for the work: what other load on the machine takes from
+    the core does not count (a restore runs on one thread). */
+double millisecondsOf (const std::function<void()>& work)
+{
+    const auto start = BenchRunSupport::threadCpuSeconds();
+    work();
+    return (BenchRunSupport::threadCpuSeconds() - start) * 1000.0;
+}
+
+double medianMilliseconds (int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run)
+        times.push_back (millisecondsOf (work));
+    std::sort (times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+juce::MemoryBlock blobOf (const juce::String& document)
+{
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) document.getNumBytesAsUTF8() + 1);
+    blob.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
+    blob.writeByte (0);
+    return blob.getMemoryBlock();
+}
+
+juce::String documentWithRows (int rows)
 {
     juce::MemoryOutputStream text;
     text << "<ZW6II><Program Name=\"Bench\">";
@@ -24,26 +59,144 @@ juce::MemoryBlock stateWithRows (int rows)
         text << "<Parameter ID=\"" << (i % 2 == 0 ? "sld_Volume" : "sld_Drive") << "\" Value=\""
              << juce::String ((double) (i % 1000) / 1000.0) << "\"/>";
     text << "</Program></ZW6II>";
-
-    juce::MemoryOutputStream blob;
-    blob.writeInt (0x21324356);
-    blob.writeInt ((int) text.getDataSize() + 1);
-    blob.write (text.getData(), text.getDataSize());
-    blob.writeByte (0);
-    return blob.getMemoryBlock();
+    return text.toString();
 }
 
-double millisecondsToRestore (PluginProjectAudioProcessor& p, const juce::MemoryBlock& state)
+/** A state as the organ writes it, with unsaved scripts of these texts beside the program. */
+juce::String documentWithScripts (int count, const std::function<juce::String (int)>& textOf)
 {
-    std::vector<double> times;
-    for (int run = 0; run < 5; ++run)
+    juce::XmlElement root ("ZW6II");
+    root.createNewChildElement ("Program")->setAttribute ("Name", "Bench");
+    auto* scripts = root.createNewChildElement ("UnsavedScripts");
+    for (int i = count; --i >= 0;)
     {
-        const auto start = std::chrono::steady_clock::now();
-        p.setStateInformation (state.getData(), (int) state.getSize());
-        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        auto* script = new juce::XmlElement ("Script");
+        script->setAttribute ("Title", "New Script");
+        if (i == 0)
+            script->setAttribute ("Current", 1);
+        script->setAttribute ("Text", textOf (i));
+        scripts->prependChildElement (script);
     }
-    std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
+    return root.toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+juce::String scriptOfLines (int lines)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < lines; ++i)
+        text << "ZW6.fromCC(" << (i % 128) << ").toCC(11); // line " << i << "\n";
+    return text.toString();
+}
+
+void restoreRows()
+{
+    PluginProjectAudioProcessor p;
+    std::printf ("Parameter rows, through setStateInformation:\n");
+    std::printf ("%10s %12s %12s %14s\n", "rows", "kilobytes", "ms (median)", "ms per 100 kB");
+    for (const int rows : { 147, 1000, 10000, 100000, 300000 })
+    {
+        const auto state = blobOf (documentWithRows (rows));
+        const double kb = (double) state.getSize() / 1024.0;
+        const double ms = medianMilliseconds (5, [&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+        std::printf ("%10d %12.1f %12.2f %14.3f\n", rows, kb, ms, ms / kb * 100.0);
+    }
+}
+
+void readDocuments()
+{
+    struct Document
+    {
+        const char* what;
+        juce::String text;
+        bool framework;   // the framework's parser ends in reasonable time on it
+    };
+    const Document documents[] = {
+        { "script of 2,000 lines", documentWithScripts (1, [] (int) { return scriptOfLines (2000); }), true },
+        { "script of 10,000 lines", documentWithScripts (1, [] (int) { return scriptOfLines (10000); }), true },
+        { "script of 20,000 lines", documentWithScripts (1, [] (int) { return scriptOfLines (20000); }), true },
+        { "script of 60,000 lines", documentWithScripts (1, [] (int) { return scriptOfLines (60000); }), false },
+        { "4 M bare line ends", documentWithScripts (1, [] (int) { return juce::String::repeatedString ("\n", 4 << 20); }), false },
+        { "300,000 parameter rows", documentWithRows (300000), true },
+        { "4 MB of \"&\" in a text", "<ZW6II>" + juce::String::repeatedString ("&", 4 << 20) + "</ZW6II>", false },
+    };
+
+    std::printf ("\nReading the XML of a state (UserFiles::parseXml), and the framework's parser on the same text:\n");
+    std::printf ("%-26s %12s %14s %14s %16s\n", "document", "kilobytes", "reader ms", "ms per 100 kB", "framework ms");
+    for (const auto& d : documents)
+    {
+        const double kb = (double) d.text.getNumBytesAsUTF8() / 1024.0;
+        const double ours = medianMilliseconds (3, [&] { UserFiles::parseXml (d.text); });
+        std::printf ("%-26s %12.1f %14.1f %14.3f ", d.what, kb, ours, ours / kb * 100.0);
+        if (d.framework)
+            std::printf ("%16.1f\n", millisecondsOf ([&] { juce::XmlDocument (d.text).getDocumentElement(); }));
+        else
+            std::printf ("%16s\n", "(not run)");
+        std::fflush (stdout);
+    }
+}
+
+void restoreLongScripts()
+{
+    std::printf ("\nOne long unsaved script, through setStateInformation and the editor opening it:\n");
+    std::printf ("%-26s %12s %12s %14s\n", "script", "kilobytes", "ms", "ms per 100 kB");
+
+    const std::pair<const char*, std::function<juce::String()>> scripts[] = {
+        { "20,000 lines", [] { return scriptOfLines (20000); } },
+        { "60,000 lines", [] { return scriptOfLines (60000); } },
+        { "4 M bare line ends", [] { return juce::String::repeatedString ("\n", 4 << 20); } },
+    };
+
+    for (const auto& [what, make] : scripts)
+    {
+        const auto text = make();
+        const auto state = blobOf (documentWithScripts (1, [&] (int) { return text; }));
+        PluginProjectAudioProcessor p;
+        const double kb = (double) state.getSize() / 1024.0;
+        const double ms = millisecondsOf ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+        std::printf ("%-26s %12.1f %12.1f %14.3f\n", what, kb, ms, ms / kb * 100.0);
+        std::fflush (stdout);
+    }
+}
+
+void restoreManyScripts()
+{
+    std::printf ("\nMany unsaved scripts: restored on a host's thread, the first save before the editor has\n"
+                 "opened them, the editor opening them, and a restore on the message thread:\n");
+    std::printf ("%-34s %10s %12s %12s %12s %12s\n", "state", "kilobytes", "restore ms", "1st save ms", "opening ms", "again ms");
+
+    const juce::String longPrefix = juce::String::repeatedString ("ZW6.fromCC(7).toCC(11); // the same line\n", 250);
+    const std::pair<const char*, juce::String> states[] = {
+        { "256 scripts", documentWithScripts (256, [] (int i) { return "ZW6.fromCC(" + juce::String (i % 128) + ").toCC(7);"; }) },
+        { "10,000 scripts", documentWithScripts (10000, [] (int i) { return "// " + juce::String (i); }) },
+        { "30,000 scripts", documentWithScripts (30000, [] (int i) { return "// " + juce::String (i); }) },
+        { "5,000 long texts, differing at the end", documentWithScripts (5000, [&] (int i) { return longPrefix + juce::String (i); }) },
+    };
+
+    for (const auto& [what, document] : states)
+    {
+        const auto state = blobOf (document);
+        PluginProjectAudioProcessor p;
+        double restoreMs = 0.0, saveMs = 0.0;
+
+        std::thread host ([&]
+        {
+            restoreMs = millisecondsOf ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+            juce::MemoryBlock saved;
+            saveMs = millisecondsOf ([&] { p.getStateInformation (saved); });
+        });
+        host.join();
+
+        const double openMs = millisecondsOf ([&]
+        {
+            while (juce::MessageManager::getInstance()->runDispatchLoopUntil (1), p.scriptProcessor->getNumTabs() < 2)
+                ;
+        });
+        const double againMs = millisecondsOf ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+
+        std::printf ("%-34s %10.1f %12.1f %12.1f %12.1f %12.1f\n", what, (double) state.getSize() / 1024.0,
+                     restoreMs, saveMs, openMs, againMs);
+        std::fflush (stdout);
+    }
 }
 } // namespace
 
@@ -51,15 +204,10 @@ int main()
 {
     BenchRunSupport::TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    PluginProjectAudioProcessor p;
 
-    std::printf ("%10s %12s %12s %14s\n", "rows", "kilobytes", "ms (median)", "ms per 100 kB");
-    for (const int rows : { 147, 1000, 10000, 100000, 300000 })
-    {
-        const auto state = stateWithRows (rows);
-        const double kb = (double) state.getSize() / 1024.0;
-        const double ms = millisecondsToRestore (p, state);
-        std::printf ("%10d %12.1f %12.2f %14.3f\n", rows, kb, ms, ms / kb * 100.0);
-    }
+    restoreRows();
+    readDocuments();
+    restoreLongScripts();
+    restoreManyScripts();
     return 0;
 }

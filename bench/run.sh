@@ -26,6 +26,10 @@ ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_fileplayer zw6_benc
 "$build_dir/bench/zw6_bench_fileplayer"
 "$build_dir/bench/zw6_bench_midiload"
 
+# Restoring host states: parameter rows, one long unsaved script, many of them.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_state >/dev/null
+"$build_dir/bench/zw6_bench_state"
+
 # The idle cost: the editor's CPU resting and animated, shown, hidden and closed, the
 # wake-ups of every thread at rest, the standalone program with no audio device. It
 # needs a display: a virtual one when there is none.

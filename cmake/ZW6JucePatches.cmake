@@ -9,13 +9,25 @@
 # target finds through the shared code's include path.
 # The patch is applied at configure time to a copy of the Debian JUCE sources in the
 # build folder; /usr/share/juce is never changed. The VST3 target compiles the wrapper
-# from the copy and finds the copy's headers first; everything else uses Debian's.
+# from the copy and finds the copy's headers first; everything else uses Debian's (but
+# for the modules patched whole, below).
 
 set(ZW6_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set(zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-wrapper-hostile-input.patch")
 set(zw6_patched_files
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     juce_audio_processors/format_types/juce_VST3Common.h)
+
+# The run loop and the X11 event handling: events that Xlib has already read off the
+# display connection (during a round trip in a timer or message callback) waited in its
+# queue until the next event arrived, since polling the connection cannot see them.
+# Patched for the shared code, so for the standalone program, the VST3 and the tests
+# that link it (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-queued-events.patch")
+list(APPEND zw6_patched_files
+    juce_events/native/juce_linux_Messaging.cpp
+    juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
+set(zw6_patched_modules juce_events juce_gui_basics)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
@@ -45,6 +57,11 @@ if(NOT zw6_stamp_content STREQUAL zw6_patch_key)
     file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
          DESTINATION "${ZW6_PATCHED_JUCE_DIR}/juce_audio_processors/format_types")
 
+    # A module's source includes its files by relative paths: each patched one is copied whole.
+    foreach(module IN LISTS zw6_patched_modules)
+        file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${ZW6_PATCHED_JUCE_DIR}")
+    endforeach()
+
     # Debian ships these files with CRLF line ends; the patch is written with LF.
     foreach(relative IN LISTS zw6_patched_files)
         file(READ "${ZW6_PATCHED_JUCE_DIR}/${relative}" text)
@@ -70,3 +87,17 @@ endif()
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
              "${ZW6_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
 target_include_directories(ZW6II_VST3 BEFORE PRIVATE "${ZW6_PATCHED_JUCE_DIR}")
+
+# The targets with the property ZW6_PATCHED_JUCE_MODULES compile the patched modules'
+# sources from the copy; every other one (the host programs' own JUCE) as shipped. The
+# headers are unchanged, so both find them in /usr/share/juce.
+foreach(module IN LISTS zw6_patched_modules)
+    get_target_property(module_sources ${module} INTERFACE_SOURCES)
+    set(chosen_sources "")
+    foreach(source IN LISTS module_sources)
+        string(REPLACE "${JUCE_MODULES_DIR}/" "${ZW6_PATCHED_JUCE_DIR}/" patched_source "${source}")
+        list(APPEND chosen_sources "$<IF:$<BOOL:$<TARGET_PROPERTY:ZW6_PATCHED_JUCE_MODULES>>,${patched_source},${source}>")
+    endforeach()
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${chosen_sources}")
+endforeach()
+set_property(TARGET ZW6II PROPERTY ZW6_PATCHED_JUCE_MODULES TRUE)

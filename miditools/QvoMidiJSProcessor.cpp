@@ -145,9 +145,20 @@ std::vector<MidiDirective> QvoMidiJSProcessor::getDirectives() const
 bool QvoMidiJSProcessor::runScript()
 {
     auto* tab = getCurrentTab();
+    return tab != nullptr && runTab (*tab);
+}
 
-    if (tab == nullptr)
-        return false;
+bool QvoMidiJSProcessor::runMarkedScript()
+{
+    for (auto* tab : tabs)
+        if (tab->running)
+            return runTab (*tab);
+    return false;
+}
+
+bool QvoMidiJSProcessor::runTab (ScriptTab& runningTab)
+{
+    auto* tab = &runningTab;
 
     const auto code = tab->document.getAllContent();
 
@@ -155,6 +166,9 @@ bool QvoMidiJSProcessor::runScript()
         return false;
 
     lastScriptFile = tab->file;
+    for (auto* other : tabs)
+        other->running = other == tab;
+    keepUnsavedScripts();
 
     // The old directives stop acting at once; the new ones act after the run.
     auto emptyTable = std::make_unique<DirectiveTable>();
@@ -308,12 +322,17 @@ juce::String QvoMidiJSProcessor::getCurrentScriptText() const
 }
 
 //==============================================================================
-ScriptTab& QvoMidiJSProcessor::addTab()
+std::unique_ptr<ScriptTab> QvoMidiJSProcessor::makeTab()
 {
-    auto* tab = tabs.add (new ScriptTab());
+    auto tab = std::make_unique<ScriptTab>();
     tab->document.setSavePoint();
     tab->document.addListener (this);
-    return *tab;
+    return tab;
+}
+
+ScriptTab& QvoMidiJSProcessor::addTab()
+{
+    return *tabs.add (makeTab().release());
 }
 
 void QvoMidiJSProcessor::newTab (bool withUsageText)
@@ -342,7 +361,8 @@ void QvoMidiJSProcessor::closeTab (int index)
     if (! juce::isPositiveAndBelow (index, tabs.size()))
         return;
 
-    tabs.remove (index);
+    // The tab goes once the window has let go of its editor, which listens to its document.
+    const std::unique_ptr<ScriptTab> closing (tabs.removeAndReturn (index));
     currentTab = tabs.isEmpty() ? -1 : 0;
     keepUnsavedScripts();
 
@@ -465,6 +485,24 @@ bool QvoMidiJSProcessor::writeScriptFile (const juce::URL& file, const juce::Str
 }
 
 //==============================================================================
+std::vector<UnsavedScripts::OpenScript> QvoMidiJSProcessor::describeTabs() const
+{
+    std::vector<UnsavedScripts::OpenScript> open;
+    open.reserve ((size_t) tabs.size());
+
+    for (int i = 0; i < tabs.size(); ++i)
+    {
+        auto* tab = tabs.getUnchecked (i);
+        UnsavedScripts::OpenScript o;
+        o.script = { tab->title, tab->document.getAllContent(), tab->file, i == currentTab, tab->running };
+        o.unsaved = tab->document.hasChangedSinceSavePoint();
+        o.asRestored = o.unsaved && tab->restored.has_value() && tab->restored->isSameAs (o.script);
+        open.push_back (std::move (o));
+    }
+
+    return open;
+}
+
 void QvoMidiJSProcessor::keepUnsavedScripts()
 {
     // Halfway through reopening restored scripts a tab may hold neither its old text nor
@@ -472,89 +510,74 @@ void QvoMidiJSProcessor::keepUnsavedScripts()
     if (reopening)
         return;
 
-    // A tab without a file whose text is empty holds nothing to lose.
-    std::vector<UnsavedScripts::Script> scripts;
-
-    for (int i = 0; i < tabs.size(); ++i)
-    {
-        auto* tab = tabs[i];
-        if (! tab->document.hasChangedSinceSavePoint())
-            continue;
-
-        auto text = tab->document.getAllContent();
-        if (text.isEmpty() && tab->file.isEmpty())
-            continue;
-
-        scripts.push_back ({ tab->title, std::move (text), tab->file, i == currentTab });
-    }
-
-    unsavedScripts.set (std::move (scripts));
+    unsavedScripts.set (describeTabs());
 }
 
-void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement& element)
+void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement* element)
 {
-    auto scripts = UnsavedScripts::fromXml (element);
+    int leftOut = 0;
+    auto scripts = element != nullptr ? UnsavedScripts::fromXml (*element, &leftOut) : std::vector<UnsavedScripts::Script>();
 
-    if (scripts.empty())
-        return;
+    // Queued, they are in the state at once: a host that saves before the message thread
+    // opens them still gets them back. A state without scripts is queued too: it closes
+    // what the restore before it brought.
+    unsavedScripts.queue (std::move (scripts), leftOut);
 
     // The tabs and their editors belong to the message thread; a host may restore its
     // project from another one.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        reopenScripts (scripts);
+        cancelPendingUpdate();
+        openQueuedScripts();
         return;
     }
 
-    // Queued, they are in the state at once: a host that saves before the message
-    // thread opens them still gets them back.
-    unsavedScripts.queue (scripts);
     triggerAsyncUpdate();
 }
 
 void QvoMidiJSProcessor::handleAsyncUpdate()
 {
-    // They leave the queue only once the tabs hold them, so that the state never goes
-    // without them in between.
-    const auto scripts = unsavedScripts.getQueued();
-    if (scripts.empty())
-        return;
-    reopenScripts (scripts);
-    unsavedScripts.dequeue (scripts.size());
+    openQueuedScripts();
 }
 
-void QvoMidiJSProcessor::reopenScripts (const std::vector<UnsavedScripts::Script>& scripts)
+void QvoMidiJSProcessor::openQueuedScripts()
 {
-    ScriptTab* inFront = nullptr;
+    // They leave the queue only once the tabs hold them, so that the state never goes
+    // without them in between.
+    const auto restored = unsavedScripts.getQueued();
+    if (restored.number == 0)
+        return;
+
+    reopenScripts (restored);
+
+    if (restored.leftOut > 0)
+        appendToConsole ("The restored state held " + juce::String (restored.leftOut + (int) restored.scripts.size())
+                         + " unsaved scripts: only the first " + juce::String (UnsavedScripts::maxScripts)
+                         + " were opened again.\n");
+
+    if (onRestoredScriptsOpened)
+        onRestoredScriptsOpened (std::any_of (restored.scripts.begin(), restored.scripts.end(),
+                                              [] (const UnsavedScripts::Script& s) { return s.running; }));
+}
+
+void QvoMidiJSProcessor::reopenScripts (const UnsavedScripts::Queued& restored)
+{
+    const auto& scripts = restored.scripts;
+    const auto merge = UnsavedScripts::merge (describeTabs(), scripts);
+
     reopening = true;
 
-    for (const auto& script : scripts)
+    std::vector<ScriptTab*> order;
+    order.reserve (merge.tabs.size());
+    juce::OwnedArray<ScriptTab> created;
+
+    for (const auto& placement : merge.tabs)
     {
-        ScriptTab* tab = nullptr;
+        auto* tab = placement.open >= 0 ? tabs.getUnchecked (placement.open) : created.add (makeTab().release());
 
-        // The same state restored twice opens nothing twice.
-        for (auto* open : tabs)
-            if (open->file == script.file && open->title == script.title && open->document.getAllContent() == script.text)
-                tab = open;
-
-        if (tab == nullptr)
+        if (placement.fills)
         {
-            // Text typed into a saved script goes back over that script when it is open
-            // unchanged (the program reopens the script it runs at start); otherwise into
-            // the empty tab a fresh editor starts with, or a tab of its own.
-            if (! script.file.isEmpty())
-                for (auto* open : tabs)
-                    if (tab == nullptr && open->file == script.file && ! open->document.hasChangedSinceSavePoint())
-                        tab = open;
-
-            auto* front = getCurrentTab();
-            if (tab == nullptr && front != nullptr && front->file.isEmpty() && front->document.getNumCharacters() == 0
-                && ! front->document.hasChangedSinceSavePoint())
-                tab = front;
-
-            if (tab == nullptr)
-                tab = &addTab();
-
+            const auto& script = scripts[(size_t) placement.restored];
             tab->file = script.file;
             tab->title = script.title;
             tab->editorName = script.file.isLocalFile() ? script.file.getLocalFile().getFullPathName() : juce::String();
@@ -563,23 +586,44 @@ void QvoMidiJSProcessor::reopenScripts (const std::vector<UnsavedScripts::Script
             // and undo does not take it away.
             tab->document.replaceAllContent (script.text);
             tab->document.clearUndoHistory();
+
+            tab->restored = script;
+            tab->restored->current = tab->restored->running = false;
+            tab->running = false;
         }
 
-        if (script.current)
-            inFront = tab;
+        order.push_back (tab);
     }
 
-    if (inFront != nullptr)
+    if (merge.running >= 0)
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i]->running = (int) i == merge.running;
+
+    // The new order in one pass; the tabs this restore closes stay alive until the window
+    // has let go of their editors.
+    juce::OwnedArray<ScriptTab> closed;
     {
-        currentTab = tabs.indexOf (inFront);
-        if (inFront->editorName.isNotEmpty())
-            setPathLine (inFront->editorName);
+        std::vector<bool> kept ((size_t) tabs.size(), false);
+        for (const auto& placement : merge.tabs)
+            if (placement.open >= 0)
+                kept[(size_t) placement.open] = true;
+
+        for (int i = 0; i < tabs.size(); ++i)
+            if (! kept[(size_t) i])
+                closed.add (tabs.getUnchecked (i));
+
+        tabs.clear (false);
+        created.clear (false);
+        for (auto* tab : order)
+            tabs.add (tab);
     }
-    else if (currentTab < 0 && ! tabs.isEmpty())
-        currentTab = 0;
+
+    currentTab = merge.current;
+    if (auto* front = getCurrentTab(); front != nullptr && front->editorName.isNotEmpty())
+        setPathLine (front->editorName);
 
     reopening = false;
-    keepUnsavedScripts();
+    unsavedScripts.opened (restored.number, describeTabs());
 
     if (onTabsChanged)
         onTabsChanged();

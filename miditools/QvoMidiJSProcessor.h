@@ -121,12 +121,24 @@ public:
         when there are none). */
     std::unique_ptr<juce::XmlElement> createUnsavedScriptsXml() const { return unsavedScripts.createXml(); }
 
-    /** Any thread: opens the scripts of such an element again as unsaved work, on the
-        message thread (at once when called there). Each goes back into the unchanged tab
-        of its file or into a tab of its own; a script that is open already with the same
-        text is not opened twice, and no open script is replaced. Restored on another
-        thread, they are part of createUnsavedScriptsXml at once, before the tabs show them. */
-    void restoreUnsavedScripts (const juce::XmlElement& element);
+    /** Any thread: opens the scripts of a restored state again as unsaved work, on the
+        message thread (at once when called there); nullptr for a state that holds none.
+        They take the place of the scripts the restore before brought, where nobody has
+        touched those since; the user's own work stays (see UnsavedScripts::merge).
+        Restored on another thread, they are part of createUnsavedScriptsXml at once,
+        before the tabs show them. */
+    void restoreUnsavedScripts (const juce::XmlElement* element);
+
+    /** Called on the message thread once the scripts of a restored state are open, with
+        whether one of them is marked as the script that was running. */
+    std::function<void (bool runningScriptCameBack)> onRestoredScriptsOpened;
+
+    /** Runs the open script marked as running (see ScriptTab::running), without bringing
+        it to the front. False when none is marked, or as runScript. */
+    bool runMarkedScript();
+
+    /** Writes a line to the console (message thread). */
+    void report (const juce::String& line) { appendToConsole (line + "\n"); }
 
     //==============================================================================
     const juce::String& getConsoleText() const noexcept { return consoleText; }
@@ -164,8 +176,12 @@ private:
 
     /** Hands the scripts with unsaved text over to the copy the state reads. */
     void keepUnsavedScripts();
-    void reopenScripts (const std::vector<UnsavedScripts::Script>& scripts);
+    std::vector<UnsavedScripts::OpenScript> describeTabs() const;
+    void openQueuedScripts();
+    void reopenScripts (const UnsavedScripts::Queued& restored);
+    bool runTab (ScriptTab& tab);
     ScriptTab& addTab();
+    std::unique_ptr<ScriptTab> makeTab();
 
     void appendToConsole (const juce::String& text);
     void clearConsole();

@@ -7,52 +7,50 @@ bool UnsavedScripts::Script::isSameAs (const Script& other) const
     return title == other.title && file == other.file && text == other.text;
 }
 
-void UnsavedScripts::set (std::vector<Script> scripts)
+void UnsavedScripts::set (std::vector<OpenScript> newTabs)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    kept.swap (scripts);
+    tabs.swap (newTabs);
 }
 
-void UnsavedScripts::queue (const std::vector<Script>& restored)
+juce::uint64 UnsavedScripts::queue (std::vector<Script> restored, int leftOut)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    queued.insert (queued.end(), restored.begin(), restored.end());
+    queued.number = ++lastNumber;
+    queued.scripts = std::move (restored);
+    queued.leftOut = leftOut;
+    return queued.number;
 }
 
-std::vector<UnsavedScripts::Script> UnsavedScripts::getQueued() const
+UnsavedScripts::Queued UnsavedScripts::getQueued() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return queued;
 }
 
-void UnsavedScripts::dequeue (size_t count)
+void UnsavedScripts::opened (juce::uint64 number, std::vector<OpenScript> newTabs)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    queued.erase (queued.begin(), queued.begin() + (std::ptrdiff_t) std::min (count, queued.size()));
+    tabs.swap (newTabs);
+
+    if (queued.number == number)
+        queued = {};
 }
 
 std::unique_ptr<juce::XmlElement> UnsavedScripts::createXml() const
 {
-    std::vector<Script> scripts;
+    std::vector<OpenScript> open;
+    Queued restored;
     {
+        // Copies of shared texts: the merge runs outside the lock, which the message
+        // thread takes at every change of the editor's text.
         const std::lock_guard<std::mutex> guard (lock);
-        scripts = kept;
-
-        // What the editor will hold once it has opened the queued scripts: each joins
-        // the tabs unless the same script is open already, and the last one that was in
-        // front comes to the front.
-        const Script* inFront = nullptr;
-        for (const auto& restored : queued)
-        {
-            if (std::none_of (scripts.begin(), scripts.end(), [&] (const Script& open) { return open.isSameAs (restored); }))
-                scripts.push_back (restored);
-            if (restored.current)
-                inFront = &restored;
-        }
-        if (inFront != nullptr)
-            for (auto& script : scripts)
-                script.current = script.isSameAs (*inFront);
+        open = tabs;
+        restored = queued;
     }
+
+    const auto scripts = restored.number == 0 ? unsavedAmong (open)
+                                              : unsavedAfter (merge (open, restored.scripts), open, restored.scripts);
 
     // Scripts past the budget stay out whole: half a script back would be worse than none.
     size_t total = 0;
@@ -71,45 +69,65 @@ std::unique_ptr<juce::XmlElement> UnsavedScripts::createXml() const
 
     auto element = std::make_unique<juce::XmlElement> (tagName);
 
-    // The text goes into an attribute: an attribute keeps every line end and every
-    // leading or trailing blank of the script, where a text element may lose them.
-    for (const auto* scriptInBudget : within)
+    // Each put in front of those after it: appending walks the list of children every time.
+    for (auto it = within.rbegin(); it != within.rend(); ++it)
     {
-        const auto& script = *scriptInBudget;
-        auto* child = element->createNewChildElement ("Script");
+        const auto& script = **it;
+        auto* child = new juce::XmlElement ("Script");
+
+        // The text goes into an attribute: an attribute keeps every line end and every
+        // leading or trailing blank of the script, where a text element may lose them.
         child->setAttribute ("Title", script.title);
         if (! script.file.isEmpty())
             child->setAttribute ("File", script.file.toString (false));
         if (script.current)
             child->setAttribute ("Current", 1);
+        if (script.running)
+            child->setAttribute ("Running", 1);
         child->setAttribute ("Text", script.text);
+
+        element->prependChildElement (child);
     }
 
     return element;
 }
 
-std::vector<UnsavedScripts::Script> UnsavedScripts::fromXml (const juce::XmlElement& element)
+std::vector<UnsavedScripts::Script> UnsavedScripts::fromXml (const juce::XmlElement& element, int* leftOut)
 {
     std::vector<Script> scripts;
+    int past = 0;
 
-    if (! element.hasTagName (tagName))
-        return scripts;
-
-    for (auto* child : element.getChildWithTagNameIterator ("Script"))
+    if (element.hasTagName (tagName))
     {
-        Script script;
-        script.title = child->getStringAttribute ("Title", "New Script");
-        script.text = child->getStringAttribute ("Text");
-        script.current = child->getBoolAttribute ("Current");
+        for (auto* child : element.getChildWithTagNameIterator ("Script"))
+        {
+            Script script;
+            script.title = child->getStringAttribute ("Title", "New Script");
+            script.text = child->getStringAttribute ("Text");
+            script.current = child->getBoolAttribute ("Current");
+            script.running = child->getBoolAttribute ("Running");
 
-        // Only a local file is a script's file; anything else would be a place the
-        // editor's "Save" must not write to.
-        const juce::URL file (child->getStringAttribute ("File"));
-        if (file.isLocalFile())
-            script.file = file;
+            // Only a local file is a script's file; anything else would be a place the
+            // editor's "Save" must not write to.
+            const juce::URL file (child->getStringAttribute ("File"));
+            if (file.isLocalFile())
+                script.file = file;
 
-        scripts.push_back (std::move (script));
+            // Without a file and without text it holds nothing to keep.
+            if (script.file.isEmpty() && script.text.isEmpty())
+                continue;
+
+            if ((int) scripts.size() >= maxScripts)
+            {
+                ++past;
+                continue;
+            }
+
+            scripts.push_back (std::move (script));
+        }
     }
 
+    if (leftOut != nullptr)
+        *leftOut = past;
     return scripts;
 }

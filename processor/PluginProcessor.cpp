@@ -28,6 +28,8 @@
 #include "processor/SubPresets.h"
 #include "widgets/QvoHostLoggerWindow.h"
 
+#include <utility>
+
 namespace
 {
 juce::String desktopPath()
@@ -105,8 +107,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // grows these buffers itself.
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
+    longBlockMidi.ensureSize ((size_t) longBlockMidiRoom);
+    pieceMidi.ensureSize ((size_t) longBlockMidiRoom);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
+    scriptProcessor->onRestoredScriptsOpened = [this] (bool running) { runRestoredScript (running); };
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();
 
     loadGlobalSettings();
@@ -391,19 +396,24 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     logToHost ("setStateInformation()");
-    if (programManager != nullptr)
-        ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
-        {
-            if (scriptProcessor != nullptr)
-                if (auto* scripts = document.getChildByName (UnsavedScripts::tagName))
-                    scriptProcessor->restoreUnsavedScripts (*scripts);
+    if (programManager == nullptr)
+        return;
 
-            // A damaged take stays out; a state without one leaves the recorder's alone.
-            if (sessionRecorder != nullptr)
-                if (auto* element = document.getChildByName (UnsavedTake::tagName))
-                    if (auto take = UnsavedTake::fromXml (*element))
-                        sessionRecorder->keepTake (*take);
-        });
+    juce::String problem;
+    ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
+    {
+        if (scriptProcessor != nullptr)
+            scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName));
+
+        // A damaged take stays out; a state without one leaves the recorder's alone.
+        if (sessionRecorder != nullptr)
+            if (auto* element = document.getChildByName (UnsavedTake::tagName))
+                if (auto take = UnsavedTake::fromXml (*element))
+                    sessionRecorder->keepTake (*take);
+    }, &problem);
+
+    if (problem.isNotEmpty())
+        addRecoveryReport ("The state the host gave back could not be read (it " + problem + "): nothing of it was restored.");
 }
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -502,15 +512,41 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
 
         if (scriptProcessorEnabled)
         {
-            const juce::URL script (getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText));
-            scriptProcessorEnabled = scriptProcessor->loadScriptFile (script, true);
-            if (! scriptProcessorEnabled)
+            const auto path = getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText);
+
+            // A script run without ever being saved has no file to load: it comes back
+            // with the organ's state, among the unsaved scripts, and runs once it is open.
+            if (path.isEmpty())
+            {
+                awaitingRunningScript = true;
+            }
+            else if (! (scriptProcessorEnabled = scriptProcessor->loadScriptFile (juce::URL (path), true)))
             {
                 setGlobalSetting ("MidiProcessor_Script", "");
                 setGlobalSetting ("MidiProcessor_Enable", "0");
+                scriptProcessor->report ("The script that was running, " + path
+                                         + ", could not be loaded: the MIDI processor is switched off.");
             }
         }
     }
+}
+
+void PluginProjectAudioProcessor::runRestoredScript (bool runningScriptCameBack)
+{
+    // Only the first restore after start decides: the state the organ was saved with.
+    if (! std::exchange (awaitingRunningScript, false) || ! scriptProcessorEnabled)
+        return;
+
+    if (runningScriptCameBack && scriptProcessor->runMarkedScript())
+        return;
+
+    // A script that does not run must not stay switched on: it would do nothing to the
+    // MIDI while the page says it works.
+    setGlobalSetting ("MidiProcessor_Enable", "0");
+    scriptProcessorEnabled = false;
+    scriptProcessor->report (runningScriptCameBack
+                                 ? juce::String ("The unsaved script that was running did not run again: the MIDI processor is switched off.")
+                                 : juce::String ("The unsaved script that was running did not come back with the organ's state: the MIDI processor is switched off."));
 }
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()

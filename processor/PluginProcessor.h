@@ -20,6 +20,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 
 class QvoMidiMapManager;
@@ -84,6 +85,11 @@ public:
     void setGlobalSetting (const juce::String& key, const juce::String& value);
     /** Reads every key the processor mirrors; called once by the constructor. */
     void loadGlobalSettings();
+    /** Message thread, once the scripts of a restored state are open: runs the one that
+        was running when a script without a file was enabled at start, or switches the
+        processor off (with a word in the script console) when it did not come back or
+        does not run. */
+    void runRestoredScript (bool runningScriptCameBack);
     /** Puts an all-notes-off on every channel into the on-screen keyboard's display. */
     void resetKeyboardDisplay();
     /** Stores the signal chain's drawbar presets 1-9 under "UP1".."UP9", "LO1".."LO9". */
@@ -333,6 +339,8 @@ public:
 
     std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
     std::atomic<bool>& scriptProcessorEnabled = globalSettings.scriptProcessorEnabled;
+    /** Enabled at start with a script that had no file: it is to come with the state. */
+    bool awaitingRunningScript = false;
     std::unique_ptr<QvoMidiChordDetector> chordDetector;
 
     /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
@@ -429,6 +437,19 @@ private:
     void handleProgramChangeRequests();
     void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
     void routeFilePlayerEvents();
+
+    /** One block no longer than the length the host prepared for. processBlock hands a
+        longer one over in pieces of that length, each played as the host's own block of
+        that length would be (PluginProcessorLongBlocks). */
+    void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** The block length of the last prepareToPlay; no limit before the first. */
+    std::atomic<int> preparedBlockSize { std::numeric_limits<int>::max() };
+    /** The host's events of a longer block, kept aside while its pieces play, and the
+        events of one piece. Their room is made with the processor, several times what a
+        wrapper reserves for a block's events (only a host that sends more in one block
+        than that makes them grow). */
+    juce::MidiBuffer longBlockMidi, pieceMidi;
+    static constexpr int longBlockMidiRoom = 65536;
 
     /** Program changes received by MIDI, handed to the message thread. */
     struct ProgramChangeHandOver : RealtimeAsyncUpdater

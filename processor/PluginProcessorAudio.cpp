@@ -50,6 +50,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         logToHost (line);
         logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
     }
+    preparedBlockSize.store (juce::jmax (1, samplesPerBlock), std::memory_order_relaxed);
 
     {
         // An offline render owns the chain and the sequence until it ends: the engine's
@@ -100,7 +101,15 @@ void PluginProjectAudioProcessor::prepareEngine (double sampleRate)
     // at an exact fraction of it, each engine sample held for whole host samples.
     const auto rates = EngineRate::forHostRate (sampleRate);
     const float engineRate = rates.engineRate;
-    holdFactor = rates.holdFactor;
+    if (rates.holdFactor != holdFactor)
+    {
+        // Host samples counted into a hold group of the old length mean nothing in one of
+        // the new length (a count past its end would send the render backwards): the
+        // first block at the new rate starts a group of its own.
+        const juce::SpinLock::ScopedLockType lock (chainLock);
+        holdFactor = rates.holdFactor;
+        liveHold = {};
+    }
 
     if (engineRate != engineSampleRate || signalChain == nullptr)
     {
@@ -154,7 +163,7 @@ bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
     return listening;
 }
 
-void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
     const AudioThreadMarker::Scope renderingAudio;

@@ -6,7 +6,7 @@
 
 namespace ProgramHostState
 {
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem)
     {
         // The framework's binary wrapping of an XML text: a magic number, the text's
         // length, then the UTF-8 text. Checked before parsing, as a host hands over
@@ -25,7 +25,7 @@ namespace ProgramHostState
 
         // The text ends at its first zero byte, as the framework reads it.
         const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
-        return UserFiles::parseXml (text, zero != nullptr ? (size_t) (zero - text) : length);
+        return UserFiles::parseXml (text, zero != nullptr ? (size_t) (zero - text) : length, problem);
     }
 
     void save (ProgramBank& bank, juce::MemoryBlock& destination, std::vector<std::unique_ptr<juce::XmlElement>> beside)
@@ -40,14 +40,16 @@ namespace ProgramHostState
     }
 
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
-                  const std::function<void (const juce::XmlElement&)>& readBeside)
+                  const std::function<void (const juce::XmlElement&)>& readBeside, juce::String* problem)
     {
         if (data == nullptr || sizeInBytes <= 8)
             return false;
 
-        auto document = parseStateBlock (data, sizeInBytes);
+        auto document = parseStateBlock (data, sizeInBytes, problem);
 
-        if (document != nullptr && readBeside)
+        // What was kept beside the program is read from a state document of ours only: a
+        // foreign one changes nothing.
+        if (document != nullptr && readBeside && document->hasTagName (bank.getFileStem()))
             readBeside (*document);
 
         if (document == nullptr || ! bank.applyStateElement (*document))

@@ -24,14 +24,17 @@ namespace ProgramHostState
 
     /** Restores the parameters from a state blob and posts "ProgramChanged" when the
         document named a program. A short, foreign or damaged blob changes nothing and
-        gives false. `readBeside`, when given, sees every document that parsed, so that
-        what was kept beside the program comes back too. */
+        gives false. `readBeside`, when given, sees every state document of ours that
+        parsed, so that what was kept beside the program comes back too. A text that the
+        XML reader refuses leaves its reason in `problem` (when given). */
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
-                  const std::function<void (const juce::XmlElement& document)>& readBeside = {});
+                  const std::function<void (const juce::XmlElement& document)>& readBeside = {},
+                  juce::String* problem = nullptr);
 
     /** The document inside a state blob, parsed once; nullptr for a foreign blob, a
-        damaged text or one nested too deeply to parse safely. */
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+        damaged text or one the reader refuses (nested too deeply to parse safely, for
+        example), with the reader's reason in `problem` (when given). */
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem = nullptr);
 
     /** One program for a VST3 host (it keeps the instrument's state itself); the bank's
         count for every other host. */

@@ -371,12 +371,10 @@ bool QvoMidiMapManager::exportToFile (const juce::URL& url) const
     if (! url.isLocalFile())
         return false;
 
-    // Written aside and then put in place: a failed write leaves the old file whole.
-    juce::MemoryBlock bytes;
+    // Written aside and then put in place: a failed write leaves the old file whole. The
+    // document alone, with no zero byte after it, so that other XML tools read it.
     const auto text = createXml();
-    bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    bytes.append ("", 1);
-    return UserFiles::replaceWithData (url.getLocalFile(), bytes.getData(), bytes.getSize());
+    return UserFiles::replaceWithData (url.getLocalFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void QvoMidiMapManager::setPendingLearnEntry (bool armed, int entryIndex)

@@ -60,7 +60,7 @@ public:
     bool loadDefaultFile();
     bool loadFromFile (const juce::File& file);
     bool loadFromUrl (const juce::URL& url);
-    /** Writes the document followed by one zero byte; only local files. */
+    /** Writes the document (as the map file holds it); only local files. */
     bool exportToFile (const juce::URL& url) const;
 
     void setPendingLearnEntry (bool armed, int entryIndex);

@@ -1,4 +1,5 @@
 #include "core/files/UserFiles.h"
+#include "core/files/XmlReader.h"
 
 namespace UserFiles
 {
@@ -10,41 +11,41 @@ namespace UserFiles
                 *problem = text;
         }
 
-        /** The framework's parser, for a text that xmlRefusal accepted. */
-        std::unique_ptr<juce::XmlElement> parseAccepted (const juce::String& text, juce::String* problem)
+        juce::String refusalOf (const XmlScan& scan)
         {
-            juce::XmlDocument document (text);
-            auto root = document.getDocumentElement();
-            if (root == nullptr)
-                setProblem (problem, "is not a well-formed document");
-            return root;
+            // None of our documents declares a type, and the framework's parser expands
+            // the entities of such a declaration without end.
+            if (scan.documentType)
+                return "has a document type declaration";
+            if (scan.depth > maxNesting)
+                return "is nested too deeply";
+            if (scan.pastEnd || scan.endless)
+                return "is not a well-formed document";
+            return {};
         }
 
         std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem)
         {
-            const auto refusal = xmlRefusal (text);
+            auto read = XmlReader::read (text, maxNesting);
+
+            auto refusal = refusalOf (read.scan);
+            if (refusal.isEmpty() && read.tooManyNames)
+                refusal = "has more than " + juce::String (XmlReader::maxNames) + " different names";
+            if (refusal.isEmpty() && read.root == nullptr)
+                refusal = "is not a well-formed document";
+
             if (refusal.isNotEmpty())
             {
                 setProblem (problem, refusal);
                 return {};
             }
-            return parseAccepted (text, problem);
+            return std::move (read.root);
         }
     }
 
     juce::String xmlRefusal (const juce::String& text)
     {
-        const auto scan = scanXml (text);
-
-        // None of our documents declares a type, and the parser expands the entities of
-        // such a declaration without end.
-        if (scan.documentType)
-            return "has a document type declaration";
-        if (scan.depth > maxNesting)
-            return "is nested too deeply";
-        if (scan.pastEnd || scan.endless)
-            return "is not a well-formed document";
-        return {};
+        return refusalOf (scanXml (text));
     }
 
     std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem)
@@ -81,9 +82,13 @@ namespace UserFiles
     std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* problem)
     {
         juce::String text;
-        if (! readXmlDocumentText (file, text, problem))
+        const auto outcome = readText (file, text, maxFileBytes);
+        if (outcome != Outcome::ok)
+        {
+            setProblem (problem, describe (outcome));
             return {};
-        return parseAccepted (text, problem);
+        }
+        return parseChecked (text, problem);
     }
 
     std::unique_ptr<juce::XmlElement> parseDecodedXmlFile (const juce::File& file)

@@ -13,13 +13,16 @@
     so the file cannot be swapped in between. Text written by hand or by older programs
     is UTF-8 when its bytes are valid UTF-8, otherwise one character per byte (ISO 8859-1).
 
-    Parsing: the framework's XML parser recurses once per element level, so a document
-    nested thousands of levels deep overflows the stack: such a document is refused by a
-    walk that reads the text as the parser does, before it is parsed. No document of ours
-    has a document type declaration, and the parser expands the entities of one without
-    end: a document with one is refused too. Documents are parsed from their text, so no
-    external entity is ever fetched. The same parsing serves XML that comes from a host or
-    a peer.
+    Parsing: documents are read by a reader of our own (XmlReader) that builds exactly the
+    tree the framework's XML parser builds, in time proportional to the text, where that
+    parser costs the square of the length of a value full of character references (a
+    script's line ends). The parser recursed once per element level, so a document nested
+    thousands of levels deep overflowed the stack: documents nested deeper than any of ours
+    are still refused. No document of ours has a document type declaration, and the parser
+    expands the entities of one without end: a document with one is refused too, and so is
+    a document of more different names than any of ours. Documents are parsed from their
+    text, so no external entity is ever fetched. The same parsing serves XML that comes from
+    a host or a peer.
 
     Writing: data goes to a temporary file in the target's folder, which then takes the
     target's place in one rename, so a failed write never leaves a half-written or missing
@@ -72,7 +75,8 @@ namespace UserFiles
     constexpr int maxNesting = 64;
 
     /** What the framework's parser would meet in a text, found by following its steps
-        without building the tree. */
+        without building the tree (bytes that are not plain UTF-8 read one character per
+        byte, as `decode` reads them). */
     struct XmlScan
     {
         /** The deepest element nesting the parser reaches; an empty element ("<a/>")
@@ -95,13 +99,16 @@ namespace UserFiles
     int xmlNestingDepth (const char* utf8, size_t numBytes);
     int xmlNestingDepth (const juce::String& text);
 
-    /** Why the text must not reach the framework's parser ("has a document type
-        declaration", "is nested too deeply", or "is not a well-formed document" for one
-        the parser would read beyond or never leave); empty when it may be parsed. */
+    /** Why the text is refused before it is parsed ("has a document type declaration",
+        "is nested too deeply", or "is not a well-formed document" for one the framework's
+        parser would read beyond or never leave); empty when it may be parsed. */
     juce::String xmlRefusal (const juce::String& text);
 
-    /** The parsed document, or nullptr with the reason in `problem` (when given). Bytes
-        are decoded as `decode` does: invalid UTF-8 reads as ISO 8859-1. */
+    /** The parsed document, or nullptr with the reason in `problem` (when given): those of
+        xmlRefusal, "has more than 10000 different names", or "is not a well-formed
+        document" where the framework's parser gives nothing. Bytes are decoded as `decode`
+        does: invalid UTF-8 reads as ISO 8859-1; so does a string whose bytes are not plain
+        UTF-8. */
     std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem = nullptr);
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem = nullptr);
 

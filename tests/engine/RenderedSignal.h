@@ -49,6 +49,28 @@ inline double toneLevel (const std::vector<float>& x, size_t from, size_t to, do
     return std::sqrt (std::max (0.0, power)) / (double) (to - from);
 }
 
+/** The frequency between lo and hi whose tone is strongest in x[from, to), to a tenth
+    of a hertz. */
+inline double strongestFrequency (const std::vector<float>& x, size_t from, size_t to, double sampleRate, double lo, double hi)
+{
+    double best = lo, bestLevel = -1.0;
+    for (double step : { 2.0, 0.1 })
+    {
+        for (double f = lo; f <= hi; f += step)
+        {
+            const double level = toneLevel (x, from, to, f, sampleRate);
+            if (level > bestLevel)
+            {
+                bestLevel = level;
+                best = f;
+            }
+        }
+        lo = best - 2.0;
+        hi = best + 2.0;
+    }
+    return best;
+}
+
 /** Largest magnitude of the difference of two signals over [from, to). */
 inline float maxDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
 {

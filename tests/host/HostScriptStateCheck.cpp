@@ -79,3 +79,36 @@ TEST (Vst3ScriptState, AProjectKeepsScriptTextNotYetSavedAndGivesItBack)
         EXPECT_EQ (scriptTextsIn (*saved), juce::StringArray (typed));
     }
 }
+
+TEST (Vst3ScriptState, AProjectOpenedAfterAnotherGivesBackItsOwnScriptsOnly)
+{
+    // One instance, projects opened one after another (a host that keeps the plug-in and
+    // loads the next project into it): each save holds the scripts of the project opened
+    // last, never those of the projects before it.
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+    const auto document = storedDocument (*plugin);
+    ASSERT_NE (document, nullptr);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto typed = "ZW6.fromCC(" + juce::String (i) + ").toCC(11);";
+        SCOPED_TRACE (typed);
+        auto project = std::make_unique<juce::XmlElement> (*document);
+        auto* script = project->createNewChildElement ("UnsavedScripts")->createNewChildElement ("Script");
+        script->setAttribute ("Title", "New Script");
+        script->setAttribute ("Current", 1);
+        script->setAttribute ("Text", typed);
+
+        openProject (*plugin, *project);
+        auto saved = storedDocument (*plugin);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n"), typed);
+    }
+
+    // A project without scripts closes those of the one before.
+    openProject (*plugin, *document);
+    auto saved = storedDocument (*plugin);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n"), juce::String());
+}

@@ -255,7 +255,7 @@ struct Processing
         outputs[1].channelBuffers32 = dryChannels;
 
         Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
+        data.processMode = processMode;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = numSamples;
         data.numOutputs = 2;
@@ -286,6 +286,8 @@ struct Processing
 
     Vst::IAudioProcessor* processor = nullptr;
     std::vector<float> left, right, dryLeft, dryRight;
+    /** What each block tells the plug-in: real-time, or offline (Vst::kOffline). */
+    Steinberg::int32 processMode = Vst::kRealtime;
 };
 
 /** The shared object inside the built bundle. */

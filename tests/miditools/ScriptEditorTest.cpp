@@ -5,6 +5,7 @@
 #include "miditools/ScriptEditorComponent.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
+#include "support/FreedMemory.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,52 @@ TEST (ScriptEditor, CommandsOpenTabsAskForFilesAndClose)
     EXPECT_EQ (window.getTabs().getBounds(), juce::Rectangle<int> (0, 40, 800, 400));
     EXPECT_EQ (window.getConsole().getBounds(), juce::Rectangle<int> (0, 440, 800, 140));
     EXPECT_EQ (window.getPathLine().getBounds(), juce::Rectangle<int> (0, 580, 800, 20));
+}
+
+TEST (ScriptEditor, ScriptsThatCloseWhileTheWindowIsOpenAreLetGoByTheWindowFirst)
+{
+    // Each script's editor in the window listens to the script's document: a document
+    // destroyed before the window has let go of that editor is written to after it is
+    // gone. Every way a script closes, with the window open; freed memory is poisoned, so
+    // that such a write ends the run (of its own process here) instead of passing unseen.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (QvoMidiJSProcessor&, ScriptEditorComponent&)> close;
+    };
+    const Case cases[] = {
+        { "Close", [] (QvoMidiJSProcessor&, ScriptEditorComponent& window) { window.handleCommand ("Close"); } },
+        { "Close All", [] (QvoMidiJSProcessor&, ScriptEditorComponent& window) { window.handleCommand ("Close All"); } },
+        { "a tab closed by index", [] (QvoMidiJSProcessor& scripts, ScriptEditorComponent&) { scripts.closeTab (1); } },
+        { "a restore that replaces the restore before it", [] (QvoMidiJSProcessor& scripts, ScriptEditorComponent&)
+          {
+              juce::XmlElement first ("UnsavedScripts");
+              first.createNewChildElement ("Script")->setAttribute ("Text", "// restored");
+              scripts.restoreUnsavedScripts (&first);
+              scripts.restoreUnsavedScripts (nullptr);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EXIT (
+            {
+                QvoMidiJSProcessor scripts;
+                ScriptEditorComponent window (scripts);
+                scripts.newTab (true);
+                scripts.newTab (false);
+                const int before = scripts.getNumTabs();
+                {
+                    FreedMemory::PoisonScope poison;
+                    c.close (scripts, window);
+                }
+                std::_Exit (scripts.getNumTabs() < before && window.getTabs().getNumTabs() == scripts.getNumTabs() ? 0 : 1);
+            },
+            testing::ExitedWithCode (0), "")
+            << c.what;
+    }
 }
 
 TEST (ScriptEditor, SaveAsWritesTheTextAndAZeroByteThenSaveReplacesIt)

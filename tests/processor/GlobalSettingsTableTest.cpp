@@ -95,8 +95,9 @@ TEST (GlobalSettingsTable, EveryAppliedKeyReachesItsEffectWhenStoredAndAtTheNext
         { "SendCCsnapshot", "1", [&] (auto& p) { return flag (p.sendControllerSnapshot); }, "off", "on", "on" },
         // Switched by the editor through its own operation; the stored value counts at start.
         { "SessionRecorder", "1", [&] (auto& p) { return flag (p.sessionRecorderOn); }, "off", "off", "on" },
-        // With no script to load at start the script processor switches itself off.
-        { "MidiProcessor_Enable", "1", [&] (auto& p) { return flag (p.scriptProcessorEnabled); }, "off", "on", "off" },
+        // On with no script file: a script that was never saved was running, and it comes
+        // with the organ's state; until a state says otherwise the switch stays on.
+        { "MidiProcessor_Enable", "1", [&] (auto& p) { return flag (p.scriptProcessorEnabled); }, "off", "on", "on" },
         { "AudioPlayer_MMC", "0", [&] (auto& p) { return flag (p.audioPlayerMmc); }, "on", "off", "off" },
         { "AudioPlayer_AutoPlay", "0", [&] (auto& p) { return flag (p.audioPlayer->autoPlay); }, "on", "off", "off" },
         { "GlobalTuning", "16",

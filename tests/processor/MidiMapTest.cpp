@@ -270,7 +270,7 @@ TEST_F (MidiMapFixture, DamagedFileIsMovedAsideNotOverwritten)
     EXPECT_TRUE (file.loadFileAsString().contains ("<MIDIMAP>"));
 }
 
-TEST_F (MidiMapFixture, ExportEndsWithOneZeroByteAndResets)
+TEST_F (MidiMapFixture, ExportIsTheMapDocumentAloneAndResets)
 {
     auto map = makeMap();
     auto exported = folder.getChildFile ("export.midimap");
@@ -278,9 +278,10 @@ TEST_F (MidiMapFixture, ExportEndsWithOneZeroByteAndResets)
 
     juce::MemoryBlock bytes;
     exported.loadFileAsData (bytes);
-    ASSERT_GT (bytes.getSize(), 2u);
-    EXPECT_EQ (bytes[bytes.getSize() - 1], 0);
-    EXPECT_TRUE (juce::String::fromUTF8 ((const char*) bytes.getData()).trimEnd().endsWith ("</MIDIMAP>"));
+    const auto document = map->createXml();
+    ASSERT_EQ (bytes.getSize(), document.getNumBytesAsUTF8()) << "nothing follows the document";
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()), document);
+    EXPECT_TRUE (document.trimEnd().endsWith ("</MIDIMAP>"));
     EXPECT_FALSE (map->exportToFile (juce::URL ("https://example.invalid/map")));
 
     MessageCollector collector;

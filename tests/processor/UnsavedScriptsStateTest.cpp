@@ -1,7 +1,9 @@
 // Script text typed and not saved travels with the processor's state, as a host saves and
 // reopens a project and the standalone program quits and starts again.
 
+#include "core/files/UserFiles.h"
 #include "miditools/QvoMidiJSProcessor.h"
+#include "support/AllocationCount.h"
 #include "support/MessagePump.h"
 #include "tests/processor/ProcessorSupport.h"
 
@@ -63,6 +65,25 @@ void type (QvoMidiJSProcessor& scripts, int tabIndex, const juce::String& text)
 {
     auto& document = scripts.getTab (tabIndex)->document;
     document.insertText (document.getNumCharacters(), text);
+}
+
+/** The processor's state with so many scripts beside the program, never saved, each with
+    its text. */
+juce::MemoryBlock stateWithScripts (PluginProjectAudioProcessor& p, int count, const std::function<juce::String (int)>& textOf)
+{
+    auto document = UserFiles::parseXml (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (stateOf (p).getData()) + 8)));
+    auto* element = new juce::XmlElement (UnsavedScripts::tagName);
+    for (int i = count; --i >= 0;)
+    {
+        auto* script = new juce::XmlElement ("Script");
+        script->setAttribute ("Title", "New Script");
+        script->setAttribute ("Text", textOf (i));
+        element->prependChildElement (script);
+    }
+    document->addChildElement (element);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*document, state);
+    return state;
 }
 
 /** The scripts a state holds, each as its text with a "*" before the one in front. */
@@ -130,13 +151,15 @@ TEST (UnsavedScriptsState, TypedScriptsComeBackUnsavedAndSavedOnesStayInTheirFil
     ASSERT_EQ (written.getSize(), saved.getNumBytesAsUTF8() + 1);
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) written.getData(), (int) saved.getNumBytesAsUTF8()), saved);
 
-    // The same state again opens nothing twice; a state that holds no scripts closes none.
+    // The same state again opens nothing twice. A state without scripts takes the place of
+    // the one before: its scripts, untouched since, close; the one the user saved stays.
     restore (q, state);
     EXPECT_EQ (scripts.getNumTabs(), 2);
     PluginProjectAudioProcessor empty;
     restore (q, stateOf (empty));
-    EXPECT_EQ (scripts.getNumTabs(), 2);
-    EXPECT_EQ (scripts.getTab (0)->document.getAllContent(), awkward);
+    ASSERT_EQ (scripts.getNumTabs(), 1);
+    EXPECT_EQ (scripts.getTab (0)->title, "Organ pedal");
+    EXPECT_EQ (scriptsIn (stateOf (q)), std::vector<juce::String>());
 }
 
 TEST (UnsavedScriptsState, WorkOpenWhenAStateArrivesStaysAndTheStateJoinsIt)
@@ -309,4 +332,175 @@ TEST (UnsavedScriptsState, ASaveWhileTheEditorOpensRestoredScriptsHoldsThemWhole
     EXPECT_EQ (scriptsIn (stateOf (q)), expected);
     EXPECT_EQ (scripts.getNumTabs(), 1) << "the text went into its file's tab";
     EXPECT_TRUE (scripts.hasUnsavedChanges (0));
+}
+
+TEST (UnsavedScriptsState, ARestoreTakesThePlaceOfTheRestoreBeforeIt)
+{
+    // A host that opens one project after another in the same instance, or restores a
+    // state again and again: each save holds the scripts of the last state and what the
+    // user typed, never those of the states before.
+    CleanSettingsFolder clean;
+    std::vector<juce::MemoryBlock> states;
+    {
+        PluginProjectAudioProcessor p;
+        for (int i = 0; i < 50; ++i)
+        {
+            p.scriptProcessor->getTab (0)->document.replaceAllContent ("ZW6.fromCC(" + juce::String (i) + ").toCC(7);");
+            states.push_back (stateOf (p));
+        }
+    }
+
+    for (const bool fromHostThread : { false, true })
+    {
+        SCOPED_TRACE (fromHostThread ? "restored on a host's thread" : "restored on the message thread");
+        PluginProjectAudioProcessor q;
+        auto& scripts = *q.scriptProcessor;
+        type (scripts, 0, "// mine");
+
+        juce::MemoryBlock saved;
+        const auto restoreAll = [&]
+        {
+            for (const auto& state : states)
+                restore (q, state);
+            saved = stateOf (q);
+        };
+
+        if (fromHostThread)
+        {
+            std::thread host (restoreAll);
+            host.join();
+        }
+        else
+        {
+            restoreAll();
+        }
+
+        const std::vector<juce::String> expected { "// mine", "*ZW6.fromCC(49).toCC(7);" };
+        EXPECT_EQ (scriptsIn (saved), expected);
+
+        ASSERT_TRUE (MessagePump::until ([&] { return scripts.getNumTabs() == 2; }));
+        EXPECT_EQ (scriptsIn (stateOf (q)), expected);
+        EXPECT_EQ (scripts.getTab (1)->document.getAllContent(), "ZW6.fromCC(49).toCC(7);");
+
+        // What the user typed into a restored script is theirs: the next state leaves it.
+        type (scripts, 1, " // changed");
+        restore (q, states[0]);
+        const std::vector<juce::String> kept { "// mine", "ZW6.fromCC(49).toCC(7); // changed", "*ZW6.fromCC(0).toCC(7);" };
+        EXPECT_EQ (scriptsIn (stateOf (q)), kept);
+    }
+}
+
+TEST (UnsavedScriptsState, AStateSavedBeforeTheEditorOpensRestoredScriptsIsTheStateAfter)
+{
+    // While restored scripts wait for the message thread, the state foresees where the
+    // editor will put them; the two must agree, also where a saved script's tab is open.
+    CleanSettingsFolder clean;
+    const auto folder = CleanSettingsFolder::folder().getChildFile ("scripts");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto kept = folder.getChildFile ("Kept.js");
+    ASSERT_TRUE (QvoMidiJSProcessor::writeScriptFile (juce::URL (kept), "ZW6.fromCC(1).toCC(2);"));
+
+    juce::MemoryBlock keptAsSaved, middleAndAround;
+    {
+        // The file's text, once changed and changed back: unsaved, and equal to the file.
+        PluginProjectAudioProcessor p;
+        ASSERT_TRUE (p.scriptProcessor->loadScriptFile (juce::URL (kept), false));
+        type (*p.scriptProcessor, 0, "x");
+        auto& document = p.scriptProcessor->getTab (0)->document;
+        document.deleteSection (document.getNumCharacters() - 1, document.getNumCharacters());
+        keptAsSaved = stateOf (p);
+    }
+    {
+        PluginProjectAudioProcessor p;
+        auto& scripts = *p.scriptProcessor;
+        type (scripts, 0, "// B");
+        ASSERT_TRUE (scripts.loadScriptFile (juce::URL (kept), false));
+        type (scripts, 1, " // louder");
+        scripts.newTab (false);
+        type (scripts, 2, "// C");
+        middleAndAround = stateOf (p);
+    }
+
+    struct Case
+    {
+        const char* what;
+        const juce::MemoryBlock& state;
+        int tabs, current;
+        std::vector<juce::String> expected;
+    };
+    const Case cases[] = {
+        { "a restored script equal to the open, unchanged tab of its file: the file holds it", keptAsSaved,
+          3, 1, { "// U", "// V" } },
+        { "the file's tab takes its text where it stands, new tabs follow", middleAndAround,
+          5, 4, { "// U", "ZW6.fromCC(1).toCC(2); // louder", "// V", "// B", "*// C" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PluginProjectAudioProcessor q;
+        auto& scripts = *q.scriptProcessor;
+        type (scripts, 0, "// U");
+        ASSERT_TRUE (scripts.loadScriptFile (juce::URL (kept), false));
+        scripts.newTab (false);
+        type (scripts, 2, "// V");
+
+        juce::MemoryBlock whileWaiting;
+        std::thread host ([&] { restore (q, c.state); whileWaiting = stateOf (q); });
+        host.join();
+        ASSERT_TRUE (MessagePump::until ([&] { return scripts.getNumTabs() == c.tabs && scripts.getCurrentTabIndex() == c.current; }));
+
+        EXPECT_EQ (scriptsIn (whileWaiting), c.expected) << "saved while the scripts waited";
+        EXPECT_EQ (scriptsIn (stateOf (q)), c.expected) << "saved once the editor opened them";
+    }
+}
+
+TEST (UnsavedScriptsState, AStateOfMoreScriptsThanAnyoneKeepsOpensTheFirstOnesAndSaysSo)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    auto& scripts = *p.scriptProcessor;
+    restore (p, stateWithScripts (p, UnsavedScripts::maxScripts + 44, [] (int i) { return "// " + juce::String (i); }));
+    ASSERT_EQ (scripts.getNumTabs(), UnsavedScripts::maxScripts);
+    EXPECT_EQ (scripts.getTab (UnsavedScripts::maxScripts - 1)->document.getAllContent(),
+               "// " + juce::String (UnsavedScripts::maxScripts - 1));
+    EXPECT_EQ ((int) scriptsIn (stateOf (p)).size(), UnsavedScripts::maxScripts);
+    EXPECT_TRUE (scripts.getConsoleText().contains ("The restored state held " + juce::String (UnsavedScripts::maxScripts + 44)
+                                                    + " unsaved scripts: only the first " + juce::String (UnsavedScripts::maxScripts)
+                                                    + " were opened again."))
+        << scripts.getConsoleText();
+}
+
+TEST (UnsavedScriptsState, RestoringAndSavingManyScriptsCostsInProportionToThem)
+{
+    // Each restored script was compared with every open tab (reading each tab's whole text
+    // again), so a state of many scripts cost the square of their number. The bytes the
+    // restore and the next save ask of the heap, for states of a quarter and of all the
+    // scripts a state may open, grow no faster than the scripts' text.
+    CleanSettingsFolder clean;
+    const juce::String line ("ZW6.fromCC(7).toCC(11); // a line of the script\n");
+    const auto textOf = [&] (int i) { return juce::String::repeatedString (line, 20) + juce::String (i); };
+
+    std::uint64_t bytesFor[2] {};
+    std::uint64_t textBytes[2] {};
+    const int counts[2] { UnsavedScripts::maxScripts / 4, UnsavedScripts::maxScripts };
+
+    for (int k = 0; k < 2; ++k)
+    {
+        PluginProjectAudioProcessor p;
+        const auto state = stateWithScripts (p, counts[k], textOf);
+        textBytes[k] = (std::uint64_t) counts[k] * (std::uint64_t) textOf (0).getNumBytesAsUTF8();
+
+        AllocationCount::Scope scope;
+        restore (p, state);
+        const auto saved = stateOf (p);
+        bytesFor[k] = scope.counts().bytes;
+
+        ASSERT_EQ (p.scriptProcessor->getNumTabs(), counts[k]);
+        ASSERT_EQ ((int) scriptsIn (saved).size(), counts[k]);
+    }
+
+    // What more scripts cost beyond the fewer ones, per byte of their text.
+    const auto perByte = (double) (bytesFor[1] - bytesFor[0]) / (double) (textBytes[1] - textBytes[0]);
+    EXPECT_LT (perByte, 40.0) << bytesFor[0] << " bytes for " << counts[0] << " scripts, " << bytesFor[1] << " for " << counts[1];
 }

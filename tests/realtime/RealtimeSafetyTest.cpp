@@ -47,13 +47,16 @@ struct AudioThreadNotifications : juce::AudioProcessorParameter::Listener
 class HostedProcessor
 {
 public:
-    HostedProcessor (double sampleRate, int blockSize, int channels)
+    /** Blocks of blockSize; the processor is told of preparedSize (when given), as by
+        a host that announces less than it sends. */
+    HostedProcessor (double sampleRate, int blockSize, int channels, int preparedSize = 0)
         : buffer (channels, blockSize)
     {
         settingsFolder().deleteRecursively();
         processor = std::make_unique<PluginProjectAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
+        const int announced = preparedSize > 0 ? preparedSize : blockSize;
+        processor->setRateAndBufferSizeDetails (sampleRate, announced);
+        processor->prepareToPlay (sampleRate, announced);
         for (auto* parameter : processor->getParameters())
             parameter->addListener (&notifications);
         // Hosts hand the plug-in a MIDI buffer with room reserved, as the wrappers do.
@@ -538,6 +541,17 @@ TEST (RealtimeSafety, SessionWithLargeBlocksAndTheDryBusNeitherAllocatesNorWaits
     playSession (host);
     playOtherSources (host);
     playCrowdedMidiFile (host);
+    EXPECT_GT (host.peak, 0.0f);
+    expectNothingCounted (host);
+}
+
+TEST (RealtimeSafety, SessionInBlocksLongerThanPreparedNeitherAllocatesNorWaits)
+{
+    // Each block is played in pieces of the prepared length.
+    HostedProcessor host (44100.0, 1000, 4, 128);
+    AudioThreadGuard::resetCounts();
+    playSession (host);
+    playOtherSources (host);
     EXPECT_GT (host.peak, 0.0f);
     expectNothingCounted (host);
 }

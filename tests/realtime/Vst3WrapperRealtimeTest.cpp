@@ -18,6 +18,8 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
     constexpr int blockSize = 512;
     ASSERT_TRUE (instance.start (44100.0, blockSize));
     Vst3Direct::Processing processing (instance.component);
+    for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+        channel->reserve (blockSize);   // the host's own buffers, made beforehand
 
     // Every stand-in the wrapper offers changes in the same block: 16 channels of
     // controllers 0 to 127, after touch and pitch bend.
@@ -38,19 +40,18 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
     chord.addNoteOn (0, 60, 0);
     chord.addNoteOn (0, 64, 0);
 
-    // One audio thread for the whole session, as a host has: its first block makes the
-    // thread's own storage for the module (as any first call on a thread does), so the
-    // count starts after it. The first block with the changes is the one that found the
-    // wrapper's MIDI buffer too small; the notes follow them.
+    // One audio thread for the whole session, as a host has, new to the module: its
+    // first block counts too (the module's thread-local data is there for every thread
+    // without a call to the heap). The first block with the changes is the one that
+    // found the wrapper's MIDI buffer too small; the notes follow them.
     constexpr int numBlocks = 12;
     std::array<Steinberg::tresult, numBlocks> results {};
     float idlePeak = 0.0f, peak = 0.0f;
     AudioThreadGuard::Counts counts;
+    AudioThreadGuard::resetCounts();
     std::thread audio ([&]
     {
         const AudioThreadGuard::Scope audioThread;
-        processing.run (blockSize, nullptr, nullptr);
-        AudioThreadGuard::resetCounts();
         for (int block = 0; block < numBlocks; ++block)
         {
             results[(size_t) block] = processing.run (blockSize, block == 2 ? &chord : nullptr,
@@ -65,6 +66,46 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
         EXPECT_EQ (result, Steinberg::kResultTrue);
     EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
     EXPECT_GT (peak, 4.0f * idlePeak);
+    EXPECT_LT (peak, 1.0e9f);
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+}
+
+TEST (RealtimeSafety, Vst3BlockLongerThanAnnouncedNeitherAllocatesNorWaits)
+{
+    // Announced 512, handed 4,096 with notes in its later parts: the wrapper plays it in
+    // pieces of 512 with the room it made at set-up.
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+    constexpr int announced = 512, longBlock = 4096;
+    ASSERT_TRUE (instance.start (44100.0, announced));
+    Vst3Direct::Processing processing (instance.component);
+    for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+        channel->reserve (longBlock);   // the host's own buffers, made beforehand
+
+    Vst3Direct::EventList notes;
+    notes.addNoteOn (0, 60, 100);
+    notes.addNoteOn (0, 64, announced + 7);
+    notes.addNoteOn (1, 48, longBlock - 1);
+
+    Steinberg::tresult result = Steinberg::kResultFalse;
+    float peak = 0.0f;
+    AudioThreadGuard::Counts counts;
+    AudioThreadGuard::resetCounts();
+    std::thread audio ([&]
+    {
+        const AudioThreadGuard::Scope audioThread;
+        result = processing.run (longBlock, &notes, nullptr);
+        peak = processing.peak();
+        for (int block = 0; block < 4; ++block)
+            processing.run (announced, nullptr, nullptr);
+        counts = AudioThreadGuard::counts();
+    });
+    audio.join();
+
+    EXPECT_EQ (result, Steinberg::kResultTrue);
+    EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
     EXPECT_LT (peak, 1.0e9f);
     EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();

@@ -290,13 +290,6 @@ bool StandaloneRun::typeText (const juce::String& text)
     return status == 0;
 }
 
-bool StandaloneRun::nudgePointer()
-{
-    int status = -1;
-    run ({ "xdotool", "mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0" }, environment(), &status);
-    return status == 0;
-}
-
 juce::String StandaloneRun::clipboardText()
 {
     return run ({ "xclip", "-o", "-selection", "clipboard" }, environment());

@@ -91,12 +91,6 @@ public:
     /** Types a text on the keyboard, key by key. */
     bool typeText (const juce::String& text);
 
-    /** Moves the pointer one pixel and back. The program takes the display's events in
-        bursts; one that reaches it while it is busy talking to the display can wait in its
-        queue until the next event comes, as a real pointer's next move would bring it.
-        A test that waits for what its last click or key does moves the pointer meanwhile. */
-    bool nudgePointer();
-
     /** The text of the display's clipboard, as the program that owns it gives it. */
     juce::String clipboardText();
 

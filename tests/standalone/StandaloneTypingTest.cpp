@@ -5,14 +5,13 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "miditools/ScriptEditorComponent.h"
 #include "processor/PluginProcessor.h"
+#include "standalone/ProgramDisplay.h"
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
-#include "support/XErrors.h"
+#include "standalone/SurfaceMap.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/RemoteInputWindowController.h"
-#include "ui/editor/WindowSizes.h"
-#include "ui/layout/PluginUI.h"
 
 #include <gtest/gtest.h>
 
@@ -26,61 +25,6 @@ namespace
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-/** Where the program's controls are: the same editor, built in this process at the size
-    the program opens with and walked through the same pages, gives each control's place
-    in the program's window. */
-struct SurfaceMap
-{
-    SurfaceMap()
-    {
-        ignoreXErrors();
-        editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor.createEditor()));
-        editor->setGuiScale (WindowSizes::defaultStep);
-        pump (50);
-    }
-
-    ~SurfaceMap()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    /** What a press on a control of the surface does, here as in the program. */
-    void press (const juce::String& id)
-    {
-        editor->handleControlEvent ({}, id, 1.0);
-        pump (50);
-    }
-
-    juce::Component* control (const juce::String& panelId, const juce::String& id) const
-    {
-        auto* surface = editor->getSurface();
-        return surface->findComponent (id, surface->getPanel (panelId), 0);
-    }
-
-    /** The centre of a component in the program's window, whose frame lies around the
-        editor: equal borders on the sides and below, the title bar above. */
-    juce::Point<int> inWindow (juce::Component& c, const WindowGeometry& window, juce::Point<int> local) const
-    {
-        const int border = (window.bounds.getWidth() - editor->getWidth()) / 2;
-        const int top = window.bounds.getHeight() - editor->getHeight() - border;
-        return editor->getLocalPoint (&c, local) + juce::Point<int> (border, top);
-    }
-
-    juce::Point<int> centreInWindow (juce::Component& c, const WindowGeometry& window) const
-    {
-        return inWindow (c, window, c.getLocalBounds().getCentre());
-    }
-
-    PluginProjectAudioProcessor processor;
-    std::unique_ptr<PluginProjectAudioProcessorEditor> editor;
-};
-
-bool clickAt (StandaloneRun& run, const WindowGeometry& window, juce::Point<int> p)
-{
-    return run.click (window.id, p.x, p.y);
 }
 
 /** The texts of the scripts a stored processor state keeps as unsaved work. */
@@ -102,20 +46,32 @@ juce::StringArray unsavedScriptsIn (const juce::String& encodedState)
     return texts;
 }
 
-/** Opens the script page the way a user does: the settings page, then its script button. */
+/** The program's window, once it shows the surface it was built with. */
+WindowGeometry shownWindow (StandaloneRun& run, SurfaceMap& map)
+{
+    const auto window = run.waitForWindow();
+    auto* settingsButton = map.control ("panel_main", "btn_Settings");
+    if (window.bounds.isEmpty() || settingsButton == nullptr || ! map.programShows (run, window, *settingsButton))
+        return {};
+    return window;
+}
+
+/** Opens the script page the way a user does: the settings page, then its script button;
+    true once the program shows it. */
 bool openScriptPage (StandaloneRun& run, SurfaceMap& map, const WindowGeometry& window)
 {
     auto* settingsButton = map.control ("panel_main", "btn_Settings");
-    if (settingsButton == nullptr || ! clickAt (run, window, map.centreInWindow (*settingsButton, window)))
+    if (settingsButton == nullptr || ! map.click (run, window, *settingsButton))
         return false;
     map.press ("btn_Settings");
 
     auto* scriptButton = map.control ("panel_settings", "btn_MidiProcessor_open");
-    if (scriptButton == nullptr || ! clickAt (run, window, map.centreInWindow (*scriptButton, window)))
+    if (scriptButton == nullptr || ! map.click (run, window, *scriptButton))
         return false;
     map.press ("btn_MidiProcessor_open");
-    juce::Thread::sleep (400);
-    return true;
+
+    auto* help = map.control ("panel_midi_processor", "btn_MidiProcessor_Help");
+    return help != nullptr && map.programShows (run, window, *help);
 }
 
 /** Clicks into the code of the script in front. */
@@ -125,7 +81,8 @@ bool clickIntoScript (StandaloneRun& run, SurfaceMap& map, const WindowGeometry&
     auto* code = scripts != nullptr ? scripts->getCodeEditor (scripts->getTabs().getCurrentTabIndex()) : nullptr;
     if (code == nullptr)
         return false;
-    return clickAt (run, window, map.inWindow (*code, window, { code->getWidth() / 2, 40 }));
+    const auto at = map.inWindow (*code, window, { code->getWidth() / 2, 40 });
+    return run.click (window.id, at.x, at.y);
 }
 
 bool closeWindow (StandaloneRun& run, const WindowGeometry& window)
@@ -150,31 +107,26 @@ bool somethingListensOn (int port)
 }
 
 /** Whether a condition holds, asked again for a while until it does (the program acts on
-    the keys and clicks in its own time). Meanwhile the pointer moves a pixel and back, so
-    that the last click or key sent cannot wait in the program's queue for an event that
-    would never come (see StandaloneRun::nudgePointer). */
-bool eventually (StandaloneRun& run, const std::function<bool()>& condition)
+    the keys and clicks in its own time). Nothing is sent to the program meanwhile: its
+    last click or key must be taken without another event to follow it. */
+bool eventually (const std::function<bool()>& condition)
 {
-    for (int attempt = 0; attempt < 100; ++attempt)
+    for (int attempt = 0; attempt < 200; ++attempt)
     {
         if (condition())
             return true;
-        run.nudgePointer();
         juce::Thread::sleep (100);
     }
     return condition();
 }
 
 /** Whether the script in front holds the text: its whole text is copied to the display's
-    clipboard until the copy is that text. The keys reach the program in order, so once
-    the copy holds the last key typed, every key typed before it has been taken. */
+    clipboard, once, and the copy is read until it is that text. The keys reach the
+    program in order, so once the copy holds the last key typed, every key typed before
+    it has been taken. */
 bool scriptHolds (StandaloneRun& run, const juce::String& text)
 {
-    return eventually (run, [&]
-    {
-        run.pressKeys ({ "ctrl+a", "ctrl+c" });
-        return run.clipboardText() == text;
-    });
+    return run.pressKeys ({ "ctrl+a", "ctrl+c" }) && eventually ([&] { return run.clipboardText() == text; });
 }
 } // namespace
 
@@ -202,9 +154,8 @@ TEST (StandaloneTyping, AScriptTypedAndNeverSavedComesBackAfterEachWayOfQuitting
             SurfaceMap map;
             StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
             ASSERT_TRUE (run.start());
-            const auto window = run.waitForWindow();
+            const auto window = shownWindow (run, map);
             ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
-            juce::Thread::sleep (500);
 
             ASSERT_TRUE (openScriptPage (run, map, window));
             ASSERT_TRUE (clickIntoScript (run, map, window));
@@ -229,9 +180,8 @@ TEST (StandaloneTyping, AScriptTypedAndNeverSavedComesBackAfterEachWayOfQuitting
             SurfaceMap map;
             StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
             ASSERT_TRUE (run.start());
-            const auto window = run.waitForWindow();
+            const auto window = shownWindow (run, map);
             ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
-            juce::Thread::sleep (500);
 
             ASSERT_TRUE (openScriptPage (run, map, window));
             ASSERT_TRUE (clickIntoScript (run, map, window));
@@ -270,24 +220,22 @@ TEST (StandaloneTyping, ThePortPromptKeepsItsKeysAndRemoteInputGoesOnListening)
     SurfaceMap map;
     StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
     ASSERT_TRUE (run.start());
-    const auto window = run.waitForWindow();
+    const auto window = shownWindow (run, map);
     ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
-    juce::Thread::sleep (500);
 
     // The effects page, its remote-input window, and input switched on there.
     auto* edit = map.control ("panel_main", "btn_Edit");
     ASSERT_NE (edit, nullptr);
-    ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*edit, window)));
+    ASSERT_TRUE (map.click (run, window, *edit));
     map.press ("btn_Edit");
     auto* effects = map.control ("panel_edit_organ", "btn_Edit_Effects");
     ASSERT_NE (effects, nullptr);
-    ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*effects, window)));
+    ASSERT_TRUE (map.click (run, window, *effects));
     map.press ("btn_Edit_Effects");
     auto* open = map.control ("panel_edit_effects", "btn_Network_open");
     ASSERT_NE (open, nullptr);
-    ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*open, window)));
+    ASSERT_TRUE (map.click (run, window, *open));
     map.press ("btn_Network_open");
-    juce::Thread::sleep (400);
 
     auto* remote = map.editor->getRemoteInputWindowController()->getWindow();
     ASSERT_NE (remote, nullptr);
@@ -296,17 +244,24 @@ TEST (StandaloneTyping, ThePortPromptKeepsItsKeysAndRemoteInputGoesOnListening)
     auto* port = content.getLabel ("lbl_Network_Port");
     ASSERT_NE (onOff, nullptr);
     ASSERT_NE (port, nullptr);
+    ASSERT_TRUE (map.programShows (run, window, *onOff)) << "the remote-input window is open";
 
-    ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*onOff, window)));
-    ASSERT_TRUE (eventually (run, [first] { return somethingListensOn (first); })) << "switched on, remote input listens on its port";
+    ASSERT_TRUE (map.click (run, window, *onOff));
+    ASSERT_TRUE (eventually ([first] { return somethingListensOn (first); })) << "switched on, remote input listens on its port";
 
-    // Return in the prompt answers the prompt, with the port it shows: input goes on.
-    // The prompt takes the keys as it opens, so nothing has to wait between click and key.
-    ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*port, window)));
-    juce::Thread::sleep (500);
+    // Return in the prompt answers the prompt, with the port it shows: the prompt goes,
+    // and input goes on. The prompt takes the keys as it opens, so nothing has to wait
+    // between click and key; its picture says when it has opened and gone.
+    const auto remoteArea = map.boundsInWindow (content, window) + window.bounds.getPosition();
+    const auto beforePrompt = ProgramDisplay::stillPicture (run, remoteArea);
+    ASSERT_TRUE (beforePrompt.isValid());
+    const auto promptShown = [&] (const juce::Image& shown) { return ProgramDisplay::difference (shown, beforePrompt) > 0.1; };
+    ASSERT_TRUE (map.click (run, window, *port));
+    ASSERT_TRUE (ProgramDisplay::eventuallyShows (run, remoteArea, promptShown)) << "the prompt opens";
     run.screenshot (window.id, "port-prompt-open");
     ASSERT_TRUE (run.pressKeys ({ "Return" }));
-    juce::Thread::sleep (500);
+    EXPECT_TRUE (ProgramDisplay::eventuallyShows (run, remoteArea, [&] (const juce::Image& shown) { return ! promptShown (shown); }))
+        << "Return answered the prompt";
     run.screenshot (window.id, "port-prompt-return");
     EXPECT_TRUE (somethingListensOn (first)) << "Return reached the page behind the prompt";
 
@@ -314,10 +269,10 @@ TEST (StandaloneTyping, ThePortPromptKeepsItsKeysAndRemoteInputGoesOnListening)
     // moves input there. Keys that would lead out of a field elsewhere stay in it.
     const int second = freePort();
     ASSERT_GT (second, 0);
-    ASSERT_TRUE (clickAt (run, window, map.centreInWindow (*port, window)));
+    ASSERT_TRUE (map.click (run, window, *port));
     ASSERT_TRUE (run.typeText (juce::String (second)));
     ASSERT_TRUE (run.pressKeys ({ "shift+Tab", "shift+Tab", "Return" }));
-    EXPECT_TRUE (eventually (run, [second] { return somethingListensOn (second); })) << "the typed port was not taken";
+    EXPECT_TRUE (eventually ([second] { return somethingListensOn (second); })) << "the typed port was not taken";
     EXPECT_FALSE (somethingListensOn (first));
     run.screenshot (window.id, "port-prompt-new-port");
 

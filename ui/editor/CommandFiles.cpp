@@ -8,9 +8,9 @@ namespace CommandFiles
 {
 bool writeText (const juce::File& target, const juce::String& text)
 {
-    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    bytes.append ("", 1);
-    return writeBinary (target, bytes);
+    // The document's bytes alone: a zero byte after them is not XML, and other tools
+    // refuse the file for it.
+    return writeBinary (target, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 bool writeBinary (const juce::File& target, const juce::MemoryBlock& bytes)

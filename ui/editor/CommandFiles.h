@@ -5,9 +5,11 @@
 #include <juce_core/juce_core.h>
 
 /** How the file commands write and read their files. Text files are the text's UTF-8
-    bytes followed by one zero byte; every write replaces the file as a whole (written
-    aside, then renamed into place), so an existing file is never appended to and a failed
-    write leaves it as it was. */
+    bytes, nothing after them, so that other programs read them as the documents they
+    are; files written by earlier versions end with a zero byte, which reading takes as
+    the end of the text. Every write replaces the file as a whole (written aside, then
+    renamed into place), so an existing file is never appended to and a failed write
+    leaves it as it was. */
 namespace CommandFiles
 {
     bool writeText (const juce::File& target, const juce::String& text);

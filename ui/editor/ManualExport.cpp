@@ -54,8 +54,9 @@ bool writeHtml (const juce::File& target, const juce::StringArray& pages, juce::
     const auto document = QvoCustomWebBrowser::inlineLocalImages (buildHtml (pages, time));
 
     // Written aside and moved over the old file only when complete, so a failed write
-    // leaves whatever was there. The string form: UTF-8 and its terminating zero byte.
-    return UserFiles::replaceWithData (target, document.toRawUTF8(), document.getNumBytesAsUTF8() + 1);
+    // leaves whatever was there. UTF-8 with nothing after the closing tag: a browser
+    // reads a zero byte there as an error.
+    return UserFiles::replaceWithData (target, document.toRawUTF8(), document.getNumBytesAsUTF8());
 }
 
 void renderAllPages (QvoHtmlTextEdit& view, const juce::StringArray& pages)

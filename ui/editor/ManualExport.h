@@ -19,9 +19,8 @@ namespace ManualExport
         text. Pictures are still file names here. */
     juce::String buildHtml (const juce::StringArray& pages, juce::Time time);
 
-    /** Builds the document, inlines its pictures and writes it, followed by one zero
-        byte, in place of any file there. False (and the old file untouched) when it
-        cannot be written. */
+    /** Builds the document, inlines its pictures and writes it in place of any file
+        there. False (and the old file untouched) when it cannot be written. */
     bool writeHtml (const juce::File& target, const juce::StringArray& pages, juce::Time time);
 
     /** Clears the view and renders every page into it, one after another. */

@@ -20,8 +20,10 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
     PluginProjectAudioProcessor p;
     p.prepareToPlay (44100.0, 64);
 
-    std::atomic<bool> released { false }, done { false };
-    std::atomic<int> rendered { 0 }, blocksAfterRelease { 0 }, renderedAfterRelease { 0 }, loudWhileStopped { 0 };
+    // "releasing" is set before releaseResources is called, "released" once it has returned.
+    std::atomic<bool> releasing { false }, released { false }, done { false };
+    std::atomic<int> blocksBeforeRelease { 0 }, renderedBeforeRelease { 0 }, blocksAfterRelease { 0 },
+        renderedAfterRelease { 0 }, loudWhileStopped { 0 };
 
     // The host's audio thread, which goes on calling blocks whatever else happens: each
     // plays a note, so a block that renders is heard, and takes the note in (the MIDI
@@ -40,8 +42,14 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
             p.processBlock (buffer, midi);
 
             const bool ran = midi.isEmpty();
-            if (ran)
-                ++rendered;
+            // A block that ended before the host began to release ran while blocks were
+            // allowed throughout: it rendered, whatever the other thread was changing.
+            if (! releasing.load())
+            {
+                if (ran)
+                    ++renderedBeforeRelease;
+                ++blocksBeforeRelease;
+            }
             if (wasReleased)
                 ++blocksAfterRelease;
             if (ran && wasReleased)
@@ -52,7 +60,7 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
     });
 
     // The host's other thread automates while blocks run, stops playing in the middle of
-    // them (once they have rendered), and goes on automating.
+    // them (once some have run), and goes on automating.
     auto& octave = parameterOf (p, "cmb_UpperOctave");
     auto& drawbar = parameterOf (p, "sld_db_up_b3");
     auto& reverb = parameterOf (p, "sld_Reverb");
@@ -62,8 +70,9 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
         {
             if (round == 100)
             {
-                while (rendered.load() < 5)
+                while (blocksBeforeRelease.load() < 5)
                     std::this_thread::yield();
+                releasing = true;
                 p.releaseResources();
                 released = true;
             }
@@ -81,7 +90,7 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
     done = true;
     audio.join();
 
-    EXPECT_GE (rendered.load(), 5);
+    EXPECT_EQ (renderedBeforeRelease.load(), blocksBeforeRelease.load());
     EXPECT_EQ (renderedAfterRelease.load(), 0);
     EXPECT_EQ (loudWhileStopped.load(), 0);
 

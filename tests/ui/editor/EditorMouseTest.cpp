@@ -138,25 +138,32 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     ASSERT_NE (bubble, nullptr);
     EXPECT_FALSE (bubble->isVisible());
 
-    // A drawbar has no bubble: once the editor has taken the press, none shows.
+    // The press of the display's pointer: once the editor has the pointer over the
+    // widget, and then until it has taken the press.
+    const auto press = [&] (juce::Component& c)
+    {
+        XScreen::get().moveTo (screen.centreOf (c));
+        EXPECT_TRUE (MessagePump::until ([&] { return c.isMouseOver (true); }));
+        XScreen::get().button (1, true);
+        EXPECT_TRUE (MessagePump::until ([&] { return editor.getLastClickedBounds() == c.getBoundsInParent(); }));
+    };
+    const auto release = [&]
+    {
+        XScreen::get().button (1, false);
+        EXPECT_TRUE (MessagePump::until ([] { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
+    };
+
+    // A drawbar has no bubble: the press that would show one has been taken, and none shows.
     auto& drawbar = widget (editor, "sld_db_up_a3");
-    XScreen::get().moveTo (screen.centreOf (drawbar));
-    pump (50);
-    XScreen::get().button (1, true);
-    EXPECT_TRUE (MessagePump::until ([&] { return editor.getLastClickedBounds() == drawbar.getBoundsInParent(); }));
-    pump (80);
+    press (drawbar);
     EXPECT_FALSE (bubble->isVisible());
-    XScreen::get().button (1, false);
-    pump (50);
+    release();
 
     // The volume knob shows its percentage above itself while held.
     auto& volume = widget (editor, "sld_Volume");
-    XScreen::get().moveTo (screen.centreOf (volume));
-    pump (50);
-    XScreen::get().button (1, true);
+    press (volume);
     const auto pressed = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (MessagePump::until ([&] { return bubble->isVisible(); }));
-    EXPECT_EQ (editor.getLastClickedBounds(), volume.getBoundsInParent());
     const auto knob = volume.getBoundsInParent();
     EXPECT_LT (bubble->getY(), knob.getY());
     EXPECT_LE (bubble->getBottom(), knob.getCentreY());
@@ -165,7 +172,7 @@ TEST (EditorMouse, TheBubbleShowsTheValueAboveThePressedKnob)
     // the editor shows it.
     const auto bubbleArea = bubble->getScreenBounds() - editor.getScreenPosition();
     MessagePump::until ([&] { return ! bubble->isVisible() || showsBubble (screen.picture ("value-bubble-volume.png"), bubbleArea); });
-    XScreen::get().button (1, false);
+    release();
 
     // It goes a second after the last change.
     EXPECT_TRUE (MessagePump::until ([&] { return ! bubble->isVisible(); }));
@@ -182,10 +189,9 @@ TEST (EditorMouse, APressOnAControlPutsTheRemoteInputWindowAway)
     // The remote-input window, open over the effects page.
     editor.handleControlEvent ("ZW6", "cmb_EditMenu", 2.0);
     editor.showRemoteInputWindow();
-    pump (300);
     auto* window = editor.getRemoteInputWindow();
     ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (window->isShowing());
+    ASSERT_TRUE (MessagePump::until ([&] { return window->isShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (window); }));
 
     // A press on the window itself, beside its controls (no host parameter), leaves it.
     screen.click (window->localPointToGlobal (juce::Point<int> (20, 120)));

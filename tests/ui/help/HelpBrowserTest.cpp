@@ -192,12 +192,12 @@ TEST (HelpBrowser, ManualExportsAsOneHtmlFile)
     ASSERT_TRUE (target.loadFileAsData (bytes));
     const std::string file (static_cast<const char*> (bytes.getData()), bytes.getSize());
 
-    // The head, the closing text and one zero byte, the last.
+    // The head, and the closing text at the very end: no zero byte anywhere.
     EXPECT_EQ (file.rfind ("<html>\n<head>\n<style>\nbody { font-family: Verdana, Arial; background-color: #202020; color: #F0F0F0}\n"
                            "a { color: yellow}\n</style>\n<a name=\"help.htm\"></a>\n\n", 0), 0u);
-    ASSERT_GE (file.size(), 10u);
-    EXPECT_EQ (file.substr (file.size() - 10), std::string ("\n</html>\n") + '\0');
-    EXPECT_EQ (std::count (file.begin(), file.end(), '\0'), 1);
+    ASSERT_GE (file.size(), 9u);
+    EXPECT_EQ (file.substr (file.size() - 9), std::string ("\n</html>\n"));
+    EXPECT_EQ (std::count (file.begin(), file.end(), '\0'), 0);
     EXPECT_TRUE (std::regex_search (file, std::regex (R"(Exported by ZW6-II version 2\.3\.0 - Date: \d{1,2} [A-Z][a-z]{2} \d{4} \d{1,2}:\d{2}:\d{2}\n\n</body>\n</html>\n)")));
 
     // Each page behind an anchor of its name, in the order of the list; links go to anchors.

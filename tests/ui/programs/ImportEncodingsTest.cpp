@@ -16,8 +16,8 @@ namespace
 
     enum class Encoding { utf8WithByteOrderMark, latin1 };
 
-    /** The text's bytes in the encoding, followed by the zero byte our exports end with
-        when `zeroAtEnd`. */
+    /** The text's bytes in the encoding, followed by the zero byte that exports of
+        earlier versions end with when `zeroAtEnd`. */
     juce::MemoryBlock encode (const juce::String& text, Encoding encoding, bool zeroAtEnd)
     {
         juce::MemoryBlock bytes;

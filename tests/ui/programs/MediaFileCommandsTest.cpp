@@ -94,7 +94,7 @@ TEST (MediaFileCommands, MapExportSuggestsALegalProgramNameAndImportChecksTheFil
     EXPECT_EQ (refused.text, "There was an error while loading the file you've provided.");
     EXPECT_EQ (map.createXml(), mapBefore);
 
-    // The exported file (with its zero byte) comes back.
+    // The exported file comes back.
     EXPECT_FALSE (MediaFileCommands::importMidiMap (map, exported).showsDialog());
     EXPECT_EQ (map.createXml(), mapBefore);
 }

@@ -33,7 +33,7 @@ namespace
     }
 }
 
-TEST (ProgramFileCommands, ExportedProgramReplacesTheFileEndsWithZeroAndImportsBack)
+TEST (ProgramFileCommands, ExportedProgramReplacesTheFileAndImportsBack)
 {
     EditorOnScreen s;
     auto& bank = s.bank();
@@ -45,9 +45,8 @@ TEST (ProgramFileCommands, ExportedProgramReplacesTheFileEndsWithZeroAndImportsB
 
     const auto bytes = bytesOf (target);
     const auto text = bank.exportProgramXml (2);
-    ASSERT_EQ (bytes.getSize(), text.getNumBytesAsUTF8() + 1) << "the old, longer content is gone";
-    EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0);
-    EXPECT_EQ (CommandFiles::readText (target), text);
+    ASSERT_EQ (bytes.getSize(), text.getNumBytesAsUTF8()) << "the old, longer content is gone, and nothing follows the text";
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()), text);
 
     const auto imported = ProgramFileCommands::importProgram (bank, target);
     EXPECT_EQ (imported.dialogType, QvoDialogWindow::selfClosingMessage);

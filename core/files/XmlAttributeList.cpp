@@ -1,0 +1,41 @@
+#include "core/files/XmlAttributeList.h"
+
+#include <type_traits>
+
+namespace
+{
+/** The element's list of attributes. The language checks no access in the arguments of an
+    explicit instantiation, so the instantiation below may name the private member, and
+    the function it defines hands that member out to this file alone. The list's type is
+    taken from the member, never spelled: a framework that kept its attributes otherwise
+    would not compile here (and the reader's comparison with the framework's parser in the
+    tests would fail). */
+template <auto member>
+struct AttributeListOf
+{
+    friend auto& attributeListOf (juce::XmlElement& element) noexcept { return element.*member; }
+};
+
+template struct AttributeListOf<&juce::XmlElement::attributes>;
+
+auto& attributeListOf (juce::XmlElement& element) noexcept;
+} // namespace
+
+namespace XmlAttributeList
+{
+void appendAll (juce::XmlElement& element, const std::vector<Attribute>& attributes)
+{
+    auto& list = attributeListOf (element);
+    using List = std::remove_reference_t<decltype (list)>;
+    using Node = std::remove_pointer_t<decltype (list.get())>;
+
+    // The parser's own node: the name pooled from the text as the parser pools it.
+    typename List::Appender appender (list);
+    for (const auto& attribute : attributes)
+    {
+        auto* node = new Node (attribute.nameStart, attribute.nameEnd);
+        node->value = attribute.value;
+        appender.append (node);
+    }
+}
+} // namespace XmlAttributeList

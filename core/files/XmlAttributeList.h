@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** Gives a new element its attributes in constant time each, as the framework's own parser
+    does.
+
+    The framework's element keeps its attributes in a singly linked list. Its public
+    setAttribute walks that list for the name before it appends, so an element of many
+    attributes costs the square of their number, and a name given twice keeps one value
+    where the parser keeps both, in document order. Only the parser may append to the list
+    directly; the reader of core/files builds the same trees as that parser and appends the
+    same way. */
+namespace XmlAttributeList
+{
+    struct Attribute
+    {
+        juce::String::CharPointerType nameStart, nameEnd;
+        juce::String value;
+    };
+
+    /** Appends the attributes, in order, to an element that has none yet. */
+    void appendAll (juce::XmlElement& element, const std::vector<Attribute>& attributes);
+}

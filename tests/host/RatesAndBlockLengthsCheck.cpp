@@ -1,0 +1,156 @@
+// What a host may do with the sample rate and the block length through the built VST3
+// module's own interfaces: prepare again at another rate after blocks that ended inside
+// a hold group, and hand over a block longer than it announced. Both were met with
+// writes outside a buffer (a crash, a corrupted heap) or a block that never returned. A
+// crash here ends the whole check, which fails it; a hang is ended by a watchdog.
+
+#include "core/ControlTable.h"
+#include "engine/RenderedSignal.h"
+#include "host/Vst3Direct.h"
+#include "support/HangWatchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+namespace Vst = Steinberg::Vst;
+
+/** The controller's ID of one of the organ's parameters, found by the title the host shows. */
+Vst::ParamID parameterId (Vst::IEditController& controller, const char* controlId)
+{
+    const auto title = controlInfoTable[(size_t) findControlIndex (controlId)].name;
+    for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller.getParameterInfo (i, info) == Steinberg::kResultOk
+            && juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title)) == title)
+            return info.id;
+    }
+    return Vst::kNoParamId;
+}
+
+/** setupProcessing for blocks at the rate (real-time or offline), then setActive (true). */
+bool activate (Vst3Direct::DirectInstance& instance, double rate, int maxSamplesPerBlock, Steinberg::int32 mode)
+{
+    Vst::ProcessSetup setup { mode, Vst::kSample32, maxSamplesPerBlock, rate };
+    return instance.processor->setupProcessing (setup) == Steinberg::kResultOk
+        && instance.component->setActive (true) == Steinberg::kResultOk;
+}
+
+/** Runs one block and keeps what every channel of both buses gave. */
+void runAndKeep (Vst3Direct::Processing& processing, int numSamples, Vst3Direct::EventList* events,
+                 Vst3Direct::ParameterChanges* changes, std::vector<float> (&kept)[4])
+{
+    ASSERT_EQ (processing.run (numSamples, events, changes), Steinberg::kResultTrue);
+    const std::vector<float>* channels[] = { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight };
+    for (size_t ch = 0; ch < 4; ++ch)
+        kept[ch].insert (kept[ch].end(), channels[ch]->begin(), channels[ch]->end());
+}
+} // namespace
+
+TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
+{
+    // Three blocks of 37 samples leave the first rate's hold group unfinished; the host
+    // then deactivates, sets up the second rate and plays blocks of one size, in real
+    // time or offline.
+    struct Change { double from, to; Steinberg::int32 mode; };
+    const Change changes[] = {
+        { 384000.0, 48000.0, Vst::kRealtime },  { 352800.0, 44100.0, Vst::kOffline },
+        { 384000.0, 96000.0, Vst::kOffline },   { 192000.0, 48000.0, Vst::kRealtime },
+        { 176400.0, 44100.0, Vst::kRealtime },  { 384000.0, 192000.0, Vst::kRealtime },
+        { 8000.0, 384000.0, Vst::kRealtime },
+    };
+    const int blockSizesAfter[] = { 1, 16, 37, 8192 };
+
+    for (const auto& change : changes)
+    {
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+        Vst3Direct::Processing processing (instance.component);
+        processing.processMode = change.mode;
+
+        // One clear tone on the dry bus: only the 8' drawbars, no vibrato.
+        Vst3Direct::ParameterChanges registration;
+        for (int d = 1; d <= 9; ++d)
+            for (const char* set : { "sld_db_up_a", "sld_db_up_b" })
+                registration.set (parameterId (*instance.controller, (juce::String (set) + juce::String (d)).toRawUTF8()), d == 3 ? 1.0 : 0.0);
+        registration.set (parameterId (*instance.controller, "btn_TabVibratoUpper"), 0.0);
+
+        for (const int blockSize : blockSizesAfter)
+        {
+            const auto what = "blocks of " + juce::String (blockSize) + " after a change from " + juce::String (change.from)
+                            + " Hz to " + juce::String (change.to) + " Hz" + (change.mode == Vst::kOffline ? ", offline" : "");
+            SCOPED_TRACE (what);
+            const HangWatchdog watchdog (what.toRawUTF8());
+
+            ASSERT_TRUE (activate (instance, change.from, 128, change.mode));
+            for (int b = 0; b < 3; ++b)
+                ASSERT_EQ (processing.run (37, nullptr, b == 0 ? &registration : nullptr), Steinberg::kResultTrue);
+            ASSERT_EQ (instance.component->setActive (false), Steinberg::kResultOk);
+
+            ASSERT_TRUE (activate (instance, change.to, blockSize, change.mode));
+            Vst3Direct::EventList note;
+            note.addNoteOn (0, 69, 0);
+            std::vector<float> kept[4];
+            const auto total = (size_t) (change.to * 0.35);
+            while (kept[2].size() < total)
+                runAndKeep (processing, blockSize, kept[2].empty() ? &note : nullptr, nullptr, kept);
+            ASSERT_EQ (instance.component->setActive (false), Steinberg::kResultOk);
+
+            for (const auto& channel : kept)
+                EXPECT_LT (rendered::peak (channel, 0, channel.size()), 1.0e9f) << "a sample is not finite";
+            // A4, measured on the dry organ well after the key's contacts have closed.
+            EXPECT_NEAR (rendered::strongestFrequency (kept[2], (size_t) (change.to * 0.1), kept[2].size(), change.to, 380.0, 500.0),
+                         440.0, 3.0);
+        }
+    }
+}
+
+TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
+{
+    // One block of `length` samples, with notes struck inside its later parts, against
+    // the same notes in blocks of the announced length; then a few ordinary blocks, so
+    // that what the long block left behind is heard too.
+    struct Case { int announced, length; };
+    const Case cases[] = { { 512, 1024 }, { 512, 4096 }, { 512, 16384 }, { 64, 1001 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.length) + " samples after announcing " + juce::String (c.announced));
+        const HangWatchdog watchdog ("a block longer than announced");
+        const int notesAt[] = { 0, c.announced - 1, c.announced, c.length / 2 + 3, c.length - 1 };
+        const int pitches[] = { 60, 64, 67, 71, 74 };
+
+        std::vector<float> whole[4], pieces[4];
+        for (const bool inPieces : { false, true })
+        {
+            Vst3Direct::DirectInstance instance;
+            ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+            ASSERT_TRUE (instance.start (44100.0, c.announced));
+            Vst3Direct::Processing processing (instance.component);
+            auto& kept = inPieces ? pieces : whole;
+
+            for (int start = 0; start < c.length; start += inPieces ? c.announced : c.length)
+            {
+                const int numSamples = inPieces ? std::min (c.announced, c.length - start) : c.length;
+                Vst3Direct::EventList notes;
+                for (size_t n = 0; n < std::size (notesAt); ++n)
+                    if (notesAt[n] >= start && notesAt[n] < start + numSamples)
+                        notes.addNoteOn (0, pitches[n], notesAt[n] - start);
+                runAndKeep (processing, numSamples, &notes, nullptr, kept);
+            }
+            for (int b = 0; b < 8; ++b)
+                runAndKeep (processing, c.announced, nullptr, nullptr, kept);
+        }
+
+        for (size_t ch = 0; ch < 4; ++ch)
+        {
+            SCOPED_TRACE ("channel " + juce::String ((int) ch));
+            ASSERT_EQ (whole[ch].size(), pieces[ch].size());
+            EXPECT_TRUE (whole[ch] == pieces[ch]) << "largest difference " << rendered::maxDifference (whole[ch], pieces[ch], 0, whole[ch].size());
+            EXPECT_GT (rendered::peak (whole[ch], (size_t) c.length - 1, whole[ch].size()), 0.01f) << "the notes sound on after the long block";
+        }
+    }
+}
