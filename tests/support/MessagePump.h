@@ -21,7 +21,7 @@ inline bool until (const std::function<bool()>& condition, int boundMs = 10000)
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     return true;
@@ -66,5 +66,29 @@ inline bool timerTicks (int ticks, int periodMs, int boundMs = 10000)
 
     probe.startTimer (periodMs);
     return until ([&probe, ticks] { return probe.fired >= ticks; }, boundMs);
+}
+
+/** Runs the message loop until a value that some timer moves (a glide, say) has stood
+    still across `ticks` ticks of a timer of the given period, started now. A timer of a
+    shorter period that still moved it would have had its turn between two of them.
+    Returns false if the bound passed first. */
+inline bool untilStill (const std::function<int()>& value, int ticks = 3, int periodMs = 50, int boundMs = 10000)
+{
+    struct Probe : juce::Timer
+    {
+        void timerCallback() override
+        {
+            const int now = value();
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        std::function<int()> value;
+        int last = 0, still = 0;
+    } probe;
+
+    probe.value = value;
+    probe.last = value();
+    probe.startTimer (periodMs);
+    return until ([&probe, ticks] { return probe.still >= ticks; }, boundMs);
 }
 } // namespace MessagePump
