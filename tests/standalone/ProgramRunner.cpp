@@ -186,7 +186,9 @@ JackServer::JackServer (int sampleRate, int periodSize)
                    "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
                  { { "JACK_NO_START_SERVER", "1" } }, log);
 
-    for (int i = 0; i < 100 && pid > 0 && ! running; ++i)
+    // Up once its own ports are listed, within a bound far beyond any normal start.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    while (pid > 0 && ! running && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         juce::Thread::sleep (100);
         int status = 0;
