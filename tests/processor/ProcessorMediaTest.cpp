@@ -389,7 +389,8 @@ TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
         float peak = 0.0f, playerLevel = 0.0f;
         bool finite = true;
 
-        for (int b = 0; b < 400 && player.transport.getCurrentPosition() < 1.0; ++b)
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+        while (player.transport.getCurrentPosition() < 1.0 && juce::Time::getMillisecondCounter() < giveUpAt)
         {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
