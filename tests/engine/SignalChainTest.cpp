@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -474,7 +475,8 @@ TEST (SignalChain, AGeneratorChangeReachesTheSoundFromTheEnginesOwnThread)
     EXPECT_EQ (changed->engine.getGeneratorShape(), 6);
 
     bool differs = false;
-    for (int block = 0; block < 2000 && ! differs; ++block)
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! differs && std::chrono::steady_clock::now() < giveUpAt)
     {
         for (int i = 0; i < 64; ++i)
         {

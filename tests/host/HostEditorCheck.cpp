@@ -4,6 +4,7 @@
 
 #include "host/BundleInstance.h"
 #include "core/ControlTable.h"
+#include "support/MessagePump.h"
 #include "support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,22 @@
 
 namespace
 {
-void pump (int milliseconds)
+/** Runs the message loop, in which the plug-in's own framework runs too, until what the
+    display shows meets the condition (or a bound far beyond any normal delay passed).
+    A picture is taken by another program, so the loop is given some time between two. */
+bool untilShown (const std::function<bool()>& condition)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+    return true;
 }
+
+double litShare (const juce::Image& picture);
 
 /** Stores the window size step in the plug-in's global settings, as the settings page
     would, before an instance reads them. */
@@ -53,7 +66,10 @@ struct OpenEditor
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        pump (1500);   // the plug-in builds its surface and paints
+
+        // The plug-in builds its surface and paints: most of the window shows the
+        // instrument, not the black behind it.
+        untilShown ([this] { return litShare (picture ("editor-opening.png")) > 0.3; });
     }
 
     ~OpenEditor()
@@ -63,7 +79,7 @@ struct OpenEditor
             plugin.editorBeingDeleted (editor.get());
             editor.reset();
         }
-        pump (100);
+        MessagePump::drain (2);
     }
 
     /** What the display shows of the editor (within the screen), written as a PNG. */
@@ -185,9 +201,12 @@ double changedShare (const juce::Image& a, const juce::Image& b)
     return (double) changed / (a.getWidth() * a.getHeight());
 }
 
-/** Share of pixels that are not black. */
+/** Share of pixels that are not black (none for a picture that could not be taken). */
 double litShare (const juce::Image& picture)
 {
+    if (! picture.isValid() || picture.getWidth() < 2 || picture.getHeight() < 2)
+        return 0.0;
+
     int lit = 0;
     for (int y = 0; y < picture.getHeight(); y += 2)
         for (int x = 0; x < picture.getWidth(); x += 2)
@@ -245,24 +264,20 @@ TEST (Vst3Editor, TheHostsAutomationAndThePointerMeetInTheEditor)
     // Automation turns the knob on screen.
     const auto atHalf = knobPicture ("volume-at-half.png");
     volume.setValueNotifyingHost (1.0f);
-    pump (400);
-    const auto atFull = knobPicture ("volume-at-full.png");
+    juce::Image atFull;
+    untilShown ([&] { atFull = knobPicture ("volume-at-full.png"); return changedShare (atHalf, atFull) > 0.02; });
     EXPECT_GT (changedShare (atHalf, atFull), 0.02) << "the knob did not follow the automation";
 
-    // The pointer turns it back down, and the host hears of it.
+    // The pointer turns it back down, and the host hears of it. The display delivers the
+    // pointer's events to the plug-in's window in the order they were made.
     const auto centre = open.editor->localPointToGlobal (knob.getCentre());
     auto& screen = XScreen::get();
     screen.moveTo (centre);
-    pump (100);
     screen.button (1, true);
-    pump (100);
     for (int i = 1; i <= 10; ++i)
-    {
         screen.moveTo (centre.translated (0, 6 * i));
-        pump (30);
-    }
     screen.button (1, false);
-    pump (300);
+    MessagePump::until ([&volume] { return volume.getValue() < 0.9f; }, 30000);
     EXPECT_LT (volume.getValue(), 0.9f) << "dragging the knob down did not reach the host";
 }
 
@@ -284,33 +299,31 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
     const auto swell = at ({ 944, 104, 44, 288 });
     const auto percussionTab = at ({ 350, 296, 58, 96 });
 
+    // The display delivers the pointer's events to the plug-in's window in the order they
+    // were made; what the host hears of them is waited for where it is checked.
     const auto press = [&screen] (juce::Point<int> p)
     {
         screen.moveTo (p);
-        pump (80);
         screen.button (1, true);
-        pump (80);
     };
     const auto moveDown = [&screen] (juce::Point<int> from, int pixels)
     {
         for (int i = 1; i <= 8; ++i)
-        {
             screen.moveTo (from.translated (0, pixels * i / 8));
-            pump (30);
-        }
     };
     const auto release = [&screen]
     {
         screen.button (1, false);
-        pump (300);
+    };
+    const auto dragHeard = [&log] (const char* id)
+    {
+        return MessagePump::until ([&log, id] { return log.begins (id) >= 1 && log.values (id) >= 2; }, 30000);
     };
     const auto expectOnePairFor = [&log] (const char* id, const char* what)
     {
         // The release travels through the display, the editor and the wrapper before the
-        // end reaches the host: on a loaded machine that may take longer than the pause
-        // after the release, so the end is waited for (a gesture never ended still fails).
-        for (int i = 0; i < 100 && log.anyOpen(); ++i)
-            pump (50);
+        // end reaches the host: it is waited for (a gesture never ended still fails).
+        MessagePump::until ([&log, id] { return log.ends (id) >= 1 && ! log.anyOpen(); }, 30000);
         EXPECT_EQ (log.begins (id), 1) << what;
         EXPECT_EQ (log.ends (id), 1) << what;
         EXPECT_GE (log.values (id), 1) << what;
@@ -319,10 +332,14 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
         EXPECT_TRUE (log.faults.isEmpty()) << what << ": " << log.faults.joinIntoString ("; ");
     };
 
-    // Host automation is no gesture of the plug-in's.
+    // Host automation is no gesture of the plug-in's: none has come once the editor shows
+    // the new value (its knob is where one would start).
     log.reset();
+    const juce::Rectangle<int> volumeKnob (208, 128, 50, 50);
+    const auto before = open->picture ("gesture-volume-before.png").getClippedImage (volumeKnob);
     plugin->getParameters()[findControlIndex ("sld_Volume")]->setValueNotifyingHost (0.9f);
-    pump (200);
+    EXPECT_TRUE (untilShown ([&] { return changedShare (before, open->picture ("gesture-volume-after.png").getClippedImage (volumeKnob)) > 0.02; }));
+    MessagePump::drain (2);
     EXPECT_EQ (log.total (&GestureLog::Counts::begins), 0);
 
     // A drag: begun before its first value, open while the knob is held, ended at the
@@ -330,15 +347,18 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
     log.reset();
     press (volume);
     moveDown (volume, 48);
+    EXPECT_TRUE (dragHeard ("sld_Volume"));
     EXPECT_EQ (log.begins ("sld_Volume"), 1) << "drag";
     EXPECT_TRUE (log.isOpen ("sld_Volume")) << "the gesture ended before the knob was let go";
     EXPECT_GE (log.values ("sld_Volume"), 2) << "drag";
     release();
     expectOnePairFor ("sld_Volume", "drag");
 
-    // A double-click takes the knob back to its default in one gesture.
+    // A double-click takes the knob back to its default in one gesture. Its first click
+    // comes longer after the last release than a double-click's interval (which the
+    // framework measures by the display's clock), so that the two are not taken for one.
     screen.moveTo (volume);
-    pump (600);
+    ASSERT_TRUE (MessagePump::timerTicks (1, 600));
     log.reset();
     // The four button events go to the display at once: the display stamps their times,
     // and a loaded machine pausing this thread between them must not part the clicks
@@ -348,22 +368,25 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
         screen.button (1, true);
         screen.button (1, false);
     }
-    pump (300);
     expectOnePairFor ("sld_Volume", "double-click");
     EXPECT_NEAR (plugin->getParameters()[findControlIndex ("sld_Volume")]->getValue(), 0.5f, 1.0e-3f);
 
     // A burst of wheel steps is one gesture, which ends once the wheel rests (a stalled
     // test machine may split the burst, never into one gesture per step).
-    pump (600);
+    // Each step is heard before the next is made, and the next is made once the clock has
+    // moved on by more than a millisecond since: the framework takes one wheel step per
+    // millisecond of the display's clock, which stamped the heard step before it was heard.
     log.reset();
     for (int step = 0; step < 5; ++step)
     {
+        const int heard = log.values ("sld_Volume");
         screen.button (4, true);
         screen.button (4, false);
-        pump (20);
+        EXPECT_TRUE (MessagePump::until ([&log, heard] { return log.values ("sld_Volume") > heard; }, 30000)) << "wheel step " << step;
+        const auto heardAt = juce::Time::getMillisecondCounter();
+        MessagePump::until ([heardAt] { return juce::Time::getMillisecondCounter() >= heardAt + 2; });
     }
-    for (int i = 0; i < 60 && log.anyOpen(); ++i)
-        pump (50);
+    MessagePump::until ([&log] { return log.ends ("sld_Volume") >= 1 && ! log.anyOpen(); }, 30000);
     EXPECT_GE (log.begins ("sld_Volume"), 1) << "wheel";
     EXPECT_EQ (log.begins ("sld_Volume"), log.ends ("sld_Volume")) << "wheel";
     EXPECT_LT (log.begins ("sld_Volume"), log.values ("sld_Volume")) << "every wheel step was a gesture of its own";
@@ -387,10 +410,7 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
     press (volume);
     moveDown (volume, 30);
     for (int i = 1; i <= 6; ++i)
-    {
         screen.moveTo (volume + (juce::Point<int> (1250, 1000) - volume) * i / 6);
-        pump (30);
-    }
     ASSERT_FALSE (open->editor->getScreenBounds().contains (juce::Point<int> (1250, 1000)));
     release();
     expectOnePairFor ("sld_Volume", "drag let go outside the window");
@@ -399,6 +419,7 @@ TEST (Vst3Editor, EveryPointerEditReachesTheHostAsOneGesture)
     log.reset();
     press (volume);
     moveDown (volume, 40);
+    ASSERT_TRUE (dragHeard ("sld_Volume"));
     ASSERT_TRUE (log.isOpen ("sld_Volume"));
     open.reset();
     EXPECT_FALSE (log.anyOpen()) << "closing the editor left a gesture open";

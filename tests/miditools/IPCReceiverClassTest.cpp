@@ -225,10 +225,7 @@ TEST_F (IPCReceiverClassTest, ASenderStalledMidMessageIsDroppedAndTheNextIsTaken
     const auto framed = frame (m.encode());
     ASSERT_TRUE (stalled->send (Bytes (framed.begin(), framed.begin() + 5)));
 
-    const auto start = juce::Time::getMillisecondCounter();
-    while (receiver.isConnected() && juce::Time::getMillisecondCounter() - start < (juce::uint32) (3 * IPCReceiverClass::stalledSenderTimeoutMs))
-        juce::Thread::sleep (20);
-
+    EXPECT_TRUE (eventually ([this] { return ! receiver.isConnected(); }, 10 * IPCReceiverClass::stalledSenderTimeoutMs));
     EXPECT_FALSE (receiver.isConnected());
     EXPECT_EQ (receiver.getNumDroppedStalledSenders(), 1u);
     EXPECT_TRUE (stalled->isClosedByPeer());
@@ -245,7 +242,19 @@ TEST_F (IPCReceiverClassTest, AQuietSenderBetweenMessagesIsKept)
     WireMessage m;
     m.audio = { ramp (block, 5.0f), ramp (block, 5.0f) };
     deliver (*sender, frame (m.encode()));
-    juce::Thread::sleep (IPCReceiverClass::stalledSenderTimeoutMs + 500);
+
+    // Quiet for longer than a stall is allowed: measured by a second receiver, whose
+    // sender stalls in the middle of a message after the quiet one's last message. Once
+    // that one has been dropped, the quiet one has been quiet as long.
+    IPCReceiverClass clock { block };
+    ASSERT_TRUE (clock.startListening (0));
+    Sender stalled (clock.getListeningPort());
+    ASSERT_TRUE (stalled.connected);
+    ASSERT_TRUE (eventually ([&clock] { return clock.isConnected(); }));
+    const auto framed = frame (m.encode());
+    ASSERT_TRUE (stalled.send (Bytes (framed.begin(), framed.begin() + 5)));
+    ASSERT_TRUE (eventually ([&clock] { return clock.getNumDroppedStalledSenders() == 1u; }, 10 * IPCReceiverClass::stalledSenderTimeoutMs));
+
     EXPECT_TRUE (receiver.isConnected());
     deliver (*sender, frame (m.encode()));
     EXPECT_EQ (receiver.getNumDroppedStalledSenders(), 0u);

@@ -1,4 +1,5 @@
 #include "miditools/MidiMonitor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,8 @@ namespace
 
     void pumpMessages (MidiMonitor& monitor, int expectedLines)
     {
-        auto* mm = juce::MessageManager::getInstance();
-
-        for (int i = 0; i < 200 && monitor.getLineCount() < expectedLines; ++i)
-            mm->runDispatchLoopUntil (5);
-
-        mm->runDispatchLoopUntil (5);
+        MessagePump::until ([&] { return monitor.getLineCount() >= expectedLines; });
+        MessagePump::drain (2);   // lines beyond the expected ones would have come by now
     }
 
     juce::StringArray linesOf (const MidiMonitor& monitor)
@@ -419,10 +416,10 @@ TEST (MidiMonitorPush, ABlockFromAnotherThreadArrivesWholeAndInOrder)
     auto* mm = juce::MessageManager::getInstance();
 
     while (m.getLineCount() < blocks * 4 - m.getNumDroppedEntries())
-        mm->runDispatchLoopUntil (5);
+        mm->runDispatchLoopUntil (1);
 
     audio.join();
-    mm->runDispatchLoopUntil (5);
+    MessagePump::drain (2);
 
     EXPECT_EQ (m.getNumDroppedEntries(), 0);
     const auto lines = linesOf (m);

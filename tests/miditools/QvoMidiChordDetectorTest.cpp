@@ -1,4 +1,5 @@
 #include "miditools/QvoMidiChordDetector.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,8 @@ namespace
         more after the expected count so that extra messages are seen too. */
     void deliver (Listener& listener, int expected)
     {
-        auto* mm = juce::MessageManager::getInstance();
-
-        for (int i = 0; i < 200 && listener.received.size() < expected; ++i)
-            mm->runDispatchLoopUntil (5);
-
-        mm->runDispatchLoopUntil (5);
+        MessagePump::until ([&] { return listener.received.size() >= expected; });
+        MessagePump::drain (2);
     }
 
     struct Rig

@@ -83,18 +83,21 @@ namespace RemoteInputWire
         return v;
     }
 
-    /** Polls a condition in a bounded loop; the network thread works meanwhile. */
-    inline bool eventually (const std::function<bool()>& condition)
+    /** Polls a condition until it holds, or a bound far beyond any normal delay has
+        passed; the network thread works meanwhile. */
+    inline bool eventually (const std::function<bool()>& condition, int boundMs = 20000)
     {
-        for (int i = 0; i < 500; ++i)
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+        while (! condition())
         {
-            if (condition())
-                return true;
+            if (juce::Time::getMillisecondCounter() >= end)
+                return condition();
 
             juce::Thread::sleep (5);
         }
 
-        return condition();
+        return true;
     }
 
     struct Sender

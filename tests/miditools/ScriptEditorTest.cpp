@@ -2,6 +2,7 @@
 // run that rewrites MIDI reaching the organ.
 
 #include "miditools/JavascriptTokeniser.h"
+#include "support/MessagePump.h"
 #include "miditools/ScriptEditorComponent.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
@@ -313,8 +314,7 @@ TEST (ScriptEditor, TheConsoleTellsOfBlocksPastTheRealTimeBounds)
     }
 
     // The window asks once a second; the line comes at the next tick.
-    for (int i = 0; i < 300 && window.getConsole().getText() == before; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    MessagePump::until ([&] { return window.getConsole().getText() != before; });
 
     EXPECT_TRUE (window.getConsole().getText().endsWith (
         "MIDI too busy for the directives: in 3 blocks events passed unchanged or controllers were left out "

@@ -1,4 +1,5 @@
 #include "miditools/VoiceMonitor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -295,16 +296,14 @@ TEST (VoiceMonitorDisplay, TheTimerAsksThePlayerWhileASequenceIsShown)
     s.monitor.positionCallback = [&] { ++asked; return 0.4f; };
 
     // Without a sequence there is no line to move: the timer does not run.
-    auto* mm = juce::MessageManager::getInstance();
-    mm->runDispatchLoopUntil (100);
+    ASSERT_TRUE (MessagePump::timerTicks (3, 50));   // a running timer of the monitor's would have asked
     EXPECT_FALSE (s.monitor.isFollowingPosition());
     EXPECT_EQ (asked, 0);
 
     s.monitor.showSequence (fileOf ({ { { 60, 100, 0, 480 } } }));
     s.monitor.setShowingSequence (true);
     EXPECT_TRUE (s.monitor.isFollowingPosition());
-    for (int i = 0; i < 100 && asked < 2; ++i)
-        mm->runDispatchLoopUntil (10);
+    EXPECT_TRUE (MessagePump::until ([&] { return asked >= 2; }));
 
     EXPECT_GE (asked, 2);
     EXPECT_FLOAT_EQ (s.monitor.getPosition(), 0.4f);

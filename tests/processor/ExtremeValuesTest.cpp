@@ -106,7 +106,8 @@ TEST (ExtremeValues, RemoteSamplesOfAnySizeLeaveTheOutputFinite)
         // Blocks run until the samples have arrived and were played.
         bool arrived = false;
         Levels during;
-        for (int i = 0; i < 400 && ! arrived; ++i)
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+        while (! arrived && juce::Time::getMillisecondCounter() < giveUpAt)
         {
             auto l = renderBlocks (p, 1);
             during.finite = during.finite && l.finite;

@@ -8,6 +8,7 @@
 #include "core/RealtimeUpdatePoster.h"
 #include "miditools/IPCReceiverClass.h"
 #include "services/PlayerTransport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,29 @@
 
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    /** Wake-ups over a stretch of pumped messages of every thread with this name. */
-    juce::int64 wakeUpsOf (const juce::String& threadName, int ms)
+    /** The stretch a thread that polls would show in: 40 ticks of a 10 ms timer, which
+        last at least 400 ms however loaded the machine is. */
+    void pollingWindow (int ticks = 40)
     {
-        const auto before = ThreadActivity::take();
-        pump (ms);
+        ASSERT_TRUE (MessagePump::timerTicks (ticks, 10)) << "the message thread's timers stopped";
+    }
+
+    /** Wake-ups of every thread with this name since a sample was taken. */
+    juce::int64 wakeUpsSince (const ThreadActivity::Snapshot& before, const juce::String& threadName)
+    {
         juce::int64 total = 0;
         for (const auto& [tid, change] : ThreadActivity::between (before, ThreadActivity::take()))
             if (change.name == threadName)
                 total += change.wakeUps;
         return total;
+    }
+
+    /** Wake-ups over the polling window of every thread with this name. */
+    juce::int64 wakeUpsOf (const juce::String& threadName)
+    {
+        const auto before = ThreadActivity::take();
+        pollingWindow();
+        return wakeUpsSince (before, threadName);
     }
 
     bool threadExists (const juce::String& threadName)
@@ -38,12 +50,10 @@ namespace
         return false;
     }
 
-    /** A thread names itself once it runs: wait for that, at most about two seconds. */
+    /** A thread names itself once it runs: wait for that. */
     bool threadStarts (const juce::String& threadName)
     {
-        for (int i = 0; i < 200 && ! threadExists (threadName); ++i)
-            pump (10);
-        return threadExists (threadName);
+        return MessagePump::until ([&] { return threadExists (threadName); });
     }
 
     struct CountingUpdater : RealtimeAsyncUpdater
@@ -85,9 +95,9 @@ TEST (IdleThreads, UpdatesFromAnotherThreadArriveWithoutAnyPolling)
     auto& poster = RealtimeUpdatePoster::instance();
 
     // Nothing raised: the poster sleeps however long the message loop runs.
-    pump (20);
+    MessagePump::drain();
     const auto wakeUpsBefore = poster.getNumWakeUps();
-    pump (300);
+    pollingWindow (30);
     EXPECT_EQ (poster.getNumWakeUps(), wakeUpsBefore);
     EXPECT_EQ (updater.handled.load(), 0);
 
@@ -95,15 +105,14 @@ TEST (IdleThreads, UpdatesFromAnotherThreadArriveWithoutAnyPolling)
     // the message thread; raising it again before then makes one update, not two.
     std::thread audio ([&] { updater.triggerAsyncUpdate(); updater.triggerAsyncUpdate(); });
     audio.join();
-    for (int i = 0; i < 200 && updater.handled.load() == 0; ++i)
-        pump (10);
+    EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() > 0; }));
+    MessagePump::drain();   // a second update would have been posted before the first was handled
     EXPECT_EQ (updater.handled.load(), 1);
     EXPECT_FALSE (updater.isUpdatePending());
 
     std::thread again ([&] { updater.triggerAsyncUpdate(); });
     again.join();
-    for (int i = 0; i < 200 && updater.handled.load() < 2; ++i)
-        pump (10);
+    EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() >= 2; }));
     EXPECT_EQ (updater.handled.load(), 2);
 }
 
@@ -114,12 +123,15 @@ TEST (IdleThreads, PlayerReadAheadSleepsUntilThereIsSomethingToRead)
     ASSERT_TRUE (threadStarts ("Player reader"));
 
     // Nothing loaded: a poll every few milliseconds would show here as dozens.
-    EXPECT_LE (wakeUpsOf ("Player reader", 400), 3) << "nothing loaded";
+    EXPECT_LE (wakeUpsOf ("Player reader"), 3) << "nothing loaded";
 
+    // Loading wakes the read-ahead, which fills the ring in one go; once it has woken,
+    // it sleeps again.
     WavFile wav (44100 * 4);
+    const auto beforeLoad = ThreadActivity::take();
     transport.setSource (wav.reader());
-    pump (50);
-    EXPECT_LE (wakeUpsOf ("Player reader", 400), 3) << "loaded and stopped";
+    EXPECT_TRUE (MessagePump::until ([&] { return wakeUpsSince (beforeLoad, "Player reader") > 0; }));
+    EXPECT_LE (wakeUpsOf ("Player reader"), 3) << "loaded and stopped";
 
     // Started after the long sleep, the file plays from its beginning for longer than the
     // ring holds: the read-ahead woke up and kept it filled.
@@ -144,15 +156,13 @@ TEST (IdleThreads, RemoteInputSleepsWithoutASenderAndStopsAtOnce)
     ASSERT_TRUE (receiver->startListening (0));
     ASSERT_TRUE (threadStarts ("Remote input"));
 
-    EXPECT_LE (wakeUpsOf ("Remote input", 400), 3) << "no sender";
+    EXPECT_LE (wakeUpsOf ("Remote input"), 3) << "no sender";
 
     // A sender is still taken while the thread sleeps.
     juce::StreamingSocket sender;
     ASSERT_TRUE (sender.connect ("127.0.0.1", receiver->getListeningPort(), 1000));
-    for (int i = 0; i < 200 && ! receiver->isConnected(); ++i)
-        pump (10);
-    EXPECT_TRUE (receiver->isConnected());
-    EXPECT_LE (wakeUpsOf ("Remote input", 400), 3) << "a sender that sends nothing";
+    EXPECT_TRUE (MessagePump::until ([&] { return receiver->isConnected(); }));
+    EXPECT_LE (wakeUpsOf ("Remote input"), 3) << "a sender that sends nothing";
 
     // Listening again (as a new port does) and destruction wake the sleeping thread.
     ASSERT_TRUE (receiver->startListening (0));

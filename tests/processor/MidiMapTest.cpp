@@ -30,11 +30,6 @@ struct MidiMapFixture : ::testing::Test
 
     juce::AudioProcessorParameter& param (const char* id) { return *processor.getParameters()[findControlIndex (id)]; }
 
-    static void dispatchMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
     PluginProjectAudioProcessor processor;
     juce::File folder;
 };
@@ -171,8 +166,8 @@ TEST_F (MidiMapFixture, LearnAssignsTheNextControllerAndSavesOnTheMessageThread)
     EXPECT_EQ (target.getValue(), before) << "the learning message moves nothing";
     EXPECT_EQ (map->pendingLearnEntry.load(), -1);
 
-    dispatchMessages();
-    EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
+    // Saved on the message thread, and then the dialog is told to close.
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("CloseDialog"); }));
     ASSERT_TRUE (map->getMapFile().existsAsFile());
     EXPECT_TRUE (map->getMapFile().loadFileAsString().contains ("CC=\"20\" Channel=\"2\""));
 
@@ -299,7 +294,8 @@ TEST_F (MidiMapFixture, ExportIsTheMapDocumentAloneAndResets)
     map->entries[1]->cc = 51;
     map->resetAll();
     EXPECT_EQ (map->entries[1]->cc, 8);
-    dispatchMessages();
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.size() >= 2; }));
+    MessagePump::drain (2);   // a third would have come by now
     EXPECT_EQ (collector.messages.size(), 2);
     EXPECT_TRUE (collector.messages.contains ("RefreshMidiMap"));
     map->removeActionListener (&collector);

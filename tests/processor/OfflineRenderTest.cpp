@@ -58,8 +58,7 @@ TEST_F (RenderFixture, OfflineRenderMatchesTheLivePlayback)
     offline.addActionListener (&collector);
     ASSERT_TRUE (offline.renderSessionToWav (juce::URL (target))) << offline.getLastRenderError();
     EXPECT_FALSE (offline.offlineRenderActive.load());
-    runMessageLoop();
-    EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("CloseDialog"); }));
     offline.removeActionListener (&collector);
 
     double rate = 0.0;
@@ -112,7 +111,6 @@ TEST_F (RenderFixture, FailuresAreReportedAndTheDialogAlwaysCloses)
 
     EXPECT_FALSE (p.renderSessionToWav (juce::URL ("https://example.invalid/out.wav")));
     EXPECT_TRUE (p.getLastRenderError().isNotEmpty());
-    runMessageLoop();
     auto closeDialogs = [&collector]
     {
         int n = 0;
@@ -120,14 +118,15 @@ TEST_F (RenderFixture, FailuresAreReportedAndTheDialogAlwaysCloses)
             n += m == "CloseDialog" ? 1 : 0;
         return n;
     };
+    EXPECT_TRUE (MessagePump::until ([&] { return closeDialogs() > 0; }));
+    MessagePump::drain();   // a second one would have come by now
     EXPECT_EQ (closeDialogs(), 1);
     EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
     collector.messages.clear();
 
     EXPECT_FALSE (p.renderSessionToWav (juce::URL (juce::File ("/nonexistent-folder/zw6/out.wav"))));
     EXPECT_TRUE (p.getLastRenderError().contains ("out.wav"));
-    runMessageLoop();
-    EXPECT_TRUE (collector.messages.contains ("CloseDialog"));
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("CloseDialog"); }));
     EXPECT_FALSE (p.offlineRenderActive.load());
     p.removeActionListener (&collector);
 }
@@ -268,7 +267,14 @@ TEST_F (RenderFixture, AnExistingTargetIsReplacedWholeAndAStoppedRenderLeavesItA
         ASSERT_TRUE (p->startSessionRender (juce::URL (target)));
         while (! p->offlineRenderActive.load())
             juce::Thread::sleep (1);
-        juce::Thread::sleep (50);
+        // Half-way: the render has written into the file that is to take the target's place.
+        EXPECT_TRUE (MessagePump::until ([&]
+        {
+            for (auto& f : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "zw6-render*"))
+                if (f != target && f.getSize() > 0)
+                    return true;
+            return false;
+        }));
         p->abortSessionRender();
         for (int i = 0; i < 10000 && p->getLastRenderError().isEmpty(); ++i)
             juce::Thread::sleep (1);

@@ -334,16 +334,17 @@ TEST (ProcessorAudio, MidiMonitorSeesTheBlockOnlyWhileShown)
     juce::MidiBuffer cc;
     cc.addEvent (juce::MidiMessage::controllerEvent (1, 20, 5), 0);
     render (p, 2, 256, 1, cc);
-    runMessageLoop();
+    EXPECT_FALSE (p.midiMonitorFeed.hasEntries()) << "a hidden monitor is not fed";
+    MessagePump::drain();
     EXPECT_EQ (monitor->getLineCount(), 0) << "a hidden monitor is not fed";
 
     juce::Component parent;
     parent.setSize (400, 300);
     parent.addAndMakeVisible (*monitor);
     monitor->setBounds (0, 0, 400, 300);
-    runMessageLoop();
+    EXPECT_TRUE (monitor->isAcceptingEntries());
     render (p, 2, 256, 1, cc);
-    runMessageLoop (100);
+    MessagePump::until ([&] { return monitor->getLineCount() >= 1; });
     EXPECT_GE (monitor->getLineCount(), 1);
     EXPECT_TRUE (monitor->getLogText().contains ("Controller      CH:  1  CC NUM:  20  VALUE:   5"));
 

@@ -96,7 +96,8 @@ TEST (ProcessorLifetime, TheEditorsMonitorsAreMadeFromTheProcessor)
         monitor.seekCallback (0.5f);
         EXPECT_NEAR (monitor.positionCallback(), 0.5f, 0.01f);
         monitor.setShowingSequence (true);   // as the editor does once the file plays
-        runMessageLoop (60);
+        MessagePump::until ([&] { return messages.messages.contains ("PlayExternalMidifile")
+                                         && std::abs (monitor.getPosition() - 0.5f) <= 0.01f; });
         EXPECT_TRUE (messages.messages.contains ("PlayExternalMidifile"));
         EXPECT_NEAR (monitor.getPosition(), 0.5f, 0.01f) << "the monitor's timer follows the player";
         p.removeActionListener (&messages);

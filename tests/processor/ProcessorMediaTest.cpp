@@ -60,14 +60,23 @@ TEST (ProcessorMedia, MachineControlPlaysTheLoadedFile)
         runMessageLoop (5);
     }
     EXPECT_TRUE (p.audioPlayer->transport.isPlaying());
-    runMessageLoop (50);
-    EXPECT_TRUE (collector.messages.contains ("UpdateAudioPlayer"));
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("UpdateAudioPlayer"); }));
 
     // With machine control switched off the same message does nothing.
     p.setGlobalSetting ("AudioPlayer_MMC", "0");
     p.audioPlayer->setTransport (0);
     processIdle (p, 20, play);
-    juce::Thread::sleep (50);
+
+    // The worker takes commands in order and reports each one: once a command sent with
+    // machine control on again is reported, a play those blocks had passed on would have
+    // started the transport. (Record exit: a command the player has nothing to do for.)
+    collector.messages.clear();
+    p.setGlobalSetting ("AudioPlayer_MMC", "1");
+    juce::MidiBuffer marker;
+    const juce::uint8 mmcRecordExit[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x07, 0xF7 };
+    marker.addEvent (mmcRecordExit, 6, 0);
+    processIdle (p, 1, marker);
+    ASSERT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("UpdateAudioPlayer"); }));
     EXPECT_FALSE (p.audioPlayer->transport.isPlaying());
     p.removeActionListener (&collector);
 }
@@ -104,7 +113,6 @@ TEST (ProcessorMedia, MachineControlStopPausesAndKeepsThePosition)
         runMessageLoop (5);
     }
     ASSERT_FALSE (p.audioPlayer->transport.isPlaying());
-    runMessageLoop (20);
 
     // Paused where it was (at most the blocks after the message), not rewound.
     const double after = p.audioPlayer->transport.getCurrentPosition();
@@ -284,13 +292,20 @@ TEST (ProcessorMedia, NotificationsAskTheConfiguredHost)
     ASSERT_NE (p.notificationSystem, nullptr);
     ActionMessageCollector collector;
     p.addActionListener (&collector);
+    const auto shown = [&]
+    {
+        int n = 0;
+        for (auto& m : collector.messages)
+            n += m == "ShowNotifications" ? 1 : 0;
+        return n;
+    };
     p.notificationSystem->onUnread (0);
+    MessagePump::drain();
+    EXPECT_EQ (shown(), 0) << "only a count above 0 shows them";
     p.notificationSystem->onUnread (2);
-    runMessageLoop();
-    int shown = 0;
-    for (auto& m : collector.messages)
-        shown += m == "ShowNotifications" ? 1 : 0;
-    EXPECT_EQ (shown, 1) << "only a count above 0 shows them";
+    EXPECT_TRUE (MessagePump::until ([&] { return shown() > 0; }));
+    MessagePump::drain();
+    EXPECT_EQ (shown(), 1);
     p.removeActionListener (&collector);
 }
 
@@ -374,7 +389,8 @@ TEST (ProcessorMedia, WhatAFileDecodesToReachesTheOutputFiniteAndBounded)
         float peak = 0.0f, playerLevel = 0.0f;
         bool finite = true;
 
-        for (int b = 0; b < 400 && player.transport.getCurrentPosition() < 1.0; ++b)
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+        while (player.transport.getCurrentPosition() < 1.0 && juce::Time::getMillisecondCounter() < giveUpAt)
         {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;

@@ -14,8 +14,8 @@ TEST (ProcessorParameterChanges, RotarySwitchAndBrakeStayConsistent)
 
     speed.setValueNotifyingHost (0.5f);
     EXPECT_EQ (brake.getValue(), 1.0f);
-    runMessageLoop();
-    EXPECT_TRUE (collector.messages.contains ("UpdateParameter=55"));
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("UpdateParameter=55"); }));
+    MessagePump::drain();
     EXPECT_FALSE (collector.messages.contains ("UpdateParameter=56")) << "the brake is set without notification";
 
     speed.setValueNotifyingHost (0.9f);
@@ -42,8 +42,7 @@ TEST (ProcessorParameterChanges, ParameterUpdatesReachTheEditorFromAnyThread)
 
     std::thread audio ([&p] { parameterOf (p, "sld_Reverb").setValueNotifyingHost (0.3f); });
     audio.join();
-    runMessageLoop();
-    EXPECT_TRUE (collector.messages.contains ("UpdateParameter=7"));
+    EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("UpdateParameter=7"); }));
     p.removeActionListener (&collector);
 }
 

@@ -75,7 +75,8 @@ TEST (ProcessorRemoteInput, AudioAndMidiFromASenderReachTheOrgan)
 
     // Blocks run until the message has arrived and was taken.
     bool arrived = false;
-    for (int i = 0; i < 400 && ! arrived; ++i)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+    while (! arrived && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         juce::AudioBuffer<float> buffer (2, 128);
         juce::MidiBuffer midi;

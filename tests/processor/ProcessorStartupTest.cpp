@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -230,8 +232,19 @@ TEST (ProcessorStartup, CreatingAnInstanceStartsNoChildProcess)
                 PluginProjectAudioProcessor later;
                 later.prepareToPlay (48000.0, 512);
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));   // lets a signal still under way land
-            std::_Exit (childProcessEnds.load());
+            // A child still running, or ended and not collected, counts too, whether or
+            // not its signal has been handled yet: the check ends when waitpid finds none.
+            int uncollected = 0;
+            bool childless = false;
+            for (int i = 0; i < 2000 && ! childless; ++i)
+            {
+                const auto collected = waitpid (-1, nullptr, WNOHANG);
+                childless = collected < 0 && errno == ECHILD;
+                uncollected += collected > 0 ? 1 : 0;
+                if (collected == 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));   // a bound, not a timing
+            }
+            std::_Exit (childProcessEnds.load() + uncollected + (childless ? 0 : 1));
         },
         testing::ExitedWithCode (0), "");
 }

@@ -5,6 +5,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SettingsLocation.h"
+#include "support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 

@@ -7,6 +7,7 @@
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -88,18 +89,16 @@ struct MessageCollector : juce::ActionListener
             received.add (message);
     }
 
-    /** Runs the message loop until a message arrived or the time is up; a bound, not a
-        measurement. */
-    bool waitForMessage (int maxMillis = 2000)
+    /** Runs the message loop until a message arrived (or a bound far beyond any normal
+        delay passed). */
+    bool waitForMessage()
     {
-        for (int waited = 0; received.isEmpty() && waited < maxMillis; waited += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return ! received.isEmpty();
+        return MessagePump::until ([this] { return ! received.isEmpty(); });
     }
 
-    /** Lets every message already posted arrive. */
-    void drain() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+    /** Lets every message already posted arrive, and what their delivery posts in turn
+        (a change posts its action message from its asynchronous update). */
+    void drain() { MessagePump::drain (2); }
 
     /** Forgets what arrived so far, after letting it arrive. */
     void reset()

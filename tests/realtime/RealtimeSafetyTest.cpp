@@ -389,7 +389,10 @@ void playOtherSources (HostedProcessor& host)
     ASSERT_TRUE (p.audioPlayer->loadFile (writeToneFile (32000.0)));
     host.add (machineControl (2));   // play
     host.runBlocks (host.blocksFor (0.2));
-    for (int i = 0; i < 200 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    // Blocks run until the machine-control thread has started the player (or a bound far
+    // beyond any normal delay has passed).
+    const auto playingBy = juce::Time::getMillisecondCounter() + 20000;
+    while (! p.audioPlayer->transport.isPlaying() && juce::Time::getMillisecondCounter() < playingBy)
     {
         juce::Thread::sleep (2);
         host.runBlocks (1);
@@ -409,7 +412,8 @@ void playOtherSources (HostedProcessor& host)
     ASSERT_TRUE (p.audioPlayer->loadFile (writeGarbageAfter (1.5)));
     p.audioPlayer->setTransport (1);
     EXPECT_FALSE (p.audioPlayer->hasGarbageNotice());
-    for (int i = 0; i < 2000 && ! p.audioPlayer->hasGarbageNotice(); ++i)
+    const auto foundBy = juce::Time::getMillisecondCounter() + 20000;
+    while (! p.audioPlayer->hasGarbageNotice() && juce::Time::getMillisecondCounter() < foundBy)
     {
         juce::Thread::sleep (1);   // the read-ahead fills in its own time
         host.runBlocks (1);
@@ -439,8 +443,11 @@ void playOtherSources (HostedProcessor& host)
     ASSERT_TRUE (p.setRemoteInputEnabled (true));
     Sender sender (port);
     ASSERT_TRUE (sender.connected);
+    // A hundred blocks at least, and more until the receiver's thread has handed a
+    // message over (or a bound far beyond any normal delay has passed).
     bool arrived = false;
-    for (int i = 0; i < 100; ++i)
+    const auto arrivedBy = juce::Time::getMillisecondCounter() + 20000;
+    for (int i = 0; i < 100 || (! arrived && juce::Time::getMillisecondCounter() < arrivedBy); ++i)
     {
         WireMessage message;
         const auto n = (size_t) host.getBlockSize();

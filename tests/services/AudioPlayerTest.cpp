@@ -1,4 +1,5 @@
 #include "services/QvoJuceAudioPlayer.h"
+#include "support/MessagePump.h"
 #include "tests/services/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,8 @@ struct PlayerFixture : ::testing::Test
         return block;
     }
 
-    void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
+    /** Delivers what was posted, and what that posted in turn. */
+    void pumpMessages() { MessagePump::drain (2); }
 
     /** Runs blocks and messages until the condition holds; false when it never does. */
     bool playUntil (const std::function<bool()>& condition, int maxBlocks = 2000)

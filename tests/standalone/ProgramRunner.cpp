@@ -183,7 +183,7 @@ namespace
 constexpr const char* testServerPrefix = "zw6test-";
 
 /** Starts a server and waits until its ports are listed; its process ID, or -1 when it
-    ended first (its log then says why) or was not up in 10 s. */
+    ended first (its log then says why) or was not up in 30 s. */
 pid_t startJackd (int sampleRate, int periodSize, const juce::String& name, const juce::File& log)
 {
     // A generous client time-out: on a loaded test machine a client that misses one
@@ -192,7 +192,10 @@ pid_t startJackd (int sampleRate, int periodSize, const juce::String& name, cons
                         "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
                       { { "JACK_NO_START_SERVER", "1" } }, log);
 
-    for (int i = 0; i < 100 && pid > 0; ++i)
+    // Up once its own ports are listed, within a bound far beyond any normal start;
+    // given up at once when it ends first (its name taken, no place in the registry).
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    while (pid > 0 && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         int status = 0;
         const auto ports = run ({ "jack_lsp" }, { { "JACK_DEFAULT_SERVER", name.toStdString() }, { "JACK_NO_START_SERVER", "1" } }, &status);

@@ -28,7 +28,9 @@ struct ProgramHome
 
 TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
 {
-    JackServer server (48000, 256);
+    // Long periods: the framework's collector of the program's MIDI input drops what
+    // waited longer than 32 blocks, which a loaded machine can make a short period do.
+    JackServer server (48000, 1024);
     ASSERT_TRUE (server.isRunning());
     VirtualDisplay display;
     ASSERT_TRUE (display.isRunning());
@@ -56,20 +58,33 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     ASSERT_TRUE (probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8()));
     ASSERT_TRUE (probe.connect ("ZW6-II:out_2", probe.fullName ("in_2").toRawUTF8()));
 
-    juce::Thread::sleep (500);
-    probe.takePeak();
-    juce::Thread::sleep (500);
-    const float idle = probe.takePeak();
+    // The output is measured over counted periods of the probe (each some 21 ms), never
+    // over a stretch of time: a loaded machine may run them late.
+    const auto peakOver = [&probe] (int periods)
+    {
+        const float peak = probe.peakOverPeriods (periods);
+        EXPECT_GE (peak, 0.0f) << "the server's periods stopped";
+        return peak;
+    };
 
+    // Once the connections settle, the output at rest.
+    peakOver (25);
+    const float idle = peakOver (25);
+
+    // The note sounds: until its output rises well above the rest, and then its peak over
+    // the next periods.
     ASSERT_TRUE (probe.send (0x90, 60, 100));   // middle C on the upper manual's channel
-    juce::Thread::sleep (1000);
-    const float playing = probe.takePeak();
+    float playing = 0.0f;
+    for (int attempt = 0; attempt < 500 && ! (playing > 0.02f && playing > 8.0f * idle); ++attempt)
+        playing = std::max (playing, peakOver (2));
+    playing = std::max (playing, peakOver (50));
 
+    // Released, the note dies away: until a stretch of some 300 ms stays below half of
+    // its peak (a held note, swept by the rotary speaker, never does).
     ASSERT_TRUE (probe.send (0x80, 60, 0));
-    juce::Thread::sleep (1000);
-    probe.takePeak();
-    juce::Thread::sleep (300);
-    const float released = probe.takePeak();
+    float released = playing;
+    for (int attempt = 0; attempt < 40 && ! (released < 0.5f * playing); ++attempt)
+        released = peakOver (15);
 
     EXPECT_GT (playing, 0.02f) << "idle " << idle;
     EXPECT_GT (playing, 8.0f * idle);

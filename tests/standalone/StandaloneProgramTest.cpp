@@ -10,6 +10,8 @@
 #include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
@@ -66,6 +68,27 @@ int coloursBelowTitleBar (const juce::File& png)
     return (int) colours.size();
 }
 
+/** Polls the program until the condition holds, or a bound far beyond any normal delay
+    has passed. */
+bool eventually (const std::function<bool()>& condition, int boundMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+
+/** Whether the window shows the editor, read back from the display: the program has
+    started, built its surface and painted it. */
+bool showsEditor (StandaloneRun& run, const WindowGeometry& window, const juce::String& pictureName)
+{
+    return coloursBelowTitleBar (run.screenshot (window.id, pictureName)) > 20;
+}
+
 /** Clicks the close button of the window's own title bar (the rightmost button). */
 bool clickCloseButton (StandaloneRun& run, const WindowGeometry& window)
 {
@@ -90,7 +113,7 @@ TEST (StandaloneProgram, FirstStartShowsTheEditorCentredAndTheCloseButtonSavesEv
     EXPECT_GE (window.bounds.getWidth(), 716);
     EXPECT_GE (window.bounds.getHeight(), 537);
 
-    juce::Thread::sleep (500);
+    eventually ([&] { return showsEditor (run, window, "first-start"); });
     const auto picture = run.screenshot (window.id, "first-start");
     EXPECT_GT (coloursBelowTitleBar (picture), 20) << "the window shows no editor";
 
@@ -186,10 +209,16 @@ TEST (StandaloneProgram, RestoresItsWindowAndStateAndSavesThemWhenTheSystemAsksI
         ASSERT_TRUE (run.start());
         const auto window = run.waitForWindow();
         ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
-        juce::Thread::sleep (500);
+
+        // Looked at once the program has started and painted its editor, and, where the
+        // window is to move, once it has moved.
+        const bool moved = editorResizable ? ! c.resizable.isEmpty() : c.fixedMoves;
+        const auto expected = editorResizable ? c.resizable : fixedWindowSize.withPosition (c.fixedPosition);
+        EXPECT_TRUE (eventually ([&] { return showsEditor (run, window, "restoring"); })) << "the window shows no editor";
+        if (moved)
+            eventually ([&] { return run.getGeometry (window.id).bounds == expected; });
 
         const auto now = run.getGeometry (window.id).bounds;
-        const bool moved = editorResizable ? ! c.resizable.isEmpty() : c.fixedMoves;
         if (! moved)
         {
             EXPECT_NEAR (now.getCentreX(), screenWidth / 2, 2);
@@ -322,8 +351,11 @@ TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
         ProgramHome home;
         StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
         ASSERT_TRUE (run.start());
-        ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
-        juce::Thread::sleep (300);
+        const auto window = run.waitForWindow();
+        ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+        // Signalled once the program has started and painted its editor: its message
+        // thread rests in the loop then.
+        eventually ([&] { return showsEditor (run, window, "before-crash"); });
 
         run.signalMainThread (SIGSEGV);
         const auto status = run.waitForExit (10000);

@@ -9,6 +9,7 @@
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
 #include "standalone/SurfaceMap.h"
+#include "support/MessagePump.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/RemoteInputWindowController.h"
@@ -22,11 +23,6 @@ using namespace ProgramRunner;
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 /** The texts of the scripts a stored processor state keeps as unsaved work. */
 juce::StringArray unsavedScriptsIn (const juce::String& encodedState)
 {
@@ -36,7 +32,7 @@ juce::StringArray unsavedScriptsIn (const juce::String& encodedState)
 
     PluginProjectAudioProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (20);
+    MessagePump::drain (2);
 
     juce::StringArray texts;
     auto& scripts = *processor.scriptProcessor;

@@ -5,6 +5,7 @@
 #include "standalone/StandaloneFilterApp.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StandalonePluginHolder.h"
+#include "support/MessagePump.h"
 #include "support/TestOutput.h"
 #include "support/XErrors.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
@@ -98,12 +99,17 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
 
         // The strip's "Settings..." button opens the same panel in a dialog of its own.
         window.getPluginHolder()->showAudioSettingsDialog();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        juce::DialogWindow* dialog = nullptr;
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (d->getName() == "Audio/MIDI Settings")
-                    dialog = d;
+        const auto findDialog = []
+        {
+            juce::DialogWindow* found = nullptr;
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                    if (d->getName() == "Audio/MIDI Settings")
+                        found = d;
+            return found;
+        };
+        MessagePump::until ([&] { return findDialog() != nullptr; });
+        auto* dialog = findDialog();
         ASSERT_NE (dialog, nullptr);
         ASSERT_NE (dynamic_cast<QvoStandalone::StandalonePluginHolder::SettingsComponent*> (dialog->getContentComponent()), nullptr);
         // (A display without a window manager gives the native title bar's room to the content.)
@@ -112,7 +118,7 @@ TEST (StandaloneWindow, OffersItsSettingsPanelAndDeviceLoadToTheSurfaceOnlyWhile
         EXPECT_FALSE (dialog->isResizable());
         EXPECT_TRUE (dialog->isCurrentlyModal());
         dialog->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        MessagePump::drain (3);
     }
     EXPECT_FALSE (StandaloneServices::isStandalone());
     EXPECT_LT (StandaloneServices::getCpuLoad(), 0.0);
@@ -147,9 +153,9 @@ TEST (StandaloneWindow, ALargerWindowSizeKeepsTheWindowOnItsScreen)
         // top-left corner and is moved back inside the screen.
         editor->setGuiScale (3);
         window.setTopLeftPosition (area.getRight() - window.getWidth() - 20, area.getBottom() - window.getHeight() - 20);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        MessagePump::drain (3);
         editor->setGuiScale (4);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        MessagePump::drain (3);
         const auto grown = frame.addedTo (window.getScreenBounds());
         EXPECT_GE (editor->getWidth(), 1177);
         ASSERT_LE (grown.getWidth(), area.getWidth()) << "the test display holds the 115 % window";
@@ -157,7 +163,7 @@ TEST (StandaloneWindow, ALargerWindowSizeKeepsTheWindowOnItsScreen)
 
         // Larger than the screen: the title bar stays at its top-left, not off the edge.
         editor->setGuiScale (5);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        MessagePump::drain (3);
         const auto largest = frame.addedTo (window.getScreenBounds());
         EXPECT_GE (largest.getX(), area.getX());
         EXPECT_GE (largest.getY(), area.getY());

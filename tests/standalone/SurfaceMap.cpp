@@ -7,20 +7,13 @@
 #include "ui/editor/WindowSizes.h"
 #include "ui/layout/PluginUI.h"
 
-namespace
-{
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-} // namespace
 
 SurfaceMap::SurfaceMap()
 {
     ignoreXErrors();
     editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor.createEditor()));
     editor->setGuiScale (WindowSizes::defaultStep);
-    pump (50);
+    MessagePump::drain (3);   // what the build posted, and what that posted
 }
 
 SurfaceMap::~SurfaceMap()
@@ -33,7 +26,7 @@ void SurfaceMap::press (const juce::String& id)
 {
     editor->handleControlEvent ({}, id, 1.0);
     // What the press posted, and any fade it started, to their end.
-    pump (20);
+    MessagePump::drain (3);
     MessagePump::until ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
 }
 

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "support/MessagePump.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "widgets/QvoDialogWindow.h"
 
@@ -16,13 +17,13 @@ TEST (Editor, TheNewestEditorIsTheOnlyListener)
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);   // what construction posted
+    MessagePump::drain (3);   // what construction posted, and what that posted
 
     a->getDialog().showDialog (QvoDialogWindow::busy, "PLEASE WAIT...", "Working", nullptr);
     b->getDialog().showDialog (QvoDialogWindow::busy, "PLEASE WAIT...", "Working", nullptr);
     EXPECT_TRUE (b->getDialog().isVisible());
     p.sendActionMessage ("CloseDialog");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-    EXPECT_FALSE (b->getDialog().isVisible());
+    EXPECT_TRUE (MessagePump::until ([&] { return ! b->getDialog().isVisible(); }));
+    MessagePump::drain (3);   // the message has reached every listener it was sent to
     EXPECT_TRUE (a->getDialog().isVisible()) << "the older editor no longer listens";
 }

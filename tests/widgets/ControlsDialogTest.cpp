@@ -3,6 +3,7 @@
 
 #include "tests/widgets/ControlsTestSupport.h"
 
+#include "support/MessagePump.h"
 #include "widgets/QvoDialogWindow.h"
 #include "widgets/SquareButton.h"
 
@@ -28,9 +29,10 @@ namespace
             return [this] (bool result) { answers.push_back (result); };
         }
 
-        static void pumpMessages (int milliseconds)
+        /** Until what was posted has been delivered, and what that posted in turn. */
+        static void settle()
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+            MessagePump::drain (2);
         }
 
         juce::Component surface;
@@ -210,10 +212,10 @@ namespace
         dialog.showDialog (4, "Working", "", recorder());
         EXPECT_TRUE (answers.empty());
 
-        for (int i = 0; i < 250 && answers.empty(); ++i)
-            pumpMessages (20);
+        ASSERT_TRUE (MessagePump::until ([this] { return ! answers.empty(); }));
 
-        pumpMessages (200);
+        // Once: a timer falling due later than any the dialog set when it showed has fired.
+        ASSERT_TRUE (MessagePump::timerTicks (1, 300));
         ASSERT_EQ (answers.size(), 1u);
         EXPECT_FALSE (answers[0]);
         EXPECT_TRUE (dialog.isVisible());   // stays until its owner hides it
@@ -231,11 +233,11 @@ namespace
 
         EXPECT_TRUE (wrapped);
         dialog.hideDialog();
-        pumpMessages (50);
+        settle();
         EXPECT_EQ (answers.size(), 1u);
 
         dialog.showDialog (4, "Working", "", {});
-        pumpMessages (300);
+        ASSERT_TRUE (MessagePump::timerTicks (1, 300));
         EXPECT_EQ (answers.size(), 1u);
         dialog.hideDialog();
     }
@@ -252,8 +254,7 @@ namespace
         ShowingThread worker (dialog);
         worker.startThread();
 
-        for (int i = 0; i < 500 && worker.isThreadRunning(); ++i)
-            pumpMessages (10);
+        MessagePump::until ([&worker] { return ! worker.isThreadRunning(); });
 
         ASSERT_FALSE (worker.isThreadRunning());
         EXPECT_EQ (dialog.getType(), 0);
@@ -272,7 +273,7 @@ namespace
         EXPECT_EQ (dialog.getType(), -1);
         EXPECT_TRUE (dialog.getTitle().isEmpty());
         EXPECT_FALSE (dialog.isVisible());
-        pumpMessages (20);
+        settle();
     }
 
     TEST (ControlsSquareButton, ClicksOnReleaseWithoutDrag)

@@ -2,6 +2,7 @@
 
 #include "tests/widgets/ControlsTestSupport.h"
 
+#include "support/MessagePump.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/TextFieldWithLabel.h"
 
@@ -35,7 +36,7 @@ namespace
 
         static void pumpMessages()
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            MessagePump::drain (2);
         }
 
         MobileStyleTextEditor overlay { 5, "1234567890" };
@@ -82,7 +83,7 @@ namespace
         EXPECT_EQ (firstOk->getButtonText(), "OK");
 
         firstOk->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        pumpMessages();
         EXPECT_EQ (entered, juce::StringArray ("123"));
 
         overlay.showEditor (true, "Search:", "42", 300, 36);
@@ -146,7 +147,7 @@ namespace
 
         prompt->showEditor (true, "Name:", "Organ 1", 300, 36);
         prompt->getOkButton()->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        MessagePump::drain (2);
 
         EXPECT_EQ (received, "Organ 1");
         EXPECT_EQ (prompt, nullptr);
@@ -180,10 +181,10 @@ namespace
         field.onEscapeKey = [&] { ++escapes; };
 
         field.getTextEditor().setText ("Bob", true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        MessagePump::drain (2);
         field.getTextEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         field.getTextEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        MessagePump::drain (2);
 
         EXPECT_EQ (changes, juce::StringArray ("Bob"));
         EXPECT_EQ (returns, 1);

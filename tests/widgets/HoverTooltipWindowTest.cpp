@@ -3,6 +3,7 @@
 // made when the pointer comes in, shows the tip of the widget under it, and is dropped
 // when the pointer leaves. Real pointer moves on the test display.
 
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "support/XScreen.h"
 #include "widgets/HoverTooltipWindow.h"
@@ -11,14 +12,10 @@
 
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    /** Pumps until the condition holds, at most about four seconds. */
+    /** Pumps until the condition holds (or a bound far beyond any normal delay). */
     bool eventually (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200 && ! condition(); ++i)
-            pump (20);
-        return condition();
+        return MessagePump::until (condition);
     }
 }
 
@@ -40,10 +37,10 @@ TEST (HoverTooltipWindow, ExistsOnlyWhileThePointerIsOverItsComponent)
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
     window.toFront (true);
-    pump (200);
+    MessagePump::until ([&] { return window.getPeer()->isFocused(); });   // on the display
 
     HoverTooltipWindow tooltips (window, lookAndFeel);
-    pump (100);
+    MessagePump::drain (2);
     EXPECT_EQ (tooltips.getWindow(), nullptr) << "nobody points at the window";
 
     // Over the window, then over the button: one tooltip window, which shows the tip.
@@ -61,6 +58,6 @@ TEST (HoverTooltipWindow, ExistsOnlyWhileThePointerIsOverItsComponent)
     EXPECT_TRUE (eventually ([&] { return tooltips.getWindow() != nullptr; }));
 
     screen.moveTo ({ 600, 500 });
-    pump (50);
+    MessagePump::drain (2);
     window.removeFromDesktop();
 }

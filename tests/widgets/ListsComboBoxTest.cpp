@@ -3,6 +3,7 @@
 #include "support/XErrors.h"
 #include "widgets/QvoCustomComboBox.h"
 
+#include "support/FadesEnd.h"
 #include "support/MessagePump.h"
 #include "support/TestOutput.h"
 
@@ -20,9 +21,16 @@ juce::MouseEvent releaseOn (juce::Component& c, juce::Point<int> pos = { 5, 5 })
                              &c, &c, now, p, now, 1, false);
 }
 
-void pumpMessages (int ms)
+/** Until what was posted has been delivered, the list's slide, if one began, has ended
+    and a timer that falls due after the end of any opening or closing begun so far has
+    fired (timers fire in the order they fall due): had something started to close or
+    open the list, its effect shows by then. */
+void settle (int animationMs = 40)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    MessagePump::drain (2);
+    MessagePump::untilFadesEnd();
+    MessagePump::timerTicks (1, animationMs + 50);
+    MessagePump::drain (2);
 }
 
 /** A box in a 1024 x 768 parent, with items 1..n ("Item 1" ...), 30 pixels each. */
@@ -175,7 +183,7 @@ TEST (ListsComboBox, ChoosingAndClosing)
     // A separator neither chooses nor closes; the box ignores releases on the list.
     f.box.getItem (1)->mouseUp (releaseOn (*f.box.getItem (1)));
     f.box.mouseUp (releaseOn (*f.box.getItem (1)));
-    pumpMessages (100);
+    settle();
     EXPECT_TRUE (f.box.isPopupOpen());
     EXPECT_EQ (f.changes, 0);
 
@@ -197,7 +205,7 @@ TEST (ListsComboBox, ChoosingAndClosing)
     // Escape closes; with a modifier it does not. Every key is taken.
     f.open();
     EXPECT_TRUE (f.box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0), &f.box));
-    pumpMessages (100);
+    settle();
     EXPECT_TRUE (f.box.isPopupOpen());
     EXPECT_TRUE (f.box.keyPressed (juce::KeyPress ('a'), &f.box));
     EXPECT_TRUE (f.box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), &f.box));
@@ -241,7 +249,7 @@ TEST (ListsComboBox, DelayedStepsOfADestroyedBoxDoNothing)
     }
 
     EXPECT_EQ (parent.getNumChildComponents(), 0) << "the list leaves with its box";
-    pumpMessages (200);
+    settle();
     EXPECT_EQ (parent.getNumChildComponents(), 0);
 }
 
@@ -274,7 +282,7 @@ TEST (ListsComboBox, OnlyTheLastOpeningOrClosingFinishes)
     f.waitUntilClosed();
     f.box.hidePopup();
     f.open();
-    pumpMessages (200);
+    settle();
     EXPECT_TRUE (f.box.isPopupOpen());
     EXPECT_TRUE (isOnScreen()) << "a close of a list already closed took down the next one";
 
@@ -283,7 +291,7 @@ TEST (ListsComboBox, OnlyTheLastOpeningOrClosingFinishes)
     f.waitUntilClosed();
     f.box.showPopup();
     f.box.hidePopup();
-    pumpMessages (200);
+    settle();
     EXPECT_FALSE (f.box.isPopupOpen());
     EXPECT_FALSE (isOnScreen());
 
@@ -291,7 +299,7 @@ TEST (ListsComboBox, OnlyTheLastOpeningOrClosingFinishes)
     f.open();
     f.box.hidePopup();
     f.open();
-    pumpMessages (200);
+    settle();
     EXPECT_TRUE (f.box.isPopupOpen());
     EXPECT_TRUE (isOnScreen());
 }

@@ -1,5 +1,6 @@
 // X/Y pad, image slide selector, roller box and the keyboard with overlays.
 
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/QvoImageSlideSelector.h"
@@ -24,10 +25,7 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> pos, juce::Modifi
                              &c, &c, now, down, now, clicks, dragged);
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+
 
 juce::Image solid (int w, int h, juce::Colour c)
 {
@@ -184,12 +182,13 @@ TEST (ListsSlideSelector, ArrowZonesStepAndDoubleClicksJump)
     EXPECT_EQ (s.changed, juce::Array<int> (3));
 
     // The snap moves the strip to the current slide.
+    const auto snapped = [&] { return ! s.selector.isSnapPending() && ! s.selector.isAnimating(); };
     s.selector.snapNow();
-    pumpMessages (700);
+    EXPECT_TRUE (MessagePump::until (snapped));
     EXPECT_EQ (s.selector.getContent().getX(), 0);
     s.selector.showSlide (2);
     s.selector.snapNow();
-    pumpMessages (700);
+    EXPECT_TRUE (MessagePump::until (snapped));
     EXPECT_EQ (s.selector.getContent().getX(), -200);
     EXPECT_EQ (s.selector.getViewPositionX(), 200);
     EXPECT_EQ (s.changed, juce::Array<int> (3)) << "the owner's move calls nothing";
@@ -209,7 +208,7 @@ TEST (ListsSlideSelector, AScrollBetweenSlidesSnapsToTheNearerOne)
     EXPECT_EQ (s.changed, juce::Array<int> (2));
     EXPECT_FALSE (s.selector.isUserScroll()) << "reported once";
 
-    pumpMessages (1200);
+    EXPECT_TRUE (MessagePump::until ([&] { return ! s.selector.isSnapPending() && ! s.selector.isAnimating(); }));
     EXPECT_EQ (s.selector.getViewPositionX(), 200);
     EXPECT_EQ (s.changed, juce::Array<int> (2));
 }
@@ -310,7 +309,7 @@ TEST (ListsKeyboard, RightButtonPlaysAndReleasesNothing)
     state.noteOn (1, 61, 1.0f);
     state.noteOn (1, 64, 1.0f);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xA0FF8000));
-    pumpMessages (100);
+    MessagePump::drain (2);
     auto image = keyboard.createComponentSnapshot (keyboard.getLocalBounds());
     TestOutput::writePng (image, "widgets", "zw6-lists-keyboard.png");
 

@@ -2,6 +2,7 @@
 
 #include "widgets/QvoSlideMenu.h"
 
+#include "support/MessagePump.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@ juce::MouseEvent eventOn (juce::Component& c, juce::Point<int> pos = { 5, 5 })
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                              &c, &c, now, p, now, 1, false);
-}
-
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
 struct Surface : juce::Component
@@ -44,10 +40,18 @@ struct Surface : juce::Component
         g.fillRect (300, 100, 200, 200);
     }
 
+    /** Opens the menu and waits until the panel has slid in and the cover faded in. */
     void openAndSettle()
     {
         menu.showMenu();
-        pumpMessages (150);
+        MessagePump::until ([this] { return ! menu.isAnimating() && menu.getPanel().getBounds() == menu.getShownPanelBounds(); });
+    }
+
+    /** Waits until the panel has slid out and the menu has taken itself away (and
+        reported the choice, when there is one). */
+    void waitUntilClosed()
+    {
+        MessagePump::until ([this] { return ! menu.isVisible(); });
     }
 
     QvoSlideMenu menu;
@@ -101,7 +105,7 @@ TEST (ListsSlideMenu, ResultsAreReportedAfterThePanelHasSlidOut)
         EXPECT_TRUE (s.results.isEmpty()) << "nothing before the panel has gone";
         EXPECT_TRUE (s.menu.isVisible());
 
-        pumpMessages (200);
+        s.waitUntilClosed();
         EXPECT_EQ (s.results, c.expected) << c.item;
         EXPECT_FALSE (s.menu.isVisible());
         EXPECT_EQ (s.menu.getPanel().getBounds(), s.menu.getHiddenPanelBounds());
@@ -118,7 +122,7 @@ TEST (ListsSlideMenu, ClicksBesideTheItemsCloseWithoutAChoice)
                                              : static_cast<juce::Component&> (s.menu.getPanel());
         s.menu.mouseUp (eventOn (where, { 20, 10 }));
         EXPECT_FALSE (s.menu.getCover().isVisible()) << "the cover goes at once";
-        pumpMessages (200);
+        s.waitUntilClosed();
         EXPECT_FALSE (s.menu.isVisible());
         EXPECT_TRUE (s.results.isEmpty());
     }
@@ -130,12 +134,15 @@ TEST (ListsSlideMenu, EscapeClosesAndEveryKeyIsTaken)
     s.openAndSettle();
     EXPECT_TRUE (s.menu.keyPressed (juce::KeyPress ('x'), &s.menu));
     EXPECT_TRUE (s.menu.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0), &s.menu));
-    pumpMessages (150);
+    // Had either key started closing, the panel would be sliding now, and the animator's
+    // report of its end would take the menu away: wait for both before looking.
+    MessagePump::until ([&] { return ! s.menu.isAnimating(); });
+    MessagePump::drain();
     EXPECT_TRUE (s.menu.isVisible());
     EXPECT_EQ (s.menu.getResult(), -1);
 
     EXPECT_TRUE (s.menu.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), &s.menu));
-    pumpMessages (200);
+    s.waitUntilClosed();
     EXPECT_FALSE (s.menu.isVisible());
     EXPECT_TRUE (s.results.isEmpty());
 }

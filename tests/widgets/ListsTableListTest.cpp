@@ -1,6 +1,7 @@
 // The table list: cell text, editing, sorting, selection modes, read-only and mobile modes,
 // right clicks and row dragging, driven by mouse events through a real window.
 
+#include "support/FadesEnd.h"
 #include "support/XErrors.h"
 #include "widgets/QvoTableList.h"
 
@@ -60,9 +61,10 @@ struct PeerMouse
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
-void pumpMessages (int ms)
+/** Until what was posted has been delivered, and what that posted in turn. */
+void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    MessagePump::drain (2);
 }
 
 struct TableWindow : juce::Component
@@ -293,11 +295,11 @@ TEST (ListsTableList, HeaderClicksReportTheSortOrder)
 
     PeerMouse mouse (w);
     mouse.click (headerPoint (2));
-    pumpMessages (50);
+    settle();
     mouse.click (headerPoint (2));
-    pumpMessages (50);
+    settle();
     mouse.click (headerPoint (1));
-    pumpMessages (50);
+    settle();
 
     ASSERT_EQ (sorts.size(), 2u);
     EXPECT_EQ (sorts[0], std::make_pair (2, true));
@@ -343,7 +345,9 @@ TEST (ListsTableList, RowsAreDraggedAfterTheDelay)
     mouse.move (w.cell (1, 2));
     mouse.press (w.cell (1, 2));
     mouse.release (w.cell (1, 2));
-    pumpMessages (400);
+    // Nor later: a timer that falls due after the table's delay has fired, and timers
+    // fire in the order they fall due.
+    ASSERT_TRUE (MessagePump::timerTicks (1, 400));
     EXPECT_TRUE (moves.empty());
     EXPECT_FALSE (w.table.isDragAndDropActive());
 
@@ -351,20 +355,19 @@ TEST (ListsTableList, RowsAreDraggedAfterTheDelay)
     auto drag = [&] (int fromRow, juce::Point<int> to)
     {
         // The image of an earlier drag fades out first; no new drag starts before it is gone.
-        for (int i = 0; i < 100 && w.table.isDragAndDropActive(); ++i)
-            pumpMessages (20);
+        EXPECT_TRUE (MessagePump::until ([&] { return ! w.table.isDragAndDropActive(); }));
 
         w.table.getTableListBox().selectRow (fromRow);
         mouse.time += 1000;
         mouse.move (w.cell (1, fromRow));
         mouse.press (w.cell (1, fromRow));
-        pumpMessages (450);
+        MessagePump::until ([&] { return w.table.isDragAndDropActive(); });
         EXPECT_TRUE (w.table.isDragAndDropActive());
         EXPECT_EQ (w.table.getTableListBox().getNumSelectedRows(), 0);
         EXPECT_EQ (w.table.getCurrentDragDescription().toString(), "Row_" + juce::String (fromRow));
         mouse.move (to);
         mouse.release (to);
-        pumpMessages (50);
+        settle();
     };
 
     drag (2, w.cell (1, 5));
@@ -377,7 +380,7 @@ TEST (ListsTableList, RowsAreDraggedAfterTheDelay)
     ASSERT_EQ (moves.size(), 2u);
     EXPECT_EQ (moves[1], std::make_pair (1, -1)) << "below the last row";
 
-    pumpMessages (400);
+    MessagePump::until ([&] { return ! w.table.isDragAndDropActive(); });   // the image fades out
 }
 
 TEST (ListsTableList, MobileStyleEditsThroughTheOverlay)
@@ -408,7 +411,7 @@ TEST (ListsTableList, MobileStyleEditsThroughTheOverlay)
     overlay->getTextField().onReturnKey();
     EXPECT_EQ (w.edits, juce::StringArray ("2:4:44"));
 
-    pumpMessages (300);
+    MessagePump::untilFadesEnd();
     w.table.setMobileStyle (false);
     EXPECT_EQ (w.table.getMobileEditor(), nullptr);
 }

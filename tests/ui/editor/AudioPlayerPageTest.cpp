@@ -43,10 +43,9 @@ TEST (AudioPlayerPage, ALoadedFileIsMappedAndPlaysWithTheOrgan)
     auto& player = *p.audioPlayer;
     player.playlist.add (juce::URL (file));
     player.selectItem (0);
-    pump (50);
-    ASSERT_TRUE (player.hasLoadedFile());
+    ASSERT_TRUE (MessagePump::until ([&] { return player.hasLoadedFile(); }));
     ASSERT_TRUE (player.loudnessMap->waitUntilIdle (20000));
-    pump (50);
+    MessagePump::drain (3);   // what the map's end posted
 
     const auto& points = player.loudnessMap->getCurrentEntry().points;
     ASSERT_GT (points.size(), 10u);
@@ -64,7 +63,7 @@ TEST (AudioPlayerPage, ALoadedFileIsMappedAndPlaysWithTheOrgan)
     EXPECT_GT (peak, 0.05f);
 
     editor.getSurface()->showPanel ("AUDIO PLAYER");
-    pump (100);
+    MessagePump::drain (3);
     TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "editor", "audio-player-with-file.png");
     file.deleteFile();
 }
@@ -95,7 +94,7 @@ TEST (MonitorPages, TheMonitorsSitInTheirPagesAndTheMidiMonitorFollowsItsButton)
     for (auto* tab : { "AUDITION", "SETTINGS" })
     {
         surface->showPanel (tab);
-        pump (50);
+        MessagePump::drain (3);
         TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
                               "editor", juce::String ("monitor-page-") + tab + ".png");
     }

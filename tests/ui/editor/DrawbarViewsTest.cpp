@@ -185,7 +185,7 @@ TEST (DrawbarViews, PicturesOfTheFourViews)
     for (int mode = 1; mode <= 4; ++mode)
     {
         s.event (DrawbarViewPlan::buttonId (mode), 1);
-        pump (30);
+        MessagePump::drain (3);
         const auto image = s.editor->createComponentSnapshot (s.editor->getLocalBounds());
         TestOutput::writePng (image, "ui", "drawbar_view_" + juce::String (mode) + ".png");
 

@@ -151,11 +151,11 @@ TEST (EditGestures, EditsThatAreNoPointerGesturesAreBracketed)
     for (const auto& c : cases)
     {
         c.prepare();
-        pump (20);
+        MessagePump::drain (3);
         ear.reset();
 
         c.edit();
-        pump (30);
+        MessagePump::drain (3);
 
         EXPECT_TRUE (ear.faults.isEmpty()) << c.what << ": " << ear.faults.joinIntoString ("; ");
         EXPECT_FALSE (ear.anyOpen()) << c.what;
@@ -257,8 +257,7 @@ TEST (EditGestures, HoldsAndWheelBurstsKeepTheirGestureOpenUntilLetGo)
     gestures->wheelMoved (&knob);
     step (volume);
     EXPECT_TRUE (ear.of ("sld_Volume").open);
-    for (int i = 0; i < 100 && ear.anyOpen(); ++i)
-        pump (50);
+    EXPECT_TRUE (MessagePump::until ([&] { return ! ear.anyOpen(); }));
     EXPECT_EQ (ear.of ("sld_Volume").ends, 1);
 
     // Finishing (the editor closes) ends a drag in the middle, and what the dying widgets

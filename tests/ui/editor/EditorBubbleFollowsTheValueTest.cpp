@@ -23,7 +23,7 @@ void showPanel (EditorOnScreen& e, const juce::String& panelId)
     for (int i = 0; i < tabs.getNumTabs(); ++i)
         if (tabs.getTabContentComponent (i) == e.surface().getPanel (panelId))
             tabs.setCurrentTabIndex (i);
-    pump (50);
+    MessagePump::drain (2);
 }
 } // namespace
 
@@ -31,7 +31,7 @@ TEST (EditorBubble, AMovedControlShowsItsNewValueBeforeAnyBlockIsProcessed)
 {
     EditorOnScreen e;
     e.processor->prepareToPlay (44100.0, 256);
-    pump (30);
+    MessagePump::drain (2);
     auto* bubble = e.editor->getValueBubble();
     ASSERT_NE (bubble, nullptr);
 
@@ -67,7 +67,7 @@ TEST (EditorBubble, TheMiddleFrequencyFollowsADragOfItsKnob)
     // From the bottom of its range, dragged upwards through the window's peer.
     e.event ("sld_MidFreq", 0.0);
     knob->setValue (0.0, juce::dontSendNotification);
-    pump (30);
+    MessagePump::drain (2);
 
     const auto start = e.centreOf (*knob);
     e.press (start);
@@ -77,7 +77,7 @@ TEST (EditorBubble, TheMiddleFrequencyFollowsADragOfItsKnob)
     for (int step = 1; step <= 6; ++step)
     {
         e.send (start.translated (0.0f, -8.0f * (float) step), juce::ModifierKeys::leftButtonModifier);
-        pump (10);
+        MessagePump::drain (2);
         const auto text = e.editor->getValueBubbleText();
         EXPECT_EQ (text, middleFrequencyText (knob->getValue())) << "step " << step;
         EXPECT_NE (text, lastText) << "step " << step << ": every move shows its own frequency";

@@ -65,7 +65,7 @@ TEST (EditorControlEvents, ControlsMoveTheirHostParameters)
 TEST (EditorControlEvents, UnknownControlsAndFallThroughsChangeNothing)
 {
     EditorOnScreen s;
-    pump (50);
+    MessagePump::drain (3);
     const auto before = s.allParameters();
     const int tab = s.tab();
     const auto settingsFile = juce::File (SettingsLocation::settingsFolderPath()).findChildFiles (juce::File::findFiles, false);
@@ -324,13 +324,13 @@ TEST (EditorControlEvents, ProgramButtonsStepStoreMoveAndDelete)
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getTitle(), "DELETE PROGRAM?");
     s.click (dialog.getCancelButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (names().joinIntoString ("|"), before.joinIntoString ("|"));
     s.editor->getProgramsPage().setSelectedRow (1);
     s.event ("btn_Program_Delete", 1);
     s.editor->getProgramsPage().setSelectedRow (2);
     s.click (s.editor->getDialog().getOkButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (bank.getNumPrograms(), count - 1);
     EXPECT_FALSE (names().contains (before[1]));
     EXPECT_TRUE (names().contains (before[2]));
@@ -464,7 +464,8 @@ TEST (EditorControlEvents, TheMainPagesSmallPlayStartsAndPausesThePlayer)
     player.playlist.add (juce::URL (file));
     ASSERT_TRUE (player.loadFile (juce::URL (file)));
     player.seekTo (1.5);
-    pump (100);
+    MessagePump::until ([&] { return std::abs (player.transport.getCurrentPosition() - 1.5) < 1.0e-6; });
+    MessagePump::drain (3);   // the player's report of the load reaches the page
     ASSERT_FALSE (player.transport.isPlaying());
     auto* smallPlay = s.surface().findPanelChild ("btn_AudioPlayer_AuxPlay");
     ASSERT_NE (smallPlay, nullptr);
@@ -476,7 +477,7 @@ TEST (EditorControlEvents, TheMainPagesSmallPlayStartsAndPausesThePlayer)
     for (const bool playing : { true, false, true, false })
     {
         s.click (*smallPlay);
-        pump (50);
+        MessagePump::drain (3);
         EXPECT_EQ (player.transport.isPlaying(), playing);
         EXPECT_FLOAT_EQ (smallPlay->getAlpha(), playing ? 0.8f : 0.2f);
         EXPECT_EQ (dynamic_cast<juce::Button&> (*smallPlay).getToggleState(), playing) << "lit while it plays";
@@ -521,12 +522,12 @@ TEST (EditorControlEvents, SubPresetButtonsAskBeforeDeletingAndKeepReset)
     EXPECT_EQ (dialog.getType(), QvoDialogWindow::confirmation);
     EXPECT_EQ (dialog.getText(), "Delete <Slow Rotor Hall> from the list?");
     s.click (dialog.getCancelButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_TRUE (names().contains ("Slow Rotor Hall"));
 
     s.event ("btn_SubPreset_Del_Rotary", 1);
     s.click (dialog.getOkButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_FALSE (names().contains ("Slow Rotor Hall"));
 }
 
@@ -578,10 +579,10 @@ TEST (EditorControlEvents, MidiMapResetsTheSelectedRowOrAllAfterAsking)
     EXPECT_EQ (dialog.getTitle(), "RESET MAP?");
     EXPECT_EQ (dialog.getText(), "Are you sure you want to reset the whole MIDI MAP to factory defaults?");
     s.click (dialog.getCancelButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (ccOf (7), 98);
     s.event ("btn_MidiMap_ResetAll", 1);
     s.click (dialog.getOkButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (ccOf (7), defaultCc7);
 }

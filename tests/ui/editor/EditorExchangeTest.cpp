@@ -35,7 +35,7 @@ juce::String encoded (const juce::String& text) { return CloudProtocol::encodeFi
 
 CloudManager* managerOf (EditorOnScreen& s) { return dynamic_cast<CloudManager*> (s.editor->getCloudManager()); }
 
-bool pumpUntil (const std::function<bool()>& condition) { return LoopbackHttpServer::pumpUntil (condition, 5000); }
+bool pumpUntil (const std::function<bool()>& condition) { return LoopbackHttpServer::pumpUntil (condition); }
 }
 
 TEST (EditorExchange, ProgramPickedFromTheListIsApplied)
@@ -214,7 +214,7 @@ TEST (EditorExchange, ProgramUploadFormRefusesFactoryNames)
 
     // The close button lets the surface show again.
     s.editor->getDialog().hideDialog();
-    pump (300);
+    MessagePump::untilFadesEnd();
     s.click (manager->getUploadForm().getCloseButton());
     EXPECT_TRUE (pumpUntil ([&] { return ! manager->isVisible(); }));
 }

@@ -78,7 +78,7 @@ TEST (EditorMessages, AutomationMovesTheWidgetsThatShowIt)
     for (const auto& c : cases)
     {
         fresh.parameter (c.controlId).setValueNotifyingHost (c.normalised);
-        pump();
+        MessagePump::drain (3);
 
         auto* widget = findFirst (*editor.getSurface(), c.widgetId);
         ASSERT_NE (widget, nullptr) << c.widgetId;
@@ -94,7 +94,7 @@ TEST (EditorMessages, AutomationMovesTheWidgetsThatShowIt)
 
     // A widget that stands on several pages shows the value on each of them.
     fresh.parameter ("sld_Bass").setValueNotifyingHost (0.9f);
-    pump();
+    MessagePump::drain (3);
     juce::Array<juce::Component*> basses;
     findAll (*editor.getSurface(), juce::String ("sld_Bass"), basses);
     int knobs = 0;
@@ -116,7 +116,7 @@ TEST (EditorMessages, OctaveAndPresetParametersLightOneButtonOfTheirGroup)
     fresh.parameter ("cmb_LowerOctave").setValueNotifyingHost (0.0f);
     fresh.parameter ("cmb_UpperPreset").setValueNotifyingHost (0.0f);
     fresh.parameter ("cmb_LowerPreset").setValueNotifyingHost (10.0f / 11.0f);
-    pump();
+    MessagePump::drain (3);
     EXPECT_EQ (litButtons (editor, "btn_OctUpper"), juce::StringArray ("btn_OctUpperHi"));
     EXPECT_EQ (litButtons (editor, "btn_OctLower"), juce::StringArray ("btn_OctLowerLo"));
     EXPECT_EQ (litButtons (editor, "btn_DbPresetUpper"), juce::StringArray ("btn_DbPresetUpper0"));
@@ -155,17 +155,17 @@ TEST (EditorMessages, UpdateParameterTakesOnlyAnIndexOfTheTable)
     for (const char* ignored : { "UpdateParameter=147", "UpdateParameter=-1", "UpdateParameter=x",
                                  "UpdateParameter=99999999999999", "updateparameter=0", "grabKeyboardFocus", "Hello" })
         fresh.processor->sendActionMessage (ignored);
-    pump();
+    MessagePump::drain (3);
     EXPECT_EQ (volume->getValue(), volumeShown);
     EXPECT_EQ (chorus->getValue(), chorusShown);
 
     fresh.processor->sendActionMessage ("UpdateParameter=53");
-    pump();
+    MessagePump::drain (3);
     EXPECT_NEAR (chorus->getValue(), 1.0, 1.0e-6);
 
     // No number reads as parameter 0.
     fresh.processor->sendActionMessage ("UpdateParameter=");
-    pump();
+    MessagePump::drain (3);
     EXPECT_NEAR (volume->getValue(), 0.8, 1.0e-6);
 }
 
@@ -183,12 +183,12 @@ TEST (EditorMessages, TheEngineSwitchesCoverTheirEditPages)
     EXPECT_EQ (organMask->getParentComponent(), editor.getSurface()->getPanel ("panel_edit_organ"));
 
     fresh.parameter ("btn_OrganVersion1").setValueNotifyingHost (1.0f);
-    pump (250);
+    MessagePump::drain (3);
     EXPECT_TRUE (organMask->isVisible());
     EXPECT_FALSE (effectsMask->isVisible());
 
     fresh.parameter ("sld_AmpSelection").setValueNotifyingHost (1.0f / 3.0f);
-    pump (250);
+    MessagePump::drain (3);
     EXPECT_TRUE (effectsMask->isVisible());
 
     // Opening an edit page takes a new picture of that page under a mask that shows (the
@@ -196,7 +196,7 @@ TEST (EditorMessages, TheEngineSwitchesCoverTheirEditPages)
     const auto mainPagePicture = effectsMask->getSnapshot().createCopy();
     editor.getSurface()->showPanelById ("panel_edit_effects");
     editor.actionListenerCallback ("UpdateCoverMask");
-    pump (250);
+    MessagePump::drain (3);
     const auto effectsPagePicture = effectsMask->getSnapshot();
     ASSERT_TRUE (effectsPagePicture.isValid());
     EXPECT_TRUE (effectsMask->isVisible());
@@ -214,7 +214,7 @@ TEST (EditorMessages, TheEngineSwitchesCoverTheirEditPages)
 
     fresh.parameter ("btn_OrganVersion1").setValueNotifyingHost (0.0f);
     fresh.parameter ("sld_AmpSelection").setValueNotifyingHost (0.0f);
-    pump (400);
+    MessagePump::drain (3);
     EXPECT_FALSE (organMask->isVisible());
     EXPECT_FALSE (effectsMask->isVisible());
 }
@@ -228,13 +228,13 @@ TEST (EditorMessages, ProgramChangedSelectsTheProgramOrSaysThereIsNone)
     ASSERT_GT (fresh.processor->programManager->getNumPrograms(), 5);
 
     fresh.processor->setCurrentProgram (5);
-    pump (150);
+    EXPECT_TRUE (MessagePump::until ([&] { return selector->getSelectedId() == 6; }));
     EXPECT_EQ (selector->getSelectedId(), 6);
 
     // The current program deleted: no program is current.
     ASSERT_TRUE (fresh.processor->programManager->deleteProgram (5));
     fresh.processor->sendActionMessage ("ProgramChanged");
-    pump();
+    MessagePump::drain (3);
     EXPECT_EQ (selector->getText(), juce::String ("Empty Program"));
 }
 
@@ -254,7 +254,7 @@ TEST (EditorMessages, PlayersShowTheirState)
     player.soloLeft = true;
     player.soloRight = false;
     p.sendActionMessage ("UpdateAudioPlayer");
-    pump();
+    MessagePump::drain (3);
 
     auto* songs = find<QvoCustomComboBox> (editor, "cmb_AudioPlayer_SongList");
     ASSERT_NE (songs, nullptr);
@@ -290,16 +290,16 @@ TEST (EditorMessages, PlayersShowTheirState)
     }
     ASSERT_TRUE (p.midiFilePlayer->loadFile (midiFile.getFullPathName()));
     p.sendActionMessage ("PlayExternalMidifile");
-    pump();
+    MessagePump::drain (3);
     EXPECT_TRUE (p.midiFilePlayer->isPlaying());
     EXPECT_TRUE (voiceMonitorOf (p, editor)->isShowingSequence());
 
     p.sendActionMessage ("UpdateSequencer");
-    pump();
+    MessagePump::drain (3);
     EXPECT_TRUE (isLit (editor, "btn_Audition_Play"));
     p.midiFilePlayer->setPlaying (false);
     p.sendActionMessage ("UpdateSequencer");
-    pump();
+    MessagePump::drain (3);
     EXPECT_FALSE (isLit (editor, "btn_Audition_Play"));
     folder.deleteRecursively();
 }
@@ -314,7 +314,7 @@ TEST (EditorMessages, AuditionPlaysTheRecordingOnlyWhenTheRecorderIsOn)
     // Recorder off: recording stops and the page opens, nothing plays.
     p.sessionRecorder->recording = true;
     editor.sendActionMessage ("AuditionMidiFile");
-    pump();
+    MessagePump::drain (3);
     EXPECT_FALSE (p.sessionRecorder->recording.load());
     EXPECT_FALSE (p.midiFilePlayer->isPlaying());
     EXPECT_EQ (surface->getTabs().getCurrentTabName(), juce::String ("AUDITION"));
@@ -335,9 +335,9 @@ TEST (EditorMessages, AuditionPlaysTheRecordingOnlyWhenTheRecorderIsOn)
         p.processBlock (audio, midi);
     }
     p.releaseResources();
-    pump();
+    MessagePump::drain (3);
     editor.sendActionMessage ("AuditionMidiFile");
-    pump();
+    MessagePump::drain (3);
     EXPECT_TRUE (p.midiFilePlayer->isPlaying());
     EXPECT_TRUE (voiceMonitorOf (p, editor)->isShowingSequence());
     EXPECT_FALSE (p.sessionRecorder->recording.load());
@@ -355,13 +355,13 @@ TEST (EditorMessages, NotificationsRingTheBellOnlyWhenThereAreUnreadOnes)
 
     bell.unread.clear();
     p.sendActionMessage ("ShowNotifications");
-    pump();
+    MessagePump::drain (3);
     EXPECT_NE (bell.getParentComponent(), firstPage);
 
     bell.unread.add ({ 7, "2026-12-01", "A new factory bank", "https://zw6.invalid/news" });
     bell.refresh();
     p.sendActionMessage ("ShowNotifications");
-    pump();
+    MessagePump::drain (3);
     EXPECT_EQ (bell.getParentComponent(), firstPage);
     EXPECT_EQ (bell.getBounds(), juce::Rectangle<int> (40, 185, 32, 32));
     EXPECT_TRUE (bell.isVisible());
@@ -379,7 +379,7 @@ TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
 
     // Without a keyboard window there is nothing to show it on.
     p.chordDetector->sendActionMessage ("CHORD=Cmaj7");
-    pump();
+    MessagePump::drain (3);
 
     // The keyboard window, built from the shipped keyboard layout.
     editor.setKeyboardWindowVisible (true);
@@ -391,7 +391,7 @@ TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
     p.chordDetector->heldNotes.fill (0);
     p.chordDetector->heldNotes[62] = p.chordDetector->heldNotes[65] = p.chordDetector->heldNotes[69] = 1;
     p.chordDetector->analyse();
-    pump();
+    MessagePump::drain (3);
     const juce::String detectorsName (p.chordDetector->getChordName());
     ASSERT_TRUE (detectorsName.isNotEmpty());
     EXPECT_EQ (label->getText(), detectorsName);
@@ -399,7 +399,7 @@ TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
     // A message names another chord while the detector still holds its own: the label
     // shows the message's.
     p.chordDetector->sendActionMessage ("CHORD=Cmaj7");
-    pump();
+    MessagePump::drain (3);
     EXPECT_EQ (label->getText(), juce::String ("Cmaj7"));
     EXPECT_EQ (juce::String (p.chordDetector->getChordName()), detectorsName);
 
@@ -464,7 +464,7 @@ TEST (EditorMessages, AnAudioFileThatDecodesToGarbageIsToldOnce)
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
             p.processBlock (buffer, midi);
-            pump (1);
+            MessagePump::drain();
             ended = ! player.transport.isPlaying() && player.transport.getCurrentPosition() == 0.0;
 
             if (dialog.isVisible() && dialog.getTitle() == "FILE ERROR")
@@ -473,19 +473,21 @@ TEST (EditorMessages, AnAudioFileThatDecodesToGarbageIsToldOnce)
                 text = dialog.getText();
                 if (c.goodFrames == 0)
                 {
-                    pump (300);   // faded in
+                    MessagePump::until ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&dialog); });   // faded in
                     const auto shot = outputFolder().getChildFile ("audio-player-garbage-told.png");
                     shot.deleteFile();
                     juce::FileOutputStream out (shot);
                     juce::PNGImageFormat().writeImageToStream (editor.createComponentSnapshot (editor.getLocalBounds()), out);
                 }
                 dialog.hideDialog();
-                for (int i = 0; i < 100 && dialog.isVisible(); ++i)
-                    pump (10);
+                EXPECT_TRUE (MessagePump::until ([&] { return ! dialog.isVisible(); }));
             }
         }
         ASSERT_TRUE (ended) << "the file played to its end";
-        pump (200);   // the end of the file is shown, and nothing else comes
+        // Garbage found is told once the notice is taken; the end of the file is shown
+        // once its message has been delivered, and nothing else comes.
+        EXPECT_TRUE (MessagePump::until ([&] { return ! player.hasGarbageNotice(); }));
+        MessagePump::drain (3);
         told += dialog.isVisible() && dialog.getTitle() == "FILE ERROR" ? 1 : 0;
 
         EXPECT_EQ (told, c.timesTold);
@@ -495,7 +497,7 @@ TEST (EditorMessages, AnAudioFileThatDecodesToGarbageIsToldOnce)
             EXPECT_TRUE (text.contains ("silence")) << text;
         }
         dialog.hideDialog();
-        pump (50);
+        MessagePump::drain (3);
     }
     folder.deleteRecursively();
 }

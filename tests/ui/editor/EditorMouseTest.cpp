@@ -50,7 +50,7 @@ TEST (EditorMouse, WidgetsMoveTheirHostParameters)
     auto& volume = dynamic_cast<juce::Slider&> (widget (editor, "sld_Volume"));
     const float before = fresh.parameter ("sld_Volume").getValue();
     const auto centre = screen.centreOf (volume);
-    screen.drag (centre, centre.translated (0, -40));
+    EXPECT_TRUE (screen.drag (centre, centre.translated (0, -40)));
     const float after = fresh.parameter ("sld_Volume").getValue();
     EXPECT_GT (after, before + 0.05f);
     EXPECT_NEAR (after, (float) volume.getValue(), 1.0e-5f);
@@ -59,22 +59,22 @@ TEST (EditorMouse, WidgetsMoveTheirHostParameters)
     auto& percussion = dynamic_cast<juce::Button&> (widget (editor, "btn_TabPercussion"));
     const bool wasOn = percussion.getToggleState();
     EXPECT_EQ (fresh.parameter ("btn_TabPercussion").getValue(), wasOn ? 1.0f : 0.0f);
-    screen.click (screen.centreOf (percussion));
+    EXPECT_TRUE (screen.click (screen.centreOf (percussion)));
     EXPECT_EQ (percussion.getToggleState(), ! wasOn);
     EXPECT_EQ (fresh.parameter ("btn_TabPercussion").getValue(), wasOn ? 0.0f : 1.0f);
-    screen.click (screen.centreOf (percussion));
+    EXPECT_TRUE (screen.click (screen.centreOf (percussion)));
     EXPECT_EQ (fresh.parameter ("btn_TabPercussion").getValue(), wasOn ? 1.0f : 0.0f);
 
     // An octave button moves its group's parameter and lights alone.
     auto& octaveUp = dynamic_cast<juce::Button&> (widget (editor, "btn_OctUpperHi"));
-    screen.click (screen.centreOf (octaveUp));
+    EXPECT_TRUE (screen.click (screen.centreOf (octaveUp)));
     EXPECT_EQ (fresh.parameter ("cmb_UpperOctave").getValue(), 1.0f);
     EXPECT_TRUE (octaveUp.getToggleState());
     EXPECT_FALSE (dynamic_cast<juce::Button&> (widget (editor, "btn_OctUpperNO")).getToggleState());
 
     // A drawbar preset button.
     auto& presetA = dynamic_cast<juce::Button&> (widget (editor, "btn_DbPresetLowerA"));
-    screen.click (screen.centreOf (presetA));
+    EXPECT_TRUE (screen.click (screen.centreOf (presetA)));
     EXPECT_NEAR (fresh.parameter ("cmb_LowerPreset").getValue(), 10.0f / 11.0f, 1.0e-6f);
     EXPECT_TRUE (presetA.getToggleState());
 
@@ -194,12 +194,12 @@ TEST (EditorMouse, APressOnAControlPutsTheRemoteInputWindowAway)
     ASSERT_TRUE (MessagePump::until ([&] { return window->isShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (window); }));
 
     // A press on the window itself, beside its controls (no host parameter), leaves it.
-    screen.click (window->localPointToGlobal (juce::Point<int> (20, 120)));
+    EXPECT_TRUE (screen.click (window->localPointToGlobal (juce::Point<int> (20, 120))));
     EXPECT_TRUE (window->isVisible());
 
     auto* surface = editor.getSurface();
     auto* treble = surface->findComponent ("sld_Treble", surface->getPanel ("panel_edit_effects"));
     ASSERT_NE (treble, nullptr);
-    screen.click (screen.centreOf (*treble));
+    EXPECT_TRUE (screen.click (screen.centreOf (*treble)));
     EXPECT_FALSE (window->isVisible());
 }

@@ -8,6 +8,8 @@
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "support/FadesEnd.h"
+#include "support/MessagePump.h"
 #include "support/TestOutput.h"
 #include "support/XScreen.h"
 #include "support/XErrors.h"
@@ -20,11 +22,6 @@
 
 namespace EditorTesting
 {
-    inline void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     /** Starts from an empty settings folder, so every test sees the defaults. */
     inline void freshSettings()
     {
@@ -58,9 +55,8 @@ namespace EditorTesting
             editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
             editor->setVisible (true);
             editor->toFront (true);
-            for (int i = 0; i < 20 && ! editor->getPeer()->isFocused(); ++i)
-                pump (25);
-            pump (50);
+            MessagePump::until ([this] { return editor->getPeer()->isFocused(); });
+            MessagePump::drain (2);   // what the build posted, and what that posted
         }
 
         void close()
@@ -125,7 +121,7 @@ namespace EditorTesting
         void release (juce::Point<float> p)
         {
             send (p, {});
-            pump (10);
+            MessagePump::drain (2);   // what the release posted (a button's click, say)
         }
 
         void click (juce::Component& c)
@@ -138,7 +134,7 @@ namespace EditorTesting
         /** A picture of the editor as it is now, kept in the test output. */
         juce::Image picture (const juce::String& name)
         {
-            pump (250);   // prompts fade in
+            MessagePump::untilFadesEnd();   // prompts fade in
             const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
             TestOutput::writePng (image, "ui", name + ".png");
             return image;
@@ -154,7 +150,7 @@ namespace EditorTesting
             prompt->getTextField().setText ({}, false);
             prompt->getTextField().insertTextAtCaret (text);
             prompt->getOkButton()->triggerClick();
-            pump (30);
+            MessagePump::drain (3);   // the click is posted, and what it does may post in turn
             return true;
         }
 

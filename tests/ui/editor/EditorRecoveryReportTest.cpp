@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "support/MessagePump.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "widgets/QvoDialogWindow.h"
 
@@ -18,10 +19,9 @@ TEST (EditorRecoveryReport, ADamagedBankKeptAsideAtStartIsToldWhenTheEditorOpens
     std::unique_ptr<PluginProjectAudioProcessorEditor> editor (
         dynamic_cast<PluginProjectAudioProcessorEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     auto& dialog = editor->getDialog();
-    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (MessagePump::until ([&] { return dialog.isVisible(); }));
     EXPECT_EQ (dialog.getTitle(), "FILES KEPT ASIDE");
     EXPECT_TRUE (dialog.getText().contains ("ZW6II.programs")) << dialog.getText();
     EXPECT_TRUE (dialog.getText().contains ("unreadable")) << dialog.getText();
@@ -30,7 +30,7 @@ TEST (EditorRecoveryReport, ADamagedBankKeptAsideAtStartIsToldWhenTheEditorOpens
     dialog.hideDialog();
     editor.reset();
     editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor.createEditor()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    MessagePump::drain (3);   // what its construction posted, and what that posted
     EXPECT_NE (editor->getDialog().getTitle(), "FILES KEPT ASIDE");
 
     editor.reset();

@@ -7,6 +7,9 @@
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "support/FadesEnd.h"
+#include "support/MessagePump.h"
+#include "support/PointerOnScreen.h"
 #include "support/XScreen.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/layout/PluginUI.h"
@@ -16,11 +19,6 @@
 
 namespace EditorTest
 {
-inline void pump (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 /** Every component below root (root included) whose component ID is id. */
 inline void findAll (juce::Component& root, const juce::String& id, juce::Array<juce::Component*>& found)
 {
@@ -87,14 +85,14 @@ struct FreshProcessor
     ~FreshProcessor()
     {
         editor.reset();
-        pump (10);
+        MessagePump::drain();   // what the editor posted as it went
         processor.reset();
     }
 
     PluginProjectAudioProcessorEditor& openEditor()
     {
         editor.reset (dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
-        pump (50);   // what the build step posted to itself
+        MessagePump::drain (2);   // what the build step posted to itself, and what that posted
         return *editor;
     }
 
@@ -116,13 +114,15 @@ struct EditorOnScreen
         editor.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor.setVisible (true);
         editor.toFront (true);
-        pump (300);
+        // Focused once the display has mapped the window; its first press waits for the
+        // window to have the pointer all the same.
+        MessagePump::until ([this] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); });
     }
 
     ~EditorOnScreen()
     {
         editor.removeFromDesktop();
-        pump (20);
+        MessagePump::drain();
     }
 
     /** The centre of a widget on the screen (the surface's transform included). */
@@ -131,25 +131,14 @@ struct EditorOnScreen
         return widget.localPointToGlobal (widget.getLocalBounds().getCentre());
     }
 
-    /** A real press, move and release of a pointer button on the test display. */
-    void drag (juce::Point<int> from, juce::Point<int> to, unsigned int button = 1)
+    /** A real press, move and release of a pointer button on the test display, each
+        step taken by the editor before the next: false when one did not arrive. */
+    bool drag (juce::Point<int> from, juce::Point<int> to, unsigned int button = 1)
     {
-        auto& screen = XScreen::get();
-        screen.moveTo (from);
-        pump (60);
-        screen.button (button, true);
-        pump (60);
-        const int steps = 8;
-        for (int i = 1; i <= steps; ++i)
-        {
-            screen.moveTo (from + (to - from) * i / steps);
-            pump (25);
-        }
-        screen.button (button, false);
-        pump (80);
+        return pointer.drag (from, to, button);
     }
 
-    void click (juce::Point<int> at, unsigned int button = 1) { drag (at, at, button); }
+    bool click (juce::Point<int> at, unsigned int button = 1) { return pointer.click (at, button); }
 
     /** What the display shows of the editor, as a PNG in the test output folder. */
     juce::File picture (const juce::String& fileName) const
@@ -160,5 +149,6 @@ struct EditorOnScreen
     }
 
     PluginProjectAudioProcessorEditor& editor;
+    PointerOnScreen pointer;
 };
 } // namespace EditorTest

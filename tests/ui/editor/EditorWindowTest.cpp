@@ -175,7 +175,7 @@ TEST (EditorWindow, RemembersTheFoldersAtEveryCloseAndDropsLateMessages)
     p.sendActionMessage ("UpdateUI");
     p.sendActionMessage ("CloseDialog");
     p.getParameters()[0]->setValueNotifyingHost (0.7f);
-    pump (100);
+    MessagePump::drain (3);
     EXPECT_NEAR (p.getParameters()[0]->getValue(), 0.7f, 1.0e-6f);
 }
 
@@ -189,7 +189,8 @@ TEST (EditorWindow, TheSharedDialogAndTheBellSitWhereTheyBelong)
     fresh.processor->notificationSystem->refresh();
     fresh.processor->sendActionMessage ("ShowNotifications");
     editor.getDialog().showDialog (QvoDialogWindow::confirmation, "ARE YOU SURE?", "Delete <Jazz 1> from the list?", nullptr);
-    pump (400);
+    MessagePump::drain (3);
+    MessagePump::untilFadesEnd();
 
     // The dialog is drawn 1.25 times its size, in the middle of the surface.
     const auto shown = editor.getDialog().getBoundsInParent();
@@ -203,7 +204,7 @@ TEST (EditorWindow, TheSharedDialogAndTheBellSitWhereTheyBelong)
     juce::FileOutputStream out (file);
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
     editor.getDialog().hideDialog();
-    pump (300);
+    MessagePump::untilFadesEnd();
 }
 
 TEST (EditorWindow, ThePlacedToolsFitTheirPagesAtTheSmallestAndLargestSize)
@@ -229,7 +230,7 @@ TEST (EditorWindow, ThePlacedToolsFitTheirPagesAtTheSmallestAndLargestSize)
             EXPECT_TRUE (panel->getLocalBounds().contains (page.tool->getBounds())) << page.panelId << " at step " << step;
 
             surface->showPanel (page.tabName);
-            pump (100);
+            MessagePump::drain (3);
             const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
             const auto file = outputFolder().getChildFile (juce::String (page.panelId) + "-size-" + step + ".png");
             file.deleteFile();

@@ -88,7 +88,7 @@ TEST (KeyboardWindowController, TheChordHeldShowsInTheWindow)
     auto* label = keyboard.getWindow()->getContent()->getLabel ("lbl_Chord");
     ASSERT_NE (label, nullptr);
     s.processor->chordDetector->sendActionMessage ("CHORD=Fmaj7");
-    pump (100);
+    MessagePump::until ([&] { return label->getText() == "Fmaj7"; });
     EXPECT_EQ (label->getText(), juce::String ("Fmaj7"));
     keyboard.setVisible (false);
 }

@@ -30,7 +30,8 @@ TEST (MonitorsAcrossEditors, TheMidiLogAndTheVoiceOverviewComeBackWithTheNextEdi
         midi.addEvent (juce::MidiMessage::controllerEvent (2, 7, 90 + block), 20);
         p.processBlock (audio, midi);
     }
-    pump (200);
+    // The monitor takes what the blocks queued.
+    EXPECT_TRUE (MessagePump::until ([&] { return ! p.midiMonitorFeed.hasEntries(); }));
 
     const auto log = fresh.editor->getMidiMonitor()->getLogText();
     const int lines = fresh.editor->getMidiMonitor()->getLineCount();
@@ -54,7 +55,7 @@ TEST (MonitorsAcrossEditors, TheMidiLogAndTheVoiceOverviewComeBackWithTheNextEdi
     }
     ASSERT_TRUE (p.midiFilePlayer->loadFile (midiFile.getFullPathName()));
     p.sendActionMessage ("PlayExternalMidifile");
-    pump (100);
+    MessagePump::until ([&] { return p.midiFilePlayer->isPlaying() && fresh.editor->getVoiceMonitor()->isShowingSequence(); });
     ASSERT_TRUE (p.midiFilePlayer->isPlaying());
     const auto* voices = fresh.editor->getVoiceMonitor();
     ASSERT_TRUE (voices->isShowingSequence());
@@ -63,7 +64,7 @@ TEST (MonitorsAcrossEditors, TheMidiLogAndTheVoiceOverviewComeBackWithTheNextEdi
 
     // The editor closes (as a host closes its window) and a new one opens.
     auto& again = fresh.openEditor();
-    pump (100);
+    MessagePump::drain (3);
 
     auto* monitor = again.getMidiMonitor();
     ASSERT_NE (monitor, nullptr);
@@ -87,7 +88,7 @@ TEST (MonitorsAcrossEditors, TheMidiLogAndTheVoiceOverviewComeBackWithTheNextEdi
     p.midiFilePlayer->setPlaying (false);
     newVoices->clearSequence();
     auto& third = fresh.openEditor();
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (third.getMidiMonitor()->getLineCount(), 0);
     EXPECT_TRUE (third.getMidiMonitor()->getLogText().isEmpty());
     EXPECT_FALSE (third.getVoiceMonitor()->isShowingSequence());

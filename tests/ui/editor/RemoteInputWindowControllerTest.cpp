@@ -59,7 +59,7 @@ TEST (RemoteInputWindowController, ThePortPromptsAnswerIsCheckedLikeAnyPort)
     // Out of range: refused with the reason, the setting and the label stay.
     prompt->getTextField().setText ("70000");
     prompt->getOkButton()->triggerClick();
-    pump (100);
+    MessagePump::drain (3);
     EXPECT_TRUE (s.editor->getDialog().isVisible());
     EXPECT_EQ (s.editor->getDialog().getText(), RemotePortEntry::refusalText);
     EXPECT_EQ (s.processor->getGlobalSetting ("RemotePort", "?"), "64127");
@@ -70,7 +70,7 @@ TEST (RemoteInputWindowController, ThePortPromptsAnswerIsCheckedLikeAnyPort)
     remote.handleControl ("lbl_Network_Port", 1.0);
     remote.getPortPrompt()->getTextField().setText ("50123");
     remote.getPortPrompt()->getOkButton()->triggerClick();
-    pump (100);
+    MessagePump::drain (3);
     EXPECT_EQ (s.processor->getGlobalSetting ("RemotePort", "?"), "50123");
     EXPECT_EQ (remote.getWindow()->getContent()->getLabel ("lbl_Network_Port")->getText(), "50123");
     EXPECT_EQ (s.processor->remoteInput, nullptr);
@@ -90,8 +90,7 @@ TEST (RemoteInputWindowController, ConfirmingThePortInUseKeepsTheSenderConnected
 
     juce::StreamingSocket sender;
     ASSERT_TRUE (sender.connect ("127.0.0.1", port, 2000));
-    for (int i = 0; i < 200 && ! receiver->isConnected(); ++i)
-        pump (10);
+    MessagePump::until ([&] { return receiver->isConnected(); });
     ASSERT_TRUE (receiver->isConnected());
 
     // The prompt opens with the port in use; confirmed as it is, nothing restarts.

@@ -3,6 +3,7 @@
 // page backgrounds under a scaled surface look as before while drawn from a scaled copy.
 
 #include "EditorOnScreen.h"
+#include "support/MessagePump.h"
 #include "ui/editor/DisplayRefreshRules.h"
 #include "widgets/CachedBackgroundImage.h"
 #include "widgets/ImgAnimation.h"
@@ -32,9 +33,19 @@ namespace
     {
         CountedEditor()
         {
+            // Every vertical blank of the window reads the refresh's clock, and the
+            // window's queued repaints go out at the same blanks: counted here, they set
+            // the windows the tests look through. The clock moves a whole refresh period
+            // on at each blank, so that each is one at which a shown editor refreshes,
+            // however late the blanks come on a loaded machine.
+            editor->refreshClock = [this]
+            {
+                ++blanks;
+                return clock += 100.0;
+            };
             editor->addAndMakeVisible (counter);
             counter.setBounds (editor->getLocalBounds());
-            pump (200);   // the first refreshes set every widget once
+            blanksPass (3);   // the first refreshes set every widget once
         }
 
         ~CountedEditor() { editor->removeChildComponent (&counter); }
@@ -47,15 +58,22 @@ namespace
             return nullptr;
         }
 
-        /** Pumps until the condition holds, at most about two seconds. */
+        /** Pumps until the condition holds (or a bound far beyond any normal delay). */
         bool eventually (const std::function<bool()>& condition)
         {
-            for (int i = 0; i < 100 && ! condition(); ++i)
-                pump (20);
-            return condition();
+            return MessagePump::until (condition);
+        }
+
+        /** Pumps until the window has had this many more vertical blanks. */
+        bool blanksPass (int count)
+        {
+            const int target = blanks + count;
+            return MessagePump::until ([this, target] { return blanks >= target; });
         }
 
         PaintCounter counter;
+        int blanks = 0;
+        double clock = juce::Time::getMillisecondCounterHiRes();
     };
 }
 
@@ -86,16 +104,16 @@ TEST (RestingSurface, NothingChangingPaintsNothingAndALightRepaintsOnlyItself)
     for (int i = 0; i < 30; ++i)
     {
         e.counter.reset();
-        pump (100);
+        e.blanksPass (3);
         if (paintsOverDriven() == 0)
             break;
     }
 
-    // About 15 refreshes set rotors, meters and lights to what they already show. (Other
+    // 15 refreshes set rotors, meters and lights to what they already show. (Other
     // windows on a shared test display may uncover parts of this one now and then, which
     // repaints them: a refresh that repainted would show 15 times here.)
     e.counter.reset();
-    pump (500);
+    ASSERT_TRUE (e.blanksPass (15)) << "the window's vertical blank stopped";
     EXPECT_LE (paintsOverDriven(), 2);
 
     // A note's activity light comes on: the window repaints that light's place.
@@ -118,24 +136,27 @@ TEST (RestingSurface, AHiddenEditorNeitherRefreshesNorPaints)
     CountedEditor e;
     e.editor->setVisible (false);
 
-    // A repaint the window had queued before it was hidden may still land on a loaded
-    // machine, where one quiet spell can pass before the window system's timer has had
-    // the thread: wait until two quiet spells have passed in a row, then count.
-    for (int i = 0, quiet = 0; i < 40 && quiet < 2; ++i)
+    // A repaint the window had queued, or an exposure the window system had sent, before
+    // it was hidden may still land: wait until ten blanks in a row have painted nothing.
+    for (int i = 0; i < 40; ++i)
     {
         e.counter.reset();
-        pump (150);
-        quiet = e.counter.paints == 0 ? quiet + 1 : 0;
+        e.blanksPass (10);
+        if (e.counter.paints == 0)
+            break;
     }
+
+    // 15 blanks, each one at which a shown editor would refresh and paint the light.
     e.counter.reset();
     e.processor->upperMidiActivity = 3;
-    pump (400);
+    ASSERT_TRUE (e.blanksPass (15)) << "the window's vertical blank stopped";
     EXPECT_EQ (e.processor->upperMidiActivity.load(), 3) << "the refresh did not run";
     EXPECT_EQ (e.counter.paints, 0);
 
     // Shown again, the refresh takes up the light where it stood.
     e.editor->setVisible (true);
-    EXPECT_TRUE (e.eventually ([&] { return e.processor->upperMidiActivity.load() == 0; }));
+    EXPECT_TRUE (e.eventually ([&] { return e.processor->upperMidiActivity.load() == 0 && e.counter.paints > 0; }));
+    EXPECT_EQ (e.processor->upperMidiActivity.load(), 0);
     EXPECT_GT (e.counter.paints, 0);
 }
 

@@ -67,14 +67,14 @@ TEST (PortPrompt, ShowsTheCurrentPortAndMovesInputThatWasOn)
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getTextField().getText(), juce::String (first));
     EXPECT_TRUE (prompt->getNoteLabel().getText().contains (juce::String (first)));
-    pump (300);
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "ui", "port-prompt.png");
 
     // A new free port, typed and confirmed: input listens there, the window shows it.
     const int second = freePort();
     prompt->getTextField().setText (juce::String (second));
     prompt->getOkButton()->triggerClick();
-    pump (100);
+    MessagePump::until ([&] { return s.processor->remoteInput->getListeningPort() == second; });
     EXPECT_EQ (s.processor->getGlobalSetting ("RemotePort", "?"), juce::String (second));
     EXPECT_EQ (s.processor->remoteInput->getListeningPort(), second);
     EXPECT_EQ (portLabel (*s.editor), juce::String (second));
@@ -91,7 +91,7 @@ TEST (PortPrompt, ShowsTheCurrentPortAndMovesInputThatWasOn)
     EXPECT_EQ (s.processor->remoteInput->getListeningPort(), second);
     EXPECT_EQ (portLabel (*s.editor), juce::String (second));
     EXPECT_TRUE (inputSwitchOn (*s.editor));
-    pump (300);
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "ui", "port-refused.png");
 
     // Out of range: refused with the reason, nothing changes.
@@ -134,7 +134,7 @@ TEST (PageIndicators, TheControlNamingThePageOrModeInUseIsOn)
         // Pressing a latch turns it off before the page is chosen: the page still lights it.
         const char* pressed = c.section == 0 ? "btn_Edit_Organ" : "btn_Edit_Effects";
         s.event (pressed, 0.0);
-        pump (50);
+        MessagePump::drain (3);
         for (const auto* panel : { "panel_edit_organ", "panel_edit_effects" })
         {
             const bool organPage = juce::String (panel) == "panel_edit_organ";
@@ -158,7 +158,7 @@ TEST (PageIndicators, TheControlNamingThePageOrModeInUseIsOn)
     EXPECT_EQ (content->getLabel ("lbl_Keyboard_Upper")->getText(), "UPPER MANUAL");
     EXPECT_TRUE (content->getLabel ("lbl_Keyboard_Lower")->isVisible());
     EXPECT_EQ (content->getLabel ("lbl_Keyboard_Lower")->getText(), "LOWER MANUAL");
-    pump (300);
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (s.editor->getKeyboardWindow()->createComponentSnapshot (s.editor->getKeyboardWindow()->getLocalBounds()),
                           "ui", "keyboard-window-all.png");
 
@@ -188,7 +188,7 @@ TEST (ExchangeButtons, WithNoServiceSetUpTheySaySoAndWhere)
     {
         s.editor->getDialog().hideDialog();
         s.event (id, 1.0);
-        pump (50);
+        MessagePump::drain (3);
         EXPECT_EQ (s.editor->getCloudManager(), nullptr) << id << ": no form or list that can only fail";
         EXPECT_TRUE (s.editor->getDialog().isVisible()) << id;
         EXPECT_EQ (s.editor->getDialog().getTitle(), "NO EXCHANGE SERVICE");
@@ -196,7 +196,7 @@ TEST (ExchangeButtons, WithNoServiceSetUpTheySaySoAndWhere)
         EXPECT_TRUE (s.editor->getDialog().getText().contains ("ZW6-II.globals"));
         EXPECT_FALSE (s.editor->getDialog().getText().contains ("temporarily"));
     }
-    pump (300);
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "ui", "exchange-not-set-up.png");
 }
 
@@ -223,7 +223,7 @@ TEST (ScriptEditorClose, AsksBeforeUnsavedCodeIsLost)
     EXPECT_EQ (s.editor->getDialog().getType(), (int) QvoDialogWindow::confirmation);
     EXPECT_EQ (s.editor->getDialog().getTitle(), "CLOSE SCRIPT?");
     EXPECT_TRUE (s.editor->getDialog().getText().contains ("\"New Script\""));
-    pump (300);
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "ui", "script-close-question.png");
     s.editor->getDialog().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), nullptr);
     EXPECT_EQ (scripts.getNumTabs(), 1);
@@ -284,12 +284,12 @@ TEST (Dialogs, TheBodyHidesThePageBehindAtEverySize)
     for (const int step : { 1, 5 })
     {
         s.editor->setGuiScale (step);
-        pump (100);
+        MessagePump::drain (3);
         for (const auto& c : cases)
         {
             const auto page = s.editor->createComponentSnapshot (s.editor->getLocalBounds());
             dialog.showDialog (c.type, c.title, "Some text to read, over a page full of controls.", nullptr);
-            pump (400);   // past the fade-in
+            MessagePump::untilFadesEnd();   // past the fade-in
             ASSERT_TRUE (dialog.isVisible());
             EXPECT_FLOAT_EQ (dialog.getAlpha(), 1.0f) << c.title;
 
@@ -343,7 +343,7 @@ TEST (Dialogs, TheBodyHidesThePageBehindAtEverySize)
 
             TestOutput::writePng (shot, "ui", "dialog-" + juce::String (c.type) + "-" + juce::String (s.editor->getWidth()) + ".png");
             dialog.hideDialog();
-            pump (300);
+            MessagePump::untilFadesEnd();
         }
     }
     s.editor->setGuiScale (3);

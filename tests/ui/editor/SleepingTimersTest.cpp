@@ -14,12 +14,10 @@ using namespace EditorTest;
 
 namespace
 {
-    /** Pumps until the condition holds, at most about four seconds. */
+    /** Pumps until the condition holds (or a bound far beyond any normal delay). */
     bool eventually (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200 && ! condition(); ++i)
-            pump (20);
-        return condition();
+        return MessagePump::until (condition);
     }
 
     void play (PluginProjectAudioProcessor& p, const juce::MidiMessage& message)
@@ -41,8 +39,8 @@ TEST (SleepingTimers, TheMidiLogSleepsUntilAMessageComesAndAgainOnceItIsShown)
     auto* monitor = editor.getMidiMonitor();
     ASSERT_TRUE (monitor->isAcceptingEntries());
 
-    // Shown with nothing coming: nothing to drain.
-    pump (100);
+    // Shown with nothing coming: nothing to drain, once what the editor posted is delivered.
+    MessagePump::drain (3);
     EXPECT_FALSE (monitor->isDraining());
     const int before = monitor->getLineCount();
 
@@ -67,7 +65,8 @@ TEST (SleepingTimers, TheMidiLogSleepsUntilAMessageComesAndAgainOnceItIsShown)
     editor.handleControlEvent ({}, "btn_Show_MidiMonitor", 0.0);
     ASSERT_FALSE (monitor->isAcceptingEntries());
     play (p, juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100));
-    pump (100);
+    EXPECT_FALSE (p.midiMonitorFeed.hasEntries());
+    MessagePump::drain (3);
     EXPECT_FALSE (monitor->isDraining());
     EXPECT_EQ (monitor->getLineCount(), before + 13);
 
@@ -90,7 +89,7 @@ TEST (SleepingTimers, TheVoiceMonitorFollowsThePlayerOnlyWhileASequenceIsShown)
     auto& editor = fresh.openEditor();
     auto* voices = editor.getVoiceMonitor();
 
-    pump (100);
+    MessagePump::drain (3);
     EXPECT_FALSE (voices->isShowingSequence());
     EXPECT_FALSE (voices->isFollowingPosition()) << "nothing loaded";
 
@@ -126,7 +125,7 @@ TEST (SleepingTimers, TheVoiceMonitorFollowsThePlayerOnlyWhileASequenceIsShown)
     p.midiFilePlayer->setPlaying (false);
     voices->clearSequence();
     EXPECT_FALSE (voices->isFollowingPosition());
-    pump (100);
+    MessagePump::drain (3);   // nothing posted before starts it again
     EXPECT_FALSE (voices->isFollowingPosition());
 }
 
@@ -144,7 +143,7 @@ TEST (SleepingTimers, TheRecorderCollectsOnlyWhileItRecords)
 
     // Recording, the timer keeps collecting what is played.
     play (p, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    pump (300);
+    EXPECT_TRUE (eventually ([&] { return ! recorder.isEmpty(); }));
     EXPECT_TRUE (recorder.isCollecting());
     EXPECT_FALSE (recorder.isEmpty());
 

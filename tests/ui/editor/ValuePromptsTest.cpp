@@ -80,19 +80,26 @@ TEST (ValuePrompts, ALongPressOpensTheEntryWhileTheButtonIsStillDown)
     drawbar->setValue (1.0, juce::sendNotificationSync);
     const auto at = s.centreOf (*drawbar);
 
-    // Released after 800 ms: no entry.
+    // Released after 800 ms: no entry. The release is sent from a timer of the
+    // framework's that falls due 800 ms after the press, 200 ms before the slider's own:
+    // timers fire in the order they fall due, however late the machine runs them.
     s.press (at);
-    pump (800);
-    s.release (at);
+    bool released = false;
+    juce::Timer::callAfterDelay (QvoLongPressSlider::longPressMs - 200, [&]
+    {
+        s.send (at, {});
+        released = true;
+    });
+    ASSERT_TRUE (MessagePump::until ([&] { return released; }));
+    EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt(), nullptr);
+
+    // Nor later: a timer that falls due after the slider's has fired.
+    ASSERT_TRUE (MessagePump::timerTicks (1, 300));
     EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt(), nullptr);
 
     // Held: the entry opens before the release.
-    pump (300);
-    EXPECT_EQ (s.editor->getSurfacePrompt().getPrompt(), nullptr);
     s.press (at);
-    pump (1000);
-    for (int i = 0; i < 40 && s.editor->getSurfacePrompt().getPrompt() == nullptr; ++i)
-        pump (50);
+    EXPECT_TRUE (MessagePump::until ([&] { return s.editor->getSurfacePrompt().getPrompt() != nullptr; }));
     auto* prompt = s.editor->getSurfacePrompt().getPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (prompt->isVisible());
@@ -186,7 +193,7 @@ TEST (ValuePrompts, TextThatIsNotANumberIsRefusedAndTheControlStaysAsItWas)
             field.keyPressed (*k == '\b' ? juce::KeyPress (juce::KeyPress::backspaceKey)
                                           : juce::KeyPress ((int) *k, {}, (juce::juce_wchar) *k));
         field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pump (50);
+        MessagePump::drain (3);   // the field reports Return through the message queue
 
         EXPECT_NEAR (slider->getValue(), c.after, 1.0e-6);
         EXPECT_NEAR (s.parameter (c.id), c.after, 1.0e-6);
@@ -198,7 +205,7 @@ TEST (ValuePrompts, TextThatIsNotANumberIsRefusedAndTheControlStaysAsItWas)
             if (juce::String (c.keys) == "abc")
                 s.picture ("value_entry_refused");
             field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-            pump (50);
+            MessagePump::drain (3);
             EXPECT_FALSE (prompt->isVisible());
             EXPECT_NEAR (slider->getValue(), c.after, 1.0e-6) << "Escape leaves the control alone";
         }

@@ -24,7 +24,7 @@ struct HelpOnScreen : EditorOnScreen
     HelpOnScreen()
     {
         editor->getSurface()->showPanel ("HELP");
-        pump (100);
+        settle();
         view = dynamic_cast<QvoHtmlTextEdit*> (editor->getSurface()->findPanelChild ("text_Help"));
     }
 
@@ -41,7 +41,7 @@ struct HelpOnScreen : EditorOnScreen
                 const auto caret = text.getCaretRectangleForCharIndex (link.start);
                 // The link may lie below the visible part: bring it into view first.
                 view->getViewport().setViewPosition (0, juce::jmax (0, caret.getY() - 40));
-                pump (30);
+                settle();
                 const int position = view->getViewport().getViewPositionY();
                 click (pointIn (text, caret.getCentre().translated (2, 0)));
                 return position;
@@ -105,7 +105,7 @@ TEST (HelpBrowser, LinksHistoryAndScrollPositions)
     for (const char* page : { "help_main_screen.htm", "help_remote_input.htm" })
     {
         editor.showHelpPage (page);
-        s.pump (50);
+        s.settle();
         EXPECT_GT (s.view->getNumImages(), 0) << page;
         TestOutput::writePng (editor.createComponentSnapshot (editor.getLocalBounds()), "help", juce::String (page) + ".png");
     }
@@ -158,7 +158,7 @@ TEST (HelpBrowser, SearchLooksAtTheTextOfThePagesInOrder)
     {
         editor.handleControlEvent ("ZW62", "btn_Help_next", 1.0);
         visited.addIfNotAlreadyThere (editor.currentHelpPage());
-        s.pump (20);
+        s.settle();
     }
     EXPECT_TRUE (editor.getDialog().isVisible());
     EXPECT_EQ (editor.getDialog().getTitle(), "End of search");

@@ -4,6 +4,7 @@
 
 #include "SurfaceFixture.h"
 
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "ui/StandaloneServices.h"
 #include "widgets/ImgAnimation.h"
@@ -400,7 +401,8 @@ TEST (SurfaceBuild, TheStandaloneProgramGetsItsSettingsPage)
         ++events;
     };
     close->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (MessagePump::until ([&] { return events > 0; }));   // the click is posted
+    MessagePump::drain (2);
     EXPECT_EQ (events, 1);
 }
 

@@ -33,9 +33,10 @@ namespace
         double value;
     };
 
-    void pump (int ms)
+    /** Until what was posted has been delivered, and what that posted in turn. */
+    void settle()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        MessagePump::drain (2);
     }
 
     /** The fixture in a window on the display; mouse actions go in through the window's
@@ -59,10 +60,8 @@ namespace
             // late focus change would close an open list.
             ui->toFront (true);
 
-            for (int i = 0; i < 20 && ! ui->getPeer()->isFocused(); ++i)
-                pump (25);
-
-            pump (50);
+            MessagePump::until ([this] { return ui->getPeer()->isFocused(); });
+            settle();
         }
 
         ~OnScreen()
@@ -88,7 +87,7 @@ namespace
             send (p, {});
             send (p, juce::ModifierKeys::leftButtonModifier);
             send (p, {});
-            pump (10);
+            settle();
         }
 
         void click (juce::Component& c) { click (centreOf (c)); }
@@ -103,7 +102,7 @@ namespace
                 send (from + (to - from) * ((float) i / (float) steps), juce::ModifierKeys::leftButtonModifier);
 
             send (to, {});
-            pump (10);
+            settle();
         }
 
         std::vector<Event> take()
@@ -134,7 +133,7 @@ TEST (SurfaceEvents, ButtonsReportOneEventPerClick)
 {
     OnScreen s;
     s.ui->showPanel ("Controls");
-    pump (20);
+    settle();
 
     // A latching image button sends its new state; a plain text button always 0.
     auto* latch = find<ImgToggleButton> (*s.ui, "btn_Latch");
@@ -193,7 +192,7 @@ TEST (SurfaceEvents, KnobsSlidersAndTheirValues)
 {
     OnScreen s;
     s.ui->showPanel ("Controls");
-    pump (20);
+    settle();
 
     auto* drive = find<ImgRotaryKnob> (*s.ui, "knb_Drive");
     const auto c = s.centreOf (*drive);
@@ -221,7 +220,7 @@ TEST (SurfaceEvents, ChoicesPadSelectorLabelAndIncludedSurface)
 {
     OnScreen s;
     s.ui->showPanel ("Displays");
-    pump (20);
+    settle();
 
     // The custom choice box opens its list; a click on an item reports its ID.
     auto* custom = find<QvoCustomComboBox> (*s.ui, "cmb_Custom");
@@ -305,7 +304,7 @@ TEST (SurfaceEvents, KeyboardNotesUnlessSuppressed)
 {
     OnScreen s;
     s.ui->showPanel ("Controls");
-    pump (20);
+    settle();
 
     std::vector<juce::MidiMessage> played;
     s.ui->onKeyboardMidi = [&] (const juce::MidiMessage& m) { played.push_back (m); };
@@ -462,7 +461,7 @@ TEST (SurfacePicture, EveryPageOfTheFixture)
     for (auto* name : { "Controls", "Displays", "Rules" })
     {
         ui->showPanel (name);
-        pump (30);
+        settle();
         const auto image = ui->createComponentSnapshot (ui->getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (TestOutput::writePng (image, "ui-layout", juce::String ("fixture-") + name + ".png").existsAsFile());
 

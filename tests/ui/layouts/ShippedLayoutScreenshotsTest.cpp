@@ -6,6 +6,7 @@
 
 #include "core/ControlTable.h"
 #include "resources/EmbeddedResources.h"
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "ui/StandaloneServices.h"
 #include "ui/layout/PluginUI.h"
@@ -26,9 +27,10 @@ namespace
         return data != nullptr ? juce::String::fromUTF8 (data, size) : juce::String();
     }
 
-    void pump (int ms)
+    /** Until what was posted has been delivered, and what that posted in turn. */
+    void settle()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        MessagePump::drain (2);
     }
 
     bool hasComponentWithId (juce::Component& parent, const juce::String& id)
@@ -71,7 +73,7 @@ namespace
         const auto s = juce::jmin ((float) window.width / (float) surfaceWidth, (float) window.height / (float) surfaceHeight);
         ui.setTransform (juce::AffineTransform::scale (s).translated (((float) window.width - (float) surfaceWidth * s) * 0.5f,
                                                                     ((float) window.height - (float) surfaceHeight * s) * 0.5f));
-        pump (20);
+        settle();
 
         juce::Image image (juce::Image::RGB, window.width, window.height, true);
         {
@@ -160,7 +162,7 @@ TEST (ShippedLayoutsBuilt, EveryElementIsBuiltAndEveryPagePhotographed)
         for (auto* panel : panels)
         {
             ui.showPanelById (panel->getComponentID());
-            pump (30);
+            settle();
 
             for (auto window : { smallestWindow, largestWindow })
             {
@@ -206,7 +208,7 @@ TEST (ShippedLayoutsBuilt, TheStandaloneProgramAddsItsDevicePage)
         }
 
         ui.showPanelById ("panel_device_settings");
-        pump (30);
+        settle();
 
         for (auto window : { smallestWindow, largestWindow })
         {

@@ -12,7 +12,6 @@
 #include <cmath>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 
 namespace
 {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 
 namespace
 {
@@ -122,14 +121,16 @@ TEST (DrawbarPresetIcons, DrawnFromThePresetTableAndStoredAfterConfirmation)
     EXPECT_EQ (dialog.getTitle(), "STORE UPPER PRESET?");
     EXPECT_EQ (dialog.getText(), "Store Upper B registration to preset n. 3 ");
     e.click (dialog.getCancelButton());
-    pump (300);
+    MessagePump::drain (3);
     EXPECT_EQ (presetOf (*e.processor, 0, 3), stored3);
     EXPECT_EQ (e.processor->getGlobalSetting ("UP3", "none"), "none");
 
     e.click (*iconAt (*panel, 162));
     ASSERT_TRUE (dialog.isVisible());
     e.click (dialog.getOkButton());
-    pump (300);   // the keys are saved and the icons rebuilt by the message
+    // The keys are saved, and the icons rebuilt by the message that follows.
+    MessagePump::until ([&] { return e.processor->getGlobalSetting ("UP3", "none") != "none"; });
+    MessagePump::drain (3);
     EXPECT_EQ (presetOf (*e.processor, 0, 3), registration);
     EXPECT_EQ (e.processor->getGlobalSetting ("UP3", "none"), "0.875,0.75,1,0,0,0,0,0,0.125");
     EXPECT_EQ (presetOf (*e.processor, 1, 3), lower3) << "the lower manual is left alone";

@@ -7,6 +7,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SettingsLocation.h"
+#include "support/FadesEnd.h"
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "support/XScreen.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
@@ -18,11 +20,6 @@
 
 namespace MapTableTest
 {
-inline void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 /** Plays one block holding a controller message on a thread of its own, as a host's
     audio thread would. */
 inline void sendControllerFromAudioThread (PluginProjectAudioProcessor& processor, int channel, int controller, int value)
@@ -56,9 +53,8 @@ struct EditorOnScreen
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
         editor->toFront (true);
-        for (int i = 0; i < 20 && ! editor->getPeer()->isFocused(); ++i)
-            pump (25);
-        pump (100);   // what the construction posted
+        MessagePump::until ([this] { return editor->getPeer()->isFocused(); });
+        MessagePump::drain (3);   // what the construction posted, and what that posted
     }
 
     ~EditorOnScreen()
@@ -85,7 +81,7 @@ struct EditorOnScreen
         for (int i = 0; i < tabs.getNumTabs(); ++i)
             if (tabs.getTabContentComponent (i) == surface().getPanel (panelId))
                 tabs.setCurrentTabIndex (i);
-        pump (50);
+        MessagePump::drain (3);
     }
 
     juce::Point<float> centreOf (juce::Component& c) const
@@ -107,7 +103,7 @@ struct EditorOnScreen
         send (p, {});
         send (p, button);
         send (p, {});
-        pump (20);
+        MessagePump::drain (3);   // what the click posted (a button's own click, say)
     }
 
     void click (juce::Component& c, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
@@ -125,7 +121,7 @@ struct EditorOnScreen
         send (p, {});
         send (p, juce::ModifierKeys::leftButtonModifier);
         send (p, {});
-        pump (20);
+        MessagePump::drain (3);
     }
 
     std::unique_ptr<PluginProjectAudioProcessor> processor;

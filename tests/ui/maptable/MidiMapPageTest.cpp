@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 
 namespace
 {
@@ -79,7 +78,7 @@ TEST (MidiMapPage, ResetAllAsksAndOnlyOkResets)
         EXPECT_EQ (dialog.getTitle(), "RESET MAP?");
         EXPECT_EQ (ccOf (map, 6), 97) << "nothing before the answer";
         e.click (ok ? dialog.getOkButton() : dialog.getCancelButton());
-        pump (50);
+        MessagePump::drain (3);
         EXPECT_EQ (ccOf (map, 6), expected) << (ok ? "OK" : "Cancel");
     }
 }

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 using MapTableTest::sendControllerFromAudioThread;
 
 namespace
@@ -43,29 +42,31 @@ Type* findChild (juce::Component& root)
     return nullptr;
 }
 
-/** Chooses a file in the file dialog that is open, as a user types its name there. */
+/** The file dialog that is open, if one is. */
+juce::FileChooserDialogBox* openFileDialog()
+{
+    auto* manager = juce::ModalComponentManager::getInstance();
+    for (int m = 0; m < manager->getNumModalComponents(); ++m)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
+            return box;
+    return nullptr;
+}
+
+/** Chooses a file in the file dialog once it is open, as a user types its name there. */
 bool chooseFile (const juce::File& file)
 {
-    for (int attempt = 0; attempt < 25; ++attempt)
-    {
-        auto* manager = juce::ModalComponentManager::getInstance();
-        for (int m = 0; m < manager->getNumModalComponents(); ++m)
-        {
-            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
-            {
-                auto* browser = findChild<juce::FileBrowserComponent> (*box);
-                if (browser == nullptr)
-                    return false;
-                browser->setRoot (file.getParentDirectory());
-                browser->setFileName (file.getFileName());
-                box->exitModalState (1);
-                pump (100);
-                return true;
-            }
-        }
-        pump (20);
-    }
-    return false;
+    if (! MessagePump::until ([] { return openFileDialog() != nullptr; }))
+        return false;
+
+    auto* box = openFileDialog();
+    auto* browser = findChild<juce::FileBrowserComponent> (*box);
+    if (browser == nullptr)
+        return false;
+    browser->setRoot (file.getParentDirectory());
+    browser->setFileName (file.getFileName());
+    box->exitModalState (1);
+    // The dialog's end is posted, and the choice it makes is handled then.
+    return MessagePump::until ([] { return openFileDialog() == nullptr; }) && MessagePump::drain (3);
 }
 
 /** The map's own document with some entries given other controllers and channels. */
@@ -83,9 +84,7 @@ juce::String mapWith (QvoMidiMapManager& map, std::initializer_list<std::tuple<c
 
 bool dialogCloses (QvoDialogWindow& dialog)
 {
-    for (int i = 0; i < 40 && dialog.isVisible(); ++i)
-        pump (25);
-    return ! dialog.isVisible();
+    return MessagePump::until ([&dialog] { return ! dialog.isVisible(); });
 }
 } // namespace
 
@@ -122,7 +121,8 @@ TEST (MidiMapTable, ShowsAControllerLearnedByARightClick)
     EXPECT_EQ (shownCell (*table, MidiMapCells::controller, e.map().findEntryIndex ("sld_Volume")), "7") << "only that row";
 
     // The picture once the dialog has faded and the bubble of the press has gone.
-    pump (1300);
+    MessagePump::until ([&] { return ! e.editor->getValueBubble()->isVisible(); });
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "maptable",
                           "settings_map_table_after_learn.png");
 }
@@ -171,7 +171,7 @@ TEST (MidiMapTable, ShowsAnImportedMapAndTheResets)
     auto* resetSelected = e.surface().findPanelChild ("btn_MidiMap_ResetSelected");
     ASSERT_NE (resetSelected, nullptr);
     e.click (*resetSelected);
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (shownAssignment (*table, treble), "10/OMNI");
     EXPECT_EQ (shownAssignment (*table, volume), "34/2") << "only the selected row";
 
@@ -182,7 +182,7 @@ TEST (MidiMapTable, ShowsAnImportedMapAndTheResets)
     auto& dialog = e.editor->getDialog();
     ASSERT_TRUE (dialog.isVisible());
     e.click (dialog.getOkButton());
-    pump (50);
+    MessagePump::drain (3);
     EXPECT_EQ (shownAssignment (*table, volume), "7/OMNI");
     EXPECT_EQ (shownAssignment (*table, treble), "10/OMNI");
 }

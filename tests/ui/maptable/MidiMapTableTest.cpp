@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 using MapTableTest::sendControllerFromAudioThread;
 
 namespace
@@ -153,7 +152,7 @@ TEST (MidiMapTable, CheckButtonsSetTheFlagsAtOnceAndWaitForTheNextSave)
 
         // The table shows the flag from the entry, also after the table is rebuilt.
         e.editor->actionListenerCallback ("RefreshMidiMap");
-        pump (20);
+        MessagePump::drain (3);
         auto* shown = dynamic_cast<ImgToggleButton*> (table->getTableListBox().getCellComponent (c.column, c.row));
         ASSERT_NE (shown, nullptr);
         EXPECT_TRUE (shown->getToggleState());
@@ -192,7 +191,7 @@ TEST (MidiMapTable, DoubleClickOnANameAssignsTheControllerReceivedLastOnce)
     EXPECT_EQ (MapEntries (map).fields, untouched.fields) << "nothing received yet: nothing assigned";
 
     sendControllerFromAudioThread (*e.processor, 3, 74, 90);
-    pump (50);
+    MessagePump::drain (3);
     map.getMapFile().deleteFile();
 
     e.doubleClick (nameCell (2));
@@ -227,7 +226,7 @@ TEST (MidiMapTable, ACellTypedOnScreenChangesItsEntry)
     auto* cell = dynamic_cast<juce::Label*> (list.getCellComponent (MidiMapCells::controller, row));
     ASSERT_NE (cell, nullptr);
     e.doubleClick (e.centreOf (*cell));
-    pump (300);
+    MessagePump::untilFadesEnd();
 
     // The full-window overlay takes the text, its prompt naming the parameter of the row.
     EXPECT_EQ (cell->getCurrentTextEditor(), nullptr);
@@ -240,7 +239,8 @@ TEST (MidiMapTable, ACellTypedOnScreenChangesItsEntry)
     EXPECT_EQ (overlay->getTextField().getText(), table->getCellText (MidiMapCells::controller, row));
     overlay->getTextField().setText ("Off", true);
     overlay->getTextField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (300);
+    MessagePump::until ([&] { return ! overlay->isVisible(); });
+    MessagePump::drain (3);
     EXPECT_FALSE (overlay->isVisible());
 
     EXPECT_EQ (entryAt (e.map(), row).cc, -1);

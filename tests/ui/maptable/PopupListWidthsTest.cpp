@@ -10,10 +10,30 @@
 #include <gtest/gtest.h>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 
 namespace
 {
+/** Until what was posted has been delivered, the window has the focus (a list closes when
+    it moves) and nothing fades. */
+void settle (EditorOnScreen& e)
+{
+    MessagePump::drain (3);
+    MessagePump::until ([&e] { return e.editor->getPeer()->isFocused(); });
+    MessagePump::untilFadesEnd();
+}
+
+/** Until the list has opened and has slid to its full size. */
+bool opens (QvoCustomComboBox& box)
+{
+    return MessagePump::until ([&box] { return box.isPopupOpen(); }) && MessagePump::untilFadesEnd();
+}
+
+/** Until the list has closed and its closing slide has ended. */
+bool closes (QvoCustomComboBox& box)
+{
+    return MessagePump::until ([&box] { return ! box.isPopupOpen(); }) && MessagePump::untilFadesEnd();
+}
+
 QvoCustomComboBox* listOn (EditorOnScreen& e, const char* panelId, const char* listId)
 {
     auto* panel = e.surface().getPanel (panelId);
@@ -47,13 +67,10 @@ TEST (PopupListWidths, IconListsOpenAsWideAsTheirLongestEntry)
         auto* page = box->getParentComponent();
         ASSERT_NE (page, nullptr);
         e.showPanel (c.panelId);
-        pump (600);   // the page settles (the help page loads its text and takes the focus)
+        settle (e);   // the page settles (the help page loads its text and takes the focus)
 
         e.click (*box);
-        for (int i = 0; i < 200 && ! box->isPopupOpen(); ++i)
-            pump (10);
-        ASSERT_TRUE (box->isPopupOpen()) << c.listId;
-        pump (100);
+        ASSERT_TRUE (opens (*box)) << c.listId;
 
         const auto bounds = box->getFinalPopupBounds();
         // Still open, at its full size, when the picture is taken.
@@ -69,8 +86,7 @@ TEST (PopupListWidths, IconListsOpenAsWideAsTheirLongestEntry)
 
         TestOutput::writePng (e.editor->createComponentSnapshot (e.editor->getLocalBounds()), "ui", c.picture);
         box->hidePopup();
-        for (int i = 0; i < 200 && box->isPopupOpen(); ++i)
-            pump (10);
+        EXPECT_TRUE (closes (*box)) << c.listId;
     }
 }
 
@@ -83,18 +99,15 @@ TEST (PopupListWidths, NotificationListTakesTheMeasuredTextWidth)
     bell.refresh();
     ASSERT_GT (bell.listWidth, 200);
     e.processor->sendActionMessage ("ShowNotifications");
-    pump (200);
+    settle (e);
 
     auto* page = e.surface().getTabs().getTabContentComponent (0);
     ASSERT_EQ (bell.popup->getParentComponent(), page);
     e.surface().getTabs().setCurrentTabIndex (0);
-    pump (100);
+    settle (e);
 
     e.click (*bell.popup);
-    for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
-        pump (10);
-    ASSERT_TRUE (bell.popup->isPopupOpen());
-    pump (100);
+    ASSERT_TRUE (opens (*bell.popup));
 
     const auto bounds = bell.popup->getFinalPopupBounds();
     EXPECT_EQ (bounds.getWidth(), juce::jmin (bell.listWidth + 10, page->getWidth() - 40 - 32));
@@ -106,20 +119,16 @@ TEST (PopupListWidths, NotificationListTakesTheMeasuredTextWidth)
 
     // A text wider than the page is held to the page less the bell's place.
     bell.popup->hidePopup();
-    for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
-        pump (10);
+    EXPECT_TRUE (closes (*bell.popup));
     bell.unread.add ({ 9, "2026-12-03", juce::String::repeatedString ("A very long notification text ", 8), "https://zw6.invalid/c" });
     bell.refresh();
     e.processor->sendActionMessage ("ShowNotifications");
-    pump (200);
+    settle (e);
     e.click (*bell.popup);
-    for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
-        pump (10);
-    ASSERT_TRUE (bell.popup->isPopupOpen());
+    ASSERT_TRUE (opens (*bell.popup));
     EXPECT_EQ (bell.popup->getFinalPopupBounds().getWidth(), page->getWidth() - 72);
     bell.popup->hidePopup();
-    for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
-        pump (10);
+    EXPECT_TRUE (closes (*bell.popup));
 }
 
 TEST (PopupListWidths, EveryNotificationShowsItsWholeText)
@@ -135,16 +144,11 @@ TEST (PopupListWidths, EveryNotificationShowsItsWholeText)
     const auto openList = [&]
     {
         e.click (*bell.popup);
-        for (int i = 0; i < 200 && ! bell.popup->isPopupOpen(); ++i)
-            pump (10);
-        pump (100);
-        return bell.popup->isPopupOpen();
+        return opens (*bell.popup) && bell.popup->isPopupOpen();
     };
     const auto waitUntilClosed = [&]
     {
-        for (int i = 0; i < 200 && bell.popup->isPopupOpen(); ++i)
-            pump (10);
-        pump (150);   // the closing animation has ended
+        EXPECT_TRUE (closes (*bell.popup));
     };
     const auto closeList = [&]
     {
@@ -177,7 +181,7 @@ TEST (PopupListWidths, EveryNotificationShowsItsWholeText)
             bell.unread.add ({ id++, "2026-12-01", text, "https://zw6.invalid/" + juce::String (id) });
         bell.refresh();
         e.processor->sendActionMessage ("ShowNotifications");
-        pump (200);
+        settle (e);
 
         ASSERT_TRUE (openList()) << texts.joinIntoString (", ");
         expectWholeTexts (texts.joinIntoString (", "));

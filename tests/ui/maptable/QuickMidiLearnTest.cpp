@@ -14,7 +14,6 @@
 #include <thread>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 
 namespace
 {
@@ -46,9 +45,7 @@ float parameterValue (PluginProjectAudioProcessor& processor, const char* contro
 /** Waits for the dialog's fade-out. */
 bool dialogCloses (QvoDialogWindow& dialog)
 {
-    for (int i = 0; i < 40 && dialog.isVisible(); ++i)
-        pump (25);
-    return ! dialog.isVisible();
+    return MessagePump::until ([&dialog] { return ! dialog.isVisible(); });
 }
 }
 
@@ -112,7 +109,7 @@ TEST (QuickMidiLearn, OkCancelsAndOtherControlsDescribeTheirEntry)
     EXPECT_TRUE (dialogCloses (dialog));
     EXPECT_EQ (e.map().pendingLearnEntry.load(), -1);
     playBlock (*e.processor, juce::MidiMessage::controllerEvent (2, 14, 0));
-    pump (20);
+    MessagePump::drain (3);
     const auto after = entryOf (e.map(), "sld_db_up_b3");
     EXPECT_EQ (after.cc, before.cc);
     EXPECT_EQ (after.channel, before.channel);

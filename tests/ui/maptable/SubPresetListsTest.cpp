@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 using MapTableTest::EditorOnScreen;
-using MapTableTest::pump;
 
 namespace
 {
@@ -79,7 +78,7 @@ TEST (SubPresetLists, ResetThenTheFileNamesAndStoringUnderATypedName)
             EXPECT_EQ (dialog.getTitle(), "ERROR");
             EXPECT_EQ (dialog.getText(), "Please type a different name.");
             dialog.hideDialog();
-            pump (300);
+            MessagePump::untilFadesEnd();
         }
         if (c.refused || juce::String (c.name).isEmpty())
         {

@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "resources/EmbeddedResources.h"
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "ui/EditorFileDialogs.h"
 #include "ui/EditorPageContext.h"
@@ -24,9 +25,10 @@
 
 namespace PageTesting
 {
-    inline void pump (int ms)
+    /** Until what was posted has been delivered, and what that posted in turn. */
+    inline void settle()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+        MessagePump::drain (3);
     }
 
     struct FreshSettings
@@ -89,20 +91,27 @@ namespace PageTesting
         void answerDialog (bool ok)
         {
             dialog.keyPressed (juce::KeyPress (ok ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey), nullptr);
-            pump (50);
+            settle();
         }
 
-        bool closeFileDialog()
+        static juce::FileChooserDialogBox* fileDialogOpenNow()
         {
             auto* manager = juce::ModalComponentManager::getInstance();
             for (int m = 0; m < manager->getNumModalComponents(); ++m)
                 if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
-                {
-                    box->exitModalState (0);
-                    pump (100);
-                    return true;
-                }
-            return false;
+                    return box;
+            return nullptr;
+        }
+
+        bool closeFileDialog()
+        {
+            auto* box = fileDialogOpenNow();
+            if (box == nullptr)
+                return false;
+            box->exitModalState (0);
+            MessagePump::until ([] { return fileDialogOpenNow() == nullptr; });
+            settle();
+            return true;
         }
 
         PluginProjectAudioProcessor processor;

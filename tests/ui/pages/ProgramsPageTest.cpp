@@ -96,7 +96,7 @@ TEST (ProgramsPage, EachMenuItemIsTheLayoutsItemOfThatNameAndOpensItsCommand)
         // The menu delivers the item's ID.
         ASSERT_TRUE (menu->onItemSelected != nullptr);
         menu->onItemSelected ((int) c.item);
-        pump (50);
+        settle();
 
         const auto* request = b.fileDialogs.getOpenRequest();
         if (juce::String (c.dialogTitle).isEmpty())
@@ -181,8 +181,7 @@ TEST (ProgramsPage, TheStorePromptOffersTheSelectorsNameAndStoresTheAnswer)
     b.prompts[0].onOk ("Gospel Sunday");
     EXPECT_EQ (b.bank().getNumPrograms(), count + 1);
     EXPECT_EQ (b.bank().getProgramName (b.processor.getCurrentProgram()), "Gospel Sunday");
-    pump (50);
-    EXPECT_TRUE (b.heard.contains (ActionMessages::programChanged));
+    EXPECT_TRUE (MessagePump::until ([&] { return b.heard.contains (ActionMessages::programChanged); }));
 }
 
 TEST (ProgramsPage, AnOutcomeNamesTheImportedProgramOrSelectsTheNewBanksFirst)

@@ -48,7 +48,7 @@ namespace
                 audio.clear();
                 processor.processBlock (audio, midi);
             }
-            pump (100);   // the recorder collects on the message thread
+            settle();   // what the blocks posted (the recorder collects whenever it is read)
         }
 
         VoiceMonitor voices;
@@ -93,7 +93,7 @@ TEST (SessionRecorderPage, AuditionPlaysTheSessionAndDiscardStartsANewOne)
     b.playNotes (2);
 
     b.page.handle (PageBench::press ("btn_AuditionView"), 1.0);
-    pump (50);
+    EXPECT_TRUE (MessagePump::until ([&] { return b.heard.contains (ActionMessages::auditionMidiFile); }));
     EXPECT_TRUE (b.heard.contains (ActionMessages::auditionMidiFile));
 
     // What the editor does with that message: stop, hand over, play, show the page.

@@ -16,9 +16,7 @@ namespace
         bound is reached; a bound, not a measurement. */
     bool dialogShows (EditorOnScreen& s, const juce::String& phrase)
     {
-        for (int i = 0; i < 100 && ! (s.dialog().isVisible() && s.dialog().getText().contains (phrase)); ++i)
-            pump (20);
-        return s.dialog().isVisible() && s.dialog().getText().contains (phrase);
+        return MessagePump::until ([&] { return s.dialog().isVisible() && s.dialog().getText().contains (phrase); });
     }
 
     juce::StringArray rotaryList (EditorOnScreen& s)

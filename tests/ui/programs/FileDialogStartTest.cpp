@@ -75,7 +75,7 @@ TEST (FileDialogStart, AMissingRememberedFolderStartsAtHomeWithNoNameSuggested)
     EditorOnScreen s;
     recordANote (s.processor);
     s.editor->handleControlEvent ({}, "btn_AuditionView", 1.0);
-    s.pump (100);
+    s.settle();
     s.processor.midiFilePlayer->setPlaying (false);
     s.table().getTableListBox().selectRow (1);
 
@@ -138,7 +138,7 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     EXPECT_EQ (browser->getRoot(), folder);
     EXPECT_TRUE (browser->isFileSuitable (written));
     ASSERT_TRUE (s.chooseFile (written));
-    s.pump (50);
+    s.settle();
     EXPECT_EQ (s.dialog().getTitle(), "PROGRAM IMPORTED SUCCESSFULLY");
     s.answerDialog (true);
 
@@ -161,7 +161,7 @@ TEST (FileDialogStart, ANameTypedWithoutExtensionIsWrittenWithItAndImportedBack)
     // A MIDI take typed as "take" is "take.mid".
     recordANote (s.processor);
     s.editor->handleControlEvent ({}, "btn_AuditionView", 1.0);
-    s.pump (100);
+    s.settle();
     s.editor->saveMidiFileCommand();
     ASSERT_TRUE (s.chooseFile (folder.getChildFile ("take")));
     EXPECT_TRUE (folder.getChildFile ("take.mid").existsAsFile());

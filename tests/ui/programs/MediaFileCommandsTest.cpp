@@ -127,7 +127,7 @@ TEST (MediaFileCommands, MidiFilesLoadAndSave)
     recorder.recording = true;
     recorder.recordBlock (played, 512);
     recorder.recording = false;
-    s.pump (100);
+    s.settle();
 
     const auto saved = s.files.getChildFile ("take.mid");
     saved.replaceWithText (juce::String::repeatedString ("x", 100000));
@@ -204,8 +204,7 @@ TEST (WavRender, BusyDialogClosesAndTheFileIsReplaced)
     EXPECT_EQ (s.dialog().getText(), "Please wait while the Audio Rendering process completes.");
     EXPECT_EQ (s.processor.getGlobalSetting ("lastAudioFileDirectory", {}), s.files.getFullPathName());
 
-    for (int i = 0; i < 300 && s.dialog().isVisible(); ++i)
-        s.pump (50);
+    MessagePump::until ([&] { return ! s.dialog().isVisible(); }, 60000);
     EXPECT_FALSE (s.dialog().isVisible()) << "the busy dialog closes when the render ends";
 
     juce::WavAudioFormat wav;
@@ -225,15 +224,14 @@ TEST (WavRender, AFailureIsShownWithItsReasonAndASecondRenderIsRefused)
     // The render cannot write into a folder that does not exist.
     s.editor->renderWavFileCommand();
     ASSERT_TRUE (s.chooseFile (s.files.getChildFile ("missing").getChildFile ("x.wav")));
-    for (int i = 0; i < 100 && s.dialog().getType() == QvoDialogWindow::busy; ++i)
-        s.pump (50);
+    MessagePump::until ([&] { return s.dialog().getType() != QvoDialogWindow::busy; });
     EXPECT_TRUE (s.dialog().isVisible());
     EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::error);
     EXPECT_EQ (s.dialog().getTitle(), "ERROR!");
     EXPECT_TRUE (s.dialog().getText().startsWith ("There was an error while exporting the file.\n"));
     EXPECT_TRUE (s.dialog().getText().contains (s.processor.getLastRenderError()));
     EXPECT_TRUE (s.processor.getLastRenderError().isNotEmpty());
-    s.pump (200);
+    MessagePump::untilFadesEnd();
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "render-error.png");
     s.answerDialog (true);
 
@@ -244,7 +242,9 @@ TEST (WavRender, AFailureIsShownWithItsReasonAndASecondRenderIsRefused)
     EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::error);
     EXPECT_EQ (s.dialog().getText(), "A WAV file is being rendered already. Please wait until it has finished.");
     s.processor.abortSessionRender();
-    s.pump (300);
+    // The render running already has stopped; no second one was started beside it.
+    EXPECT_TRUE (MessagePump::until ([&] { return ! s.processor.offlineRenderActive.load(); }));
+    s.settle();
     EXPECT_FALSE (s.files.getChildFile ("second.wav").exists());
 }
 

@@ -157,7 +157,8 @@ TEST (ProgramMenu, ExportsNeedASelectedRowAndOpenNoDialogWithout)
     {
         s.editor->getProgramsPage().handleMenu (item);
         EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr) << (int) item;
-        EXPECT_EQ (s.openFileDialog(), nullptr) << (int) item;
+        s.settle();   // a file dialog the command had asked for would be open by now
+        EXPECT_EQ (s.fileDialogOpenNow(), nullptr) << (int) item;
         EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::selfClosingMessage);
         EXPECT_EQ (s.dialog().getTitle(), "ERROR");
         EXPECT_EQ (s.dialog().getText(), "Please select a Program to export.");
@@ -245,11 +246,11 @@ TEST (ProgramMenu, ImportBankAsksFirstAndSelectsProgramZero)
     s.editor->removeActionListener (&log);
 
     s.processor.setCurrentProgram (4);
-    s.pump (50);
+    s.settle();
     s.editor->getProgramsPage().handleMenu (ProgramMenuItem::importBank);
     s.answerDialog (true);
     ASSERT_TRUE (s.chooseFile (exported));
-    s.pump (100);
+    s.settle();
     EXPECT_EQ (s.dialog().getTitle(), "BANK IMPORTED!");
     EXPECT_EQ (s.processor.getCurrentProgram(), 0);
     EXPECT_EQ (s.editor->getSelectedProgramRow(), 0);
@@ -260,13 +261,13 @@ TEST (ProgramMenu, FactoryBankRevertAndImportedProgramInTheSelector)
     EditorOnScreen s;
     s.bank().setProgramAttribute (0, "Name", "Mine");
     s.processor.setCurrentProgram (3);
-    s.pump (50);
+    s.settle();
 
     s.editor->getProgramsPage().handleMenu (ProgramMenuItem::reloadFactoryBank);
     EXPECT_EQ (s.dialog().getTitle(), "RESTORE FACTORY BANK?");
     EXPECT_EQ (s.dialog().getText(), "Do you wish to delete all current Programs and restore the Factory Bank?");
     s.answerDialog (true);
-    s.pump (50);
+    s.settle();
     EXPECT_EQ (s.bank().getPrograms()[0].name, s.bank().getFactoryProgramNames()[0]);
     EXPECT_EQ (s.processor.getCurrentProgram(), 0);
 

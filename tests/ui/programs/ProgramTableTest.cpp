@@ -115,7 +115,7 @@ TEST (ProgramTable, EditsGoThroughTheBankFileAndTheTableShowsThem)
 
     // The bank keeps its own order: a click on a sortable title leaves no sort mark.
     s.table().getTableListBox().getHeader().setSortColumnId (2, true);
-    s.pump (100);
+    s.settle();
     EXPECT_EQ (s.table().getTableListBox().getHeader().getSortColumnId(), 0);
     EXPECT_EQ (table.getCellText (2, 1), "Renamed in the table");
 
@@ -131,14 +131,14 @@ TEST (ProgramTable, AfterARefreshTheCurrentProgramsRowIsSelected)
 {
     EditorOnScreen s;
     s.processor.setCurrentProgram (2);
-    s.pump (50);
+    s.settle();
     s.table().getTableListBox().selectRow (4);
     EXPECT_EQ (s.editor->getSelectedProgramRow(), 4);
 
     s.table().onCellEdited (3, 0, "touch");
     // Until "ProgramChanged" arrives no row is selected...
     EXPECT_EQ (s.editor->getSelectedProgramRow(), -1);
-    s.pump (50);
+    s.settle();
     // ...then the current program's row is.
     EXPECT_EQ (s.editor->getSelectedProgramRow(), 2);
     EXPECT_TRUE (s.table().getTableListBox().isRowSelected (2));
@@ -148,7 +148,7 @@ TEST (ProgramTable, TheStarWritesFavoriteAndColoursTheSelectorItem)
 {
     EditorOnScreen s;
     s.editor->getSurface()->showPanel ("PROGRAMS");
-    s.pump (50);
+    s.settle();
 
     auto& list = s.table().getTableListBox();
     const int row = 3;
@@ -223,7 +223,7 @@ TEST (ProgramTable, DraggingARowWithTheMouseMovesTheProgram)
 {
     EditorOnScreen s;
     s.editor->getSurface()->showPanel ("PROGRAMS");
-    s.pump (100);
+    s.settle();
     juce::StringArray names;
     for (const auto& p : s.bank().getPrograms())
         names.add (p.name);
@@ -240,9 +240,10 @@ TEST (ProgramTable, DraggingARowWithTheMouseMovesTheProgram)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (unmoved[i], i) << "held 700 ms, row " << i;
     // That drag scrolled the rows, which glide on a while: back to the top once they rest.
-    s.pump (1500);
-    s.table().getTableListBox().getViewport()->setViewPosition (0, 0);
-    s.pump (100);
+    auto& viewport = *s.table().getTableListBox().getViewport();
+    EXPECT_TRUE (MessagePump::untilStill ([&viewport] { return viewport.getViewPositionY(); }));
+    viewport.setViewPosition (0, 0);
+    s.settle();
     ASSERT_EQ (s.table().getTableListBox().getViewport()->getViewPositionY(), 0);
 
     // Hold row 5 past the drag delay, carry it to row 2, let go.
@@ -277,13 +278,13 @@ TEST (ProgramTable, RenamingByDoubleClickOpensTheOverlayNamingTheRow)
 {
     EditorOnScreen s;
     s.editor->getSurface()->showPanel ("PROGRAMS");
-    s.pump (100);
+    s.settle();
 
     auto& list = s.table().getTableListBox();
     auto* cell = list.getCellComponent (2, 4);
     ASSERT_NE (cell, nullptr);
-    s.click (s.centreOf (*cell), 2, 0);
-    s.pump (300);
+    s.click (s.centreOf (*cell), 2);
+    MessagePump::untilFadesEnd();
 
     // No editing inside the small cell: the full-window overlay takes the text, its
     // prompt naming the row by its number and the column.
@@ -299,7 +300,8 @@ TEST (ProgramTable, RenamingByDoubleClickOpensTheOverlayNamingTheRow)
 
     overlay->getTextField().setText ("A name typed in the table that runs on too long", true);
     overlay->getTextField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    s.pump (400);
+    MessagePump::until ([&] { return ! overlay->isVisible(); });
+    s.settle();
 
     EXPECT_EQ (s.bank().getPrograms()[4].name, "A name typed in the table that r");
     EXPECT_EQ (s.table().getCellText (2, 4), "A name typed in the table that r");
@@ -338,19 +340,21 @@ TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)
 {
     EditorOnScreen s;
     s.editor->getSurface()->showPanel ("PROGRAMS");
-    s.pump (100);
+    s.settle();
 
     auto* menu = dynamic_cast<QvoSlideMenu*> (s.editor->getSurface()->findComponent (
         "menu_ProgramMenu", s.editor->getSurface()->getPanelByTabName ("PROGRAMS"), 0));
     ASSERT_NE (menu, nullptr);
     menu->showMenu();
-    s.pump (500);
+    MessagePump::until ([&] { return ! menu->isAnimating(); });
+    s.settle();
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "program-menu.png");
 
     auto* item = findLabelWithText (*menu, "Export V1 Bank");
     ASSERT_NE (item, nullptr);
     s.click (s.centreOf (*item));
-    s.pump (500);
+    // The menu slides out before it reports the item.
+    MessagePump::until ([&] { return s.editor->getOpenFileChooser() != nullptr; });
 
     auto* request = s.editor->getOpenFileChooser();
     ASSERT_NE (request, nullptr) << "the click reached the command";
@@ -363,10 +367,11 @@ TEST (ProgramTable, TheMenuItemsReachTheCommandsAndThePageReadsAtBothEndSizes)
     for (int step : { 1, 5 })
     {
         s.editor->setGuiScale (step);
-        s.pump (100);
+        s.settle();
         s.table().getTableListBox().deselectAllRows();
         s.editor->getProgramsPage().handleMenu (ProgramMenuItem::exportProgram);
-        s.pump (300);
+        s.settle();
+        MessagePump::untilFadesEnd();
         TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs",
                               "program-page-size" + juce::String (step) + ".png");
         s.answerDialog (true);

@@ -7,6 +7,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/SettingsLocation.h"
+#include "support/FadesEnd.h"
+#include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "support/XScreen.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
@@ -18,11 +20,6 @@
 
 namespace ProgramsFixture
 {
-    inline void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     /** Removes what a previous test left in the settings folder before the processor
         reads it. */
     struct FreshSettings
@@ -65,9 +62,8 @@ namespace ProgramsFixture
             editor->setTopLeftPosition (0, 0);
             editor->setVisible (true);
             editor->toFront (true);
-            for (int i = 0; i < 20 && ! editor->getPeer()->isFocused(); ++i)
-                pump (25);
-            pump (100);   // what the build posted: "ProgramChanged" selects the current row
+            MessagePump::until ([this] { return editor->getPeer()->isFocused(); });
+            MessagePump::drain (3);   // what the build posted: "ProgramChanged" selects the current row
         }
 
         ~EditorOnScreen()
@@ -75,10 +71,11 @@ namespace ProgramsFixture
             closeFileDialog (false);
             editor->removeFromDesktop();
             editor.reset();
-            pump (20);
+            MessagePump::drain();
         }
 
-        static void pump (int ms) { ProgramsFixture::pump (ms); }
+        /** Until what was posted has been delivered, and what that posted in turn. */
+        static void settle() { MessagePump::drain (3); }
 
         // Mouse actions go in through the window's peer, so that the framework finds the
         // component under the pointer as it does for a user, without the display's one
@@ -101,7 +98,7 @@ namespace ProgramsFixture
                                                  mods.isAnyMouseButtonDown() ? 1.0f : 0.0f, 0.0f, time);
         }
 
-        void click (juce::Point<float> p, int clicks = 1, int settleMs = 150)
+        void click (juce::Point<float> p, int clicks = 1)
         {
             time += 1000;   // far from the last click: this one starts a new count
             send (p, {});
@@ -110,25 +107,31 @@ namespace ProgramsFixture
                 send (p, juce::ModifierKeys::leftButtonModifier);
                 send (p, {});
             }
-            pump (settleMs);
+            settle();
         }
 
-        /** Presses at one point, holds still for a while, moves to another in steps and
-            lets go there. */
+        /** Presses at one point and holds still for holdMs, then moves to another in
+            steps and lets go there. The moves are made in the callback of a timer of the
+            framework's that falls due holdMs after the press: timers fire in the order
+            they fall due, so a widget's own timer started by the press fires before them
+            when it is shorter, and after them when it is longer, however late the machine
+            runs them. */
         void holdAndDrag (juce::Point<float> from, juce::Point<float> to, int holdMs)
         {
             time += 1000;
             send (from, {});
             send (from, juce::ModifierKeys::leftButtonModifier);
-            pump (holdMs);
-            time += holdMs;
-            for (int i = 1; i <= 12; ++i)
+            bool released = false;
+            juce::Timer::callAfterDelay (holdMs, [this, from, to, holdMs, &released]
             {
-                send (from + (to - from) * ((float) i / 12.0f), juce::ModifierKeys::leftButtonModifier);
-                pump (20);
-            }
-            send (to, {});
-            pump (200);
+                time += holdMs;
+                for (int i = 1; i <= 12; ++i)
+                    send (from + (to - from) * ((float) i / 12.0f), juce::ModifierKeys::leftButtonModifier);
+                send (to, {});
+                released = true;
+            });
+            EXPECT_TRUE (MessagePump::until ([&released] { return released; }));
+            settle();
         }
 
         juce::int64 time = 1000;
@@ -140,21 +143,26 @@ namespace ProgramsFixture
         void answerDialog (bool ok)
         {
             dialog().keyPressed (juce::KeyPress (ok ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey), nullptr);
-            pump (50);
+            settle();
         }
 
-        /** The framework's own file dialog (this system has no desktop dialog helper), or
-            nullptr when none is open. */
+        /** The framework's own file dialog (this system has no desktop dialog helper) that
+            is open now, if one is. */
+        static juce::FileChooserDialogBox* fileDialogOpenNow()
+        {
+            auto* manager = juce::ModalComponentManager::getInstance();
+            for (int m = 0; m < manager->getNumModalComponents(); ++m)
+                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
+                    return box;
+            return nullptr;
+        }
+
+        /** The file dialog once it has opened, or nullptr when none opens (after a bound
+            far beyond any normal delay). */
         juce::FileChooserDialogBox* openFileDialog()
         {
-            for (int i = 0; i < 25; ++i)
-            {
-                for (int m = 0; m < juce::ModalComponentManager::getInstance()->getNumModalComponents(); ++m)
-                    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (m)))
-                        return box;
-                pump (20);
-            }
-            return nullptr;
+            MessagePump::until ([] { return fileDialogOpenNow() != nullptr; });
+            return fileDialogOpenNow();
         }
 
         /** Chooses a file in the open file dialog (typing its name in its folder) and
@@ -170,7 +178,9 @@ namespace ProgramsFixture
             browser->setRoot (file.getParentDirectory());
             browser->setFileName (file.getFileName());
             box->exitModalState (1);
-            pump (100);
+            // The dialog's end is posted, and the choice it makes is handled then.
+            MessagePump::until ([] { return fileDialogOpenNow() == nullptr; });
+            settle();
             return true;
         }
 
@@ -182,7 +192,10 @@ namespace ProgramsFixture
                 {
                     box->exitModalState (0);
                     if (pumpFirst)
-                        pump (100);
+                    {
+                        MessagePump::until ([] { return fileDialogOpenNow() == nullptr; });
+                        settle();
+                    }
                     return true;
                 }
             return false;

@@ -49,7 +49,7 @@ namespace
         // The recorder's switch shows where it was put, as after a click on it.
         if (juce::String (id) == "btn_SessionRecorder")
             s.editor->getSurface()->setControlValue (id, value);
-        s.pump (50);
+        s.settle();
     }
 
     /** Saves and renders the page's session through the two buttons. */
@@ -65,8 +65,7 @@ namespace
         ASSERT_NE (s.editor->getOpenFileChooser(), nullptr) << "RENDER WAV opens its dialog";
         const auto wav = s.files.getChildFile (name + ".wav");
         ASSERT_TRUE (s.chooseFile (wav));
-        for (int i = 0; i < 300 && s.dialog().isVisible(); ++i)
-            s.pump (50);
+        MessagePump::until ([&] { return ! s.dialog().isVisible(); }, 60000);
         EXPECT_FALSE (s.dialog().isVisible()) << "the busy dialog closes when the render ends";
         juce::WavAudioFormat format;
         std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
@@ -103,7 +102,7 @@ TEST (SessionRecorderPage, RecorderSwitchedOnOnThePageItself)
     press (s, "btn_SessionRecorder", 1.0);
     playPhrase (s.processor);
     saveAndRender (s, "onpage");
-    s.pump (400);   // the busy dialog's fade-out has ended: the picture shows the page
+    MessagePump::untilFadesEnd();   // the busy dialog's fade-out has ended: the picture shows the page
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "recorder-page-after-render.png");
 }
 

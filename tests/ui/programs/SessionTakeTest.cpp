@@ -164,7 +164,7 @@ namespace
                 audio.clear();
                 processor.processBlock (audio, midi);
             }
-            pump (150);   // the recorder collects on the message thread
+            settle();   // what the blocks posted (the recorder collects whenever it is read)
         }
 
         void record (const std::vector<Played>& notes) { play (notes.back().start + notes.back().length + 0.2, notes); }
@@ -196,8 +196,7 @@ namespace
                 dialog().hideDialog();
                 return {};
             }
-            for (int i = 0; i < 600 && dialog().isVisible(); ++i)
-                pump (50);
+            MessagePump::until ([this] { return ! dialog().isVisible(); }, 60000);
             EXPECT_FALSE (dialog().isVisible()) << "the busy dialog closes when the render ends";
             return readWav (file);
         }
@@ -208,7 +207,7 @@ namespace
             press ("btn_Audition_LoadMidifile");
             if (! chooseFile (file))
                 ADD_FAILURE() << "LOAD MIDI FILE opened no file dialog: " << dialog().getText();
-            pump (100);
+            settle();
         }
 
         MidiFilePlayer& player() { return *processor.midiFilePlayer; }

@@ -45,7 +45,7 @@ TEST (TableProperties, BothTablesAsTheSurfaceBuildsThem)
         for (int i = 0; i < tabs.getNumTabs(); ++i)
             if (tabs.getTabContentComponent (i) == s.editor->getSurface()->getPanel (c.panelId))
                 tabs.setCurrentTabIndex (i);
-        s.pump (100);
+        s.settle();
         ASSERT_TRUE (list.isShowing()) << c.tableId;
 
         int sorts = 0;
