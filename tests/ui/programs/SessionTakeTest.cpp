@@ -165,6 +165,14 @@ namespace
                 processor.processBlock (audio, midi);
             }
             settle();   // what the blocks posted (the recorder collects whenever it is read)
+
+            // A player that started or stopped in these blocks tells the page shown through
+            // a helper thread and the message loop; the next press of Play acts on the
+            // button as the page shows it.
+            auto* playButton = dynamic_cast<juce::Button*> (editor->getSurface()->findPanelChild ("btn_Audition_Play"));
+            ASSERT_NE (playButton, nullptr);
+            EXPECT_TRUE (MessagePump::until ([&] { return ! playButton->isShowing() || playButton->getToggleState() == player().isPlaying(); }))
+                << "the page's Play button does not show the player's state";
         }
 
         void record (const std::vector<Played>& notes) { play (notes.back().start + notes.back().length + 0.2, notes); }
