@@ -2,6 +2,7 @@
 // organ's time runs with the host's clock.
 
 #include "ProcessorSupport.h"
+#include "engine/RenderedSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,41 +11,7 @@
 
 namespace
 {
-/** Power of one frequency in x[from, to) (Goertzel), normalised by the length. */
-double toneLevel (const std::vector<float>& x, size_t from, size_t to, double hz, double sampleRate)
-{
-    const double w = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
-    const double c = 2.0 * std::cos (w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < to; ++i)
-    {
-        const double s0 = x[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double) (to - from);
-}
-
-/** The strongest frequency between lo and hi, to a tenth of a hertz. */
-double strongestFrequency (const std::vector<float>& x, size_t from, size_t to, double sampleRate, double lo, double hi)
-{
-    double best = lo, bestLevel = -1.0;
-    for (double step : { 2.0, 0.1 })
-    {
-        for (double f = lo; f <= hi; f += step)
-        {
-            const double level = toneLevel (x, from, to, f, sampleRate);
-            if (level > bestLevel)
-            {
-                bestLevel = level;
-                best = f;
-            }
-        }
-        lo = best - 2.0;
-        hi = best + 2.0;
-    }
-    return best;
-}
+using rendered::strongestFrequency;
 
 struct Take
 {

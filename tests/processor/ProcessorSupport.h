@@ -33,6 +33,20 @@ inline juce::AudioProcessorParameter& parameterOf (PluginProjectAudioProcessor& 
     return *p.getParameters()[findControlIndex (id)];
 }
 
+/** The state a host would save of the processor now. */
+inline juce::MemoryBlock stateOf (PluginProjectAudioProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+/** Gives the processor a state back, as a host does when it opens a project. */
+inline void restore (PluginProjectAudioProcessor& p, const juce::MemoryBlock& state)
+{
+    p.setStateInformation (state.getData(), (int) state.getSize());
+}
+
 inline void runMessageLoop (int milliseconds = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

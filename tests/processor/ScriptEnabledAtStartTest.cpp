@@ -34,18 +34,6 @@ juce::String volumeScript()
     return "ZW6.fromCC(" + juce::String (freeController()) + ").toCC(7); // pedal";
 }
 
-juce::MemoryBlock stateOf (PluginProjectAudioProcessor& p)
-{
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
-
-void restore (PluginProjectAudioProcessor& p, const juce::MemoryBlock& state)
-{
-    p.setStateInformation (state.getData(), (int) state.getSize());
-}
-
 /** What the ENABLED switch does: store it on, run the script in front, store its file. */
 bool switchOn (PluginProjectAudioProcessor& p)
 {

@@ -13,23 +13,11 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (PluginProjectAudioProcessor& p)
-{
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
-
 /** The document inside a state blob, as text. */
 juce::String documentOf (const juce::MemoryBlock& state)
 {
     return state.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9)
                                : juce::String();
-}
-
-void restore (PluginProjectAudioProcessor& p, const juce::MemoryBlock& state)
-{
-    p.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 struct Shown

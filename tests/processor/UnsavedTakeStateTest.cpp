@@ -12,18 +12,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (PluginProjectAudioProcessor& p)
-{
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
-
-void restore (PluginProjectAudioProcessor& p, const juce::MemoryBlock& state)
-{
-    p.setStateInformation (state.getData(), (int) state.getSize());
-}
-
 /** Every event of a sequence: its tick and its bytes. */
 using Contents = std::vector<std::pair<double, std::vector<juce::uint8>>>;
 
