@@ -79,15 +79,25 @@ void chooseJackOutput (juce::AudioDeviceManager& devices, int bufferSize = perio
     (void) devices.setAudioDeviceSetup (setup, true);
 }
 
-/** Plays a note on the probe's MIDI output and waits for the organ to sound on its inputs. */
-bool soundsWhenPlayed (JackProbe& probe)
+/** Plays a note on the probe's MIDI output and waits for the organ to sound on its inputs.
+    JACK keeps no MIDI for a client that did not run in the period it was sent in, which
+    a machine busy with other work now and then makes the organ's port miss: a note is
+    sent again only after a period the port counted as irregular, never after a silence
+    with every period in place. */
+bool soundsWhenPlayed (JackProbe& probe, const QvoStandalone::StandalonePluginHolder& holder)
 {
-    probe.takePeak();
-    if (! probe.send (0x90, 60, 100))
-        return false;
-    const bool sounded = MessagePump::until ([&probe] { return probe.takePeak() > 0.02f; }, 20000);
-    probe.send (0x80, 60, 0);
-    return sounded;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const auto irregularBefore = holder.getIrregularJackPeriods();
+        probe.takePeak();
+        if (! probe.send (0x90, 60, 100))
+            return false;
+        const bool sounded = MessagePump::until ([&probe] { return probe.takePeak() > 0.02f; }, 20000);
+        probe.send (0x80, 60, 0);
+        if (sounded || holder.getIrregularJackPeriods() == irregularBefore)
+            return sounded;
+    }
+    return false;
 }
 
 /** The text of the window's notification strip while it shows, else empty. */
@@ -142,7 +152,7 @@ TEST (StandaloneJackDevice, AServerThatGoesAwayIsToldAndANewChoiceOfOutputPlaysA
             ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort (midiPort); }));
             ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), midiPort));
             ASSERT_TRUE (probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8()));
-            EXPECT_TRUE (soundsWhenPlayed (probe)) << "the organ did not play through the server";
+            EXPECT_TRUE (soundsWhenPlayed (probe, holder)) << "the organ did not play through the server";
         }
 
         const auto playingHeight = content.getHeight();
@@ -175,7 +185,7 @@ TEST (StandaloneJackDevice, AServerThatGoesAwayIsToldAndANewChoiceOfOutputPlaysA
         ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort (midiPort); })) << "no MIDI port on the new server";
         ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), midiPort));
         ASSERT_TRUE (probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8()));
-        EXPECT_TRUE (soundsWhenPlayed (probe)) << "no sound after the new choice";
+        EXPECT_TRUE (soundsWhenPlayed (probe, holder)) << "no sound after the new choice";
 
         devices.closeAudioDevice();
         folder.deleteRecursively();
