@@ -12,6 +12,7 @@
 #include "core/files/UserFiles.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/PluginStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,16 +40,6 @@ double medianMilliseconds (int runs, const std::function<void()>& work)
         times.push_back (millisecondsOf (work));
     std::sort (times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-juce::MemoryBlock blobOf (const juce::String& document)
-{
-    juce::MemoryOutputStream blob;
-    blob.writeInt (0x21324356);
-    blob.writeInt ((int) document.getNumBytesAsUTF8() + 1);
-    blob.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
-    blob.writeByte (0);
-    return blob.getMemoryBlock();
 }
 
 juce::String documentWithRows (int rows)
@@ -95,7 +86,7 @@ void restoreRows()
     std::printf ("%10s %12s %12s %14s\n", "rows", "kilobytes", "ms (median)", "ms per 100 kB");
     for (const int rows : { 147, 1000, 10000, 100000, 300000 })
     {
-        const auto state = blobOf (documentWithRows (rows));
+        const auto state = stateBlob (documentWithRows (rows));
         const double kb = (double) state.getSize() / 1024.0;
         const double ms = medianMilliseconds (5, [&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
         std::printf ("%10d %12.1f %12.2f %14.3f\n", rows, kb, ms, ms / kb * 100.0);
@@ -149,7 +140,7 @@ void restoreLongScripts()
     for (const auto& [what, make] : scripts)
     {
         const auto text = make();
-        const auto state = blobOf (documentWithScripts (1, [&] (int) { return text; }));
+        const auto state = stateBlob (documentWithScripts (1, [&] (int) { return text; }));
         PluginProjectAudioProcessor p;
         const double kb = (double) state.getSize() / 1024.0;
         const double ms = millisecondsOf ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
@@ -174,7 +165,7 @@ void restoreManyScripts()
 
     for (const auto& [what, document] : states)
     {
-        const auto state = blobOf (document);
+        const auto state = stateBlob (document);
         PluginProjectAudioProcessor p;
         double restoreMs = 0.0, saveMs = 0.0;
 

@@ -7,6 +7,7 @@
 
 #include "core/files/UserFiles.h"
 #include "support/HostileXml.h"
+#include "tests/core/StirredXml.h"
 
 #include <gtest/gtest.h>
 
@@ -70,25 +71,13 @@ TEST (XmlParserWalk, AgreesWithTheParserOnMangledDocuments)
         "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE><VALUE name=\"x\" val=\"&amp;&#65;&#x42;\"/></PROPERTIES>",
         "<Notifications><Entry ID=\"1\"><![CDATA[<b>]]>text<!-- c --><?p?></Entry></Notifications>",
     };
-    const char steering[] = "<>/'\"&;#x![]-?= a\r\n";
 
     juce::Random random (20240611);
     int compared = 0;
 
     for (int round = 0; round < 20000; ++round)
     {
-        auto text = seeds[round % 3];
-        for (int edits = 1 + random.nextInt (6); --edits >= 0;)
-        {
-            const int at = random.nextInt (text.length() + 1);
-            const auto c = juce::String::charToString ((juce::juce_wchar) steering[random.nextInt ((int) sizeof (steering) - 1)]);
-            switch (random.nextInt (3))
-            {
-                case 0:  text = text.substring (0, at) + c + text.substring (at); break;
-                case 1:  text = text.substring (0, at) + text.substring (at + 1); break;
-                default: text = text.substring (0, at) + c + text.substring (at + 1); break;
-            }
-        }
+        const auto text = stirredXml (seeds[round % 3], random);
 
         const auto scan = UserFiles::scanXml (text);
         if (scan.documentType || scan.pastEnd || scan.endless || scan.depth > UserFiles::maxNesting)

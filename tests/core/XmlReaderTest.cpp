@@ -13,6 +13,7 @@
 #include "resources/EmbeddedResources.h"
 #include "support/AllocationCount.h"
 #include "support/HangWatchdog.h"
+#include "tests/core/StirredXml.h"
 #include "tests/processor/ProcessorSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,33 +190,13 @@ TEST (XmlReader, BuildsWhatTheFrameworksParserBuildsFromStirredAndGeneratedDocum
         "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE><VALUE name=\"x\" val=\"&amp;&#65;&#x42;\"/></PROPERTIES>",
         "<Notifications><Entry ID=\"1\"><![CDATA[<b>]]>text<!-- c --><?p?></Entry> &unknown; &<e a='1'/>; tail</Notifications>",
     };
-    const char steering[] = "<>/'\"&;#x![]-?= a\r\n";
 
     juce::Random random (20240611);
     int compared = 0, parsed = 0;
 
     for (int round = 0; round < 20000; ++round)
     {
-        juce::String text;
-        if (round % 2 == 0)
-        {
-            text = seeds[round % 3];
-            for (int edits = 1 + random.nextInt (6); --edits >= 0;)
-            {
-                const int at = random.nextInt (text.length() + 1);
-                const auto c = juce::String::charToString ((juce::juce_wchar) steering[random.nextInt ((int) sizeof (steering) - 1)]);
-                switch (random.nextInt (3))
-                {
-                    case 0:  text = text.substring (0, at) + c + text.substring (at); break;
-                    case 1:  text = text.substring (0, at) + text.substring (at + 1); break;
-                    default: text = text.substring (0, at) + c + text.substring (at + 1); break;
-                }
-            }
-        }
-        else
-        {
-            text = generatedDocument (random);
-        }
+        const auto text = round % 2 == 0 ? stirredXml (seeds[round % 3], random) : generatedDocument (random);
 
         juce::String why;
         const bool same = agree (text, why);

@@ -40,6 +40,17 @@ juce::StringArray scriptTextsIn (const juce::XmlElement& document)
             texts.add (script->getStringAttribute ("Text"));
     return texts;
 }
+
+/** The document of a project saved while one script was typed and not saved. */
+std::unique_ptr<juce::XmlElement> withTypedScript (const juce::XmlElement& document, const juce::String& typed)
+{
+    auto project = std::make_unique<juce::XmlElement> (document);
+    auto* script = project->createNewChildElement ("UnsavedScripts")->createNewChildElement ("Script");
+    script->setAttribute ("Title", "New Script");
+    script->setAttribute ("Current", 1);
+    script->setAttribute ("Text", typed);
+    return project;
+}
 } // namespace
 
 TEST (Vst3ScriptState, AProjectKeepsScriptTextNotYetSavedAndGivesItBack)
@@ -65,11 +76,7 @@ TEST (Vst3ScriptState, AProjectKeepsScriptTextNotYetSavedAndGivesItBack)
     for (const auto& typed : typedTexts)
     {
         SCOPED_TRACE (typed);
-        auto project = std::make_unique<juce::XmlElement> (*document);
-        auto* script = project->createNewChildElement ("UnsavedScripts")->createNewChildElement ("Script");
-        script->setAttribute ("Title", "New Script");
-        script->setAttribute ("Current", 1);
-        script->setAttribute ("Text", typed);
+        const auto project = withTypedScript (*document, typed);
 
         auto reopened = newBundleInstance();
         ASSERT_NE (reopened, nullptr);
@@ -94,11 +101,7 @@ TEST (Vst3ScriptState, AProjectOpenedAfterAnotherGivesBackItsOwnScriptsOnly)
     {
         const auto typed = "ZW6.fromCC(" + juce::String (i) + ").toCC(11);";
         SCOPED_TRACE (typed);
-        auto project = std::make_unique<juce::XmlElement> (*document);
-        auto* script = project->createNewChildElement ("UnsavedScripts")->createNewChildElement ("Script");
-        script->setAttribute ("Title", "New Script");
-        script->setAttribute ("Current", 1);
-        script->setAttribute ("Text", typed);
+        const auto project = withTypedScript (*document, typed);
 
         openProject (*plugin, *project);
         auto saved = storedDocument (*plugin);

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 /** A MIDI event written out as its sample position and bytes, for tables of cases. */
@@ -48,4 +49,16 @@ inline std::vector<TestEvent> eventsOf (const juce::MidiBuffer& buffer)
         result.push_back ({ m.samplePosition, std::vector<int> (m.data, m.data + m.numBytes) });
 
     return result;
+}
+
+/** Every event of a sequence as its time stamp and its bytes, for comparing takes. */
+using TicksAndBytes = std::vector<std::pair<double, std::vector<juce::uint8>>>;
+
+inline TicksAndBytes ticksAndBytesOf (const juce::MidiMessageSequence& sequence)
+{
+    TicksAndBytes contents;
+    for (const auto* e : sequence)
+        contents.push_back ({ e->message.getTimeStamp(),
+                              { e->message.getRawData(), e->message.getRawData() + e->message.getRawDataSize() } });
+    return contents;
 }

@@ -4,6 +4,7 @@
 
 #include "core/MidiEventSize.h"
 #include "miditools/UnsavedTake.h"
+#include "tests/miditools/MidiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-using Contents = std::vector<std::pair<double, Bytes>>;
-
-Contents contentsOf (const juce::MidiMessageSequence& sequence)
-{
-    Contents contents;
-    for (const auto* e : sequence)
-        contents.push_back ({ e->message.getTimeStamp(),
-                              { e->message.getRawData(), e->message.getRawData() + e->message.getRawDataSize() } });
-    return contents;
-}
+using Contents = TicksAndBytes;
 
 /** A take as the recorder makes one: the tempo and the time signature at tick 0, then
     the events given. */
@@ -91,7 +83,7 @@ TEST (UnsavedTake, EveryEventARecordingHoldsComesBackAtItsTick)
     ASSERT_NE (parsed, nullptr);
     const auto restored = UnsavedTake::fromXml (*parsed);
     ASSERT_TRUE (restored.has_value());
-    EXPECT_EQ (contentsOf (*restored), withHeader (played));
+    EXPECT_EQ (ticksAndBytesOf (*restored), withHeader (played));
 }
 
 TEST (UnsavedTake, WhatNoRecordingHoldsIsNotKept)
@@ -113,7 +105,7 @@ TEST (UnsavedTake, WhatNoRecordingHoldsIsNotKept)
     ASSERT_NE (element, nullptr);
     const auto restored = UnsavedTake::fromXml (*element);
     ASSERT_TRUE (restored.has_value());
-    EXPECT_EQ (contentsOf (*restored), withHeader ({ { 0.0, { 0x90, 60, 100 } }, { 5.0, { 0x80, 60, 0 } } }));
+    EXPECT_EQ (ticksAndBytesOf (*restored), withHeader ({ { 0.0, { 0x90, 60, 100 } }, { 5.0, { 0x80, 60, 0 } } }));
 }
 
 TEST (UnsavedTake, ADamagedTakeBringsNothingBack)

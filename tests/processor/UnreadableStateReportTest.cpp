@@ -3,22 +3,10 @@
 // and why.
 
 #include "support/HostileXml.h"
+#include "support/PluginStateBlob.h"
 #include "tests/processor/ProcessorSupport.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::MemoryBlock blobOf (const juce::String& document)
-{
-    juce::MemoryOutputStream blob;
-    blob.writeInt (0x21324356);
-    blob.writeInt ((int) document.getNumBytesAsUTF8() + 1);
-    blob.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
-    blob.writeByte (0);
-    return blob.getMemoryBlock();
-}
-} // namespace
 
 TEST (UnreadableStateReport, AStateTheReaderRefusesIsReportedAndRestoresNothing)
 {
@@ -44,7 +32,7 @@ TEST (UnreadableStateReport, AStateTheReaderRefusesIsReportedAndRestoresNothing)
         const auto before = volume.getValue();
         p.takeRecoveryReports();
 
-        const auto state = blobOf (c.document);
+        const auto state = stateBlob (c.document);
         p.setStateInformation (state.getData(), (int) state.getSize());
 
         EXPECT_EQ (volume.getValue(), before) << "nothing of it is restored";
@@ -57,7 +45,7 @@ TEST (UnreadableStateReport, AStateTheReaderRefusesIsReportedAndRestoresNothing)
     CleanSettingsFolder clean;
     PluginProjectAudioProcessor p;
     p.takeRecoveryReports();
-    const auto state = blobOf (program + "</Program></ZW6II>");
+    const auto state = stateBlob (program + "</Program></ZW6II>");
     p.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (parameterOf (p, "sld_Volume").getValue(), 0.25f, 1.0e-6f);
     EXPECT_EQ (p.takeRecoveryReports().joinIntoString ("\n"), juce::String());

@@ -4,6 +4,7 @@
 
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
+#include "tests/miditools/MidiTestHelpers.h"
 #include "tests/processor/ProcessorSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,13 @@
 
 namespace
 {
-/** Every event of a sequence: its tick and its bytes. */
-using Contents = std::vector<std::pair<double, std::vector<juce::uint8>>>;
-
-Contents contentsOf (const juce::MidiMessageSequence& sequence)
-{
-    Contents contents;
-    for (const auto* e : sequence)
-        contents.push_back ({ e->message.getTimeStamp(),
-                              { e->message.getRawData(), e->message.getRawData() + e->message.getRawDataSize() } });
-    return contents;
-}
+using Contents = TicksAndBytes;
 
 /** The take the recorder's page would take now; empty when there is none. */
 Contents latestTakeOf (PluginProjectAudioProcessor& p)
 {
     MidiSessionRecorder::Take take;
-    return p.sessionRecorder->copyTake (take) ? contentsOf (take.sequence) : Contents();
+    return p.sessionRecorder->copyTake (take) ? ticksAndBytesOf (take.sequence) : Contents();
 }
 
 void switchRecorder (PluginProjectAudioProcessor& p, bool on)

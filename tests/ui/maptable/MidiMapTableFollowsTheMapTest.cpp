@@ -5,6 +5,7 @@
 
 #include "EditorOnScreen.h"
 
+#include "support/FileDialogs.h"
 #include "support/TestOutput.h"
 #include "ui/MidiMapPage.h"
 #include "ui/editor/MidiMapCells.h"
@@ -31,42 +32,14 @@ juce::String shownAssignment (QvoTableList& table, int row)
     return shownCell (table, MidiMapCells::controller, row) + "/" + shownCell (table, MidiMapCells::channel, row);
 }
 
-template <typename Type>
-Type* findChild (juce::Component& root)
-{
-    if (auto* found = dynamic_cast<Type*> (&root))
-        return found;
-    for (auto* child : root.getChildren())
-        if (auto* found = findChild<Type> (*child))
-            return found;
-    return nullptr;
-}
-
-/** The file dialog that is open, if one is. */
-juce::FileChooserDialogBox* openFileDialog()
-{
-    auto* manager = juce::ModalComponentManager::getInstance();
-    for (int m = 0; m < manager->getNumModalComponents(); ++m)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
-            return box;
-    return nullptr;
-}
-
 /** Chooses a file in the file dialog once it is open, as a user types its name there. */
 bool chooseFile (const juce::File& file)
 {
-    if (! MessagePump::until ([] { return openFileDialog() != nullptr; }))
+    if (! MessagePump::until ([] { return FileDialogs::openNow() != nullptr; })
+        || ! FileDialogs::confirm (*FileDialogs::openNow(), file))
         return false;
 
-    auto* box = openFileDialog();
-    auto* browser = findChild<juce::FileBrowserComponent> (*box);
-    if (browser == nullptr)
-        return false;
-    browser->setRoot (file.getParentDirectory());
-    browser->setFileName (file.getFileName());
-    box->exitModalState (1);
-    // The dialog's end is posted, and the choice it makes is handled then.
-    return MessagePump::until ([] { return openFileDialog() == nullptr; }) && MessagePump::drain (3);
+    return MessagePump::until ([] { return FileDialogs::openNow() == nullptr; }) && MessagePump::drain (3);
 }
 
 /** The map's own document with some entries given other controllers and channels. */

@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "resources/EmbeddedResources.h"
+#include "support/FileDialogs.h"
 #include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "ui/EditorFileDialogs.h"
@@ -94,22 +95,13 @@ namespace PageTesting
             settle();
         }
 
-        static juce::FileChooserDialogBox* fileDialogOpenNow()
-        {
-            auto* manager = juce::ModalComponentManager::getInstance();
-            for (int m = 0; m < manager->getNumModalComponents(); ++m)
-                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
-                    return box;
-            return nullptr;
-        }
-
         bool closeFileDialog()
         {
-            auto* box = fileDialogOpenNow();
+            auto* box = FileDialogs::openNow();
             if (box == nullptr)
                 return false;
             box->exitModalState (0);
-            MessagePump::until ([] { return fileDialogOpenNow() == nullptr; });
+            MessagePump::until ([] { return FileDialogs::openNow() == nullptr; });
             settle();
             return true;
         }

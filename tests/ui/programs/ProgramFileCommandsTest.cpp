@@ -158,7 +158,7 @@ TEST (ProgramMenu, ExportsNeedASelectedRowAndOpenNoDialogWithout)
         s.editor->getProgramsPage().handleMenu (item);
         EXPECT_EQ (s.editor->getOpenFileChooser(), nullptr) << (int) item;
         s.settle();   // a file dialog the command had asked for would be open by now
-        EXPECT_EQ (s.fileDialogOpenNow(), nullptr) << (int) item;
+        EXPECT_EQ (FileDialogs::openNow(), nullptr) << (int) item;
         EXPECT_EQ (s.dialog().getType(), QvoDialogWindow::selfClosingMessage);
         EXPECT_EQ (s.dialog().getTitle(), "ERROR");
         EXPECT_EQ (s.dialog().getText(), "Please select a Program to export.");

@@ -8,6 +8,7 @@
 #include "processor/ProgramBank.h"
 #include "processor/SettingsLocation.h"
 #include "support/FadesEnd.h"
+#include "support/FileDialogs.h"
 #include "support/MessagePump.h"
 #include "support/XErrors.h"
 #include "support/XScreen.h"
@@ -35,16 +36,7 @@ namespace ProgramsFixture
         juce::File files;
     };
 
-    template <typename Type>
-    Type* findChild (juce::Component& root)
-    {
-        if (auto* found = dynamic_cast<Type*> (&root))
-            return found;
-        for (auto* child : root.getChildren())
-            if (auto* found = findChild<Type> (*child))
-                return found;
-        return nullptr;
-    }
+    using FileDialogs::findChild;
 
     struct EditorOnScreen : FreshSettings
     {
@@ -146,23 +138,12 @@ namespace ProgramsFixture
             settle();
         }
 
-        /** The framework's own file dialog (this system has no desktop dialog helper) that
-            is open now, if one is. */
-        static juce::FileChooserDialogBox* fileDialogOpenNow()
-        {
-            auto* manager = juce::ModalComponentManager::getInstance();
-            for (int m = 0; m < manager->getNumModalComponents(); ++m)
-                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
-                    return box;
-            return nullptr;
-        }
-
         /** The file dialog once it has opened, or nullptr when none opens (after a bound
             far beyond any normal delay). */
         juce::FileChooserDialogBox* openFileDialog()
         {
-            MessagePump::until ([] { return fileDialogOpenNow() != nullptr; });
-            return fileDialogOpenNow();
+            MessagePump::until ([] { return FileDialogs::openNow() != nullptr; });
+            return FileDialogs::openNow();
         }
 
         /** Chooses a file in the open file dialog (typing its name in its folder) and
@@ -170,35 +151,25 @@ namespace ProgramsFixture
         bool chooseFile (const juce::File& file)
         {
             auto* box = openFileDialog();
-            if (box == nullptr)
+            if (box == nullptr || ! FileDialogs::confirm (*box, file))
                 return false;
-            auto* browser = findChild<juce::FileBrowserComponent> (*box);
-            if (browser == nullptr)
-                return false;
-            browser->setRoot (file.getParentDirectory());
-            browser->setFileName (file.getFileName());
-            box->exitModalState (1);
-            // The dialog's end is posted, and the choice it makes is handled then.
-            MessagePump::until ([] { return fileDialogOpenNow() == nullptr; });
+            MessagePump::until ([] { return FileDialogs::openNow() == nullptr; });
             settle();
             return true;
         }
 
         bool closeFileDialog (bool pumpFirst = true)
         {
-            auto* manager = juce::ModalComponentManager::getInstance();
-            for (int m = 0; m < manager->getNumModalComponents(); ++m)
-                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (manager->getModalComponent (m)))
-                {
-                    box->exitModalState (0);
-                    if (pumpFirst)
-                    {
-                        MessagePump::until ([] { return fileDialogOpenNow() == nullptr; });
-                        settle();
-                    }
-                    return true;
-                }
-            return false;
+            auto* box = FileDialogs::openNow();
+            if (box == nullptr)
+                return false;
+            box->exitModalState (0);
+            if (pumpFirst)
+            {
+                MessagePump::until ([] { return FileDialogs::openNow() == nullptr; });
+                settle();
+            }
+            return true;
         }
 
         PluginProjectAudioProcessor processor;
