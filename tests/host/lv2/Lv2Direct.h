@@ -315,6 +315,21 @@ public:
         return result;
     }
 
+    /** Writes the instance's state into a folder as a host saves a project there
+        (state.ttl and manifest.ttl); false when lilv could not. */
+    bool saveProjectTo (const std::string& folder)
+    {
+        auto& urids = UridMap::get();
+        LilvState* saved = lilv_state_new_from_instance (World::get().plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr,
+                                                         nullptr, portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+        if (saved == nullptr)
+            return false;
+        const int result = lilv_state_save (World::get().world, &urids.mapFeature, &urids.unmapFeature, saved, nullptr,
+                                            folder.c_str(), "state.ttl");
+        lilv_state_free (saved);
+        return result == 0;
+    }
+
     /** Opens a project: the state a host wrote, given back through lilv. False when lilv
         could not read it. */
     bool openProject (const std::string& project)
