@@ -105,6 +105,11 @@ private:
         LilvNode* uri = lilv_new_uri (world, pluginUri);
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
         lilv_node_free (uri);
+
+        // lilv reads the plug-in's description at the first question about it; the
+        // world's own queries (its parameters) need it read before.
+        if (plugin != nullptr)
+            lilv_plugin_get_num_ports (plugin);
     }
 };
 

@@ -181,10 +181,14 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
         RunningProgram jalv (args, hostEnvironment (home.folder, {}, server.getName()), home.folder.getChildFile ("jalv.log"));
         ASSERT_GT (jalv.pid, 0);
 
-        ASSERT_TRUE (waitUntil ([&] { return main.hasPort ((name + ":in").toRawUTF8()); })) << jalv.output();
-        ASSERT_TRUE (main.connect (main.fullName ("midi_out").toRawUTF8(), (name + ":in").toRawUTF8()));
-        ASSERT_TRUE (main.connect ((name + ":audio_out_1").toRawUTF8(), main.fullName ("in_1").toRawUTF8()));
-        ASSERT_TRUE (dry.connect ((name + ":audio_out_3").toRawUTF8(), dry.fullName ("in_1").toRawUTF8()));
+        // Connected once jalv's ports are there and its client is active.
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            return main.hasPort ((name + ":in").toRawUTF8())
+                && main.connect (main.fullName ("midi_out").toRawUTF8(), (name + ":in").toRawUTF8())
+                && main.connect ((name + ":audio_out_1").toRawUTF8(), main.fullName ("in_1").toRawUTF8())
+                && dry.connect ((name + ":audio_out_3").toRawUTF8(), dry.fullName ("in_1").toRawUTF8());
+        })) << jalv.output();
 
         ASSERT_TRUE (main.send (0x90, 69, 100));
         dryPeak[withProject] = peakUntilAbove (dry, 0.01f);
