@@ -327,12 +327,14 @@ TEST (Lv2InArdour, ASessionKeepsTheOrgansStateWhole)
         << created;
     ASSERT_TRUE (created.contains ("created")) << created;
 
-    // The newest state of the organ that Ardour wrote into the session.
+    // The newest state of the organ that Ardour wrote into the session: it numbers the
+    // folders of a plug-in's states ("state1", "state2", ...).
     const auto newestState = [&session]
     {
         juce::File newest;
         for (const auto& f : session.getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl"))
-            if (newest == juce::File() || f.getLastModificationTime() >= newest.getLastModificationTime())
+            if (newest == juce::File()
+                || f.getParentDirectory().getFileName().getTrailingIntValue() > newest.getParentDirectory().getFileName().getTrailingIntValue())
                 newest = f;
         return newest;
     };
