@@ -29,6 +29,13 @@ list(APPEND zw6_patched_files
     juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 set(zw6_patched_modules juce_events juce_gui_basics)
 
+# The LV2 client: blocks before activation or longer than prepared, a host that
+# announces no block length, MIDI events it cannot carry, values that are not numbers,
+# and the wrong values of a discrete parameter's points in the plug-in's description
+# (README, "Framework patches"). Compiled from the copy, like the VST3 wrapper.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client.patch")
+list(APPEND zw6_patched_files juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a
@@ -87,6 +94,9 @@ endif()
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
              "${ZW6_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
 target_include_directories(ZW6II_VST3 BEFORE PRIVATE "${ZW6_PATCHED_JUCE_DIR}")
+set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES
+             "${ZW6_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+target_include_directories(ZW6II_LV2 BEFORE PRIVATE "${ZW6_PATCHED_JUCE_DIR}")
 
 # The targets with the property ZW6_PATCHED_JUCE_MODULES compile the patched modules'
 # sources from the copy; every other one (the host programs' own JUCE) as shipped. The

@@ -469,6 +469,7 @@ void expectNothingCounted (const HostedProcessor& host)
     EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 
     // The only lock the audio thread takes is the framework's listener lock of a host
     // parameter that a controller moved: one per notification, and there were some.
@@ -527,6 +528,17 @@ TEST (AudioThreadGuard, CountsWhatTheMarkedThreadAsksFor)
     counts = AudioThreadGuard::counts();
     EXPECT_GE (counts.blockingCalls, 1u);
     EXPECT_EQ (counts.locksTaken, 0u);
+
+    // A look at the file system counts, found or not.
+    AudioThreadGuard::resetCounts();
+    EXPECT_TRUE (juce::File ("/").isDirectory());
+    EXPECT_EQ (AudioThreadGuard::counts().fileCalls, 0u);
+    {
+        const AudioThreadGuard::Scope audioThread;
+        sink = (void*) (juce::File ("/").isDirectory() ? 1 : 0);
+        sink = (void*) (juce::File ("/no/such/file").exists() ? 1 : 0);
+    }
+    EXPECT_GE (AudioThreadGuard::counts().fileCalls, 2u);
     AudioThreadGuard::resetCounts();
 }
 
