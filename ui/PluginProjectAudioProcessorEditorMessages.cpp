@@ -14,6 +14,7 @@
 #include "ui/editor/EditPageCoverMasks.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
+#include "ui/editor/RecoveryReportTitle.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
@@ -72,7 +73,7 @@ void PluginProjectAudioProcessorEditor::showRecoveryReports()
     const auto lines = audioProcessor.takeRecoveryReports();
 
     if (! lines.isEmpty())
-        dialogWindow->showDialog (QvoDialogWindow::message, "FILES KEPT ASIDE", lines.joinIntoString ("\n"), nullptr);
+        dialogWindow->showDialog (QvoDialogWindow::message, RecoveryReportTitle::of (lines), lines.joinIntoString ("\n"), nullptr);
 }
 
 //==============================================================================
