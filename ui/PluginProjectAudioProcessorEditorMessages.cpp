@@ -105,6 +105,9 @@ void PluginProjectAudioProcessorEditor::showAllParameters()
     for (int index = 0; index < numControls; ++index)
         showParameter (index);
 
+    // The MIDI processor's switch is the project's too: a restored state may switch it.
+    surface->setControlValue ("btn_MidiProcessor_Enable", audioProcessor.scriptProcessorEnabled.load() ? 1.0 : 0.0);
+
     sessionRecorderPage->showPlayer();
     audioPlayerPage->showSwitches();
 }
