@@ -52,6 +52,17 @@ struct HelpOnScreen : EditorOnScreen
 
     QvoHtmlTextEdit* view = nullptr;
 };
+
+/** What the exports open in the system's web browser while this lives, instead of
+    opening it. */
+struct BrowserCatcher
+{
+    BrowserCatcher() { ManualExport::openInBrowser = [this] (const juce::URL& url) { opened.add (url); }; }
+    ~BrowserCatcher() { ManualExport::openInBrowser = kept; }
+
+    juce::Array<juce::URL> opened;
+    const std::function<void (const juce::URL&)> kept = ManualExport::openInBrowser;
+};
 }
 
 TEST (HelpBrowser, LinksHistoryAndScrollPositions)
@@ -173,9 +184,8 @@ TEST (HelpBrowser, ManualExportsAsOneHtmlFile)
     auto& editor = *s.editor;
     ASSERT_NE (s.view, nullptr);
 
-    juce::Array<juce::URL> opened;
-    const auto keepLauncher = ManualExport::openInBrowser;
-    ManualExport::openInBrowser = [&] (const juce::URL& url) { opened.add (url); };
+    BrowserCatcher browser;
+    auto& opened = browser.opened;
 
     editor.showHelpPage ("help_files.htm");
     const auto target = s.files.getChildFile ("ZW6-II_Manual.htm");
@@ -248,8 +258,6 @@ TEST (HelpBrowser, ManualExportsAsOneHtmlFile)
     folder.createDirectory();
     EXPECT_FALSE (ManualExport::writeHtml (folder, manualPages, juce::Time::getCurrentTime()));
     EXPECT_TRUE (folder.isDirectory());
-
-    ManualExport::openInBrowser = keepLauncher;
 }
 
 TEST (HelpBrowser, ManualExportsAsOnePngImage)
@@ -292,10 +300,7 @@ TEST (HelpBrowser, AManualThatCannotBeWrittenIsToldAndNothingIsOpened)
     auto& editor = *s.editor;
     ASSERT_NE (s.view, nullptr);
 
-    juce::Array<juce::URL> opened;
-    const auto keepLauncher = ManualExport::openInBrowser;
-    ManualExport::openInBrowser = [&] (const juce::URL& url) { opened.add (url); };
-    const juce::ScopeGuard restoreLauncher { [&] { ManualExport::openInBrowser = keepLauncher; } };
+    BrowserCatcher browser;
 
     struct Case { const char* format; double item; const char* fileName; };
     const Case cases[] { { "HTML", 1.0, "manual.htm" }, { "PNG", 2.0, "manual.png" } };
@@ -322,7 +327,7 @@ TEST (HelpBrowser, AManualThatCannotBeWrittenIsToldAndNothingIsOpened)
         EXPECT_FALSE (target.exists());
         EXPECT_EQ (editor.currentHelpPage(), "help_cloud.htm") << "the page shown before is shown again";
     }
-    EXPECT_TRUE (opened.isEmpty()) << "a document that was not written was opened";
+    EXPECT_TRUE (browser.opened.isEmpty()) << "a document that was not written was opened";
 }
 
 TEST (ManualExport, DateLine)
