@@ -1,6 +1,7 @@
 #pragma once
 
 #include "miditools/MidiMonitorFeed.h"
+#include "miditools/ScriptSwitch.h"
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
@@ -86,11 +87,13 @@ public:
     void setGlobalSetting (const juce::String& key, const juce::String& value);
     /** Reads every key the processor mirrors; called once by the constructor. */
     void loadGlobalSettings();
-    /** Message thread, once the scripts of a restored state are open: runs the one that
-        was running when a script without a file was enabled at start, or switches the
-        processor off (with a word in the script console) when it did not come back or
-        does not run. */
-    void runRestoredScript (bool runningScriptCameBack);
+    /** Message thread, once the scripts of a restored state are open: switches the
+        processor as the state's switch says, running the script marked running among the
+        restored ones or else the switch's file, and switches it off (with a word in the
+        script console) when that script did not come back or does not run. A state saved
+        before the switch went into it takes the switch the global settings asked for at
+        start, the first time (see switchFromGlobals); later ones leave it as it is. */
+    void runRestoredScript (bool runningScriptCameBack, const std::optional<ScriptSwitch>& restoredSwitch);
     /** Puts an all-notes-off on every channel into the on-screen keyboard's display. */
     void resetKeyboardDisplay();
     /** Stores the signal chain's drawbar presets 1-9 under "UP1".."UP9", "LO1".."LO9". */
@@ -346,9 +349,13 @@ public:
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
 
     std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
+    /** On while the directives of a script act: for this project, once its script ran. */
     std::atomic<bool>& scriptProcessorEnabled = globalSettings.scriptProcessorEnabled;
-    /** Enabled at start with a script that had no file: it is to come with the state. */
-    bool awaitingRunningScript = false;
+    /** The switch the global settings asked for at start that has not taken effect: the
+        standalone program's script that was never saved (it comes with the state), or a
+        plug-in's, which takes the global switch only from a state saved before the switch
+        went into the state. Message thread. */
+    std::optional<ScriptSwitch> switchFromGlobals;
     std::unique_ptr<QvoMidiChordDetector> chordDetector;
 
     /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
@@ -413,6 +420,13 @@ public:
     PendingActionMessages pendingMessages;
 
 private:
+    /** Held through a save and a restore of the host state, so that a save sees the state
+        as it was before a restore on another thread or as it is after it, whole. */
+    juce::CriticalSection hostStateLock;
+    /** Switches the processor on by running the restored script (or off); see
+        runRestoredScript. */
+    void applyScriptSwitch (const ScriptSwitch& wanted, bool runningScriptCameBack);
+
     /** Passes an applied global setting on to the part it reaches (the signal chain, the
         audio player) when that part exists. */
     void applyGlobalSettingToParts (const GlobalSettingsTable::Entry& entry, const juce::String& value);

@@ -7,6 +7,7 @@
 
 #include "processor/HostBlockInput.h"
 #include "standalone/DeviceLossWatch.h"
+#include "standalone/JackAudioDeviceType.h"
 #include "standalone/MidiInputGate.h"
 
 #include <atomic>
@@ -135,7 +136,17 @@ private:
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
     std::unique_ptr<juce::AudioProcessor> processor;
-    juce::AudioDeviceManager deviceManager;
+    /** The framework's device manager, whose JACK type offers only clients with audio
+        ports (see JackAudioDeviceType). */
+    struct DeviceManager : juce::AudioDeviceManager
+    {
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+        {
+            juce::AudioDeviceManager::createAudioDeviceTypes (types);
+            JackAudioDeviceType::replaceIn (types);
+        }
+    };
+    DeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     MidiInputGate midiInputGate { player };
     juce::Array<PluginInOuts> channelConfiguration;

@@ -1,7 +1,8 @@
 // The standalone program's holder and window in this process, on a real JACK server (the
 // dummy driver, under a private name), with a probe client of the test's own: a server
 // that goes away is told in the window and a new choice of output plays again; JACK MIDI
-// sounds at the frames it was sent at, also across periods the audio device missed.
+// sounds at the frames it was sent at, also across periods the audio device missed; the
+// device lists offer only clients with audio ports, never the organ's own MIDI port.
 
 #include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
@@ -290,6 +291,49 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     for (const auto& [index, sample] : attempt.heardAt)
         EXPECT_EQ (sample - firstSample, (double) (offsets[index] - offsets[firstIndex]))
             << "note " << index << " (sent at offset " << offsets[index] << ")";
+
+    devices.closeAudioDevice();
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNeverTheOrgansMidiPort)
+{
+    ignoreXErrors();
+    JackServer server (sampleRate, period);
+    ASSERT_TRUE (server.isRunning());
+    const JackEnvironment environment (server.getName());
+
+    const auto folder = freshFolder ("standalone-jack-lists");
+    juce::PropertiesFile settings (folder.getChildFile ("ZW6-II.settings"), QvoStandalone::StandaloneFilterApp::createSettingsOptions());
+    QvoStandalone::StandalonePluginHolder holder (&settings, false);
+    auto& devices = holder.getDeviceManager();
+    chooseJackOutput (devices);
+    ASSERT_TRUE (playsThroughJack (devices));
+
+    // The probe has audio inputs and a MIDI output; the organ's own MIDI client has one
+    // MIDI input and nothing else.
+    JackProbe probe (server.getName());
+    ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
+    ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort (midiPort); }));
+
+    auto* type = devices.getCurrentDeviceTypeObject();
+    type->scanForDevices();
+    const auto outputs = type->getDeviceNames (false);
+    const auto inputs = type->getDeviceNames (true);
+    EXPECT_TRUE (outputs.contains ("system") && outputs.contains ("zw6-probe")) << outputs.joinIntoString (", ");
+    EXPECT_FALSE (outputs.contains ("ZW6-II MIDI")) << "the organ's own MIDI input is offered as an audio output";
+    EXPECT_TRUE (inputs.contains ("system")) << inputs.joinIntoString (", ");
+    EXPECT_FALSE (inputs.contains ("zw6-probe")) << "a client whose only output is MIDI is offered as an audio input";
+
+    // A setup that names the MIDI client (kept from an older version) opens no device
+    // that plays into it; the user's choice of an offered output plays again.
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = "ZW6-II MIDI";
+    EXPECT_TRUE (devices.setAudioDeviceSetup (setup, true).isNotEmpty()) << "a device was opened on a MIDI port";
+    EXPECT_FALSE (playsThroughJack (devices));
+    chooseJackOutput (devices);
+    EXPECT_TRUE (playsThroughJack (devices));
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, outputs[0]);
 
     devices.closeAudioDevice();
     folder.deleteRecursively();
