@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -571,5 +572,35 @@ TEST (Vst3HostileInput, ABlockBeforeActivationIsSilentAndChangesNothing)
         EXPECT_TRUE (heldState (instance.state()) == before) << "the stored state changed";
         ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
         EXPECT_GT (peakOfBlocks (processing, 20), 10.0f * atRest) << "the chord given before was played";
+    }
+}
+
+TEST (Vst3HostileInput, ABlockOfANegativeLengthIsRefusedAndTouchesNothing)
+{
+    // The count of samples is a signed number in the block a host hands over; a negative
+    // one was taken as a length. The host's buffers, the notes given with it and the
+    // instance stay as they were, and the next block plays.
+    for (const int claimed : { -1, -5, std::numeric_limits<int>::min() })
+    {
+        SCOPED_TRACE (claimed);
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+        ASSERT_TRUE (instance.start (44100.0, 512));
+        Vst3Direct::Processing processing (instance.component);
+
+        Vst3Direct::EventList chord;
+        chord.addNoteOn (0, 60, 0);
+        chord.addNoteOn (0, 67, 0);
+        {
+            const HangWatchdog watchdog ("a block of a negative length");
+            EXPECT_EQ (processing.runClaiming (claimed, 512, &chord, nullptr, 0.7f), Steinberg::kResultFalse);
+        }
+        for (const auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+            EXPECT_TRUE (std::all_of (channel->begin(), channel->end(), [] (float s) { return s == 0.7f; }))
+                << "the host's buffers were written";
+
+        const auto atRest = peakOfBlocks (processing, 20);
+        ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
+        EXPECT_GT (peakOfBlocks (processing, 20), 10.0f * atRest) << "the chord given with the refused block was played, or nothing plays";
     }
 }

@@ -241,10 +241,17 @@ struct Processing
         the buffers are reused: a block of the same size asks the heap for nothing. */
     Steinberg::tresult run (int numSamples, EventList* events, ParameterChanges* changes, float fill = 0.0f)
     {
-        left.assign ((size_t) numSamples, fill);
-        right.assign ((size_t) numSamples, fill);
-        dryLeft.assign ((size_t) numSamples, fill);
-        dryRight.assign ((size_t) numSamples, fill);
+        return runClaiming (numSamples, numSamples, events, changes, fill);
+    }
+
+    /** run() with buffers of `bufferLength` samples that the block claims to be
+        `numSamples` long, as a faulty host may send it. */
+    Steinberg::tresult runClaiming (int numSamples, int bufferLength, EventList* events, ParameterChanges* changes, float fill = 0.0f)
+    {
+        left.assign ((size_t) bufferLength, fill);
+        right.assign ((size_t) bufferLength, fill);
+        dryLeft.assign ((size_t) bufferLength, fill);
+        dryRight.assign ((size_t) bufferLength, fill);
         float* mainChannels[] = { left.data(), right.data() };
         float* dryChannels[] = { dryLeft.data(), dryRight.data() };
 
