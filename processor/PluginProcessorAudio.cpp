@@ -50,6 +50,17 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         logToHost (line);
         logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
     }
+    // At a rate below the lowest it plays, the engine's filters and time constants leave
+    // the range they are made for and the output rises far past full scale (+38 dBFS at
+    // 1 Hz): the organ stays silent, as after releaseResources, until a preparation at a
+    // rate it plays.
+    if (! EngineRate::isPlayable (sampleRate))
+    {
+        logToHost ("The rate is below the lowest the organ plays: it stays silent");
+        releaseResources();
+        return;
+    }
+
     longBlocks.prepare (samplesPerBlock, longBlockMidiRoom);
 
     {

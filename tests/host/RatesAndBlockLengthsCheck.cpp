@@ -2,7 +2,8 @@
 // module's own interfaces: prepare again at another rate after blocks that ended inside
 // a hold group, and hand over a block longer than it announced. Both were met with
 // writes outside a buffer (a crash, a corrupted heap) or a block that never returned. A
-// crash here ends the whole check, which fails it; a hang is ended by a watchdog.
+// rate the organ cannot play is refused. A crash here ends the whole check, which fails
+// it; a hang is ended by a watchdog.
 
 #include "core/ControlTable.h"
 #include "engine/RenderedSignal.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace
@@ -152,5 +155,53 @@ TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
             EXPECT_TRUE (whole[ch] == pieces[ch]) << "largest difference " << rendered::maxDifference (whole[ch], pieces[ch], 0, whole[ch].size());
             EXPECT_GT (rendered::peak (whole[ch], (size_t) c.length - 1, whole[ch].size()), 0.01f) << "the notes sound on after the long block";
         }
+    }
+}
+
+TEST (Vst3RateChange, ARateTheOrganCannotPlayIsRefusedAndNoRatePassesFullScale)
+{
+    // A host that goes on after its set-up was refused activates the instance and plays
+    // it anyway, which then keeps the set-up it had (the framework's first, 44.1 kHz).
+    // A wide chord on both manuals and the pedal, on the organ as it starts, stays below
+    // full scale at every rate, as it does at 44.1 kHz (it peaked at +38 dBFS at 1 Hz).
+    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case { double rate; bool accepted; };
+    const Case cases[] = {
+        { 1.0, false },      { 100.0, false },   { 4000.0, false },    { 7999.0, false },
+        { 0.0, false },      { -44100.0, false }, { notANumber, false }, { infinity, false },
+        { 8000.0, true },    { 11025.0, true },  { 44100.0, true },    { 384000.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz");
+        const HangWatchdog watchdog ("a rate the organ cannot play");
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+        Vst3Direct::Processing processing (instance.component);
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, c.rate };
+        EXPECT_EQ (instance.processor->setupProcessing (setup), c.accepted ? Steinberg::kResultOk : Steinberg::kResultFalse);
+        ASSERT_EQ (instance.component->setActive (true), Steinberg::kResultOk);
+        instance.processor->setProcessing (true);
+
+        Vst3Direct::EventList chord;
+        for (int pitch : { 60, 64, 67, 70, 72, 76, 79, 84 })
+            chord.addNoteOn (0, pitch, 0);
+        for (int pitch : { 48, 52, 55, 58 })
+            chord.addNoteOn (1, pitch, 0);
+        chord.addNoteOn (2, 36, 0);
+
+        float peak = 0.0f;
+        for (int block = 0; block < 200; ++block)
+        {
+            ASSERT_EQ (processing.run (512, block == 0 ? &chord : nullptr, nullptr), Steinberg::kResultTrue);
+            peak = std::max (peak, processing.peakOfAllChannels());
+        }
+        EXPECT_GT (peak, 0.01f) << "nothing sounded";
+        EXPECT_LE (peak, 1.0f) << "past full scale";
+        instance.processor->setProcessing (false);
+        instance.component->setActive (false);
     }
 }
