@@ -42,6 +42,15 @@ bool activate (Vst3Direct::DirectInstance& instance, double rate, int maxSamples
         && instance.component->setActive (true) == Steinberg::kResultOk;
 }
 
+/** Adds a point to the block's changes of a parameter, in the parameter's own queue. */
+void addPoint (Vst3Direct::ParameterChanges& changes, Vst::ParamID id, int offset, double value)
+{
+    Steinberg::int32 index = 0;
+    auto found = std::find_if (changes.queues.begin(), changes.queues.end(), [id] (const auto& q) { return q.id == id; });
+    auto* queue = found != changes.queues.end() ? &*found : changes.addParameterData (id, index);
+    queue->addPoint (offset, value, index);
+}
+
 /** Runs one block and keeps what every channel of both buses gave. */
 void runAndKeep (Vst3Direct::Processing& processing, int numSamples, Vst3Direct::EventList* events,
                  Vst3Direct::ParameterChanges* changes, std::vector<float> (&kept)[4])
@@ -113,9 +122,11 @@ TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
 
 TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
 {
-    // One block of `length` samples, with notes struck inside its later parts, against
-    // the same notes in blocks of the announced length; then a few ordinary blocks, so
-    // that what the long block left behind is heard too.
+    // One block of `length` samples, with notes struck and parameters moved inside its
+    // later parts, against the same in blocks of the announced length; then a few
+    // ordinary blocks, so that what the long block left behind is heard too. A parameter
+    // takes the last of its points in each block of the announced length; the stand-in
+    // for controller 7 reaches the organ as the controller, at its sample.
     struct Case { int announced, length; };
     const Case cases[] = { { 512, 1024 }, { 512, 4096 }, { 512, 16384 }, { 64, 1001 } };
 
@@ -135,6 +146,15 @@ TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
             Vst3Direct::Processing processing (instance.component);
             auto& kept = inPieces ? pieces : whole;
 
+            const auto volume = parameterId (*instance.controller, "sld_Volume");
+            const auto percussion = parameterId (*instance.controller, "btn_TabPercussion");
+            const auto controller7 = instance.standIn (0, 7);
+            struct Point { Vst::ParamID id; int offset; double value; };
+            const Point points[] = {
+                { volume, c.announced + 5, 0.4 },        { volume, c.length * 3 / 4, 0.25 },
+                { percussion, c.length / 2 - 1, 1.0 },   { controller7, c.length - c.announced / 2, 0.9 },
+            };
+
             for (int start = 0; start < c.length; start += inPieces ? c.announced : c.length)
             {
                 const int numSamples = inPieces ? std::min (c.announced, c.length - start) : c.length;
@@ -142,7 +162,11 @@ TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
                 for (size_t n = 0; n < std::size (notesAt); ++n)
                     if (notesAt[n] >= start && notesAt[n] < start + numSamples)
                         notes.addNoteOn (0, pitches[n], notesAt[n] - start);
-                runAndKeep (processing, numSamples, &notes, nullptr, kept);
+                Vst3Direct::ParameterChanges changes;
+                for (const auto& point : points)
+                    if (point.offset >= start && point.offset < start + numSamples)
+                        addPoint (changes, point.id, point.offset - start, point.value);
+                runAndKeep (processing, numSamples, &notes, &changes, kept);
             }
             for (int b = 0; b < 8; ++b)
                 runAndKeep (processing, c.announced, nullptr, nullptr, kept);

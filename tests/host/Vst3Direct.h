@@ -84,6 +84,17 @@ struct EventList final : StackObject<Vst::IEventList>
         events.push_back (e);
     }
 
+    void addNoteOff (int channel0, int pitch, int offset)
+    {
+        Vst::Event e {};
+        e.sampleOffset = offset;
+        e.type = Vst::Event::kNoteOffEvent;
+        e.noteOff.channel = (Steinberg::int16) channel0;
+        e.noteOff.pitch = (Steinberg::int16) pitch;
+        e.noteOff.noteId = -1;
+        events.push_back (e);
+    }
+
     /** A system-exclusive event; the bytes are those between F0 and F7, as a host
         sends them. They must outlive the block. */
     void addSysEx (const std::vector<Steinberg::uint8>& payload, int offset)
