@@ -7,7 +7,8 @@
 // which fails it; a hang is ended by a watchdog, which fails it too. Values that are not
 // numbers on the wrapper's own parameters (its bypass, the stand-ins for MIDI
 // controllers), and blocks before the instance is active, reached the sound and the
-// stored state; they are refused too.
+// stored state; they are refused too. So are a block of a negative length and a block
+// that begins while another thread sets the instance up, which crashed the host.
 
 #include "host/BundleInstance.h"
 #include "host/Vst3Direct.h"
