@@ -12,6 +12,8 @@
 # from the copy and finds the copy's headers first; everything else uses Debian's (but
 # for the modules patched whole, below).
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZW6ApplyPatch.cmake)
+
 set(ZW6_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set(zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-wrapper-hostile-input.patch")
 set(zw6_patched_files
@@ -76,16 +78,8 @@ if(NOT zw6_stamp_content STREQUAL zw6_patch_key)
         file(WRITE "${ZW6_PATCHED_JUCE_DIR}/${relative}" "${text}")
     endforeach()
 
-    find_program(ZW6_PATCH_PROGRAM patch REQUIRED)
     foreach(patch_file IN LISTS zw6_juce_patches)
-        execute_process(COMMAND "${ZW6_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch
-                                -d "${ZW6_PATCHED_JUCE_DIR}" -i "${patch_file}"
-                        RESULT_VARIABLE patch_result
-                        OUTPUT_VARIABLE patch_output
-                        ERROR_VARIABLE patch_output)
-        if(NOT patch_result EQUAL 0)
-            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply to ${JUCE_MODULES_DIR}:\n${patch_output}")
-        endif()
+        zw6_apply_patch("${ZW6_PATCHED_JUCE_DIR}" "${patch_file}")
     endforeach()
 
     file(WRITE "${zw6_patch_stamp}" "${zw6_patch_key}")

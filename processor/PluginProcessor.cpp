@@ -107,8 +107,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // grows these buffers itself.
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
-    longBlockMidi.ensureSize ((size_t) longBlockMidiRoom);
-    pieceMidi.ensureSize ((size_t) longBlockMidiRoom);
+    longBlocks.prepare (std::numeric_limits<int>::max(), longBlockMidiRoom);
+    longBlockOutput.ensureSize ((size_t) longBlockMidiRoom);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
     scriptProcessor->onRestoredScriptsOpened = [this] (bool running, const std::optional<ScriptSwitch>& restored)

@@ -11,6 +11,7 @@
 #include "processor/GlobalSettings.h"
 #include "processor/HostBlockInput.h"
 #include "processor/KeyboardHandOver.h"
+#include "processor/LongBlockSplitter.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
 #include "processor/RotaryBrakeLink.h"
@@ -464,17 +465,17 @@ private:
     void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
     void routeFilePlayerEvents();
 
-    /** One block no longer than the length the host prepared for. processBlock hands a
-        longer one over in pieces of that length, each played as the host's own block of
-        that length would be (PluginProcessorLongBlocks). */
+    /** One block no longer than the length the host prepared for, once processBlock has
+        let it render and given it what a host of our own placed for it. processBlock
+        hands a longer one over in pieces of that length (longBlocks), each played as the
+        host's own block of that length would be. */
     void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    /** The block length of the last prepareToPlay; no limit before the first. */
-    std::atomic<int> preparedBlockSize { std::numeric_limits<int>::max() };
-    /** The host's events of a longer block, kept aside while its pieces play, and the
-        events of one piece. Their room is made with the processor, several times what a
-        wrapper reserves for a block's events (only a host that sends more in one block
-        than that makes them grow). */
-    juce::MidiBuffer longBlockMidi, pieceMidi;
+    /** Cuts a block longer than the last prepareToPlay's length; no limit before the
+        first. Each piece's events have the room of several times what a wrapper reserves
+        for a block's events, made with the processor, and the pieces' MIDI output is
+        gathered aside (in the same room) while the block's own events are read. */
+    LongBlockSplitter longBlocks;
+    juce::MidiBuffer longBlockOutput;
     static constexpr int longBlockMidiRoom = 65536;
 
     /** Program changes received by MIDI, handed to the message thread. */
