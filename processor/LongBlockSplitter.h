@@ -12,8 +12,8 @@
     (a wrapper's scratch buffers, the remote input's block, the audio player's buffer) holds
     only the prepared length. Each piece is played as the host's own block of that length
     would be, with the events of its own samples at their places in it, so the sound runs
-    on across the pieces as it does across blocks. The processor and the VST3 wrapper (see
-    cmake/patches) cut their long blocks with it.
+    on across the pieces as it does across blocks. The processor and the VST3 and LV2
+    wrappers (see cmake/patches) cut their long blocks with it.
 
     A piece's events are put together in a buffer whose room is made at preparation. Events
     given in the order of their samples are appended, each in constant time; one given
