@@ -3,6 +3,10 @@
 // The work is linear (times the logarithm of the keys) when the time per 1,000 keys stays
 // about flat from the smallest file to the largest.
 //
+// "merge ms" is a round of two instances each saving after the other wrote; "take in ms"
+// is one such save alone: the file another instance wrote read and merged with the keys
+// held, and the result written. Its growth from 10,000 to 100,000 keys is printed last.
+//
 //   zw6_bench_settings
 
 #include "bench/BenchRunSupport.h"
@@ -32,11 +36,14 @@ void writeFile (const juce::File& file, int keys)
     file.replaceWithText (text.toString());
 }
 
-double medianMilliseconds (const std::function<void()>& run)
+/** The median of five runs, each after its preparation (which is not timed). */
+double medianMilliseconds (const std::function<void()>& run, const std::function<void()>& prepare = {})
 {
     std::vector<double> times;
     for (int round = 0; round < 5; ++round)
     {
+        if (prepare)
+            prepare();
         const auto start = std::chrono::steady_clock::now();
         run();
         times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
@@ -53,7 +60,9 @@ int main()
     const auto folder = juce::File (home.folder);
     const auto file = folder.getChildFile ("bench.settings");
 
-    std::printf ("%8s %10s %10s %10s %10s %18s\n", "keys", "kilobytes", "read ms", "save ms", "merge ms", "read+save ms/1000");
+    std::printf ("%8s %10s %10s %10s %10s %12s %18s\n", "keys", "kilobytes", "read ms", "save ms", "merge ms", "take in ms",
+                 "read+save ms/1000");
+    double takeInAt10000 = 0.0, takeInAt100000 = 0.0;
     for (const int keys : { 1000, 10000, 100000 })
     {
         writeFile (file, keys);
@@ -78,7 +87,22 @@ int main()
             mine.saveShared();
         });
 
-        std::printf ("%8d %10.1f %10.2f %10.2f %10.2f %18.3f\n", keys, kb, read, save, merge, (read + save) / keys * 1000.0);
+        // One save of this instance after the other one wrote: what taking in costs.
+        const double takeIn = medianMilliseconds ([&] { mine.saveShared(); }, [&]
+        {
+            theirs.setSharedValue (keyOf (1), juce::String (++round));
+            theirs.saveShared();
+            mine.setSharedValue (keyOf (2), juce::String (round));
+        });
+
+        if (keys == 10000)
+            takeInAt10000 = takeIn;
+        if (keys == 100000)
+            takeInAt100000 = takeIn;
+        std::printf ("%8d %10.1f %10.2f %10.2f %10.2f %12.2f %18.3f\n", keys, kb, read, save, merge, takeIn,
+                     (read + save) / keys * 1000.0);
     }
+
+    std::printf ("taking in 100,000 keys takes %.2f times as long as 10,000\n", takeInAt100000 / takeInAt10000);
     return 0;
 }
