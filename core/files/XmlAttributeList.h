@@ -12,7 +12,13 @@
     attributes costs the square of their number, and a name given twice keeps one value
     where the parser keeps both, in document order. Only the parser may append to the list
     directly; the reader of core/files builds the same trees as that parser and appends the
-    same way. */
+    same way, into the list as JUCE 7.0.5 keeps it (the build holds to that version until
+    this is checked against another).
+
+    A cap on the attributes of an element would keep the public setAttribute's walk
+    short, but setAttribute cannot give an element a name twice: it replaces the value, so
+    a document that repeats an attribute would read its last value, where the framework's
+    tree holds both and reads the first. */
 namespace XmlAttributeList
 {
     struct Attribute

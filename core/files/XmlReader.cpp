@@ -8,6 +8,16 @@
 #include <unordered_set>
 #include <vector>
 
+// This reader follows juce::XmlDocument of JUCE 7.0.5 step by step (juce_XmlDocument.cpp
+// of that version: its reading of headers, entities, attributes, text, comments and
+// sections, and the errors it notes and carries on after). The tests compare the two on
+// thousands of documents, but only with the framework the program is built with: another
+// version may read differently, and this reader must be checked against it (and changed
+// where it differs) before the version here is changed.
+static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
+               "core/files/XmlReader.cpp follows juce::XmlDocument of JUCE 7.0.5 step by step: compare it with this "
+               "version's parser (and run the XmlReader tests) before changing this check");
+
 namespace
 {
 using Pointer = juce::String::CharPointerType;
@@ -65,8 +75,8 @@ private:
     const char* nothingFrom[numTargets] = {};
 };
 
-/** The framework's parser (juce::XmlDocument, in the version this program is built with),
-    followed step by step: every move of its read position, every value it appends and
+/** The framework's parser (juce::XmlDocument of JUCE 7.0.5, checked above), followed
+    step by step: every move of its read position, every value it appends and
     every error it notes, on the same characters with the same character functions. Its
     recursion (an element's children, the elements an entity's text stands for) becomes a
     count of levels and a short stack of entity texts, so that no depth of a document
@@ -462,6 +472,16 @@ private:
         juce::CharPointer_UTF8 writer (bytes);
         writer.write (c);
         out.append (bytes, (size_t) (writer.getAddress() - bytes));
+    }
+
+    /** How many of an entity's bytes the parser's text gets. It writes the entity's
+        string into a stream, which takes as many bytes as the string's characters need,
+        counted up to the first that reads as zero: a reference to a number past U+10FFFF
+        is stored as four bytes (F0 80 80 80 for U+400000) that can read so, and is then
+        left out of an element's text, while an attribute's value keeps the bytes. */
+    static size_t bytesStreamedOf (const std::string& entity)
+    {
+        return std::min (entity.size(), juce::CharPointer_UTF8::getBytesRequiredFor (juce::CharPointer_UTF8 (entity.c_str())));
     }
 
     static void appendText (std::string& out, Pointer start, Pointer end)
@@ -866,7 +886,7 @@ private:
 
                 if (building)
                 {
-                    content += entity;
+                    content.append (entity, 0, bytesStreamedOf (entity));
                     contentUsed = contentUsed
                                || juce::CharacterFunctions::findEndOfWhitespace (juce::CharPointer_UTF8 (entity.data()))
                                       .getAddress() != entity.data() + entity.size();

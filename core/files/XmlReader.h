@@ -4,10 +4,10 @@
 
 #include <memory>
 
-/** Reads an XML text the way the framework's parser (juce::XmlDocument) reads it, step for
-    step, and builds the same tree: every document the framework's parser returns comes
-    back element for element, attribute for attribute and byte for byte, and every one it
-    refuses is refused.
+/** Reads an XML text the way the framework's parser (juce::XmlDocument of JUCE 7.0.5, the
+    version the build is held to) reads it, step for step, and builds the same tree: every
+    document the framework's parser returns comes back element for element, attribute for
+    attribute and byte for byte, and every one it refuses is refused.
 
     Unlike that parser it takes time in proportion to the text. The parser grows an
     attribute's value by one exact-size copy after each character reference, so a script
