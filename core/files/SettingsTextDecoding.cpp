@@ -100,6 +100,35 @@ std::vector<Piece> piecesOf (const juce::uint8* bytes, size_t numBytes)
     return pieces;
 }
 
+/** Each well-formed sequence of two bytes or more as it is, every other byte above 127
+    as ISO 8859-1. */
+void appendSequencesAndLatin1 (juce::MemoryOutputStream& out, const juce::uint8* bytes, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto c = bytes[i];
+        const auto length = c < 0x80 ? 0 : multiByteSequenceAt (bytes + i, bytes + numBytes);
+
+        if (length > 0)
+        {
+            out.write (bytes + i, length);
+            i += length;
+            continue;
+        }
+
+        if (c < 0x80)
+        {
+            out.writeByte ((char) c);
+        }
+        else
+        {
+            out.writeByte ((char) (0xc0 | (c >> 6)));
+            out.writeByte ((char) (0x80 | (c & 0x3f)));
+        }
+        ++i;
+    }
+}
+
 void appendAsLatin1 (juce::MemoryOutputStream& out, const juce::uint8* bytes, size_t numBytes)
 {
     for (size_t i = 0; i < numBytes; ++i)
@@ -118,7 +147,7 @@ void appendAsLatin1 (juce::MemoryOutputStream& out, const juce::uint8* bytes, si
 }
 } // namespace
 
-bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text)
+bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text, MixedPieces mixedPieces)
 {
     text.clear();
     auto* bytes = static_cast<const juce::uint8*> (data);
@@ -155,11 +184,14 @@ bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text)
         // in the file, only the pieces with stray bytes are.
         if (anyUtf8 && ! piece.strayByte)
             continue;
-        if (piece.utf8Sequence)
+        if (piece.utf8Sequence && mixedPieces == MixedPieces::refuse)
             return false;
 
         out.write (bytes + written, piece.start - written);
-        appendAsLatin1 (out, bytes + piece.start, piece.end - piece.start);
+        if (piece.utf8Sequence)
+            appendSequencesAndLatin1 (out, bytes + piece.start, piece.end - piece.start);
+        else
+            appendAsLatin1 (out, bytes + piece.start, piece.end - piece.start);
         written = piece.end;
     }
 
