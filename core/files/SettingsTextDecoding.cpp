@@ -1,4 +1,5 @@
 #include "core/files/SettingsTextDecoding.h"
+#include "core/files/AsciiBytes.h"
 
 #include <vector>
 
@@ -158,6 +159,12 @@ bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text, 
     {
         bytes += 3;
         numBytes -= 3;
+    }
+
+    if (isAllAscii (reinterpret_cast<const char*> (bytes), numBytes))
+    {
+        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) numBytes);
+        return true;
     }
 
     const auto pieces = piecesOf (bytes, numBytes);

@@ -39,13 +39,9 @@ void appendAll (juce::XmlElement& element, const std::vector<Attribute>& attribu
     using List = std::remove_reference_t<decltype (list)>;
     using Node = std::remove_pointer_t<decltype (list.get())>;
 
-    // The parser's own node: the name pooled from the text as the parser pools it.
+    // The parser's own node, its name pooled as the parser pools it.
     typename List::Appender appender (list);
     for (const auto& attribute : attributes)
-    {
-        auto* node = new Node (attribute.nameStart, attribute.nameEnd);
-        node->value = attribute.value;
-        appender.append (node);
-    }
+        appender.append (new Node (attribute.name, attribute.value));
 }
 } // namespace XmlAttributeList

@@ -23,7 +23,7 @@ namespace XmlAttributeList
 {
     struct Attribute
     {
-        juce::String::CharPointerType nameStart, nameEnd;
+        juce::Identifier name;
         juce::String value;
     };
 
