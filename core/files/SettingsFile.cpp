@@ -1,4 +1,5 @@
 #include "core/files/SettingsFile.h"
+#include "core/files/SettingsFileText.h"
 #include "core/files/SettingsKeys.h"
 #include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
@@ -128,27 +129,8 @@ bool SettingsFile::save()
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return failed();
 
-    juce::XmlElement document (documentTag);
-    const auto& keys = getAllProperties().getAllKeys();
-    const auto& values = getAllProperties().getAllValues();
-
-    // Put in from the last to the first: a child added at the end walks every child before
-    // it, one put in front does not.
-    for (int i = values.size(); --i >= 0;)
-    {
-        auto e = std::make_unique<juce::XmlElement> ("VALUE");
-        e->setAttribute ("name", keys[i]);
-
-        // A value that is a document itself is stored as one.
-        if (auto child = parseXml (values[i]))
-            e->addChildElement (child.release());
-        else
-            e->setAttribute ("val", values[i]);
-
-        document.prependChildElement (e.release());
-    }
-
-    if (! writeXml (document, file))
+    const auto text = propertiesDocumentText (getAllProperties(), documentTag);
+    if (! replaceWithData (file, text.data(), text.size()))
         return failed();
 
     needsWriting = false;
