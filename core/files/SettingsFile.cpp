@@ -4,6 +4,9 @@
 #include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace UserFiles
 {
 SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving, bool ignoreCaseOfKeyNames)
@@ -20,34 +23,92 @@ SettingsFile::~SettingsFile()
     saveIfNeeded();
 }
 
+namespace
+{
+/** Takes the value of one child of a properties document, the later of two equal keys
+    giving it in the first one's place. */
+void takeValue (const juce::XmlElement& e, SettingsKeyIndex& keys, juce::StringPairArray& values)
+{
+    static const juce::Identifier valueTag ("VALUE"), nameAttribute ("name"), valueAttribute ("val");
+
+    if (! e.hasTagName (valueTag))
+        return;
+
+    const auto& name = e.getStringAttribute (nameAttribute);
+    if (name.isEmpty())
+        return;
+
+    const auto value = e.getFirstChildElement() != nullptr
+                           ? e.getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                           : e.getStringAttribute (valueAttribute);
+
+    const int place = keys.add (name, values.size());
+    if (place == values.size())
+        appendNewPair (values, name, value);
+    else
+        setValueAt (values, place, value);
+}
+
+/** About as many values as the text can hold (each takes a "<" and some twenty bytes), to
+    reserve room for. */
+int roomForValues (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
+    size_t tags = 0;
+
+    for (const auto* p = bytes; (p = static_cast<const char*> (std::memchr (p, '<', size - (size_t) (p - bytes)))) != nullptr; ++p)
+        ++tags;
+
+    return (int) std::min (tags, size / 20);
+}
+} // namespace
+
 juce::StringPairArray SettingsFile::valuesOf (const juce::XmlElement& document, bool ignoreCaseOfKeyNames,
                                               juce::uint64* keyComparisons)
 {
     juce::uint64 comparisons = 0;
-    SettingsKeyIndex index (ignoreCaseOfKeyNames, comparisons);
+    SettingsKeyIndex keys (ignoreCaseOfKeyNames, comparisons, (size_t) document.getNumChildElements());
     juce::StringPairArray values (ignoreCaseOfKeyNames);
 
-    for (auto* e : document.getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = e->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-
-        const auto value = e->getFirstChildElement() != nullptr
-                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                               : e->getStringAttribute ("val");
-
-        const int place = index.add (name, values.size());
-        if (place == values.size())
-            appendNewPair (values, name, value);
-        else
-            setValueAt (values, place, value);
-    }
+    for (auto* e : document.getChildIterator())
+        takeValue (*e, keys, values);
 
     if (keyComparisons != nullptr)
         *keyComparisons += comparisons;
 
     return values;
+}
+
+bool SettingsFile::readValues (const juce::MemoryBlock& bytes, SettingsKeyIndex& keys, juce::StringPairArray& values,
+                               juce::String* problem)
+{
+    values = juce::StringPairArray (keys.ignoresCase());
+    keys.clear();
+
+    juce::String text, why;
+    if (! decodeSettingsText (bytes.getData(), bytes.getSize(), text))
+    {
+        if (problem != nullptr)
+            *problem = mixedTextRefusal;
+        return false;
+    }
+
+    const auto room = roomForValues (text);
+    keys.reserve ((size_t) room);
+    reservePairs (values, room);
+
+    const auto root = parseXml (text, &why, [&] (std::unique_ptr<juce::XmlElement> child) { takeValue (*child, keys, values); });
+
+    if (root != nullptr && root->hasTagName (documentTag))
+        return true;
+
+    values = juce::StringPairArray (keys.ignoresCase());
+    keys.clear();
+
+    if (problem != nullptr)
+        *problem = why.isNotEmpty() ? why : juce::String ("is not a settings document");
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (const juce::File& f, juce::String* problem)
@@ -97,11 +158,16 @@ bool SettingsFile::reload()
     if (! file.exists())
         return true;
 
-    const auto document = readDocument (file);
-    if (document == nullptr)
+    juce::MemoryBlock bytes;
+    if (read (file, bytes, maxFileBytes) != Outcome::ok)
         return false;
 
-    replaceAllValues (valuesOf (*document, getAllProperties().getIgnoresCase(), &keyComparisons));
+    SettingsKeyIndex keys (getAllProperties().getIgnoresCase(), keyComparisons);
+    juce::StringPairArray values;
+    if (! readValues (bytes, keys, values))
+        return false;
+
+    replaceAllValues (values);
     return true;
 }
 
@@ -130,12 +196,20 @@ bool SettingsFile::save()
         return failed();
 
     const auto text = propertiesDocumentText (getAllProperties(), documentTag);
-    if (! replaceWithData (file, text.data(), text.size()))
+    const auto* bytes = text.data();
+    const auto numBytes = text.size();
+
+    if (! replaceWithData (file, bytes, numBytes))
         return failed();
 
+    wroteFile (bytes, numBytes);
     needsWriting = false;
     writeFailureReported = false;
     return true;
+}
+
+void SettingsFile::wroteFile (const void*, size_t)
+{
 }
 
 void SettingsFile::report (const juce::String& text)

@@ -1,15 +1,34 @@
 #include "core/files/SettingsKeys.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace UserFiles
 {
-bool SettingsKeyIndex::Order::operator() (const juce::String& a, const juce::String& b) const
+size_t SettingsKeyIndex::Hash::operator() (const juce::String& key) const noexcept
 {
-    ++*comparisons;
-    return (ignoreCase ? a.compareIgnoreCase (b) : a.compare (b)) < 0;
+    if (! ignoreCase)
+    {
+        const auto* bytes = key.toRawUTF8();
+        return std::hash<std::string_view>() (std::string_view (bytes, std::strlen (bytes)));
+    }
+
+    // Two keys equal ignoring case hold, character by character, the same character or
+    // two with the same upper case: the hash goes over the upper cases.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (auto p = key.getCharPointer(); ! p.isEmpty();)
+        hash = (hash ^ (std::uint64_t) (juce::uint32) juce::CharacterFunctions::toUpperCase (p.getAndAdvance())) * 1099511628211ull;
+    return (size_t) hash;
 }
 
-SettingsKeyIndex::SettingsKeyIndex (bool ignoreCase, juce::uint64& comparisonCounter)
-    : places (Order { ignoreCase, &comparisonCounter })
+bool SettingsKeyIndex::Equal::operator() (const juce::String& a, const juce::String& b) const noexcept
+{
+    ++*comparisons;
+    return ignoreCase ? a.equalsIgnoreCase (b) : a == b;
+}
+
+SettingsKeyIndex::SettingsKeyIndex (bool ignoreCase, juce::uint64& comparisonCounter, size_t expectedKeys)
+    : places (expectedKeys, Hash { ignoreCase }, Equal { ignoreCase, &comparisonCounter })
 {
 }
 
@@ -22,6 +41,16 @@ int SettingsKeyIndex::find (const juce::String& key) const
 int SettingsKeyIndex::add (const juce::String& key, int place)
 {
     return places.emplace (key, place).first->second;
+}
+
+void SettingsKeyIndex::reserve (size_t keys)
+{
+    places.reserve (keys);
+}
+
+void SettingsKeyIndex::clear()
+{
+    places.clear();
 }
 
 // The pair array offers no way to add a pair without looking its key up first. Its keys
@@ -37,5 +66,11 @@ void appendNewPair (juce::StringPairArray& pairs, const juce::String& key, const
 void setValueAt (juce::StringPairArray& pairs, int index, const juce::String& value)
 {
     const_cast<juce::StringArray&> (pairs.getAllValues()).set (index, value);
+}
+
+void reservePairs (juce::StringPairArray& pairs, int numPairs)
+{
+    const_cast<juce::StringArray&> (pairs.getAllKeys()).ensureStorageAllocated (numPairs);
+    const_cast<juce::StringArray&> (pairs.getAllValues()).ensureStorageAllocated (numPairs);
 }
 } // namespace UserFiles
