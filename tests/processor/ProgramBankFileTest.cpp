@@ -425,7 +425,13 @@ TEST_F (ProgramBankTest, ExportsAreWellFormedWhateverCharactersTheNamesHold)
     {
         SCOPED_TRACE (cases[i].what);
         EXPECT_EQ (b.getProgramName (i), juce::String::fromUTF8 (cases[i].read));
-        EXPECT_EQ (wellFormed (b.exportProgramXml (i)), "");
+        const auto exported = b.exportProgramXml (i);
+        EXPECT_EQ (wellFormed (exported), "");
+        // Read back by the framework's parser, the export gives the name as the bank shows it.
+        const auto readBack = juce::XmlDocument::parse (exported);
+        ASSERT_NE (readBack, nullptr);
+        ASSERT_NE (readBack->getFirstChildElement(), nullptr);
+        EXPECT_EQ (readBack->getFirstChildElement()->getStringAttribute ("Name"), juce::String::fromUTF8 (cases[i].read));
         ASSERT_TRUE (b.applyProgram (i));
         EXPECT_EQ (wellFormed (b.createStateXml()), "");
     }
@@ -442,6 +448,9 @@ TEST_F (ProgramBankTest, ExportsAreWellFormedWhateverCharactersTheNamesHold)
     ASSERT_GE (asSaved.storeProgram (juce::String::fromUTF8 ("Org\x01" "an")), 0);
     EXPECT_EQ (fileWellFormed (bankFile()), "");
     EXPECT_TRUE (asSaved.getPrograms().getLast().name == juce::String::fromUTF8 ("Org\xef\xbf\xbd" "an"));
+    asSaved.setProgramAttribute (0, "Name", juce::String::fromUTF8 ("Re\x02" "named\xef\xbf\xbe"));
+    EXPECT_EQ (fileWellFormed (bankFile()), "");
+    EXPECT_EQ (asSaved.getProgramName (0), juce::String::fromUTF8 ("Re\xef\xbf\xbd" "named\xef\xbf\xbd"));
     EXPECT_EQ (asSaved.importProgramXml ("<ZW6II><Program Name=\"&#1;x\" ProgramIndex=\"-1\"/></ZW6II>"),
                juce::String::fromUTF8 ("\xef\xbf\xbd" "x"));
     source.deleteFile();
