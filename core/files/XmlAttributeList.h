@@ -16,9 +16,13 @@
     this is checked against another).
 
     A cap on the attributes of an element would keep the public setAttribute's walk
-    short, but setAttribute cannot give an element a name twice: it replaces the value, so
-    a document that repeats an attribute would read its last value, where the framework's
-    tree holds both and reads the first. */
+    short, but it buys less than it costs: setAttribute cannot give an element a name
+    twice (it replaces the value, so a document that repeats an attribute would read its
+    last value, where the framework's tree holds both and reads the first), and the cap
+    would refuse documents the framework reads (a file of another program's that gives an
+    element more attributes than ours do), where the reader today refuses only what the
+    parser cannot read in bounded time or depth. The private access stays, fenced by the
+    version check and by the list's type taken from the member itself. */
 namespace XmlAttributeList
 {
     struct Attribute
