@@ -28,29 +28,75 @@ bool SettingsKeyIndex::Equal::operator() (const juce::String& a, const juce::Str
 }
 
 SettingsKeyIndex::SettingsKeyIndex (bool ignoreCase, juce::uint64& comparisonCounter, size_t expectedKeys)
-    : places (expectedKeys, Hash { ignoreCase }, Equal { ignoreCase, &comparisonCounter })
+    : hash { ignoreCase }, equal { ignoreCase, &comparisonCounter }
 {
+    reserve (expectedKeys);
+}
+
+const SettingsKeyIndex::Slot& SettingsKeyIndex::slotFor (const juce::String& key, size_t keyHash) const
+{
+    const auto mask = slots.size() - 1;
+    for (auto i = keyHash & mask;; i = (i + 1) & mask)
+    {
+        const auto& slot = slots[i];
+        if (slot.place < 0 || (slot.hash == keyHash && equal (slot.key, key)))
+            return slot;
+    }
 }
 
 int SettingsKeyIndex::find (const juce::String& key) const
 {
-    const auto found = places.find (key);
-    return found != places.end() ? found->second : -1;
+    return slots.empty() ? -1 : slotFor (key, hash (key)).place;
 }
 
 int SettingsKeyIndex::add (const juce::String& key, int place)
 {
-    return places.emplace (key, place).first->second;
+    if (2 * (used + 1) > slots.size())
+        growTo (juce::jmax ((size_t) 8, 2 * (used + 1)));
+
+    const auto keyHash = hash (key);
+    auto& slot = const_cast<Slot&> (slotFor (key, keyHash));
+
+    if (slot.place < 0)
+    {
+        slot = { key, keyHash, place };
+        ++used;
+    }
+    return slot.place;
 }
 
 void SettingsKeyIndex::reserve (size_t keys)
 {
-    places.reserve (keys);
+    if (2 * keys > slots.size())
+        growTo (keys);
+}
+
+void SettingsKeyIndex::growTo (size_t keys)
+{
+    size_t size = 16;
+    while (size < 2 * keys)
+        size *= 2;
+
+    std::vector<Slot> old (size);
+    old.swap (slots);
+
+    const auto mask = size - 1;
+    for (auto& slot : old)
+    {
+        if (slot.place < 0)
+            continue;
+
+        auto i = slot.hash & mask;
+        while (slots[i].place >= 0)
+            i = (i + 1) & mask;
+        slots[i] = std::move (slot);
+    }
 }
 
 void SettingsKeyIndex::clear()
 {
-    places.clear();
+    slots.clear();
+    used = 0;
 }
 
 // The pair array offers no way to add a pair without looking its key up first. Its keys

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <unordered_map>
+#include <vector>
 
 namespace UserFiles
 {
@@ -11,7 +11,9 @@ namespace UserFiles
     The framework's pair array finds a key by walking every key before it, so a file of n
     keys cost n² comparisons to read (a minute for 100,000 keys); a search tree of the
     keys still cost a string comparison at each of its levels and a heap block per key.
-    Here the keys are hashed, in a table reserved for the keys expected. They are compared
+    Here the keys are hashed into one flat table (open addressing, probed in line),
+    reserved for the keys expected: no heap block per key to make and free again, and a
+    key's text is compared only where its hash matches. They are compared
     as the property set compares them: exactly, or ignoring case when the set does (the
     hash then taken over the characters as the comparison sees them). Each comparison is
     counted into the caller's counter, so that the work can be bounded by count rather
@@ -34,7 +36,7 @@ public:
     /** Forgets every key. */
     void clear();
 
-    bool ignoresCase() const noexcept { return places.hash_function().ignoreCase; }
+    bool ignoresCase() const noexcept { return hash.ignoreCase; }
 
 private:
     struct Hash
@@ -50,7 +52,21 @@ private:
         bool operator() (const juce::String& a, const juce::String& b) const noexcept;
     };
 
-    std::unordered_map<juce::String, int, Hash, Equal> places;
+    struct Slot
+    {
+        juce::String key;
+        size_t hash = 0;
+        int place = -1;   // -1: the slot is free
+    };
+
+    /** The slot that holds the key, or the free slot where the probe for it ends. */
+    const Slot& slotFor (const juce::String& key, size_t keyHash) const;
+    void growTo (size_t keys);
+
+    Hash hash;
+    Equal equal;
+    std::vector<Slot> slots;   // a power of two in size, never more than half in use
+    size_t used = 0;
 };
 
 /** Appends a pair whose key the caller knows is not held yet, without the walk over every
