@@ -3,6 +3,13 @@
 // The work is linear (times the logarithm of the keys) when the time per 1,000 keys stays
 // about flat from the smallest file to the largest.
 //
+// "merge ms" is a round of two instances each saving after the other wrote; "take in ms"
+// is one such save alone: the file another instance wrote read and merged with the keys
+// held, and the result written. Times are of the wall clock, but for "take in cpu ms":
+// the same save in the processor time of its thread, without the wait for the disk to
+// hold the file (which grows with the file on any disk) and less of the other load on
+// the machine. Its growth from 10,000 to 100,000 keys is printed last.
+//
 //   zw6_bench_settings
 
 #include "bench/BenchRunSupport.h"
@@ -32,14 +39,26 @@ void writeFile (const juce::File& file, int keys)
     file.replaceWithText (text.toString());
 }
 
-double medianMilliseconds (const std::function<void()>& run)
+enum class Clock { wall, thread };
+
+/** The median of five runs, each after its preparation (which is not timed). */
+double medianMilliseconds (const std::function<void()>& run, const std::function<void()>& prepare = {},
+                           Clock clock = Clock::wall)
 {
+    const auto now = [clock]
+    {
+        return clock == Clock::thread ? 1000.0 * BenchRunSupport::threadCpuSeconds()
+                                      : std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+
     std::vector<double> times;
     for (int round = 0; round < 5; ++round)
     {
-        const auto start = std::chrono::steady_clock::now();
+        if (prepare)
+            prepare();
+        const auto start = now();
         run();
-        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        times.push_back (now() - start);
     }
     std::sort (times.begin(), times.end());
     return times[times.size() / 2];
@@ -53,7 +72,9 @@ int main()
     const auto folder = juce::File (home.folder);
     const auto file = folder.getChildFile ("bench.settings");
 
-    std::printf ("%8s %10s %10s %10s %10s %18s\n", "keys", "kilobytes", "read ms", "save ms", "merge ms", "read+save ms/1000");
+    std::printf ("%8s %10s %10s %10s %10s %12s %16s %18s\n", "keys", "kilobytes", "read ms", "save ms", "merge ms", "take in ms",
+                 "take in cpu ms", "read+save ms/1000");
+    double takeInAt10000 = 0.0, takeInAt100000 = 0.0;
     for (const int keys : { 1000, 10000, 100000 })
     {
         writeFile (file, keys);
@@ -78,7 +99,24 @@ int main()
             mine.saveShared();
         });
 
-        std::printf ("%8d %10.1f %10.2f %10.2f %10.2f %18.3f\n", keys, kb, read, save, merge, (read + save) / keys * 1000.0);
+        // One save of this instance after the other one wrote: what taking in costs.
+        const auto afterTheirWrite = [&]
+        {
+            theirs.setSharedValue (keyOf (1), juce::String (++round));
+            theirs.saveShared();
+            mine.setSharedValue (keyOf (2), juce::String (round));
+        };
+        const double takeIn = medianMilliseconds ([&] { mine.saveShared(); }, afterTheirWrite);
+        const double takeInCpu = medianMilliseconds ([&] { mine.saveShared(); }, afterTheirWrite, Clock::thread);
+
+        if (keys == 10000)
+            takeInAt10000 = takeInCpu;
+        if (keys == 100000)
+            takeInAt100000 = takeInCpu;
+        std::printf ("%8d %10.1f %10.2f %10.2f %10.2f %12.2f %16.2f %18.3f\n", keys, kb, read, save, merge, takeIn, takeInCpu,
+                     (read + save) / keys * 1000.0);
     }
+
+    std::printf ("taking in 100,000 keys takes %.2f times the processor time of 10,000\n", takeInAt100000 / takeInAt10000);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -392,17 +393,45 @@ void MidiFileReader::putNoteOffsBeforeNoteOns (MidiFileContent::Track& track)
 {
     using Role = NotePairing::Role;
     const auto roleOf = [&track] (const MidiFileContent::Event& e) { return NotePairing::roleOf (track.dataOf (e), e.size); };
+    auto& events = track.events;
 
-    // The framework's own stable sort with its own comparison, so that a tick holding
-    // other events between its note-ons and note-offs comes out in the same order too.
-    std::stable_sort (track.events.begin(), track.events.end(),
-                      [&] (const MidiFileContent::Event& a, const MidiFileContent::Event& b)
+    // In each tick, the note-offs that follow its first note-on move to just before that
+    // note-on; every other event keeps its place among the note-ons and the others. Where
+    // a tick holds only note-ons and note-offs, or no note-on or no note-off, that is the
+    // order the framework's sort gives (note-offs before note-ons, the rest as in the
+    // file). Where a tick holds all three kinds, the framework's comparison is no
+    // ordering (a note-off comes before a note-on, yet stands level with a controller
+    // between them) and its order is whatever its sort algorithm makes of that: here it
+    // is the one above. The ticks of a track never fall, so each tick is a run of the
+    // events.
+    std::vector<MidiFileContent::Event> others;
+
+    for (size_t start = 0; start < events.size();)
     {
-        ++steps;
-        if (a.tick < b.tick) return true;
-        if (b.tick < a.tick) return false;
-        return roleOf (a) == Role::noteOff && roleOf (b) == Role::noteOn;
-    });
+        size_t end = start + 1;
+        while (end < events.size() && events[end].tick == events[start].tick)
+            ++end;
+
+        size_t firstOn = start;
+        while (firstOn < end && roleOf (events[firstOn]) != Role::noteOn)
+            ++firstOn;
+
+        // The note-offs from the first note-on on, in their order, then the rest.
+        size_t placed = firstOn;
+        others.clear();
+        for (size_t i = firstOn; i < end; ++i)
+        {
+            if (roleOf (events[i]) == Role::noteOff)
+                events[placed++] = events[i];
+            else
+                others.push_back (events[i]);
+            ++steps;
+        }
+        std::copy (others.begin(), others.end(), events.begin() + (std::ptrdiff_t) placed);
+
+        steps += (juce::int64) (firstOn - start);
+        start = end;
+    }
 }
 
 void MidiFileReader::addPairingNoteOffs (MidiFileContent::Track& track)

@@ -129,7 +129,9 @@ void ProgramBank::moveUnreadableBankAside()
 
 bool ProgramBank::writeBankXml (const juce::XmlElement& root)
 {
-    const bool written = UserFiles::writeXml (root, bankFile);
+    // Always a document XML readers take: the tree may come from a file written by hand.
+    const auto text = ProgramXml::toBankText (root);
+    const bool written = UserFiles::replaceWithData (bankFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
     settleBackupReport (written);
 
     if (written)

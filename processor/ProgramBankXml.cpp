@@ -62,7 +62,7 @@ juce::String ProgramBank::importProgramElement (const juce::XmlElement& root)
         currentProgram.store (programIndex, std::memory_order_relaxed);
 
     applyProgramValues (*program, false);
-    return program->getStringAttribute ("Name");
+    return ProgramXml::writableText (program->getStringAttribute ("Name"));
 }
 
 bool ProgramBank::applyStateXml (const juce::String& document)

@@ -1,5 +1,6 @@
 #include "processor/ProgramHostState.h"
 #include "processor/ProgramXml.h"
+#include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
 
 #include <cstring>
@@ -23,9 +24,16 @@ namespace ProgramHostState
         const auto length = (size_t) juce::jmin ((juce::int64) sizeInBytes - 8, declared);
         const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
 
-        // The text ends at its first zero byte, as the framework reads it.
+        // The text ends at its first zero byte, as the framework reads it. Its bytes are
+        // decoded value by value, as a settings file's are: one byte that is no UTF-8
+        // (a name typed in another program, say) no longer turns every other value into
+        // ISO 8859-1. A state cannot be kept aside as a file can: a value that mixes
+        // both keeps each UTF-8 character and reads each other byte as ISO 8859-1.
         const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
-        return UserFiles::parseXml (text, zero != nullptr ? (size_t) (zero - text) : length, problem);
+        juce::String decoded;
+        UserFiles::decodeSettingsText (text, zero != nullptr ? (size_t) (zero - text) : length, decoded,
+                                       UserFiles::MixedPieces::readBytesApart);
+        return UserFiles::parseXml (decoded, problem);
     }
 
     void save (ProgramBank& bank, juce::MemoryBlock& destination, std::vector<std::unique_ptr<juce::XmlElement>> beside)

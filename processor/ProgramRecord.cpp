@@ -5,8 +5,10 @@ ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
 {
     ProgramRecord record;
     record.id = program.getIntAttribute ("ID");
-    record.name = program.getStringAttribute ("Name");
-    record.description = program.getStringAttribute ("Description");
+    // Text that no XML document can hold (a control character, say) is replaced as it
+    // comes in: the bank, its export and a program's export are written from here.
+    record.name = ProgramXml::writableText (program.getStringAttribute ("Name"));
+    record.description = ProgramXml::writableText (program.getStringAttribute ("Description"));
     record.favorite = program.getBoolAttribute ("Favorite");
     record.programChange = program.getIntAttribute ("ProgramChange");
 
@@ -16,9 +18,9 @@ ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
             continue;
 
         ControlInfo row;
-        row.id = child->getStringAttribute ("ID");
+        row.id = ProgramXml::writableText (child->getStringAttribute ("ID"));
         row.defaultValue = (float) child->getDoubleAttribute ("Value");
-        row.valueText = child->getStringAttribute ("ValueString");
+        row.valueText = ProgramXml::writableText (child->getStringAttribute ("ValueString"));
 
         for (int i = record.parameters.size(); --i >= 0;)
             if (record.parameters.getReference (i).id == row.id)

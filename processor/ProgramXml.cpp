@@ -1,6 +1,8 @@
 #include "processor/ProgramXml.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ProgramXml
@@ -21,7 +23,114 @@ namespace ProgramXml
 
     juce::String toBankText (const juce::XmlElement& element)
     {
-        return element.toString();
+        if (isWritable (element))
+            return element.toString();
+
+        juce::XmlElement copy (element);
+        makeWritable (copy);
+        return copy.toString();
+    }
+
+    namespace
+    {
+        bool isXmlCharacter (juce::juce_wchar c) noexcept
+        {
+            const auto u = (juce::uint32) c;
+            return (u >= 0x20 && u <= 0xd7ff) || u == 0x09 || u == 0x0a || u == 0x0d
+                || (u >= 0xe000 && u <= 0xfffd) || (u >= 0x10000 && u <= 0x10ffff);
+        }
+
+        bool isWritableText (const juce::String& text) noexcept
+        {
+            for (auto p = text.getCharPointer();;)
+            {
+                const auto c = p.getAndAdvance();
+                if (c == 0)
+                    return true;
+                if (! isXmlCharacter (c))
+                    return false;
+            }
+        }
+
+        bool hasRepeatedAttribute (const juce::XmlElement& element)
+        {
+            const int count = element.getNumAttributes();
+            for (int i = 1; i < count; ++i)
+                for (int j = 0; j < i; ++j)
+                    if (element.getAttributeName (i) == element.getAttributeName (j))
+                        return true;
+            return false;
+        }
+
+        bool isWritableHere (const juce::XmlElement& element)
+        {
+            if (element.isTextElement())
+                return isWritableText (element.getText());
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+                if (! isWritableText (element.getAttributeValue (i)))
+                    return false;
+
+            return ! hasRepeatedAttribute (element);
+        }
+    }
+
+    juce::String writableText (const juce::String& text)
+    {
+        if (isWritableText (text))
+            return text;
+
+        juce::String result;
+        result.preallocateBytes (text.getNumBytesAsUTF8() + 8);
+        for (auto p = text.getCharPointer();;)
+        {
+            const auto c = p.getAndAdvance();
+            if (c == 0)
+                return result;
+            result += isXmlCharacter (c) ? c : (juce::juce_wchar) 0xfffd;
+        }
+    }
+
+    bool isWritable (const juce::XmlElement& element)
+    {
+        if (! isWritableHere (element))
+            return false;
+
+        for (auto* child : element.getChildIterator())
+            if (! isWritable (*child))
+                return false;
+
+        return true;
+    }
+
+    void makeWritable (juce::XmlElement& element)
+    {
+        if (! isWritableHere (element))
+        {
+            if (element.isTextElement())
+            {
+                element.setText (writableText (element.getText()));
+            }
+            else
+            {
+                // Put back one by one, each name once: setting a name already given
+                // would replace the first value, which is the one the program reads.
+                std::vector<std::pair<juce::String, juce::String>> attributes;
+                for (int i = 0; i < element.getNumAttributes(); ++i)
+                {
+                    const auto& name = element.getAttributeName (i);
+                    if (std::none_of (attributes.begin(), attributes.end(), [&] (const auto& a) { return a.first == name; }))
+                        attributes.emplace_back (name, writableText (element.getAttributeValue (i)));
+                }
+
+                element.removeAllAttributes();
+                for (const auto& [name, value] : attributes)
+                    element.setAttribute (name, value);
+            }
+        }
+
+        for (auto* child : element.getChildIterator())
+            makeWritable (*child);
     }
 
     juce::String textFromBytes (const void* bytes, size_t maxBytes)

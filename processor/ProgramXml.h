@@ -18,8 +18,22 @@ namespace ProgramXml
 
     /** The text of the element in the bank text format: the framework's default format
         (UTF-8 declaration, empty line, two-space indentation, attribute wrap at 60
-        characters, CR LF line ends). */
+        characters, CR LF line ends), always a well-formed document (see makeWritable). */
     juce::String toBankText (const juce::XmlElement& element);
+
+    /** The text with every character that an XML document cannot hold replaced by U+FFFD:
+        control characters but tab, line feed and carriage return, surrogates, U+FFFE,
+        U+FFFF and numbers past U+10FFFF. Written out, such a character would become a
+        reference (such as "&#1;") that every XML reader but the framework's refuses. */
+    juce::String writableText (const juce::String& text);
+
+    /** False when the element or anything in it holds such a character, or an attribute
+        name given twice (which XML readers refuse as well). */
+    bool isWritable (const juce::XmlElement& element);
+
+    /** Replaces those characters, in the element and everything in it, and keeps the
+        first of an attribute given twice (the one the program reads). */
+    void makeWritable (juce::XmlElement& element);
 
     /** Text of one character per byte (ISO 8859-1), read up to the first zero byte and
         never past maxBytes. */

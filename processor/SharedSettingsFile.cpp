@@ -2,6 +2,8 @@
 #include "core/files/SettingsKeys.h"
 #include "core/files/UserFiles.h"
 
+#include <vector>
+
 SharedSettingsFile::SharedSettingsFile (const juce::File& f, const juce::PropertiesFile::Options& options)
     // The base would save its whole copy on its own timer; saving is done here.
     : UserFiles::SettingsFile (f, -1, options.ignoreCaseOfKeyNames),
@@ -84,17 +86,27 @@ juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file
 bool SharedSettingsFile::takeInOtherWrites()
 {
     const auto& settings = getFile();
-    const auto onDisk = FileFingerprint::of (settings);
 
-    // Missing, or as this instance last read or wrote it: nothing to take in.
-    if (! settings.exists() || (onDisk.exists && onDisk == knownFile))
+    if (! settings.exists())
+        return true;
+
+    // The file is read once: its bytes are compared with what this instance knows of it,
+    // and parsed when they differ.
+    juce::MemoryBlock bytes;
+    const bool readable = UserFiles::read (settings, bytes, UserFiles::maxFileBytes) == UserFiles::Outcome::ok;
+
+    // As this instance last read or wrote it: nothing to take in.
+    if (readable && FileFingerprint::ofBytes (bytes.getData(), bytes.getSize()) == knownFile)
         return true;
 
     // Read as every file of the user's is (a file written by hand or by an older program
-    // in ISO 8859-1 keeps its names and values).
-    auto doc = onDisk.exists ? readDocument (settings) : nullptr;
+    // in ISO 8859-1 keeps its names and values), its keys indexed once as they are read.
+    const juce::ScopedLock sl (getLock());
+    const auto& mine = getAllProperties();
+    UserFiles::SettingsKeyIndex theirKeys (mine.getIgnoresCase(), keyComparisons);
+    juce::StringPairArray theirs;
 
-    if (doc == nullptr)
+    if (! readable || ! readValues (bytes, theirKeys, theirs))
     {
         // Changed into something that cannot be read (or no regular file at all): it is
         // kept for the user, and this instance's values take its place.
@@ -109,34 +121,39 @@ bool SharedSettingsFile::takeInOtherWrites()
         return movedAside;
     }
 
-    const juce::ScopedLock sl (getLock());
-    const auto& mine = getAllProperties();
-    const bool ignoreCase = mine.getIgnoresCase();
-    const auto theirs = valuesOf (*doc, ignoreCase, &keyComparisons);
-
-    UserFiles::SettingsKeyIndex theirKeys (ignoreCase, keyComparisons), myKeys (ignoreCase, keyComparisons);
-    for (int i = 0; i < theirs.size(); ++i)
-        theirKeys.add (theirs.getAllKeys()[i], i);
+    bytes.reset();
 
     // The keys held keep their places: with this instance's value where it changed them,
     // the file's otherwise, and gone where the file no longer has them. Keys only the
     // file has follow, in its order.
-    juce::StringPairArray merged (ignoreCase);
+    juce::StringPairArray merged (mine.getIgnoresCase());
+    UserFiles::reservePairs (merged, mine.size() + theirs.size());
+    std::vector<bool> held ((size_t) theirs.size(), false);
+
+    const auto sameKey = [ignoreCase = mine.getIgnoresCase()] (const juce::String& a, const juce::String& b)
+    {
+        return ignoreCase ? a.equalsIgnoreCase (b) : a == b;
+    };
+
     for (int i = 0; i < mine.size(); ++i)
     {
+        // Most keys stand where they stood in the file: those are not looked up.
         const auto& key = mine.getAllKeys()[i];
-        myKeys.add (key, i);
+        const int theirPlace = i < theirs.size() && sameKey (key, theirs.getAllKeys()[i]) ? i : theirKeys.find (key);
+
+        if (theirPlace >= 0)
+            held[(size_t) theirPlace] = true;
 
         if (isChanged (key))
             UserFiles::appendNewPair (merged, key, mine.getAllValues()[i]);
-        else if (const int theirPlace = theirKeys.find (key); theirPlace >= 0)
+        else if (theirPlace >= 0)
             UserFiles::appendNewPair (merged, key, theirs.getAllValues()[theirPlace]);
     }
 
     for (int i = 0; i < theirs.size(); ++i)
     {
         const auto& key = theirs.getAllKeys()[i];
-        if (myKeys.find (key) < 0 && ! isChanged (key))
+        if (! held[(size_t) i] && ! isChanged (key))
             UserFiles::appendNewPair (merged, key, theirs.getAllValues()[i]);
     }
 
@@ -146,7 +163,12 @@ bool SharedSettingsFile::takeInOtherWrites()
 
 void SharedSettingsFile::forgetChangedKeys()
 {
-    changedKeys = UserFiles::SettingsKeyIndex (getAllProperties().getIgnoresCase(), keyComparisons);
+    changedKeys.clear();
+}
+
+void SharedSettingsFile::wroteFile (const void* bytes, size_t numBytes)
+{
+    knownFile = FileFingerprint::ofBytes (bytes, numBytes);
 }
 
 bool SharedSettingsFile::isChanged (const juce::String& key) const
@@ -161,12 +183,12 @@ bool SharedSettingsFile::saveShared()
     if (! takeInOtherWrites())
         return false;
 
-    // A write that fails is reported by save, once until one succeeds.
+    // A write that fails is reported by save, once until one succeeds. One that goes
+    // through leaves its fingerprint (wroteFile).
     if (! save())
         return false;
 
     forgetChangedKeys();
-    knownFile = FileFingerprint::of (getFile());
     return true;
 }
 

@@ -61,6 +61,7 @@ private:
     bool takeInOtherWrites();
     bool isChanged (const juce::String& key) const;
     void forgetChangedKeys();
+    void wroteFile (const void* bytes, size_t numBytes) override;
 
     // The keys this instance set since it last read or wrote the file.
     UserFiles::SettingsKeyIndex changedKeys;

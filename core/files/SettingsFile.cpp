@@ -1,7 +1,11 @@
 #include "core/files/SettingsFile.h"
+#include "core/files/SettingsFileText.h"
 #include "core/files/SettingsKeys.h"
 #include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace UserFiles
 {
@@ -19,34 +23,92 @@ SettingsFile::~SettingsFile()
     saveIfNeeded();
 }
 
+namespace
+{
+/** Takes the value of one child of a properties document, the later of two equal keys
+    giving it in the first one's place. */
+void takeValue (const juce::XmlElement& e, SettingsKeyIndex& keys, juce::StringPairArray& values)
+{
+    static const juce::Identifier valueTag ("VALUE"), nameAttribute ("name"), valueAttribute ("val");
+
+    if (! e.hasTagName (valueTag))
+        return;
+
+    const auto& name = e.getStringAttribute (nameAttribute);
+    if (name.isEmpty())
+        return;
+
+    const auto value = e.getFirstChildElement() != nullptr
+                           ? e.getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                           : e.getStringAttribute (valueAttribute);
+
+    const int place = keys.add (name, values.size());
+    if (place == values.size())
+        appendNewPair (values, name, value);
+    else
+        setValueAt (values, place, value);
+}
+
+/** About as many values as the text can hold (each takes a "<" and some twenty bytes), to
+    reserve room for. */
+int roomForValues (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
+    size_t tags = 0;
+
+    for (const auto* p = bytes; (p = static_cast<const char*> (std::memchr (p, '<', size - (size_t) (p - bytes)))) != nullptr; ++p)
+        ++tags;
+
+    return (int) std::min (tags, size / 20);
+}
+} // namespace
+
 juce::StringPairArray SettingsFile::valuesOf (const juce::XmlElement& document, bool ignoreCaseOfKeyNames,
                                               juce::uint64* keyComparisons)
 {
     juce::uint64 comparisons = 0;
-    SettingsKeyIndex index (ignoreCaseOfKeyNames, comparisons);
+    SettingsKeyIndex keys (ignoreCaseOfKeyNames, comparisons, (size_t) document.getNumChildElements());
     juce::StringPairArray values (ignoreCaseOfKeyNames);
 
-    for (auto* e : document.getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = e->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-
-        const auto value = e->getFirstChildElement() != nullptr
-                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                               : e->getStringAttribute ("val");
-
-        const int place = index.add (name, values.size());
-        if (place == values.size())
-            appendNewPair (values, name, value);
-        else
-            setValueAt (values, place, value);
-    }
+    for (auto* e : document.getChildIterator())
+        takeValue (*e, keys, values);
 
     if (keyComparisons != nullptr)
         *keyComparisons += comparisons;
 
     return values;
+}
+
+bool SettingsFile::readValues (const juce::MemoryBlock& bytes, SettingsKeyIndex& keys, juce::StringPairArray& values,
+                               juce::String* problem)
+{
+    values = juce::StringPairArray (keys.ignoresCase());
+    keys.clear();
+
+    juce::String text, why;
+    if (! decodeSettingsText (bytes.getData(), bytes.getSize(), text))
+    {
+        if (problem != nullptr)
+            *problem = mixedTextRefusal;
+        return false;
+    }
+
+    const auto room = roomForValues (text);
+    keys.reserve ((size_t) room);
+    reservePairs (values, room);
+
+    const auto root = parseXml (text, &why, [&] (std::unique_ptr<juce::XmlElement> child) { takeValue (*child, keys, values); });
+
+    if (root != nullptr && root->hasTagName (documentTag))
+        return true;
+
+    values = juce::StringPairArray (keys.ignoresCase());
+    keys.clear();
+
+    if (problem != nullptr)
+        *problem = why.isNotEmpty() ? why : juce::String ("is not a settings document");
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> SettingsFile::readDocument (const juce::File& f, juce::String* problem)
@@ -96,11 +158,16 @@ bool SettingsFile::reload()
     if (! file.exists())
         return true;
 
-    const auto document = readDocument (file);
-    if (document == nullptr)
+    juce::MemoryBlock bytes;
+    if (read (file, bytes, maxFileBytes) != Outcome::ok)
         return false;
 
-    replaceAllValues (valuesOf (*document, getAllProperties().getIgnoresCase(), &keyComparisons));
+    SettingsKeyIndex keys (getAllProperties().getIgnoresCase(), keyComparisons);
+    juce::StringPairArray values;
+    if (! readValues (bytes, keys, values))
+        return false;
+
+    replaceAllValues (values);
     return true;
 }
 
@@ -128,32 +195,21 @@ bool SettingsFile::save()
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return failed();
 
-    juce::XmlElement document (documentTag);
-    const auto& keys = getAllProperties().getAllKeys();
-    const auto& values = getAllProperties().getAllValues();
+    const auto text = propertiesDocumentText (getAllProperties(), documentTag);
+    const auto* bytes = text.data();
+    const auto numBytes = text.size();
 
-    // Put in from the last to the first: a child added at the end walks every child before
-    // it, one put in front does not.
-    for (int i = values.size(); --i >= 0;)
-    {
-        auto e = std::make_unique<juce::XmlElement> ("VALUE");
-        e->setAttribute ("name", keys[i]);
-
-        // A value that is a document itself is stored as one.
-        if (auto child = parseXml (values[i]))
-            e->addChildElement (child.release());
-        else
-            e->setAttribute ("val", values[i]);
-
-        document.prependChildElement (e.release());
-    }
-
-    if (! writeXml (document, file))
+    if (! replaceWithData (file, bytes, numBytes))
         return failed();
 
+    wroteFile (bytes, numBytes);
     needsWriting = false;
     writeFailureReported = false;
     return true;
+}
+
+void SettingsFile::wroteFile (const void*, size_t)
+{
 }
 
 void SettingsFile::report (const juce::String& text)

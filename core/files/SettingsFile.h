@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/SettingsKeys.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -19,7 +21,7 @@ namespace UserFiles
     counts, as in the framework's reader. Text is decoded value by value
     (decodeSettingsText): a file that is ISO 8859-1 throughout reads as such, and one stray
     byte no longer turns the file's other values into ISO 8859-1 too. Reading, merging and
-    saving take time in proportion to the file (times the logarithm of its keys). */
+    saving take time in proportion to the file. */
 class SettingsFile : public juce::PropertySet,
                      private juce::Timer
 {
@@ -50,6 +52,15 @@ public:
     static juce::StringPairArray valuesOf (const juce::XmlElement& document, bool ignoreCaseOfKeyNames = false,
                                            juce::uint64* keyComparisons = nullptr);
 
+    /** The values of the properties document in bytes read from a file, read as
+        readDocument reads it, the keys indexed by their places into `keys` (empty, and
+        comparing keys as the values are to be held) as they are read. The document is
+        never held whole: each VALUE is taken as soon as the reader has it. False where
+        readDocument refuses the bytes, with its reason in `problem` (when given), and
+        nothing in `values` or `keys`. */
+    static bool readValues (const juce::MemoryBlock& bytes, SettingsKeyIndex& keys, juce::StringPairArray& values,
+                            juce::String* problem = nullptr);
+
     /** The file's properties document, or nullptr (with the reason in `problem`, when
         given) when it is missing, not a regular file within the cap, mixes encodings in a
         value, is nested too deeply, not well-formed or no properties document. */
@@ -77,6 +88,10 @@ protected:
 
     /** Replaces the held values by these, under the lock. */
     void replaceAllValues (const juce::StringPairArray& values);
+
+    /** Called, under the lock, after each write that went through, with the bytes the
+        file now holds. */
+    virtual void wroteFile (const void* bytes, size_t numBytes);
 
     juce::uint64 keyComparisons = 0;
     bool writeFailureReported = false;

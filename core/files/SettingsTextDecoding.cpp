@@ -1,4 +1,5 @@
 #include "core/files/SettingsTextDecoding.h"
+#include "core/files/AsciiBytes.h"
 
 #include <vector>
 
@@ -100,6 +101,35 @@ std::vector<Piece> piecesOf (const juce::uint8* bytes, size_t numBytes)
     return pieces;
 }
 
+/** Each well-formed sequence of two bytes or more as it is, every other byte above 127
+    as ISO 8859-1. */
+void appendSequencesAndLatin1 (juce::MemoryOutputStream& out, const juce::uint8* bytes, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto c = bytes[i];
+        const auto length = c < 0x80 ? 0 : multiByteSequenceAt (bytes + i, bytes + numBytes);
+
+        if (length > 0)
+        {
+            out.write (bytes + i, length);
+            i += length;
+            continue;
+        }
+
+        if (c < 0x80)
+        {
+            out.writeByte ((char) c);
+        }
+        else
+        {
+            out.writeByte ((char) (0xc0 | (c >> 6)));
+            out.writeByte ((char) (0x80 | (c & 0x3f)));
+        }
+        ++i;
+    }
+}
+
 void appendAsLatin1 (juce::MemoryOutputStream& out, const juce::uint8* bytes, size_t numBytes)
 {
     for (size_t i = 0; i < numBytes; ++i)
@@ -118,7 +148,7 @@ void appendAsLatin1 (juce::MemoryOutputStream& out, const juce::uint8* bytes, si
 }
 } // namespace
 
-bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text)
+bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text, MixedPieces mixedPieces)
 {
     text.clear();
     auto* bytes = static_cast<const juce::uint8*> (data);
@@ -129,6 +159,12 @@ bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text)
     {
         bytes += 3;
         numBytes -= 3;
+    }
+
+    if (isAllAscii (reinterpret_cast<const char*> (bytes), numBytes))
+    {
+        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) numBytes);
+        return true;
     }
 
     const auto pieces = piecesOf (bytes, numBytes);
@@ -155,11 +191,14 @@ bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text)
         // in the file, only the pieces with stray bytes are.
         if (anyUtf8 && ! piece.strayByte)
             continue;
-        if (piece.utf8Sequence)
+        if (piece.utf8Sequence && mixedPieces == MixedPieces::refuse)
             return false;
 
         out.write (bytes + written, piece.start - written);
-        appendAsLatin1 (out, bytes + piece.start, piece.end - piece.start);
+        if (piece.utf8Sequence)
+            appendSequencesAndLatin1 (out, bytes + piece.start, piece.end - piece.start);
+        else
+            appendAsLatin1 (out, bytes + piece.start, piece.end - piece.start);
         written = piece.end;
     }
 

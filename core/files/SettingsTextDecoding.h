@@ -15,9 +15,19 @@ namespace UserFiles
     - otherwise each piece of the document (an attribute value, a tag, the text between
       two tags) is decided on its own, as above; a piece that holds both a UTF-8
       sequence and a byte that is no UTF-8 cannot be told apart and the bytes are
-      refused (false), so that the file is kept aside rather than a value garbled.
+      refused (false), so that the file is kept aside rather than a value garbled; or,
+      for text that cannot be kept aside (a host's state), each sequence is read as
+      UTF-8 and each other byte as ISO 8859-1, which keeps every character a UTF-8 text
+      with a stray byte holds.
     A UTF-8 byte-order mark is dropped. */
-bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text);
+enum class MixedPieces
+{
+    refuse,
+    readBytesApart
+};
+
+bool decodeSettingsText (const void* data, size_t numBytes, juce::String& text,
+                         MixedPieces mixedPieces = MixedPieces::refuse);
 
 /** Why decodeSettingsText refused a file, in the form of the other file reports. */
 constexpr const char* mixedTextRefusal = "mixes UTF-8 with other bytes in one value";

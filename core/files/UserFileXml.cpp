@@ -24,9 +24,10 @@ namespace UserFiles
             return {};
         }
 
-        std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem)
+        std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem,
+                                                        const XmlReader::ChildSink& takeChild = {})
         {
-            auto read = XmlReader::read (text, maxNesting);
+            auto read = XmlReader::read (text, maxNesting, takeChild);
 
             auto refusal = refusalOf (read.scan);
             if (refusal.isEmpty() && read.tooManyNames)
@@ -58,6 +59,12 @@ namespace UserFiles
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem)
     {
         return parseChecked (text, problem);
+    }
+
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem,
+                                                const std::function<void (std::unique_ptr<juce::XmlElement>)>& takeChild)
+    {
+        return parseChecked (text, problem, takeChild);
     }
 
     bool readXmlDocumentText (const juce::File& file, juce::String& text, juce::String* problem)

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 /** The one home for reading and writing the files a user can put in our way: settings,
     banks, maps, presets, imports, exports, scripts, playlists, renders. Every file of
     that kind is read and written through here, never with the framework's file streams
@@ -111,6 +114,12 @@ namespace UserFiles
         UTF-8. */
     std::unique_ptr<juce::XmlElement> parseXml (const char* utf8, size_t numBytes, juce::String* problem = nullptr);
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem = nullptr);
+
+    /** The same, each child of the root handed to `takeChild` as soon as it is read
+        instead of kept in the root: a document of many children is never held whole. A
+        document refused once read through has handed over its children all the same. */
+    std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem,
+                                                const std::function<void (std::unique_ptr<juce::XmlElement>)>& takeChild);
 
     /** The parsed file, or nullptr with the reason in `problem`: missing, not a regular
         file, too large, with a document type declaration, too deeply nested or not

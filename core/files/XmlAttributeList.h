@@ -12,12 +12,22 @@
     attributes costs the square of their number, and a name given twice keeps one value
     where the parser keeps both, in document order. Only the parser may append to the list
     directly; the reader of core/files builds the same trees as that parser and appends the
-    same way. */
+    same way, into the list as JUCE 7.0.5 keeps it (the build holds to that version until
+    this is checked against another).
+
+    A cap on the attributes of an element would keep the public setAttribute's walk
+    short, but it buys less than it costs: setAttribute cannot give an element a name
+    twice (it replaces the value, so a document that repeats an attribute would read its
+    last value, where the framework's tree holds both and reads the first), and the cap
+    would refuse documents the framework reads (a file of another program's that gives an
+    element more attributes than ours do), where the reader today refuses only what the
+    parser cannot read in bounded time or depth. The private access stays, fenced by the
+    version check and by the list's type taken from the member itself. */
 namespace XmlAttributeList
 {
     struct Attribute
     {
-        juce::String::CharPointerType nameStart, nameEnd;
+        juce::Identifier name;
         juce::String value;
     };
 

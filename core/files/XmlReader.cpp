@@ -1,12 +1,23 @@
 #include "core/files/XmlReader.h"
+#include "core/files/AsciiBytes.h"
 #include "core/files/XmlAttributeList.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
+
+// This reader follows juce::XmlDocument of JUCE 7.0.5 step by step (juce_XmlDocument.cpp
+// of that version: its reading of headers, entities, attributes, text, comments and
+// sections, and the errors it notes and carries on after). The tests compare the two on
+// thousands of documents, but only with the framework the program is built with: another
+// version may read differently, and this reader must be checked against it (and changed
+// where it differs) before the version here is changed.
+static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
+               "core/files/XmlReader.cpp follows juce::XmlDocument of JUCE 7.0.5 step by step: compare it with this "
+               "version's parser (and run the XmlReader tests) before changing this check");
 
 namespace
 {
@@ -65,8 +76,8 @@ private:
     const char* nothingFrom[numTargets] = {};
 };
 
-/** The framework's parser (juce::XmlDocument, in the version this program is built with),
-    followed step by step: every move of its read position, every value it appends and
+/** The framework's parser (juce::XmlDocument of JUCE 7.0.5, checked above), followed
+    step by step: every move of its read position, every value it appends and
     every error it notes, on the same characters with the same character functions. Its
     recursion (an element's children, the elements an entity's text stands for) becomes a
     count of levels and a short stack of entity texts, so that no depth of a document
@@ -78,8 +89,8 @@ private:
 class Walk
 {
 public:
-    Walk (const juce::String& documentText, bool buildTree, int maxNesting)
-        : text (documentText), building (buildTree), nestingLimit (maxNesting)
+    Walk (const juce::String& documentText, bool buildTree, int maxNesting, const XmlReader::ChildSink& sink = {})
+        : text (documentText), building (buildTree), nestingLimit (maxNesting), takeChild (sink)
     {
     }
 
@@ -297,6 +308,8 @@ private:
 
         if (levels.empty())
             root = std::move (element);
+        else if (levels.size() == 1 && takeChild)
+            takeChild (std::move (element));
         else
             levels.back().children.push_back (std::move (element));
     }
@@ -341,21 +354,28 @@ private:
         entities.pop_back();
     }
 
-    /** A name the parser interns; false (and the walk stops) past maxNames different ones. */
-    bool countName (Pointer start, Pointer end)
+    /** A name the parser interns, as the parser interns it (in the framework's pool of
+        names); each different name is looked up there once. Null (and the walk stops)
+        past maxNames different ones, and while only scanning. */
+    const juce::Identifier* intern (Pointer start, Pointer end)
     {
         if (! building)
-            return true;
+            return nullptr;
 
-        names.emplace (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+        const std::string_view bytes (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+        auto found = names.find (bytes);
 
-        if ((int) names.size() > XmlReader::maxNames)
+        if (found == names.end())
         {
-            tooManyNames = true;
-            stop();
-            return false;
+            if ((int) names.size() >= XmlReader::maxNames)
+            {
+                tooManyNames = true;
+                stop();
+                return nullptr;
+            }
+            found = names.emplace (bytes, juce::Identifier (start, end)).first;
         }
-        return true;
+        return &found->second;
     }
 
     //==============================================================================
@@ -462,6 +482,16 @@ private:
         juce::CharPointer_UTF8 writer (bytes);
         writer.write (c);
         out.append (bytes, (size_t) (writer.getAddress() - bytes));
+    }
+
+    /** How many of an entity's bytes the parser's text gets. It writes the entity's
+        string into a stream, which takes as many bytes as the string's characters need,
+        counted up to the first that reads as zero: a reference to a number past U+10FFFF
+        is stored as four bytes (F0 80 80 80 for U+400000) that can read so, and is then
+        left out of an element's text, while an attribute's value keeps the bytes. */
+    static size_t bytesStreamedOf (const std::string& entity)
+    {
+        return std::min (entity.size(), juce::CharPointer_UTF8::getBytesRequiredFor (juce::CharPointer_UTF8 (entity.c_str())));
     }
 
     static void appendText (std::string& out, Pointer start, Pointer end)
@@ -657,11 +687,13 @@ private:
             }
         }
 
-        if (! countName (input, end))
-            return Head::none;
-
         if (building)
-            headElement = std::make_unique<juce::XmlElement> (input, end);
+        {
+            const auto* tag = intern (input, end);
+            if (tag == nullptr)
+                return Head::none;
+            headElement = std::make_unique<juce::XmlElement> (*tag);
+        }
 
         input = end;
         attributes.clear();
@@ -716,20 +748,20 @@ private:
             if (next != '"' && next != '\'')
                 return Head::complete;
 
-            if (! countName (nameStart, nameEnd))
-                return Head::complete;
-
             if (! building)
             {
                 readQuotedString (nullptr);
             }
             else
             {
+                const auto* name = intern (nameStart, nameEnd);
+                if (name == nullptr)
+                    return Head::complete;
+
                 valueBytes.clear();
                 readQuotedString (&valueBytes);
-                attributes.push_back ({ nameStart, nameEnd,
-                                        juce::String (juce::CharPointer_UTF8 (valueBytes.data()),
-                                                      juce::CharPointer_UTF8 (valueBytes.data() + valueBytes.size())) });
+                attributes.push_back ({ *name, juce::String (juce::CharPointer_UTF8 (valueBytes.data()),
+                                                             juce::CharPointer_UTF8 (valueBytes.data() + valueBytes.size())) });
             }
 
             if (stopped)
@@ -866,7 +898,7 @@ private:
 
                 if (building)
                 {
-                    content += entity;
+                    content.append (entity, 0, bytesStreamedOf (entity));
                     contentUsed = contentUsed
                                || juce::CharacterFunctions::findEndOfWhitespace (juce::CharPointer_UTF8 (entity.data()))
                                       .getAddress() != entity.data() + entity.size();
@@ -913,6 +945,7 @@ private:
     const juce::String& text;
     const bool building;
     const int nestingLimit;
+    const XmlReader::ChildSink takeChild;
 
     Source documentSource;
     Source* source = &documentSource;
@@ -934,7 +967,7 @@ private:
     std::vector<Level> levels;
     std::vector<XmlAttributeList::Attribute> attributes;
     std::string valueBytes;
-    std::unordered_set<std::string_view> names;
+    std::unordered_map<std::string_view, juce::Identifier> names;
     std::vector<juce::String> keepAlive;
 };
 
@@ -949,8 +982,12 @@ bool readsAsItsBytes (const juce::String& text)
     // Counted up to the terminator: the string's own count adds up the characters it
     // reads, which is what is in question here.
     const auto* bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+    if (UserFiles::isAllAscii (bytes, size))
+        return true;
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
         return false;
 
     for (juce::CharPointer_UTF8 p (bytes); ! p.isEmpty();)
@@ -999,9 +1036,9 @@ UserFiles::XmlScan scan (const juce::String& text)
     return Walk (readable, false, 0).run().scan;
 }
 
-Result read (const juce::String& text, int maxNesting)
+Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild)
 {
     const auto readable = asReadableText (text);
-    return Walk (readable, true, maxNesting).run();
+    return Walk (readable, true, maxNesting, takeChild).run();
 }
 } // namespace XmlReader

@@ -2,12 +2,13 @@
 
 #include "core/files/UserFiles.h"
 
+#include <functional>
 #include <memory>
 
-/** Reads an XML text the way the framework's parser (juce::XmlDocument) reads it, step for
-    step, and builds the same tree: every document the framework's parser returns comes
-    back element for element, attribute for attribute and byte for byte, and every one it
-    refuses is refused.
+/** Reads an XML text the way the framework's parser (juce::XmlDocument of JUCE 7.0.5, the
+    version the build is held to) reads it, step for step, and builds the same tree: every
+    document the framework's parser returns comes back element for element, attribute for
+    attribute and byte for byte, and every one it refuses is refused.
 
     Unlike that parser it takes time in proportion to the text. The parser grows an
     attribute's value by one exact-size copy after each character reference, so a script
@@ -41,8 +42,16 @@ namespace XmlReader
         few hundred different names. */
     constexpr int maxNames = 10000;
 
+    /** Takes each child of the root element, in order, as soon as it is complete. */
+    using ChildSink = std::function<void (std::unique_ptr<juce::XmlElement> child)>;
+
     /** Builds the tree. The walk stops at the first reason to refuse the document: a
         document type declaration, nesting deeper than `maxNesting`, more than maxNames
-        different names, or a step past the end or without end. */
-    Result read (const juce::String& text, int maxNesting);
+        different names, or a step past the end or without end.
+
+        With `takeChild` given, the root's children go there instead of into the root, so
+        that a document of many children is never held whole (the root comes back
+        without them). They are handed over while the walk goes on: a document refused
+        later has handed over the children before the reason. */
+    Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild = {});
 }

@@ -68,6 +68,59 @@ TEST (SettingsFile, WritesWhatTheFrameworksPropertiesFileWritesAndReadsItBack)
     folder.deleteRecursively();
 }
 
+TEST (SettingsFile, EveryKindOfKeyAndValueIsWrittenAsTheFrameworksPropertiesFileWritesIt)
+{
+    // The text is written straight from the pairs, not through the framework's tree and
+    // writer: the framework's properties file is the reference, on names and values of
+    // every kind of character, names long enough to wrap the line, and values that are
+    // documents, look like one or only start like one.
+    static const char* const pieces[] = {
+        "a", "Z9", " ", ".,;:-()_+=?!$#@[]/|*%~{}'\\", "&", "<", ">", "\"", "\r\n", "\n", "\t", "\x01", "\x7f",
+        "caf\xc3\xa9", "\xe2\x98\x83", "\xf0\x9f\x8e\xb9", "\xef\xbf\xbe", "&amp;", "&#10;",
+        "<DEVICESETUP deviceType=\"ALSA\" rate=\"48000\"/>", "<a><b x='1'>t &amp; u</b><!-- c --></a>", "<",
+    };
+    constexpr int numPieces = (int) (sizeof (pieces) / sizeof (pieces[0]));
+
+    juce::Random random (20240612);
+    const auto text = [&] (int most)
+    {
+        juce::String s;
+        for (int n = random.nextInt (most); --n >= 0;)
+            s << juce::String (juce::CharPointer_UTF8 (pieces[random.nextInt (numPieces)]));
+        return s;
+    };
+
+    const auto folder = freshFolder();
+    const auto theirs = folder.getChildFile ("theirs.settings");
+    const auto ours = folder.getChildFile ("ours.settings");
+
+    for (int round = 0; round < 20; ++round)
+    {
+        theirs.deleteFile();
+        ours.deleteFile();
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile framework (theirs, options);
+        UserFiles::SettingsFile file (ours, -1);
+
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto key = "k" + juce::String (i) + (random.nextInt (4) == 0 ? juce::String::repeatedString ("n", random.nextInt (80)) : text (3));
+            auto value = text (6);
+            if (random.nextInt (5) == 0)
+                value = juce::String::repeatedString (" ", random.nextInt (3)) + pieces[19 + random.nextInt (2)];
+            framework.setValue (key, value);
+            file.setValue (key, value);
+        }
+
+        ASSERT_TRUE (framework.save());
+        ASSERT_TRUE (file.save());
+        ASSERT_EQ (ours.loadFileAsString(), theirs.loadFileAsString()) << "round " << round;
+    }
+
+    folder.deleteRecursively();
+}
+
 TEST (SettingsFile, AFifoOrADeepDocumentIsNotRead)
 {
     const auto folder = freshFolder();

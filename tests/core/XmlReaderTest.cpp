@@ -18,18 +18,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace
 {
+/** A string's bytes as they are stored (a stream would take only as many as its
+    characters read as need). */
+void putRaw (juce::MemoryOutputStream& out, const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
+    out << (int) size << ":";
+    out.write (bytes, size);
+}
+
 /** Everything of a tree, the raw bytes of every name and value, in order. */
 void dump (const juce::XmlElement& element, juce::MemoryOutputStream& out)
 {
-    const auto tag = element.getTagName();
-    out << "<" << (int) tag.getNumBytesAsUTF8() << ":" << tag;
+    out << "<";
+    putRaw (out, element.getTagName());
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        const auto name = element.getAttributeName (i);
-        const auto& value = element.getAttributeValue (i);
-        out << " " << name << "=" << (int) value.getNumBytesAsUTF8() << ":" << value;
+        out << " " << element.getAttributeName (i) << "=";
+        putRaw (out, element.getAttributeValue (i));
     }
     out << ">";
     for (auto* child : element.getChildIterator())
@@ -37,13 +49,13 @@ void dump (const juce::XmlElement& element, juce::MemoryOutputStream& out)
     out << "</>";
 }
 
-juce::String dumpOf (const juce::XmlElement* element)
+std::string dumpOf (const juce::XmlElement* element)
 {
     if (element == nullptr)
         return "(none)";
     juce::MemoryOutputStream out;
     dump (*element, out);
-    return out.toString();
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
 }
 
 bool refusedByTheScan (const juce::String& text)
@@ -65,7 +77,10 @@ bool agree (const juce::String& text, juce::String& why)
 
     auto theirs = juce::XmlDocument (text).getDocumentElement();
     const auto a = dumpOf (theirs.get()), b = dumpOf (ours.get());
-    why = "framework " + a.substring (0, 300) + "\nreader    " + b.substring (0, 300);
+    // Kept as the bytes they are: the framework's string would read on beyond bytes that
+    // are no UTF-8, were it to decode them.
+    const auto message = "framework " + a.substr (0, 300) + "\nreader    " + b.substr (0, 300);
+    why = juce::String (juce::CharPointer_UTF8 (message.data()), juce::CharPointer_UTF8 (message.data() + message.size()));
     return a == b;
 }
 
@@ -74,7 +89,7 @@ juce::String generatedDocument (juce::Random& random)
 {
     static const char* const pieces[] = {
         "&amp;", "&lt;", "&GT;", "&quot;", "&apos;", "&#10;", "&#13;", "&#x41;", "&#0;", "&#x10FFFF;", "&#xD800;",
-        "&#99999999999;", "&#12a;", "&#x;", "&#x1234567890;", "&#;", "&#z;", "&nbsp;", "&<b/>;", "&<c x='1'>t</c>;",
+        "&#99999999999;", "&#x400000;", "&#x80000000;", "&#x200000;", "&#x110000;", "&#12a;", "&#x;", "&#x1234567890;", "&#;", "&#z;", "&nbsp;", "&<b/>;", "&<c x='1'>t</c>;",
         "&", ";", "\r\n", "\r", "\n", "\t", " ", "caf\xc3\xa9", "\xe2\x98\x83", "\xf0\x9f\x8e\xb9", "'", "\"", "<", ">",
         "<!-- c -->", "<?p?>", "<![CDATA[<x>&amp;]]>", "</", "/>", "=", "a", "Z_9.-:"
     };
@@ -211,6 +226,40 @@ TEST (XmlReader, BuildsWhatTheFrameworksParserBuildsFromStirredAndGeneratedDocum
 
     EXPECT_GT (parsed, 3000) << "too few of the documents parse to compare trees";
     EXPECT_GT (compared - parsed, 3000) << "too few of the documents are refused to compare refusals";
+}
+
+TEST (XmlReader, ReferencesPastTheLastCharacterReadAsTheFrameworksParserReadsThem)
+{
+    // The parser stores a number past U+10FFFF as four bytes, which for some numbers read
+    // as a zero: in an element's text such a character is left out (the text goes
+    // through a stream that stops there), in an attribute's value the bytes stay. Other
+    // such numbers keep their bytes in both.
+    struct Case { const char* what; const char* text; const char* expected; };
+    const Case cases[] = {
+        { "U+400000 in text", "<R>a&#x400000;b</R>", "<R>ab</R>" },
+        { "U+80000000 in text", "<R>&#x80000000;x</R>", "<R>x</R>" },
+        { "U+200000 in text, whose bytes read as a character", "<R>&#2097152;</R>", "<R>\xf8\x80\x80\x80</R>" },
+        { "U+110000 in text", "<R>&#x110000;</R>", "<R>\xf4\x90\x80\x80</R>" },
+        { "U+400000 in a value", "<R v=\"a&#x400000;b\"/>", "<R v=a\xf0\x80\x80\x80" "b></R>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String why;
+        EXPECT_TRUE (agree (c.text, why)) << c.what << "\n" << why;
+
+        // The tree's raw bytes.
+        const auto root = UserFiles::parseXml (c.text);
+        ASSERT_NE (root, nullptr) << c.what;
+        std::string bytes ("<R");
+        for (int i = 0; i < root->getNumAttributes(); ++i)
+            bytes += std::string (" ") + root->getAttributeName (i).toRawUTF8() + "=" + root->getAttributeValue (i).toRawUTF8();
+        bytes += ">";
+        for (auto* child : root->getChildIterator())
+            bytes += child->getText().toRawUTF8();
+        bytes += "</R>";
+        EXPECT_EQ (bytes, std::string (c.expected)) << c.what;
+    }
 }
 
 TEST (XmlReader, TextsWhoseBytesAreNotPlainUtf8ReadAsTheirBytes)

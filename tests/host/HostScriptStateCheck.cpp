@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+
 namespace
 {
 /** The document the plug-in stores in its component state, as a host keeps it. */
@@ -20,16 +22,34 @@ std::unique_ptr<juce::XmlElement> storedDocument (juce::AudioPluginInstance& plu
     return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 
-/** Opens a project whose stored plug-in state is this document. */
-void openProject (juce::AudioPluginInstance& plugin, const juce::XmlElement& document)
+/** Opens a project whose stored plug-in state is this component state. */
+void openProject (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component)
 {
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (document, component);
     juce::XmlElement xml ("VST3PluginState");
     xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
     juce::MemoryBlock hostState;
     juce::AudioProcessor::copyXmlToBinary (xml, hostState);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+/** Opens a project whose stored plug-in state is this document. */
+void openProject (juce::AudioPluginInstance& plugin, const juce::XmlElement& document)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (document, component);
+    openProject (plugin, component);
+}
+
+/** A component state around these bytes as they are, as the framework wraps a text
+    (magic, length, the text, a zero byte): a state written by another program need not be
+    UTF-8 throughout. */
+juce::MemoryBlock stateOfBytes (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size() + 1);
+    return out.getMemoryBlock();
 }
 
 juce::StringArray scriptTextsIn (const juce::XmlElement& document)
@@ -114,4 +134,35 @@ TEST (Vst3ScriptState, AProjectOpenedAfterAnotherGivesBackItsOwnScriptsOnly)
     auto saved = storedDocument (*plugin);
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n"), juce::String());
+}
+
+TEST (Vst3ScriptState, EachTextOfAProjectKeepsItsCharactersWhateverBytesTheOthersHold)
+{
+    // A state written by another program can hold a name in ISO 8859-1 beside scripts in
+    // UTF-8. One such byte anywhere once made the whole state read as ISO 8859-1: every
+    // script's accented letters came back as two letters each, and were saved so.
+    struct Case { const char* what; std::string name, scriptText; const char* readBack; };
+    const Case cases[] = {
+        { "a name in ISO 8859-1 beside a script in UTF-8", "Caf\xe9", "// caf\xc3\xa9 \xe2\x98\x83", "// caf\xc3\xa9 \xe2\x98\x83" },
+        { "a script in ISO 8859-1 beside a name in UTF-8", "Caf\xc3\xa9", "// caf\xe9", "// caf\xc3\xa9" },
+        { "a stray byte in a script that holds UTF-8 too", "Caf\xc3\xa9", "// caf\xc3\xa9 \xff", "// caf\xc3\xa9 \xc3\xbf" },
+        { "UTF-8 throughout", "Caf\xc3\xa9", "// caf\xc3\xa9", "// caf\xc3\xa9" },
+    };
+
+    auto plugin = newBundleInstance();
+    ASSERT_NE (plugin, nullptr) << "could not load " << ZW6_VST3_BUNDLE;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZW6II><Program ID=\"0\" Name=\"" + c.name
+                          + "\" ProgramIndex=\"-1\"><Parameter ID=\"sld_Volume\" Value=\"0.5\"/></Program>"
+                            "<UnsavedScripts><Script Title=\"New Script\" Current=\"1\" Text=\"" + c.scriptText
+                          + "\"/></UnsavedScripts></ZW6II>";
+
+        openProject (*plugin, stateOfBytes (text));
+        auto saved = storedDocument (*plugin);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n").toStdString(), std::string (c.readBack));
+    }
 }

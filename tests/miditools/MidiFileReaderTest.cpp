@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
 using MidiFileBytes::Bytes;
 
-::testing::AssertionResult readsAsTheFramework (const Bytes& bytes)
+/** Whether the reader reads `bytes` as the framework reads `reference` (the same bytes,
+    unless a test gives another file to compare with). */
+::testing::AssertionResult readsAs (const Bytes& bytes, const Bytes& reference)
 {
     juce::MidiFile expected;
-    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    juce::MemoryInputStream in (reference.data(), reference.size(), false);
     const bool frameworkRead = expected.readFrom (in);
     const auto ours = MidiFileReader().read (bytes.data(), bytes.size());
 
@@ -58,6 +61,71 @@ using MidiFileBytes::Bytes;
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult readsAsTheFramework (const Bytes& bytes)
+{
+    return readsAs (bytes, bytes);
+}
+
+enum Kind { noteOn = 1, noteOff = 2, other = 4 };
+
+int kindOf (const juce::MidiMessage& m)
+{
+    return m.isNoteOn() ? noteOn : m.isNoteOff() ? noteOff : other;
+}
+
+/** Whether a tick of the file holds note-ons, note-offs and other events together: only
+    there does the framework's sort order events by a comparison that is no ordering
+    (a note-off goes before a note-on, yet stands level with an event between them),
+    and the order it gives is whatever its sort algorithm makes of it. */
+bool holdsTicksOfAllKinds (const Bytes& bytes)
+{
+    juce::MidiFile file;
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    if (! file.readFrom (in, false))
+        return false;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        const auto& sequence = *file.getTrack (t);
+        int kinds = 0;
+        for (int i = 0; i < sequence.getNumEvents(); ++i)
+        {
+            const auto& m = sequence.getEventPointer (i)->message;
+            if (i > 0 && m.getTimeStamp() != sequence.getEventPointer (i - 1)->message.getTimeStamp())
+                kinds = 0;
+            if ((kinds |= kindOf (m)) == (noteOn | noteOff | other))
+                return true;
+        }
+    }
+    return false;
+}
+
+/** The sequence with each tick in the order the reader gives it: the note-offs that
+    follow the tick's first note-on moved to just before it, everything else in place. */
+juce::MidiMessageSequence inReadingOrder (const juce::MidiMessageSequence& sequence)
+{
+    juce::MidiMessageSequence ordered;
+    for (int start = 0; start < sequence.getNumEvents();)
+    {
+        const auto time = sequence.getEventPointer (start)->message.getTimeStamp();
+        int end = start;
+        while (end < sequence.getNumEvents() && sequence.getEventPointer (end)->message.getTimeStamp() == time)
+            ++end;
+
+        std::vector<juce::MidiMessage> before, offs, rest;
+        for (int i = start; i < end; ++i)
+        {
+            const auto& m = sequence.getEventPointer (i)->message;
+            (rest.empty() && ! m.isNoteOn() ? before : m.isNoteOff() ? offs : rest).push_back (m);
+        }
+        for (const auto* part : { &before, &offs, &rest })
+            for (const auto& m : *part)
+                ordered.addEvent (m);
+        start = end;
+    }
+    return ordered;
+}
+
 Bytes operator+ (Bytes a, const Bytes& b)
 {
     a.insert (a.end(), b.begin(), b.end());
@@ -86,8 +154,15 @@ Bytes oneTrack (const Bytes& body) { return header (0, 1, 96) + chunk ("MTrk", b
 /** A file such as a sequencer writes, through the framework's own writer: several tracks
     of notes (keys struck again while down, note-ons of velocity 0, note-offs, on the
     same ticks as each other and as controllers), controllers, program and pressure
-    changes, bends, system exclusive messages and meta events. */
-Bytes ordinaryFile (juce::Random& random)
+    changes, bends, system exclusive messages and meta events. Without `allKindsInATick`,
+    no tick holds note-ons, note-offs and other events together (the clock moves on a
+    tick where one would); with it, the file as it is and in the reader's order. */
+struct OrdinaryFile
+{
+    Bytes bytes, inReadingOrder;
+};
+
+OrdinaryFile ordinaryFile (juce::Random& random, bool allKindsInATick)
 {
     juce::MidiFile file;
     const short formats[] = { 96, 480, 960, 24, (short) ((-25 << 8) | 40), (short) ((-30 << 8) | 80) };
@@ -102,11 +177,16 @@ Bytes ordinaryFile (juce::Random& random)
     {
         juce::MidiMessageSequence track;
         double time = 0;
+        int kindsAtTime = 0;
         const int numEvents = random.nextInt (120);
         for (int i = 0; i < numEvents; ++i)
         {
             if (random.nextInt (10) >= 4)
-                time += random.nextInt (random.nextBool() ? 4 : 2000);
+            {
+                const auto step = random.nextInt (random.nextBool() ? 4 : 2000);
+                time += step;
+                kindsAtTime = step > 0 ? 0 : kindsAtTime;
+            }
 
             const int channel = 1 + random.nextInt (3);
             const int key = 60 + random.nextInt (4);
@@ -134,15 +214,35 @@ Bytes ordinaryFile (juce::Random& random)
                 default: m = random.nextBool() ? juce::MidiMessage::textMetaEvent (1 + random.nextInt (7), "words " + juce::String (i))
                                                : juce::MidiMessage::timeSignatureMetaEvent (3 + random.nextInt (4), 4); break;
             }
+
+            if (! allKindsInATick && (kindsAtTime | kindOf (m)) == (noteOn | noteOff | other))
+            {
+                time += 1;
+                kindsAtTime = 0;
+            }
+            kindsAtTime |= kindOf (m);
             track.addEvent (m, time);
         }
         file.addTrack (track);
     }
 
-    juce::MemoryOutputStream out;
-    file.writeTo (out, numTracks == 1 && random.nextBool() ? 0 : 1);
-    const auto* data = static_cast<const juce::uint8*> (out.getData());
-    return Bytes (data, data + out.getDataSize());
+    const auto bytesOf = [&] (const juce::MidiFile& f)
+    {
+        juce::MemoryOutputStream out;
+        f.writeTo (out, numTracks == 1 ? 0 : 1);
+        const auto* data = static_cast<const juce::uint8*> (out.getData());
+        return Bytes (data, data + out.getDataSize());
+    };
+
+    juce::MidiFile ordered;
+    if (format > 0)
+        ordered.setTicksPerQuarterNote (format);
+    else
+        ordered.setSmpteTimeFormat (-(format >> 8), format & 0xff);
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        ordered.addTrack (inReadingOrder (*file.getTrack (t)));
+
+    return { bytesOf (file), bytesOf (ordered) };
 }
 
 /** A copy with some damage: bytes changed, cut off, put in or repeated. */
@@ -181,7 +281,9 @@ TEST (MidiFileReader, ReadsEveryShapeOfFileAsTheFrameworkDoes)
           oneTrack (Bytes { 0x00, 0xf0, 0x03, 0x01, 0x02, 0x03, 0x00, 0x90, 60, 90 } + endOfTrack) },
         { "an escaped message", oneTrack (Bytes { 0x00, 0xf7, 0x03, 0xf2, 0x00, 0x01, 0x00, 0x90, 60, 90 } + endOfTrack) },
         { "a note-on of velocity 0 and note-ons meeting their key still down, on one tick",
-          oneTrack (Bytes { 0x00, 0x90, 60, 90, 0x00, 60, 80, 0x00, 60, 0, 0x00, 60, 70, 0x00, 0xb0, 64, 127, 0x00, 0x80, 60, 0 } + endOfTrack) },
+          oneTrack (Bytes { 0x00, 0x90, 60, 90, 0x00, 60, 80, 0x00, 60, 0, 0x00, 60, 70, 0x00, 0x80, 60, 0 } + endOfTrack) },
+        { "note-offs, note-ons and a controller on one tick in the order the framework's sort keeps",
+          oneTrack (Bytes { 0x00, 0x80, 61, 0, 0x00, 0xb0, 64, 127, 0x00, 0x90, 60, 90, 0x00, 0xb0, 1, 5, 0x00, 0x90, 62, 90 } + endOfTrack) },
         { "key bytes above 127", oneTrack (Bytes { 0x00, 0x90, 0xbc, 90, 0x00, 0x90, 0x3c, 90, 0x01, 0x90, 0xbc, 80, 0x01, 0x90, 0x3c, 80 } + endOfTrack) },
         { "a track cut in the middle of a note-on", oneTrack ({ 0x00, 0x90, 60, 90, 0x05, 0x90, 62 }) },
         { "a meta event longer than its track", oneTrack ({ 0x00, 0xff, 0x01, 0x40, 'a', 'b' }) },
@@ -216,17 +318,81 @@ TEST (MidiFileReader, ReadsEveryShapeOfFileAsTheFrameworkDoes)
 TEST (MidiFileReader, ReadsOrdinaryFilesAndDamagedCopiesOfThemAsTheFrameworkDoes)
 {
     juce::Random random (20240611);
-    int read = 0;
+    int read = 0, damagedCompared = 0, damagedCopies = 0;
     for (int f = 0; f < 300; ++f)
     {
-        const auto file = ordinaryFile (random);
+        const auto file = ordinaryFile (random, false).bytes;
         ASSERT_TRUE (readsAsTheFramework (file)) << "file " << f;
         read += MidiFileReader().read (file.data(), file.size()).has_value() ? 1 : 0;
 
         for (int d = 0; d < 12; ++d)
-            ASSERT_TRUE (readsAsTheFramework (damaged (file, random))) << "file " << f << ", damaged copy " << d;
+        {
+            // Damage that makes a tick of all three kinds leaves the framework's order
+            // to its sort algorithm: only whether it reads is compared then.
+            const auto copy = damaged (file, random);
+            ++damagedCopies;
+            if (holdsTicksOfAllKinds (copy))
+            {
+                juce::MidiFile framework;
+                juce::MemoryInputStream in (copy.data(), copy.size(), false);
+                ASSERT_EQ (MidiFileReader().read (copy.data(), copy.size()).has_value(), framework.readFrom (in));
+                continue;
+            }
+            ASSERT_TRUE (readsAsTheFramework (copy)) << "file " << f << ", damaged copy " << d;
+            ++damagedCompared;
+        }
     }
     EXPECT_EQ (read, 300) << "every ordinary file is read";
+    EXPECT_GT (damagedCompared, damagedCopies * 9 / 10) << "damaged copies compared event for event";
+}
+
+TEST (MidiFileReader, ATickOfNoteOffsNoteOnsAndOtherEventsPutsTheNoteOffsBeforeItsFirstNoteOn)
+{
+    // Where the framework's order is its sort algorithm's (a tick of all three kinds),
+    // the reader moves the note-offs that follow the tick's first note-on to just before
+    // it and keeps every other event where it stands. Each file is read as the framework
+    // reads the same events in that order (with the note-offs its pairing adds).
+    const auto on = [] (int key) { return Bytes { 0x00, 0x90, (juce::uint8) key, 90 }; };
+    const auto off = [] (int key) { return Bytes { 0x00, 0x80, (juce::uint8) key, 0 }; };
+    const auto cc = [] (int number) { return Bytes { 0x00, 0xb0, (juce::uint8) number, 5 }; };
+    const auto track = [] (std::initializer_list<Bytes> events)
+    {
+        Bytes body;
+        for (const auto& e : events)
+            body.insert (body.end(), e.begin(), e.end());
+        body.insert (body.end(), { 0x00, 0xff, 0x2f, 0x00 });
+        return oneTrack (body);
+    };
+
+    struct Case { const char* what; Bytes file, inReadingOrder; };
+    const Case cases[] = {
+        { "a controller between a note-on and a note-off",
+          track ({ on (60), cc (1), off (60) }), track ({ off (60), on (60), cc (1) }) },
+        { "a controller before them stays first",
+          track ({ cc (1), on (60), off (61), on (62), off (62) }), track ({ cc (1), off (61), off (62), on (60), on (62) }) },
+        { "a note-off before the first note-on stays where it is",
+          track ({ off (60), cc (1), on (61), cc (2), off (61) }), track ({ off (60), cc (1), off (61), on (61), cc (2) }) },
+        { "a note-on of velocity 0 is a note-off, keys struck again while down",
+          track ({ on (60), on (60), Bytes { 0x00, 0x90, 60, 0 }, cc (64), off (60) }),
+          track ({ Bytes { 0x00, 0x90, 60, 0 }, off (60), on (60), on (60), cc (64) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (holdsTicksOfAllKinds (c.file)) << c.what;
+        EXPECT_TRUE (readsAs (c.file, c.inReadingOrder)) << c.what;
+    }
+
+    // Files such as sequencers write, many of their ticks of all three kinds.
+    juce::Random random (20240613);
+    int ofAllKinds = 0;
+    for (int f = 0; f < 300; ++f)
+    {
+        const auto file = ordinaryFile (random, true);
+        ofAllKinds += holdsTicksOfAllKinds (file.bytes) ? 1 : 0;
+        ASSERT_TRUE (readsAs (file.bytes, file.inReadingOrder)) << "file " << f;
+    }
+    EXPECT_GT (ofAllKinds, 150);
 }
 
 TEST (MidiFileReader, WorkAndMemoryGrowInProportionToTheFile)

@@ -1,6 +1,9 @@
 #include "processor/ProgramXml.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/processor/ProgramTestSupport.h"
+#include "support/StrictXml.h"
+
+#include <iterator>
 
 using namespace ProgramTests;
 
@@ -377,6 +380,81 @@ TEST_F (ProgramBankTest, NamesThatAreNotUtf8ReadAsLatin1)
     }
 }
 
+
+TEST_F (ProgramBankTest, ExportsAreWellFormedWhateverCharactersTheNamesHold)
+{
+    // The framework's parser takes references to characters no XML document may hold
+    // ("&#1;", U+FFFE, a surrogate), and its writer writes them back as such references:
+    // a bank holding one was exported as files that other XML tools refuse. They are
+    // replaced by U+FFFD as the bank reads them and wherever a bank or program is written.
+    struct Case { const char* what; const char* written; const char* read; };
+    const Case cases[] = {
+        { "a control character", "&#1;Bass", "\xef\xbf\xbd" "Bass" },
+        { "U+FFFE", "Lead&#xFFFE;", "Lead\xef\xbf\xbd" },
+        { "a surrogate", "&#xD800;Pad", "\xef\xbf\xbd" "Pad" },
+        { "tab and line ends, which XML holds", "Tab&#9;Line&#10;&#13;", "Tab\tLine\n\r" },
+        { "the last character", "&#x10FFFF;Top", "\xf4\x8f\xbf\xbf" "Top" },
+    };
+
+    const auto wellFormed = [] (const juce::String& text)
+    {
+        return strictXmlRefusal (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+    const auto fileWellFormed = [this] (const juce::File& f)
+    {
+        const auto bytes = fileBytes (f);
+        return strictXmlRefusal (bytes.getData(), bytes.getSize());
+    };
+
+    juce::String document ("<ZW6II>");
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        document << "<Program ID=\"" << i << "\" Name=\"" << cases[i].written << "\" Description=\"&#27;d\" Favorite=\"0\""
+             << " ProgramChange=\"-1\"><Parameter ID=\"sld_Volume\" Value=\"0.5\" ValueString=\"&#2;v\"/></Program>";
+    document << "</ZW6II>";
+
+    // Imported, and exported again: the bank, each program and the host state.
+    auto& b = makeBankFrom (bankText ({ { 0, "Mine", {} } }));
+    const auto source = folder.getChildFile ("import-source.xml");
+    ASSERT_TRUE (source.replaceWithText (document));
+    ASSERT_TRUE (b.importBankFile (source.getFullPathName()));
+    ASSERT_EQ (b.getNumPrograms(), (int) std::size (cases));
+
+    EXPECT_EQ (wellFormed (b.createBankXmlText()), "");
+    EXPECT_EQ (fileWellFormed (bankFile()), "");
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].what);
+        EXPECT_EQ (b.getProgramName (i), juce::String::fromUTF8 (cases[i].read));
+        const auto exported = b.exportProgramXml (i);
+        EXPECT_EQ (wellFormed (exported), "");
+        // Read back by the framework's parser, the export gives the name as the bank shows it.
+        const auto readBack = juce::XmlDocument::parse (exported);
+        ASSERT_NE (readBack, nullptr);
+        ASSERT_NE (readBack->getFirstChildElement(), nullptr);
+        EXPECT_EQ (readBack->getFirstChildElement()->getStringAttribute ("Name"), juce::String::fromUTF8 (cases[i].read));
+        ASSERT_TRUE (b.applyProgram (i));
+        EXPECT_EQ (wellFormed (b.createStateXml()), "");
+    }
+
+    // A bank already in the form a save writes is not written again as it loads: its
+    // export is made well-formed all the same.
+    const auto asWritten = juce::parseXML (document)->toString();
+    ASSERT_TRUE (bankFile().replaceWithData (asWritten.toRawUTF8(), asWritten.getNumBytesAsUTF8()));
+    ASSERT_TRUE (bankFile().copyFileTo (backupFile()));
+    auto& asSaved = makeBank();
+    EXPECT_EQ (wellFormed (asSaved.createBankXmlText()), "");
+
+    // A name typed or pasted with such a character, and a single program imported.
+    ASSERT_GE (asSaved.storeProgram (juce::String::fromUTF8 ("Org\x01" "an")), 0);
+    EXPECT_EQ (fileWellFormed (bankFile()), "");
+    EXPECT_TRUE (asSaved.getPrograms().getLast().name == juce::String::fromUTF8 ("Org\xef\xbf\xbd" "an"));
+    asSaved.setProgramAttribute (0, "Name", juce::String::fromUTF8 ("Re\x02" "named\xef\xbf\xbe"));
+    EXPECT_EQ (fileWellFormed (bankFile()), "");
+    EXPECT_EQ (asSaved.getProgramName (0), juce::String::fromUTF8 ("Re\xef\xbf\xbd" "named\xef\xbf\xbd"));
+    EXPECT_EQ (asSaved.importProgramXml ("<ZW6II><Program Name=\"&#1;x\" ProgramIndex=\"-1\"/></ZW6II>"),
+               juce::String::fromUTF8 ("\xef\xbf\xbd" "x"));
+    source.deleteFile();
+}
 
 TEST_F (ProgramBankTest, ValuesSurviveLoadAndSaveAsText)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 namespace
@@ -490,4 +491,45 @@ TEST (UnsavedScriptsState, RestoringAndSavingManyScriptsCostsInProportionToThem)
     // What more scripts cost beyond the fewer ones, per byte of their text.
     const auto perByte = (double) (bytesFor[1] - bytesFor[0]) / (double) (textBytes[1] - textBytes[0]);
     EXPECT_LT (perByte, 40.0) << bytesFor[0] << " bytes for " << counts[0] << " scripts, " << bytesFor[1] << " for " << counts[1];
+}
+
+TEST (UnsavedScriptsState, EachTextOfAStateKeepsItsCharactersWhateverBytesTheOthersHold)
+{
+    // A state written by another program can hold a name in ISO 8859-1 beside scripts in
+    // UTF-8. One such byte anywhere once made the whole state read as ISO 8859-1: every
+    // script's accented letters came back as two letters each, and were saved so.
+    struct Case { const char* what; std::string name, scriptText; const char* readBack; };
+    const Case cases[] = {
+        { "a name in ISO 8859-1 beside a script in UTF-8", "Caf\xe9", "// caf\xc3\xa9 \xe2\x98\x83", "// caf\xc3\xa9 \xe2\x98\x83" },
+        { "a script in ISO 8859-1 beside a name in UTF-8", "Caf\xc3\xa9", "// caf\xe9", "// caf\xc3\xa9" },
+        { "a stray byte in a script that holds UTF-8 too", "Caf\xc3\xa9", "// caf\xc3\xa9 \xff", "// caf\xc3\xa9 \xc3\xbf" },
+        { "ISO 8859-1 throughout", "Caf\xe9", "// caf\xe9", "// caf\xc3\xa9" },
+        { "UTF-8 throughout", "Caf\xc3\xa9", "// caf\xc3\xa9", "// caf\xc3\xa9" },
+    };
+
+    CleanSettingsFolder clean;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The state as the framework wraps a text (magic, length, the text, a zero byte),
+        // around these bytes as they are.
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZW6II><Program ID=\"0\" Name=\"" + c.name
+                          + "\" ProgramIndex=\"-1\"><Parameter ID=\"sld_Volume\" Value=\"0.5\"/></Program>"
+                            "<UnsavedScripts><Script Title=\"New Script\" Current=\"1\" Text=\"" + c.scriptText
+                          + "\"/></UnsavedScripts></ZW6II>";
+        juce::MemoryOutputStream state;
+        state.writeInt (0x21324356);
+        state.writeInt ((int) text.size() + 1);
+        state.write (text.data(), text.size() + 1);
+
+        PluginProjectAudioProcessor p;
+        restore (p, state.getMemoryBlock());
+
+        const auto expected = juce::String::fromUTF8 (c.readBack);
+        const auto shown = tabsOf (*p.scriptProcessor);
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].text, expected) << "in the editor";
+        EXPECT_EQ (scriptsIn (stateOf (p)), std::vector<juce::String> { "*" + expected }) << "saved again";
+    }
 }

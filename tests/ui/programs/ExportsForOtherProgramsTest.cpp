@@ -6,10 +6,9 @@
 
 #include "processor/QvoMidiMapManager.h"
 #include "support/MessagePump.h"
+#include "support/StrictXml.h"
 #include "ui/ProgramsPage.h"
 #include "ui/editor/ManualExport.h"
-
-#include <expat.h>
 
 #include <functional>
 
@@ -28,15 +27,7 @@ namespace
         it reads them. */
     std::string xmlRefusal (const juce::MemoryBlock& bytes)
     {
-        auto* parser = XML_ParserCreate (nullptr);
-        const auto status = XML_Parse (parser, static_cast<const char*> (bytes.getData()), (int) bytes.getSize(), 1);
-        std::string refusal;
-        if (status != XML_STATUS_OK)
-            refusal = std::string (XML_ErrorString (XML_GetErrorCode (parser))) + " at line "
-                      + std::to_string (XML_GetCurrentLineNumber (parser)) + ", column "
-                      + std::to_string (XML_GetCurrentColumnNumber (parser));
-        XML_ParserFree (parser);
-        return refusal;
+        return strictXmlRefusal (bytes.getData(), bytes.getSize());
     }
 
     /** Why an HTML reader would stumble over the bytes: a zero byte is a parse error
