@@ -2,6 +2,7 @@
 #include "core/files/ReplacingStream.h"
 #include "miditools/MidiFileWriter.h"
 #include "miditools/TakeContent.h"
+#include "miditools/TakeEvents.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,6 +51,13 @@ void MidiSessionRecorder::recordBlock (const juce::MidiBuffer& midi, int numSamp
 
     for (const auto m : midi)
     {
+        if (! TakeEvents::belongsInTake (m.data, m.numBytes))
+        {
+            if (! TakeEvents::isRealtime (m.data, m.numBytes))
+                refusedEvents.fetch_add (1, std::memory_order_relaxed);
+            continue;
+        }
+
         double tick = (double) (sampleCounter + (uint64_t) juce::jmax (0, m.samplePosition)) / samplesPerTick;
 
         const bool isNoteOn = m.numBytes >= 3 && (m.data[0] & 0xf0) == 0x90 && m.data[2] > 0;
@@ -305,7 +313,7 @@ bool MidiSessionRecorder::writeMidiFile (const MidiFileContent& take, const juce
 {
     UserFiles::ReplacingStream aside (file);
 
-    if (! aside.openedOk() || ! MidiFileWriter::write (take, *aside.getStream(), 1))
+    if (! aside.openedOk() || ! MidiFileWriter::write (take, *aside.getStream(), 1, true))
         return false;
 
     return aside.commit();

@@ -39,7 +39,8 @@ public:
     void prepare (double newSampleRate, int newBlockSize);
 
     /** Audio thread: while recording, appends the block's events at their ticks and
-        advances the time base by the block's real length. */
+        advances the time base by the block's real length. Only whole messages are
+        recorded, never the link's real-time messages (TakeEvents). */
     void recordBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Starts a new recording: empty sequence with the tempo and time-signature events
@@ -60,8 +61,9 @@ public:
     void rebaseToFirstEvent();
 
     /** Writes the latest take as a format-1 Standard MIDI File with one track (its notes
-        paired as TakeContent pairs them), replacing `file` atomically, and marks it
-        written. False for an empty recording or a failed write. */
+        paired as TakeContent pairs them, keys still down let go at its end), replacing
+        `file` atomically, and marks it written. False for an empty recording or a failed
+        write. */
     bool writeMidiFile (const juce::File& file);
 
     /** Writes a take in the player's form (TakeContent) as the recorder writes its
@@ -124,6 +126,10 @@ public:
     /** Events that did not fit into the ring between two collections. */
     uint64_t getDroppedEventCount() const noexcept { return droppedEvents.load (std::memory_order_relaxed); }
 
+    /** Events left out because they were no whole MIDI message (real-time messages,
+        which are no playing, are left out without being counted). */
+    uint64_t getRefusedEventCount() const noexcept { return refusedEvents.load (std::memory_order_relaxed); }
+
     //==============================================================================
     int blockSize = 256;
     double sampleRate = 44100.0;
@@ -178,7 +184,7 @@ private:
     std::atomic<uint32_t> generation { 0 };
     uint32_t audioGeneration = 0;
     uint64_t sampleCounter = 0;
-    std::atomic<uint64_t> droppedEvents { 0 };
+    std::atomic<uint64_t> droppedEvents { 0 }, refusedEvents { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSessionRecorder)
 };

@@ -164,6 +164,27 @@ TEST (MidiSessionRecorder, AnEndedTakeIsKeptUntilTheNextOneHoldsSomething)
     EXPECT_FALSE (s.recorder.copyTake (copy));
 }
 
+TEST (MidiSessionRecorder, RealTimeBytesAndBrokenMessagesAreNeverRecorded)
+{
+    // The link's own timing is no playing; a message cut short, or System Exclusive
+    // without its start or with a status inside, would be read past its end by whatever
+    // plays the take. (A block's buffer itself keeps out bare data bytes, and cuts a
+    // message too long to its length.)
+    const std::vector<TestEvent> played {
+        { 0, { 0xf8 } }, { 0, { 0x90, 60, 100 } }, { 1, { 0xfa } }, { 2, { 0xfb } }, { 3, { 0xfc } },
+        { 4, { 0xfe } }, { 5, { 0xff } }, { 6, { 0xc0, 5 } }, { 7, { 0x90 } }, { 9, { 0xf0 } },
+        { 10, { 0xf7 } }, { 11, { 0x90, 61 } }, { 13, { 0xf0, 0x90, 0xf7 } }, { 14, { 0xf4 } },
+        { 15, { 0xf0, 0x43, 0x10, 0xf7 } }, { 16, { 0xf2, 0, 4 } }, { 17, { 0xf6 } }, { 18, { 0xb0, 200, 1 } },
+    };
+    RecordingSession s;
+    s.block (played, 512);
+
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()),
+               (Contents { tempo120, fourFour, { 0.0, { 0x90, 60, 100 } }, { 0.0, { 0xc0, 5 } },
+                           { 0.0, { 0xf0, 0x43, 0x10, 0xf7 } }, { 0.0, { 0xf2, 0, 4 } }, { 0.0, { 0xf6 } } }));
+    EXPECT_EQ (s.recorder.getRefusedEventCount(), 7u) << "the broken ones are counted, the real-time ones are not";
+}
+
 TEST (MidiSessionRecorder, TempoAndRateSetTheTimeBase)
 {
     MidiSessionRecorder r;
@@ -264,12 +285,13 @@ TEST_F (MidiSessionRecorderFile, WritesTheExpectedBytes)
 
     const std::vector<int> expected {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xe0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 30,
+        'M', 'T', 'r', 'k', 0, 0, 0, 33,
         0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,
         0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
         0x00, 0x90, 60, 100,
         0x01, 62, 100,            // running status
         0x0c, 0x80, 60, 64,       // tick 13
+        0x00, 62, 0,              // the key still down, let go at the take's end
         0x00, 0xff, 0x2f, 0x00 };
 
     const auto* bytes = static_cast<const juce::uint8*> (written.getData());

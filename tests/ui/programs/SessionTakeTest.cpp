@@ -677,7 +677,7 @@ TEST (SessionTake, ATakeOfOneKeyStruckAgainAndAgainFromAStateIsShownAndSavedInWo
         noteOffs += e->message.isNoteOff() ? 1 : 0;
     }
     EXPECT_EQ (noteOns, strokes);
-    EXPECT_EQ (noteOffs, strokes - 1);
+    EXPECT_EQ (noteOffs, strokes) << "and the last one let go at the take's end";
 
     // Some tens of bytes an event at the most (the take's own copies, the state's text, a
     // file dialog); the pairing that shifts the take moves some 10^10.
