@@ -173,7 +173,7 @@ TEST (SessionTakeFile, IsWhatTheFrameworksPairingAndWriterMadeOfTheTake)
         SCOPED_TRACE (std::string (c.name) + " " + std::to_string (n));
 
         MidiSessionRecorder recorder;
-        recorder.keepTake (c.take);
+        recorder.replaceTake (&c.take);
         const auto byRecorder = folder.getChildFile ("recorder.mid");
         ASSERT_TRUE (recorder.writeMidiFile (byRecorder));
         EXPECT_EQ (bytesOf (byRecorder), frameworkFileOf (c.take, false)) << "written by the recorder";
@@ -209,7 +209,7 @@ TEST (SessionTakeFile, ATakeOfOneKeyStruckAgainAndAgainIsTakenAndWrittenInWorkTh
     });
 
     MidiSessionRecorder recorder;
-    recorder.keepTake (struck);
+    recorder.replaceTake (&struck);
     MidiFilePlayer player;
     SessionTake take (recorder, player);
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("struck");
