@@ -223,6 +223,28 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
     }
 }
 
+TEST (MidiSessionRecorderThreads, AHostPreparingWhileThePageBeginsATake)
+{
+    // The page begins a take, which writes the quarter length into the take's tempo
+    // event, while a host prepares on its own thread, which sets it: nothing else stands
+    // between the two threads here.
+    MidiSessionRecorder recorder;
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 2000; ++i)
+            recorder.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 32 + i % 64);
+    });
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        recorder.reset();
+        const auto take = recorder.getSequence();
+        ASSERT_EQ (take.getNumEvents(), 2);
+        EXPECT_EQ (take.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5);
+    }
+    host.join();
+}
+
 TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwnThread)
 {
     // The page takes the recording into the player on the message thread while a host
