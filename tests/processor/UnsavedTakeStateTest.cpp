@@ -8,6 +8,8 @@
 #include "tests/miditools/MidiTestHelpers.h"
 #include "tests/processor/ProcessorSupport.h"
 
+#include "support/ConsoleLines.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -181,25 +183,6 @@ std::vector<std::vector<int>> takesInFolder (PluginProjectAudioProcessor& p)
     }
     return takes;
 }
-
-/** What the processor writes to its console (the framework's log) meanwhile. */
-struct ConsoleLines : juce::Logger
-{
-    ConsoleLines() { juce::Logger::setCurrentLogger (this); }
-    ~ConsoleLines() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& line) override
-    {
-        const juce::ScopedLock sl (lock);
-        lines.add (line);
-    }
-    juce::String text()
-    {
-        const juce::ScopedLock sl (lock);
-        return lines.joinIntoString ("\n");
-    }
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
 
 /** One key struck in one block, let go in another. */
 void strike (PluginProjectAudioProcessor& p, int key, bool down)

@@ -191,20 +191,7 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
             const float idle = probe.peakOverPeriods (40);
             ASSERT_GE (idle, 0.0f) << "the server runs its periods";
 
-            // The keys one after the other. Struck means twice as loud as before and
-            // clearly above the quiet, and let go means far below the key's own level
-            // again: each event has passed through a block of the program, where the
-            // recorder takes it.
-            for (const int key : chord)
-            {
-                SCOPED_TRACE (key);
-                const float before = probe.peakOverPeriods (4);
-                ASSERT_TRUE (probe.send (0x90, (juce::uint8) key, 100));
-                ASSERT_TRUE (outputCrosses (probe, std::max ({ 0.02f, 8.0f * idle, 2.0f * before }), true)) << "the key sounds";
-                const float playing = probe.peakOverPeriods (20);
-                ASSERT_TRUE (probe.send (0x80, (juce::uint8) key, 0));
-                ASSERT_TRUE (outputCrosses (probe, 0.25f * playing, false)) << "the key is let go";
-            }
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, chord));
             run.screenshot (window.id, juce::String ("take-played-") + c.name);
 
             if (c.signal == 0)
@@ -275,7 +262,7 @@ TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
             ASSERT_TRUE (probe.isActive());
             ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
             const float idle = probe.peakOverPeriods (40);
-            playKeys (probe, idle, first);
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, first));
             if (c.signal == SIGKILL)
                 ASSERT_TRUE (journalHolds (home, (int) first.size())) << "the journal holds the take before the kill";
             run.signal (c.signal);
@@ -291,7 +278,7 @@ TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
             ASSERT_TRUE (probe.isActive());
             ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
             const float idle = probe.peakOverPeriods (40);
-            playKeys (probe, idle, second);
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, second));
             run.signal (SIGTERM);
             EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
         }

@@ -10,6 +10,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
+#include "support/ConsoleLines.h"
 #include "support/MovedBytes.h"
 #include "support/TestOutput.h"
 #include "ui/StandaloneServices.h"
@@ -245,25 +246,6 @@ namespace
         file.writeTo (out);
         return target;
     }
-
-    /** What the program writes to its console (the framework's log) while it lives. */
-    struct ConsoleLines : juce::Logger
-    {
-        ConsoleLines() { juce::Logger::setCurrentLogger (this); }
-        ~ConsoleLines() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& line) override
-        {
-            const juce::ScopedLock sl (lock);
-            lines.add (line);
-        }
-        juce::String text()
-        {
-            const juce::ScopedLock sl (lock);
-            return lines.joinIntoString ("\n");
-        }
-        juce::CriticalSection lock;
-        juce::StringArray lines;
-    };
 
     /** A take's length in ticks, at the recorder's 480 ticks a quarter note at 120 bpm. */
     int ticksOf (const std::vector<Played>& take)
