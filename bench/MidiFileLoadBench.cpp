@@ -239,7 +239,7 @@ int measureTake (const char* step, int caseIndex)
         take.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
         take.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
         c.play (take);
-        recorder.keepTake (take);
+        recorder.replaceTake (&take);
     }
     MidiFilePlayer player;
     player.prepare (44100.0);

@@ -1,5 +1,7 @@
 #include "miditools/MidiFileWriter.h"
 
+#include <array>
+
 namespace
 {
 /** A variable-length quantity as the framework writes one: at most four groups of seven
@@ -25,11 +27,27 @@ void writeVariableLength (juce::MemoryOutputStream& out, juce::uint32 value)
     }
 }
 
-void writeTrackBody (const MidiFileContent::Track& track, juce::MemoryOutputStream& out)
+/** The notes sounding at a point of a track: struck by a note-on, let go by a note-off
+    (or a note-on of velocity 0) of the same channel and key. */
+struct HeldNotes
+{
+    std::array<bool, 16 * 128> down {};
+
+    void take (const juce::uint8* data, size_t size) noexcept
+    {
+        if (size < 3 || (data[0] & 0xe0) != 0x80)
+            return;
+        const bool on = (data[0] & 0xf0) == 0x90 && data[2] != 0;
+        down[(size_t) ((data[0] & 0x0f) << 7 | (data[1] & 0x7f))] = on;
+    }
+};
+
+void writeTrackBody (const MidiFileContent::Track& track, juce::MemoryOutputStream& out, bool endHeldNotes)
 {
     int lastTick = 0;
     juce::uint8 lastStatus = 0;
     bool endOfTrackWritten = false;
+    HeldNotes held;
 
     for (size_t i = 0; i < track.events.size(); ++i)
     {
@@ -61,6 +79,27 @@ void writeTrackBody (const MidiFileContent::Track& track, juce::MemoryOutputStre
 
         out.write (data, size);
         lastStatus = status;
+
+        if (endHeldNotes)
+            held.take (track.dataOf (e), (size_t) e.size);
+    }
+
+    if (endHeldNotes && ! endOfTrackWritten)
+    {
+        // At the last tick, in the order of channel and key, with running status.
+        for (size_t slot = 0; slot < held.down.size(); ++slot)
+        {
+            if (! held.down[slot])
+                continue;
+
+            const auto status = (juce::uint8) (0x80 | (slot >> 7));
+            out.writeByte (0);
+            if (status != lastStatus)
+                out.writeByte ((char) status);
+            out.writeByte ((char) (slot & 0x7f));
+            out.writeByte (0);
+            lastStatus = status;
+        }
     }
 
     if (! endOfTrackWritten)
@@ -71,7 +110,7 @@ void writeTrackBody (const MidiFileContent::Track& track, juce::MemoryOutputStre
 }
 } // namespace
 
-bool MidiFileWriter::write (const MidiFileContent& content, juce::OutputStream& out, int fileType)
+bool MidiFileWriter::write (const MidiFileContent& content, juce::OutputStream& out, int fileType, bool endHeldNotes)
 {
     jassert (fileType >= 0 && fileType <= 2);
 
@@ -89,7 +128,7 @@ bool MidiFileWriter::write (const MidiFileContent& content, juce::OutputStream& 
         // Each event takes its bytes and a distance of a few bytes at the most.
         body.reset();
         body.preallocate (track.bytes.size() + 5 * track.events.size() + 4);
-        writeTrackBody (track, body);
+        writeTrackBody (track, body, endHeldNotes);
 
         if (! out.writeIntBigEndian ((int) juce::ByteOrder::bigEndianInt ("MTrk"))
             || ! out.writeIntBigEndian ((int) body.getDataSize())

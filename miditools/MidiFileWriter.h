@@ -13,7 +13,10 @@
 class MidiFileWriter
 {
 public:
-    /** Writes `content` as a file of `fileType` (0, 1 or 2). False when the stream took
-        a write short. */
-    static bool write (const MidiFileContent& content, juce::OutputStream& out, int fileType);
+    /** Writes `content` as a file of `fileType` (0, 1 or 2). With `endHeldNotes`, a note
+        still sounding at the end of a track gets a note-off (velocity 0) at the track's
+        last tick, before its end-of-track event, so that whatever plays the file lets it
+        go as the file player does when it reaches the end. False when the stream took a
+        write short. */
+    static bool write (const MidiFileContent& content, juce::OutputStream& out, int fileType, bool endHeldNotes = false);
 };

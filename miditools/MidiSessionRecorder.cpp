@@ -1,7 +1,10 @@
 #include "miditools/MidiSessionRecorder.h"
+#include "core/files/JournalFile.h"
 #include "core/files/ReplacingStream.h"
 #include "miditools/MidiFileWriter.h"
 #include "miditools/TakeContent.h"
+#include "miditools/TakeEvents.h"
+#include "miditools/TakeJournal.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,22 +19,78 @@ MidiSessionRecorder::MidiSessionRecorder()
     : ring ((size_t) ringBytes), fifo (ringBytes)
 {
     collectScratch.reserve (1024);
+    preparedSamplesPerTick.store (samplesPerTick);
     reset();
 }
 
 MidiSessionRecorder::~MidiSessionRecorder()
 {
     stopTimer();
+
+    // A clean end: the take was kept or saved by whoever ends the recorder.
+    const juce::ScopedLock sl (readerLock);
+    endJournalLocked();
+}
+
+void MidiSessionRecorder::setJournalFolder (const juce::File& folder)
+{
+    const juce::ScopedLock sl (readerLock);
+    journalFolder = folder;
+}
+
+juce::File MidiSessionRecorder::getJournalFile()
+{
+    const juce::ScopedLock sl (readerLock);
+    collect();
+    return journal != nullptr ? journal->getFile() : juce::File();
+}
+
+void MidiSessionRecorder::flushJournalLocked()
+{
+    if (journalPending.getDataSize() == 0)
+        return;
+
+    if (journal == nullptr && ! journalFailed && journalFolder != juce::File())
+    {
+        // A name of its own, taken by making the file.
+        auto made = std::make_unique<UserFiles::JournalFile>();
+        const auto stem = "Take " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
+        for (int number = 1; number < 100 && journal == nullptr; ++number)
+            if (made->create (journalFolder.getChildFile (stem + (number > 1 ? " " + juce::String (number) : juce::String())
+                                                          + TakeJournal::extension)))
+                journal = std::move (made);
+
+        juce::MemoryOutputStream header;
+        TakeJournal::writeHeader (header, quarterLength);
+        journalFailed = journal == nullptr || ! journal->append (header.getData(), header.getDataSize());
+    }
+
+    if (journal != nullptr && ! journalFailed)
+        journalFailed = ! journal->append (journalPending.getData(), journalPending.getDataSize());
+    journalPending.reset();
+}
+
+void MidiSessionRecorder::endJournalLocked()
+{
+    if (journal != nullptr)
+        journal->remove();
+    journal.reset();
+    journalPending.reset();
+    journalFailed = false;
 }
 
 void MidiSessionRecorder::prepare (double newSampleRate, int newBlockSize)
 {
+    // Under the lock: a new take reads the quarter length for its tempo event.
+    const juce::ScopedLock sl (readerLock);
+
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
 
     blockSize = juce::jmax (1, newBlockSize);
     quarterLength = (int) (60000000.0 / tempo);
     samplesPerTick = sampleRate * ((double) quarterLength / ticksPerQuarterNote) / 1000000.0;
+    preparedSamplesPerTick.store (samplesPerTick, std::memory_order_release);
 }
 
 //==============================================================================
@@ -42,15 +101,34 @@ void MidiSessionRecorder::recordBlock (const juce::MidiBuffer& midi, int numSamp
 
     const auto currentGeneration = generation.load (std::memory_order_acquire);
 
+    const double prepared = preparedSamplesPerTick.load (std::memory_order_acquire);
+
     if (currentGeneration != audioGeneration)
     {
         audioGeneration = currentGeneration;
         sampleCounter = 0;
+        ticksBeforeRate = 0.0;
+        audioSamplesPerTick = prepared;
+    }
+    else if (prepared != audioSamplesPerTick)
+    {
+        // The host prepared again at another rate: the take goes on from where it was,
+        // and the samples from here count at the new rate.
+        ticksBeforeRate += (double) sampleCounter / audioSamplesPerTick;
+        sampleCounter = 0;
+        audioSamplesPerTick = prepared;
     }
 
     for (const auto m : midi)
     {
-        double tick = (double) (sampleCounter + (uint64_t) juce::jmax (0, m.samplePosition)) / samplesPerTick;
+        if (! TakeEvents::belongsInTake (m.data, m.numBytes))
+        {
+            if (! TakeEvents::isRealtime (m.data, m.numBytes))
+                refusedEvents.fetch_add (1, std::memory_order_relaxed);
+            continue;
+        }
+
+        double tick = ticksBeforeRate + (double) (sampleCounter + (uint64_t) juce::jmax (0, m.samplePosition)) / audioSamplesPerTick;
 
         const bool isNoteOn = m.numBytes >= 3 && (m.data[0] & 0xf0) == 0x90 && m.data[2] > 0;
 
@@ -112,6 +190,21 @@ void MidiSessionRecorder::readBytes (void* destination, int numBytes) noexcept
 void MidiSessionRecorder::collect()
 {
     const juce::ScopedLock sl (readerLock);
+    collectRing();
+
+    // The kept take is replaced once the recorder records something after it.
+    const bool recordedSince = currentTake != keptAgainst.take || sequence.getNumEvents() > keptAgainst.events;
+    if (kept.sequence.getNumEvents() > 2 && sequence.getNumEvents() > 2 && recordedSince)
+    {
+        if (kept.identity != written && onSetAside)
+            onSetAside (kept.sequence);
+        kept = {};
+        keptAgainst = {};
+    }
+}
+
+void MidiSessionRecorder::collectRing()
+{
     const auto current = generation.load (std::memory_order_acquire);
 
     // Whole records only: the writer publishes a record in one step. Only what was ready
@@ -129,9 +222,15 @@ void MidiSessionRecorder::collect()
         available -= (int) sizeof (RecordHeader) + (int) header.size;
 
         if (header.generation == current)
+        {
             sequence.addEvent (juce::MidiMessage (collectScratch.data(), (int) header.size,
                                                   juce::jmax (0.0, header.tick - rebasedTicks)));
+            if (journalFolder != juce::File())
+                TakeJournal::writeRecord (journalPending, header.tick, collectScratch.data(), (int) header.size);
+        }
     }
+
+    flushJournalLocked();
 }
 
 void MidiSessionRecorder::timerCallback()
@@ -147,29 +246,80 @@ void MidiSessionRecorder::timerCallback()
 //==============================================================================
 void MidiSessionRecorder::reset()
 {
+    replaceTake (nullptr);
+}
+
+void MidiSessionRecorder::discard()
+{
     const juce::ScopedLock sl (readerLock);
     beginTakeLocked();
     kept = {};
     keptAgainst = {};
 }
 
-void MidiSessionRecorder::endTake()
+namespace
+{
+    bool sameEvents (const juce::MidiMessageSequence& a, const juce::MidiMessageSequence& b)
+    {
+        if (a.getNumEvents() != b.getNumEvents())
+            return false;
+        for (int i = 0; i < a.getNumEvents(); ++i)
+        {
+            const auto& x = a.getEventPointer (i)->message;
+            const auto& y = b.getEventPointer (i)->message;
+            if (x.getTimeStamp() != y.getTimeStamp() || x.getRawDataSize() != y.getRawDataSize()
+                || std::memcmp (x.getRawData(), y.getRawData(), (size_t) x.getRawDataSize()) != 0)
+                return false;
+        }
+        return true;
+    }
+}
+
+void MidiSessionRecorder::replaceTake (const juce::MidiMessageSequence* take)
 {
     const juce::ScopedLock sl (readerLock);
-    TakeIdentity latest;
-    if (latestLocked (latest) == &sequence && sequence.getNumEvents() > 2)
-    {
-        kept.sequence.swapWith (sequence);
-        kept.identity = latest;
-    }
 
+    // A host that gives back the state it just saved brings the same take again: that
+    // replaces nothing.
+    TakeIdentity identity;
+    const auto* latest = latestLocked (identity);
+    if (take == nullptr || ! sameEvents (*latest, *take))
+        setAsideLatestLocked();
     beginTakeLocked();
-    keptAgainst = { currentTake, sequence.getNumEvents() };
+    kept = {};
+    keptAgainst = {};
+
+    if (take != nullptr && take->getNumEvents() > 2)
+    {
+        kept.sequence = *take;
+        kept.identity = { ++takeNumbers, take->getNumEvents() };
+        keptAgainst = { currentTake, sequence.getNumEvents() };
+    }
+}
+
+void MidiSessionRecorder::setAsideLatest()
+{
+    const juce::ScopedLock sl (readerLock);
+    setAsideLatestLocked();
+}
+
+void MidiSessionRecorder::setAsideLatestLocked()
+{
+    TakeIdentity identity;
+    const auto* latest = latestLocked (identity);
+
+    if (identity.events <= 2 || identity == written)
+        return;
+
+    if (onSetAside)
+        onSetAside (*latest);
+    written = identity;
 }
 
 void MidiSessionRecorder::beginTakeLocked()
 {
-    collect();
+    collectRing();
+    endJournalLocked();   // the take it kept was set aside, replaced or thrown away
     startTimer (collectIntervalMs);
     generation.fetch_add (1, std::memory_order_acq_rel);
     currentTake = ++takeNumbers;
@@ -250,15 +400,6 @@ void MidiSessionRecorder::markWritten (TakeIdentity identity)
     written = identity;
 }
 
-void MidiSessionRecorder::keepTake (const juce::MidiMessageSequence& take)
-{
-    const juce::ScopedLock sl (readerLock);
-    collect();
-    kept.sequence = take;
-    kept.identity = { ++takeNumbers, take.getNumEvents() };
-    keptAgainst = { currentTake, sequence.getNumEvents() };
-}
-
 bool MidiSessionRecorder::isEmpty()
 {
     return getTakeIdentity().events <= 2;
@@ -305,7 +446,7 @@ bool MidiSessionRecorder::writeMidiFile (const MidiFileContent& take, const juce
 {
     UserFiles::ReplacingStream aside (file);
 
-    if (! aside.openedOk() || ! MidiFileWriter::write (take, *aside.getStream(), 1))
+    if (! aside.openedOk() || ! MidiFileWriter::write (take, *aside.getStream(), 1, true))
         return false;
 
     return aside.commit();

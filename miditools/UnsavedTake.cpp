@@ -2,6 +2,7 @@
 
 #include "core/MidiEventSize.h"
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/TakeEvents.h"
 
 #include <cmath>
 #include <limits>
@@ -12,14 +13,16 @@ namespace
 {
     constexpr const char* ticksAttribute = "TicksPerQuarterNote";
     constexpr const char* eventsAttribute = "Events";
+    constexpr const char* wholeTakeAttribute = "WholeTake";
+    constexpr const char* leftOutAttribute = "EventsLeftOut";
     constexpr size_t recordHeaderBytes = 6;   // distance (32 bits), size (16 bits)
 
-    /** What a recording holds after its first two events: any message the live input
-        brings into a block, but no meta event (a 0xFF of one byte is the live input's
-        reset, not a meta event). The player reads the data of meta events unchecked. */
+    /** What a recording holds after its first two events: whole messages that fit a
+        block (TakeEvents), no meta event. The player reads the data of meta events
+        unchecked. */
     bool isRecordable (const juce::uint8* data, int size)
     {
-        return fitsMidiBuffer (size) && (data[0] != 0xff || size == 1);
+        return fitsMidiBuffer (size) && TakeEvents::belongsInTake (data, size);
     }
 
     /** The first two events of every take, at its start: the tempo (0xFF 0x51 and three
@@ -30,37 +33,48 @@ namespace
         const int length = index == 0 ? 3 : 4;
         return tick == 0 && size == 3 + length && data[0] == 0xff && data[1] == type && data[2] == length;
     }
-
-    bool belongs (int index, const juce::uint8* data, int size, juce::int64 tick)
-    {
-        return index < 2 ? isHeader (index, data, size, tick) : isRecordable (data, size);
-    }
 }
 
-std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take)
+size_t recordBytesOf (const juce::MidiMessageSequence& take)
 {
+    size_t total = 0;
+    for (const auto* event : take)
+        total += recordHeaderBytes + (size_t) event->message.getRawDataSize();
+    return total;
+}
+
+std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take, size_t roomBytes, int* eventsLeftOut)
+{
+    if (eventsLeftOut != nullptr)
+        *eventsLeftOut = 0;
     if (take.getNumEvents() <= 2)
         return nullptr;
 
+    roomBytes = juce::jmin (roomBytes, maxRecordBytes);
     juce::MemoryOutputStream records;
     juce::int64 previous = 0;
-    int kept = 0;
+    int kept = 0, leftOut = 0;
 
     for (const auto* event : take)
     {
         const auto& message = event->message;
         const int size = message.getRawDataSize();
         const auto tick = juce::jmax (previous, (juce::int64) std::llround (message.getTimeStamp()));
-        if (! belongs (kept, message.getRawData(), size, tick))
+        if (kept < 2 ? ! isHeader (kept, message.getRawData(), size, tick) : ! isRecordable (message.getRawData(), size))
         {
             if (kept < 2)
                 return nullptr;   // not a take as the recorder makes one
-            continue;             // a meta event amid the played ones: no event to keep
+            continue;             // an event no recording holds: none to keep
         }
 
-        if (tick > std::numeric_limits<int>::max()
-            || records.getDataSize() + recordHeaderBytes + (size_t) size > maxRecordBytes)
-            break;   // what fits is kept: the take's beginning
+        // What fits is kept, the take's beginning; the rest is counted. The tempo and
+        // time signature always go in.
+        if (kept >= 2 && (leftOut > 0 || tick > std::numeric_limits<int>::max()
+                          || records.getDataSize() + recordHeaderBytes + (size_t) size > roomBytes))
+        {
+            ++leftOut;
+            continue;
+        }
 
         records.writeInt ((int) (juce::uint32) (tick - previous));
         records.writeShort ((short) (juce::uint16) size);
@@ -69,8 +83,11 @@ std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take)
         ++kept;
     }
 
-    if (kept <= 2)
+    if (kept < 2 || (kept == 2 && leftOut == 0))
         return nullptr;
+
+    if (eventsLeftOut != nullptr)
+        *eventsLeftOut = leftOut;
 
     auto element = std::make_unique<juce::XmlElement> (tagName);
     element->setAttribute (ticksAttribute, MidiSessionRecorder::ticksPerQuarterNote);
@@ -78,7 +95,13 @@ std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take)
     return element;
 }
 
-std::optional<juce::MidiMessageSequence> fromXml (const juce::XmlElement& element)
+void setWholeTake (juce::XmlElement& element, const juce::String& fileName, int eventsLeftOut)
+{
+    element.setAttribute (wholeTakeAttribute, fileName);
+    element.setAttribute (leftOutAttribute, eventsLeftOut);
+}
+
+std::optional<juce::MidiMessageSequence> fromXml (const juce::XmlElement& element, Details* details)
 {
     if (! element.hasTagName (tagName) || element.getIntAttribute (ticksAttribute) != MidiSessionRecorder::ticksPerQuarterNote)
         return {};
@@ -91,6 +114,15 @@ std::optional<juce::MidiMessageSequence> fromXml (const juce::XmlElement& elemen
     juce::MemoryOutputStream decoded;
     if (! juce::Base64::convertFromBase64 (decoded, text))
         return {};
+
+    // A bare name of the takes folder: the state comes from outside and names no path.
+    Details found;
+    const auto whole = element.getStringAttribute (wholeTakeAttribute);
+    if (whole.isNotEmpty() && whole == juce::File::createLegalFileName (whole) && ! whole.startsWithChar ('.'))
+    {
+        found.wholeTake = whole;
+        found.eventsLeftOut = juce::jmax (0, element.getIntAttribute (leftOutAttribute));
+    }
 
     const auto* bytes = static_cast<const juce::uint8*> (decoded.getData());
     const size_t total = decoded.getDataSize();
@@ -106,19 +138,33 @@ std::optional<juce::MidiMessageSequence> fromXml (const juce::XmlElement& elemen
         const int size = juce::ByteOrder::littleEndianShort (bytes + at + 4);
         at += recordHeaderBytes;
 
-        if ((size_t) size > total - at || tick > std::numeric_limits<int>::max()
-            || ! belongs (take.getNumEvents(), bytes + at, size, tick))
+        if ((size_t) size > total - at || tick > std::numeric_limits<int>::max())
             return {};
 
-        // In time order already: each goes after the ones before it.
-        take.addEvent (juce::MidiMessage (bytes + at, size, (double) tick));
+        const auto* event = bytes + at;
         at += (size_t) size;
+
+        if (take.getNumEvents() < 2)
+        {
+            if (! isHeader (take.getNumEvents(), event, size, tick))
+                return {};
+        }
+        else if (! isRecordable (event, size))
+        {
+            ++found.refused;   // its distance still counts for the events after it
+            continue;
+        }
+
+        // In time order already: each goes after the ones before it.
+        take.addEvent (juce::MidiMessage (event, size, (double) tick));
     }
 
-    // A take holds more than its tempo and time signature.
-    if (take.getNumEvents() <= 2)
+    // A take holds more than its tempo and time signature, or says where the rest is.
+    if (take.getNumEvents() < 2 || (take.getNumEvents() == 2 && found.wholeTake.isEmpty()))
         return {};
 
+    if (details != nullptr)
+        *details = found;
     return take;
 }
 }

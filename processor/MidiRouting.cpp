@@ -36,8 +36,10 @@ void MidiRouting::route (const juce::MidiMessageMetadata& metadata, const Settin
         return;
     }
 
-    // Only channel messages reach the engines.
-    if (metadata.numBytes <= 0 || metadata.data[0] >= 0xf0)
+    // Only channel messages reach the engines, and only whole ones: a host's buffer keeps
+    // a message cut short as it came, with no key or value to read.
+    if (metadata.numBytes <= 0 || metadata.data[0] < 0x80 || metadata.data[0] >= 0xf0
+        || metadata.numBytes < juce::MidiMessage::getMessageLengthFromFirstByte (metadata.data[0]))
         return;
 
     const auto message = metadata.getMessage();

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "miditools/TakeJournal.h"
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/CrashLogWriter.h"
@@ -139,6 +140,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     };
 
     sessionRecorder = std::make_unique<MidiSessionRecorder>();
+    sessionRecorder->onSetAside = [this] (const juce::MidiMessageSequence& take) { setTakeAside (take); };
     sessionRecorder->reset();
 
     midiFilePlayer = std::make_unique<MidiFilePlayer>();
@@ -201,6 +203,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         addRecoveryReport (midiMapManager->lastLoadProblem);
     for (const auto& line : midiMapManager->getFileReports())
         addRecoveryReport (line);
+
+    // A take being recorded when a program ended without warning is kept as a file of
+    // the takes folder, and this one's takes are journaled there while recorded.
+    addRecoveryReports (TakeJournal::recoverIn (getTakesFolder()).joinIntoString ("\n"));
+    sessionRecorder->setJournalFolder (getTakesFolder());
 
     // From now on the settings and the map tell what goes wrong with their files as it
     // happens.
@@ -389,16 +396,26 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
         return;
     const juce::ScopedLock stateLock (hostStateLock);
 
-    std::vector<std::unique_ptr<juce::XmlElement>> beside;
-    if (scriptProcessor != nullptr)
+    auto parts = [this]
     {
-        auto scripts = scriptProcessor->createStateParts (scriptProcessorEnabled);
-        beside.push_back (std::move (scripts.scripts));
-        beside.push_back (scripts.processorSwitch.toXml());
-    }
+        std::vector<std::unique_ptr<juce::XmlElement>> beside;
+        if (scriptProcessor != nullptr)
+        {
+            auto scripts = scriptProcessor->createStateParts (scriptProcessorEnabled);
+            beside.push_back (std::move (scripts.scripts));
+            beside.push_back (scripts.processorSwitch.toXml());
+        }
+        return beside;
+    };
+    ProgramHostState::save (*programManager, destData, parts());
+
+    // The take goes in the room the rest leaves (see takeForState).
     if (MidiSessionRecorder::Take take; sessionRecorder != nullptr && sessionRecorder->copyUnwrittenTake (take))
-        beside.push_back (UnsavedTake::toXml (take.sequence));
-    ProgramHostState::save (*programManager, destData, std::move (beside));
+    {
+        auto beside = parts();
+        beside.push_back (takeForState (take.sequence, take.identity.take, destData.getSize()));
+        ProgramHostState::save (*programManager, destData, std::move (beside));
+    }
 }
 
 void PluginProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -415,11 +432,7 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
             scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName),
                                                     ScriptSwitch::fromXml (document.getChildByName (ScriptSwitch::tagName)));
 
-        // A damaged take stays out; a state without one leaves the recorder's alone.
-        if (sessionRecorder != nullptr)
-            if (auto* element = document.getChildByName (UnsavedTake::tagName))
-                if (auto take = UnsavedTake::fromXml (*element))
-                    sessionRecorder->keepTake (*take);
+        restoreTake (document.getChildByName (UnsavedTake::tagName));
     }, &problem);
 
     if (problem.isNotEmpty())

@@ -420,10 +420,31 @@ public:
     /** Action messages raised on any thread, delivered on the message thread. */
     PendingActionMessages pendingMessages;
 
+    //==============================================================================
+    // Takes
+
+    /** The folder where takes go that were replaced before they were saved. */
+    juce::File getTakesFolder() const;
+    /** Writes a take that something replaces into the takes folder and says where (the
+        recorder's onSetAside). */
+    void setTakeAside (const juce::MidiMessageSequence& take);
+
 private:
     /** Held through a save and a restore of the host state, so that a save sees the state
         as it was before a restore on another thread or as it is after it, whole. */
     juce::CriticalSection hostStateLock;
+    /** The unsaved take's element for a state of `usedBytes` without it: what fits the
+        room the settings reader leaves, and where the whole take is when it does not. */
+    std::unique_ptr<juce::XmlElement> takeForState (const juce::MidiMessageSequence& take, uint32_t takeNumber, size_t usedBytes);
+    /** Makes the take of a restored state (or none) the recorder's, and tells what was
+        left out of it. */
+    void restoreTake (const juce::XmlElement* element);
+    /** The take last written whole for a state that could not hold it (hostStateLock). */
+    uint32_t wholeTakeNumber = 0;
+    int wholeTakeEvents = 0;
+    juce::File wholeTakeFile;
+    /** True while a restored state replaces the recorder's take. */
+    std::atomic<bool> restoringTake { false };
     /** Switches the processor on by running the restored script (or off); see
         runRestoredScript. */
     void applyScriptSwitch (const ScriptSwitch& wanted, bool runningScriptCameBack);

@@ -86,15 +86,13 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         for (int i = 0; i < getParameters().size(); ++i)
             sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
 
+    // A take being recorded goes on across the preparation, at the new rate; a recorder
+    // remembered on records from the first preparation.
     if (sessionRecorder != nullptr)
-        sessionRecorder->prepare (sampleRate, samplesPerBlock);
-
-    // A new preparation begins a new take; the one played so far is ended and kept for
-    // the recorder's page, as switching the recorder off keeps it.
-    if (sessionRecorderOn && sessionRecorder != nullptr)
     {
-        sessionRecorder->endTake();
-        sessionRecorder->recording = true;
+        sessionRecorder->prepare (sampleRate, samplesPerBlock);
+        if (sessionRecorderOn)
+            sessionRecorder->recording = true;
     }
 
     if (audioPlayer != nullptr)

@@ -54,6 +54,9 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
                 player->unload();
                 player->setPosition (0.0f);
             }
+            // The musician throws the take away: nothing of it is kept.
+            if (auto* recorder = processor.sessionRecorder.get())
+                recorder->discard();
             processor.setSessionRecorderEnabled (true);
             if (auto* voices = voiceMonitor())
                 voices->clearSequence();
@@ -65,7 +68,7 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
             if (processor.sessionTake != nullptr && processor.sessionTake->dropTake())
                 if (auto* voices = voiceMonitor())
                     voices->clearSequence();
-            recorder->reset();
+            recorder->discard();
             recorder->recording = false;
         }
         if (auto* surface = context.surface())
@@ -210,6 +213,10 @@ void SessionRecorderPage::loadMidiFile()
                   files.lastMidiFileDirectory, "lastMidiFileDirectory",
                   [this] (const juce::Array<juce::File>& chosen)
                   {
+                      // The file takes the take's place on the page: an unsaved take goes
+                      // into the takes folder first.
+                      if (processor.sessionRecorder != nullptr)
+                          processor.sessionRecorder->setAsideLatest();
                       MediaFileCommands::loadMidiFile (*processor.midiFilePlayer, chosen.getFirst());
                       // Plays what the player holds: the new file, or the previous
                       // sequence when the file was no MIDI file.

@@ -153,6 +153,11 @@ namespace UserFiles
         is replaced. */
     bool replaceWithData (const juce::File& target, const void* data, size_t numBytes, juce::String* problem = nullptr);
 
+    /** Makes an empty file where there is none, so that the name is taken: false when
+        something is there already, also when another program made it just now. The
+        file's content then comes through replaceWithData or ReplacingStream. */
+    bool createNew (const juce::File& file);
+
     /** Copies source over target through a temporary file; false (with the reason in
         `problem`, when given) when the source cannot be read (only a regular file within
         maxFileBytes is) or the target cannot be written. */

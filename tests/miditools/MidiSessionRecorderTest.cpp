@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -130,38 +132,119 @@ TEST (MidiSessionRecorder, ResetStartsANewRecordingAndTimeBase)
     EXPECT_TRUE (s.recorder.isEmpty());
 }
 
-TEST (MidiSessionRecorder, AnEndedTakeIsKeptUntilTheNextOneHoldsSomething)
+TEST (MidiSessionRecorder, ATakeGoesOnAcrossPreparationsAtItsOwnTime)
 {
-    RecordingSession s;
-    s.block ({ { 0, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
-    const auto played = s.recorder.getTakeIdentity();
+    // 4410 samples at 44100 Hz (96 ticks) with a key struck and held, then the host
+    // prepares again; what follows is counted at the new rate from tick 96, and the key
+    // stays down until it is let go.
+    struct Case { const char* name; double rate; int block; double samplesPerTick; };
+    const Case cases[] {
+        { "the same settings", 44100.0, 512, 45.9375 },
+        { "another block size", 44100.0, 256, 45.9375 },
+        { "another rate", 48000.0, 512, 50.0 },
+        { "a lower rate", 22050.0, 64, 22.96875 },
+    };
 
-    // A host prepares again, twice (a device change prepares more than once): the take
-    // played so far stays the latest, as it was.
-    for (int preparation = 0; preparation < 2; ++preparation)
+    for (const auto& c : cases)
     {
-        s.recorder.endTake();
-        EXPECT_EQ (s.recorder.getSequence().getNumEvents(), 2) << "a new take begins";
-        EXPECT_FALSE (s.recorder.isEmpty());
-        EXPECT_EQ (s.recorder.getTakeIdentity(), played);
-        MidiSessionRecorder::Take copy;
-        ASSERT_TRUE (s.recorder.copyTake (copy));
-        EXPECT_EQ (contentsOf (copy.sequence),
-                   (Contents { tempo120, fourFour, { 0.0, { 0x90, 60, 100 } }, { 2.0, { 0x80, 60, 0 } } }));
+        SCOPED_TRACE (c.name);
+        RecordingSession s;
+        s.block ({ { 46, { 0x90, 60, 100 } } }, 2205);
+        s.block ({ { 0, { 0x90, 64, 90 } } }, 2205);
+        const auto before = s.recorder.getTakeIdentity();
+
+        s.recorder.prepare (c.rate, c.block);
+        s.block ({ { (int) (10 * c.samplesPerTick), { 0x80, 60, 0 } } }, c.block);
+        s.block ({ { (int) (20 * c.samplesPerTick), { 0x90, 72, 80 } }, { 0, { 0x80, 64, 0 } } }, 4 * c.block);
+
+        EXPECT_EQ (s.recorder.getTakeIdentity().take, before.take) << "one take";
+        Contents expected { tempo120, fourFour, { 1.0, { 0x90, 60, 100 } }, { 48.0, { 0x90, 64, 90 } },
+                            { 106.0, { 0x80, 60, 0 } },
+                            { std::floor (96.0 + c.block / c.samplesPerTick + 0.5), { 0x80, 64, 0 } },
+                            { std::floor (96.0 + c.block / c.samplesPerTick + 20.0 + 0.5), { 0x90, 72, 80 } } };
+        std::stable_sort (expected.begin(), expected.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        EXPECT_EQ (contentsOf (s.recorder.getSequence()), expected);
     }
+}
 
-    // The new take, once it holds something, is the latest.
-    s.block ({ { 46, { 0x90, 62, 100 } } }, 512);
-    MidiSessionRecorder::Take copy;
-    ASSERT_TRUE (s.recorder.copyTake (copy));
-    EXPECT_EQ (contentsOf (copy.sequence), (Contents { tempo120, fourFour, { 1.0, { 0x90, 62, 100 } } }));
-    EXPECT_NE (copy.identity, played);
+TEST (MidiSessionRecorder, ATakeSomethingReplacesIsSetAsideFirst)
+{
+    // Only the musician throws a take away: whatever else replaces one hands it to
+    // onSetAside first, unless it was written to a file as it stands.
+    const juce::MidiMessageSequence* none = nullptr;
+    juce::MidiMessageSequence restored;
+    restored.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    restored.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    restored.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 7.0);
 
-    // A take the user begins anew drops the kept one.
-    s.recorder.endTake();
-    s.recorder.reset();
-    EXPECT_TRUE (s.recorder.isEmpty());
-    EXPECT_FALSE (s.recorder.copyTake (copy));
+    struct Case
+    {
+        const char* name;
+        std::function<void (MidiSessionRecorder&)> replace;
+        std::vector<int> setAside;   // the first note of each take set aside
+        bool latestIsEmpty;
+    };
+    const Case cases[] {
+        { "a new take", [] (auto& r) { r.reset(); }, { 60 }, true },
+        { "a state with a take", [&] (auto& r) { r.replaceTake (&restored); }, { 60 }, false },
+        { "a state without one", [&] (auto& r) { r.replaceTake (none); }, { 60 }, true },
+        { "the same take given back", [] (auto& r)
+          {
+              const auto same = r.getSequence();
+              r.replaceTake (&same);
+          }, {}, false },
+        { "a file loaded in its place", [] (auto& r) { r.setAsideLatest(); r.setAsideLatest(); }, { 60 }, false },
+        { "a restored take, then playing", [&] (auto& r)
+          {
+              r.replaceTake (&restored);
+              r.recordBlock (makeBuffer ({ { 0, { 0x90, 70, 100 } } }), 512);
+              r.getTakeIdentity();
+          }, { 60, 50 }, false },
+        { "the musician's discard", [] (auto& r) { r.discard(); }, {}, true },
+        { "a take written as it stands", [] (auto& r)
+          {
+              const juce::TemporaryFile file (".mid");
+              ASSERT_TRUE (r.writeMidiFile (file.getFile()));
+              r.reset();
+          }, {}, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingSession s;
+        std::vector<int> setAside;
+        s.recorder.onSetAside = [&] (const juce::MidiMessageSequence& take)
+        {
+            ASSERT_GT (take.getNumEvents(), 2);
+            setAside.push_back (take.getEventPointer (2)->message.getNoteNumber());
+        };
+        s.block ({ { 0, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
+        c.replace (s.recorder);
+        EXPECT_EQ (setAside, c.setAside);
+        EXPECT_EQ (s.recorder.isEmpty(), c.latestIsEmpty);
+    }
+}
+
+TEST (MidiSessionRecorder, RealTimeBytesAndBrokenMessagesAreNeverRecorded)
+{
+    // The link's own timing is no playing; a message cut short, or System Exclusive
+    // without its start or with a status inside, would be read past its end by whatever
+    // plays the take. (A block's buffer itself keeps out bare data bytes, and cuts a
+    // message too long to its length.)
+    const std::vector<TestEvent> played {
+        { 0, { 0xf8 } }, { 0, { 0x90, 60, 100 } }, { 1, { 0xfa } }, { 2, { 0xfb } }, { 3, { 0xfc } },
+        { 4, { 0xfe } }, { 5, { 0xff } }, { 6, { 0xc0, 5 } }, { 7, { 0x90 } }, { 9, { 0xf0 } },
+        { 10, { 0xf7 } }, { 11, { 0x90, 61 } }, { 13, { 0xf0, 0x90, 0xf7 } }, { 14, { 0xf4 } },
+        { 15, { 0xf0, 0x43, 0x10, 0xf7 } }, { 16, { 0xf2, 0, 4 } }, { 17, { 0xf6 } }, { 18, { 0xb0, 200, 1 } },
+    };
+    RecordingSession s;
+    s.block (played, 512);
+
+    EXPECT_EQ (contentsOf (s.recorder.getSequence()),
+               (Contents { tempo120, fourFour, { 0.0, { 0x90, 60, 100 } }, { 0.0, { 0xc0, 5 } },
+                           { 0.0, { 0xf0, 0x43, 0x10, 0xf7 } }, { 0.0, { 0xf2, 0, 4 } }, { 0.0, { 0xf6 } } }));
+    EXPECT_EQ (s.recorder.getRefusedEventCount(), 7u) << "the broken ones are counted, the real-time ones are not";
 }
 
 TEST (MidiSessionRecorder, TempoAndRateSetTheTimeBase)
@@ -264,12 +347,13 @@ TEST_F (MidiSessionRecorderFile, WritesTheExpectedBytes)
 
     const std::vector<int> expected {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xe0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 30,
+        'M', 'T', 'r', 'k', 0, 0, 0, 33,
         0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,
         0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
         0x00, 0x90, 60, 100,
         0x01, 62, 100,            // running status
         0x0c, 0x80, 60, 64,       // tick 13
+        0x00, 62, 0,              // the key still down, let go at the take's end
         0x00, 0xff, 0x2f, 0x00 };
 
     const auto* bytes = static_cast<const juce::uint8*> (written.getData());

@@ -162,9 +162,10 @@ TEST (MidiSessionRecorderThreads, ReadingWhileRecording)
 
 TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThreadReads)
 {
-    // A host may prepare (which resets the recording) on a thread of its own while the
-    // message thread's timer and the editor read the ring: one reader at a time, or
-    // two of them take the same records apart.
+    // A host may prepare (for another rate or block size, the take going on) on a thread
+    // of its own while the message thread's timer and the editor read the ring and the
+    // page begins new takes (which read the quarter length the preparation sets): one
+    // reader at a time, or two of them take the same records apart.
     MidiSessionRecorder recorder;
     recorder.prepare (44100.0, 64);
     recorder.reset();
@@ -190,17 +191,17 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
 
     std::thread host ([&]
     {
-        // prepareToPlay resets the recording; the rate and block size it also sets are
-        // only ever changed while no block is processed, so they stay out of this race.
         for (int i = 0; i < 400; ++i)
         {
-            recorder.reset();
+            recorder.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 32 + i % 64);
             std::this_thread::yield();
         }
     });
 
     for (int i = 0; i < 400; ++i)
     {
+        if (i % 2 == 0)
+            recorder.reset();
         recorder.isEmpty();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);   // the timer collects here too
     }
@@ -222,11 +223,32 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
     }
 }
 
+TEST (MidiSessionRecorderThreads, AHostPreparingWhileThePageBeginsATake)
+{
+    // The page begins a take, which writes the quarter length into the take's tempo
+    // event, while a host prepares on its own thread, which sets it: nothing else stands
+    // between the two threads here.
+    MidiSessionRecorder recorder;
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 2000; ++i)
+            recorder.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 32 + i % 64);
+    });
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        recorder.reset();
+        const auto take = recorder.getSequence();
+        ASSERT_EQ (take.getNumEvents(), 2);
+        EXPECT_EQ (take.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5);
+    }
+    host.join();
+}
+
 TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwnThread)
 {
     // The page takes the recording into the player on the message thread while a host
-    // prepares again on a thread of its own, which begins a new take in the recorder,
-    // and saves and restores its state: the copy is made under the recorder's lock,
+    // prepares again on a thread of its own and saves and restores its state: the copy is made under the recorder's lock,
     // whole, or not at all; a take that holds notes when it is asked for never reaches
     // the player empty.
     MidiSessionRecorder recorder;
@@ -254,20 +276,20 @@ TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwn
 
     std::thread host ([&]
     {
-        // What a host does on its own thread: it prepares (which ends the take and begins
-        // another), saves the state (which copies the take not written yet) and restores
-        // one (which brings a take back).
+        // What a host does on its own thread: it prepares (the take goes on), saves the
+        // state (which copies the take not written yet) and restores one (which brings a
+        // take back in place of the recorder's).
         for (int i = 0; ! done.load(); ++i)
         {
             MidiSessionRecorder::Take state;
             if (i % 3 == 0)
             {
-                recorder.endTake();
+                recorder.prepare (i % 2 == 0 ? 48000.0 : 44100.0, 64);
                 recorder.recording = true;
             }
             else if (recorder.copyUnwrittenTake (state) && i % 3 == 2)
             {
-                recorder.keepTake (state.sequence);
+                recorder.replaceTake (&state.sequence);
             }
             std::this_thread::yield();
         }

@@ -1,7 +1,7 @@
 // A take written to a file, by SAVE MIDI FILE from the page's copy and by the recorder
 // itself, is byte for byte the file the framework made of it: its notes paired by the
 // framework's matched-pairs update (a note-off put before every note-on that meets its key
-// down) and written by the framework's writer. Ordinary takes, and random ones of tangled
+// down), the keys still down let go at its end, and written by the framework's writer. Ordinary takes, and random ones of tangled
 // notes among other messages. A take of one key struck again and again is taken and
 // written in work that grows with it.
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace
@@ -35,8 +36,9 @@ void add (juce::MidiMessageSequence& take, const Bytes& bytes, double tick)
 }
 
 /** The file the framework made of a take: copied, moved to start at its first event as
-    the page's copy is (or left where the recorder has it), its notes paired, written as
-    a one-track file. */
+    the page's copy is (or left where the recorder has it), its notes paired, every key
+    still down at the end let go there (in the order of channel and key), written as a
+    one-track file. */
 Bytes frameworkFileOf (const juce::MidiMessageSequence& take, bool fromFirstEvent)
 {
     juce::MidiMessageSequence copy (take);
@@ -47,6 +49,18 @@ Bytes frameworkFileOf (const juce::MidiMessageSequence& take, bool fromFirstEven
             copy.getEventPointer (i)->message.addToTimeStamp (-first);
     }
     copy.updateMatchedPairs();
+
+    std::array<bool, 16 * 128> down {};
+    for (const auto* e : copy)
+    {
+        const auto* d = e->message.getRawData();
+        if (e->message.getRawDataSize() >= 3 && (d[0] & 0xe0) == 0x80)
+            down[(size_t) ((d[0] & 0x0f) << 7 | (d[1] & 0x7f))] = (d[0] & 0xf0) == 0x90 && d[2] != 0;
+    }
+    const double end = copy.getEndTime();
+    for (size_t slot = 0; slot < down.size(); ++slot)
+        if (down[slot])
+            copy.addEvent (juce::MidiMessage::noteOff ((int) (slot >> 7) + 1, (int) (slot & 0x7f), (juce::uint8) 0), end);
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (MidiSessionRecorder::ticksPerQuarterNote);
@@ -129,13 +143,13 @@ std::vector<Case> ordinaryTakes()
               add (t, { 0x90, 48, 0 }, 480.0);
               add (t, { 0x91, 48, 0 }, 481.0);
           }) },
-        { "bends, pressure, a program change, System Exclusive and the live input's reset", takeOf ([] (auto& t) {
+        { "bends, pressure, a program change, System Exclusive and a song position", takeOf ([] (auto& t) {
               add (t, { 0xe0, 0, 80 }, 5.0);
               add (t, { 0x90, 60, 100 }, 6.0);
               add (t, { 0xd0, 40 }, 7.0);
               add (t, { 0xc0, 3 }, 8.0);
               add (t, { 0xf0, 0x43, 0x10, 0x4c, 0x00, 0xf7 }, 9.0);
-              add (t, { 0xff }, 10.0);
+              add (t, { 0xf2, 0x10, 0x02 }, 10.0);
               add (t, { 0x80, 60, 0 }, 200000.0);   // long deltas take several bytes
           }) },
     };
@@ -159,7 +173,7 @@ TEST (SessionTakeFile, IsWhatTheFrameworksPairingAndWriterMadeOfTheTake)
         SCOPED_TRACE (std::string (c.name) + " " + std::to_string (n));
 
         MidiSessionRecorder recorder;
-        recorder.keepTake (c.take);
+        recorder.replaceTake (&c.take);
         const auto byRecorder = folder.getChildFile ("recorder.mid");
         ASSERT_TRUE (recorder.writeMidiFile (byRecorder));
         EXPECT_EQ (bytesOf (byRecorder), frameworkFileOf (c.take, false)) << "written by the recorder";
@@ -195,7 +209,7 @@ TEST (SessionTakeFile, ATakeOfOneKeyStruckAgainAndAgainIsTakenAndWrittenInWorkTh
     });
 
     MidiSessionRecorder recorder;
-    recorder.keepTake (struck);
+    recorder.replaceTake (&struck);
     MidiFilePlayer player;
     SessionTake take (recorder, player);
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("struck");

@@ -1,6 +1,7 @@
 // The unsaved take as the state keeps it: every event a recording holds comes back byte
-// for byte at its tick; a damaged element brings nothing back, never half a take; a take
-// too long for the state keeps its beginning.
+// for byte at its tick; a damaged element brings nothing back, never half a take; an
+// event no recording holds is left out and counted; a take too long for the state keeps
+// its beginning and says how much it left out.
 
 #include "core/MidiEventSize.h"
 #include "miditools/UnsavedTake.h"
@@ -68,10 +69,10 @@ TEST (UnsavedTake, EveryEventARecordingHoldsComesBackAtItsTick)
         { 0.0, { 0x90, 60, 100 } },
         { 0.0, { 0xb0, 7, 90 } },           // the same tick, after it
         { 17.0, { 0x80, 60, 0 } },
-        { 17.0, { 0xff } },                 // the live input's reset: one byte
+        { 17.0, { 0xf6 } },                 // a message of one byte
         { 480.0, sysEx },
         { 481.0, { 0xe0, 0, 64 } },
-        { 2000000000.0, { 0xfe } },         // hours later
+        { 2000000000.0, { 0xb0, 64, 0 } },  // hours later
     };
 
     const auto element = UnsavedTake::toXml (takeOf (played));
@@ -138,13 +139,6 @@ TEST (UnsavedTake, ADamagedTakeBringsNothingBack)
         { "cut inside a record", withRecords ([] (Bytes& r) { r.resize (r.size() - 2); }) },
         { "cut inside a record's head", withRecords ([] (Bytes& r) { r.resize (r.size() - 3 - 4); }) },
         { "a size past the end", withRecords ([=] (Bytes& r) { r[lastSize] = 4; }) },
-        { "a size of nothing", withRecords ([=] (Bytes& r) { r[lastSize] = 0; r.resize (r.size() - 3); }) },
-        { "a size past what a block carries", withRecords ([=] (Bytes& r)
-          {
-              r[lastSize] = 0xff;
-              r[lastSize + 1] = 0xff;
-              r.resize (lastSize + 2 + 0xffff, 0x11);
-          }) },
         { "ticks past what a player counts", withRecords ([] (Bytes& r)
           {
               for (juce::uint32 i = 0; i < 2; ++i)
@@ -152,11 +146,6 @@ TEST (UnsavedTake, ADamagedTakeBringsNothingBack)
                   const auto more = record (0x7fffffff, { 0xfe });
                   r.insert (r.end(), more.begin(), more.end());
               }
-          }) },
-        { "a meta event among the played ones", withRecords ([] (Bytes& r)
-          {
-              const auto tempo = record (0, { 0xff, 0x51, 0x01, 0x07 });
-              r.insert (r.end(), tempo.begin(), tempo.end());
           }) },
         { "no tempo first", withRecords ([] (Bytes& r) { r.erase (r.begin(), r.begin() + 6 + 6); }) },
         { "the header alone", withRecords ([] (Bytes& r) { r.resize (2 * 6 + 6 + 7); }) },
@@ -180,6 +169,49 @@ TEST (UnsavedTake, ADamagedTakeBringsNothingBack)
     EXPECT_TRUE (UnsavedTake::fromXml (*good).has_value()) << "the undamaged take reads";
 }
 
+TEST (UnsavedTake, EventsNoRecordingHoldsAreLeftOutAndCounted)
+{
+    // Each broken record sits between a note-on and its note-off: the rest of the take
+    // comes back, the note-off at its own tick, and the report can say how many were
+    // left out.
+    struct Case { const char* name; Bytes event; };
+    const Case cases[] {
+        { "a note-on of one byte", { 0x90 } },
+        { "a note-on cut short", { 0x90, 60 } },
+        { "bare data bytes", { 0x3c, 0x64 } },
+        { "a lone start of System Exclusive", { 0xf0 } },
+        { "a lone end of System Exclusive", { 0xf7 } },
+        { "System Exclusive with a status inside", { 0xf0, 0x90, 0xf7 } },
+        { "a real-time byte", { 0xf8 } },
+        { "a reset, or a meta event's start", { 0xff } },
+        { "a meta event", { 0xff, 0x51, 0x01, 0x07 } },
+        { "nothing", {} },
+        { "more than a block carries", Bytes (0xffff, 0x11) },
+    };
+
+    const auto good = UnsavedTake::toXml (takeOf ({ { 10.0, { 0x90, 60, 100 } }, { 20.0, { 0x80, 60, 0 } } }));
+    ASSERT_NE (good, nullptr);
+    const auto records = recordsOf (*good);
+    const auto noteOff = records.size() - 9;   // the last record
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto r = records;
+        const auto broken = record (4, c.event);
+        r.insert (r.begin() + (long) noteOff, broken.begin(), broken.end());
+        r[noteOff + broken.size()] = 6;   // the note-off is still 10 ticks after the note-on
+        juce::XmlElement element (*good);
+        setRecords (element, r);
+
+        UnsavedTake::Details details;
+        const auto restored = UnsavedTake::fromXml (element, &details);
+        ASSERT_TRUE (restored.has_value());
+        EXPECT_EQ (ticksAndBytesOf (*restored), withHeader ({ { 10.0, { 0x90, 60, 100 } }, { 20.0, { 0x80, 60, 0 } } }));
+        EXPECT_EQ (details.refused, 1);
+    }
+}
+
 TEST (UnsavedTake, ATakeLongerThanTheStateHoldsKeepsItsBeginning)
 {
     // Three-byte events, nine bytes a record: well past the room.
@@ -188,18 +220,50 @@ TEST (UnsavedTake, ATakeLongerThanTheStateHoldsKeepsItsBeginning)
     for (int i = 0; i < events; ++i)
         take.addEvent (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 1), (double) i);
 
-    const auto element = UnsavedTake::toXml (take);
+    int leftOut = 0;
+    const auto element = UnsavedTake::toXml (take, UnsavedTake::maxRecordBytes, &leftOut);
     ASSERT_NE (element, nullptr);
     EXPECT_LE (recordsOf (*element).size(), UnsavedTake::maxRecordBytes);
+    UnsavedTake::setWholeTake (*element, "Take 2025-01-02 03-04-05.mid", leftOut);
 
-    const auto restored = UnsavedTake::fromXml (*element);
+    UnsavedTake::Details details;
+    const auto restored = UnsavedTake::fromXml (*element, &details);
     ASSERT_TRUE (restored.has_value());
     const int kept = restored->getNumEvents() - 2;
     EXPECT_GT (kept, events - 6000);
-    EXPECT_LT (kept, events);
+    EXPECT_EQ (kept + leftOut, events) << "every event is kept or counted";
+    EXPECT_EQ (details.eventsLeftOut, leftOut);
+    EXPECT_EQ (details.wholeTake, "Take 2025-01-02 03-04-05.mid");
     for (int i = 0; i < kept; i += 1000)
     {
         EXPECT_EQ (restored->getEventTime (i + 2), (double) i);
         EXPECT_EQ (restored->getEventPointer (i + 2)->message.getNoteNumber(), i % 128);
+    }
+}
+
+TEST (UnsavedTake, ARoomTooSmallForAnyEventStillSaysWhereTheTakeIs)
+{
+    const auto take = takeOf ({ { 0.0, { 0x90, 60, 100 } }, { 5.0, { 0x80, 60, 0 } } });
+    int leftOut = 0;
+    const auto element = UnsavedTake::toXml (take, 2 * 6 + 6 + 7, &leftOut);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (leftOut, 2);
+    EXPECT_FALSE (UnsavedTake::fromXml (*element).has_value()) << "a beginning of nothing, and no word where the rest is";
+
+    // A name the state gives is a bare name of the takes folder, never a path.
+    for (const auto* name : { "Take.mid", "../Take.mid", "/etc/passwd", ".hidden.mid" })
+    {
+        SCOPED_TRACE (name);
+        UnsavedTake::setWholeTake (*element, name, leftOut);
+        UnsavedTake::Details details;
+        const auto restored = UnsavedTake::fromXml (*element, &details);
+        const bool bare = juce::String (name) == "Take.mid";
+        EXPECT_EQ (restored.has_value(), bare);
+        if (bare)
+        {
+            EXPECT_EQ (restored->getNumEvents(), 2);
+            EXPECT_EQ (details.wholeTake, "Take.mid");
+            EXPECT_EQ (details.eventsLeftOut, 2);
+        }
     }
 }

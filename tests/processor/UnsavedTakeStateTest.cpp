@@ -3,9 +3,12 @@
 // quits and starts again; once written, it stays out.
 
 #include "miditools/MidiSessionRecorder.h"
+#include "core/files/UserFiles.h"
 #include "miditools/SessionTake.h"
 #include "tests/miditools/MidiTestHelpers.h"
 #include "tests/processor/ProcessorSupport.h"
+
+#include "support/ConsoleLines.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,212 @@ TEST (UnsavedTakeState, ATakeWrittenToAFileStaysOutUntilItGrows)
         EXPECT_EQ (latestTakeOf (r).size(), 16u);
         p.releaseResources();
     }
+}
+
+namespace
+{
+/** The keys struck in a take, in the order they were struck. */
+std::vector<int> notesOf (const juce::MidiMessageSequence& take)
+{
+    std::vector<int> notes;
+    for (const auto* e : take)
+        if (e->message.isNoteOn())
+            notes.push_back (e->message.getNoteNumber());
+    return notes;
+}
+
+std::vector<int> latestNotesOf (PluginProjectAudioProcessor& p)
+{
+    MidiSessionRecorder::Take take;
+    return p.sessionRecorder->copyTake (take) ? notesOf (take.sequence) : std::vector<int>();
+}
+
+/** The takes in the takes folder, each as its keys in the order struck (read by the
+    framework's reader). */
+std::vector<std::vector<int>> takesInFolder (PluginProjectAudioProcessor& p)
+{
+    std::vector<std::vector<int>> takes;
+    for (const auto& file : p.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid"))
+    {
+        juce::FileInputStream in (file);
+        juce::MidiFile midi;
+        if (! in.openedOk() || ! midi.readFrom (in) || midi.getNumTracks() != 1)
+        {
+            ADD_FAILURE() << file.getFullPathName() << " is no MIDI file of one track";
+            continue;
+        }
+        takes.push_back (notesOf (*midi.getTrack (0)));
+    }
+    return takes;
+}
+
+/** One key struck in one block, let go in another. */
+void strike (PluginProjectAudioProcessor& p, int key, bool down)
+{
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (down ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, key), 10);
+    p.processBlock (audio, midi);
+}
+} // namespace
+
+TEST (UnsavedTakeState, OneTakeLastsAcrossEveryWayAHostPreparesAgain)
+{
+    // Notes with a key held down, the host prepares again, notes after, the key let go:
+    // one take holds them all in the order played, the key still down across, and the
+    // state brings all of it back.
+    struct Case { const char* name; bool release; double rate; int block; };
+    const Case cases[] {
+        { "the same settings", true, 44100.0, 512 },
+        { "256-sample blocks", true, 44100.0, 256 },
+        { "48 kHz", true, 48000.0, 512 },
+        { "prepared without a release", false, 44100.0, 512 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CleanSettingsFolder clean;
+        PluginProjectAudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        switchRecorder (p, true);
+        play (p, 60);
+        strike (p, 50, true);
+        if (c.release)
+            p.releaseResources();
+        p.prepareToPlay (c.rate, c.block);
+        play (p, 72);
+        strike (p, 50, false);
+
+        const std::vector<int> all { 60, 64, 50, 72, 76 };
+        EXPECT_EQ (latestNotesOf (p), all);
+        MidiSessionRecorder::Take take;
+        ASSERT_TRUE (p.sessionRecorder->copyTake (take));
+        int heldOffs = 0;
+        for (const auto* e : take.sequence)
+            if (e->message.isNoteOff() && e->message.getNoteNumber() == 50)
+            {
+                ++heldOffs;
+                EXPECT_GT (e->message.getTimeStamp(), take.sequence.getEventTime (take.sequence.getNumEvents() - 2))
+                    << "the key let go after everything else";
+            }
+        EXPECT_EQ (heldOffs, 1) << "the held key is let go once, where it was";
+
+        PluginProjectAudioProcessor q;
+        restore (q, stateOf (p));
+        EXPECT_EQ (latestNotesOf (q), all);
+        EXPECT_TRUE (takesInFolder (p).empty());
+        p.releaseResources();
+    }
+}
+
+TEST (UnsavedTakeState, ATakeThatIsReplacedGoesIntoTheTakesFolderAndIsTold)
+{
+    // A project's take is its own: a state with another take, or with none, replaces the
+    // unsaved one, which goes into the takes folder first; so does a restored take when
+    // the recorder, remembered on, records anew. The console says where.
+    juce::MemoryBlock withTake, withoutTake;
+    {
+        CleanSettingsFolder clean;
+        PluginProjectAudioProcessor a;
+        a.prepareToPlay (44100.0, 512);
+        withoutTake = stateOf (a);
+        switchRecorder (a, true);
+        play (a, 40);
+        withTake = stateOf (a);
+        a.releaseResources();
+    }
+
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& state;
+        bool playAfter;
+        std::vector<int> latest;
+        std::vector<int> keptAside;
+    };
+    const Case cases[] {
+        { "a state without a take", withoutTake, false, {}, { 60, 64 } },
+        { "a state with another take", withTake, false, { 40, 44 }, { 60, 64 } },
+        { "a restored take, then playing", withTake, true, { 80, 84 }, { 40, 44 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CleanSettingsFolder clean;
+        ConsoleLines console;
+        PluginProjectAudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        switchRecorder (p, true);
+        if (! c.playAfter)
+            play (p, 60);
+        p.takeRecoveryReports();
+
+        restore (p, c.state);
+        if (c.playAfter)
+            play (p, 80);
+
+        EXPECT_EQ (latestNotesOf (p), c.latest);
+        EXPECT_EQ (takesInFolder (p), (std::vector<std::vector<int>> { c.keptAside }));
+        const auto reports = p.takeRecoveryReports().joinIntoString ("\n");
+        const auto said = reports + console.text();
+        EXPECT_TRUE (said.contains (p.getTakesFolder().getFullPathName())) << said;
+        EXPECT_EQ (reports.isNotEmpty(), ! c.playAfter) << "a project opened is told as its restore is, a new take on the console";
+
+        // The next state carries the project's take, or none.
+        PluginProjectAudioProcessor q;
+        restore (q, stateOf (p));
+        EXPECT_EQ (latestNotesOf (q), c.latest);
+        p.releaseResources();
+    }
+}
+
+TEST (UnsavedTakeState, ATakeTooLongForTheStateGoesWholeIntoTheTakesFolder)
+{
+    // An hour of expression pedal: more than the state holds. The state keeps the
+    // beginning and names the file that holds all of it; nothing is cut without a word,
+    // and the state stays well inside what the standalone's settings reader takes.
+    CleanSettingsFolder clean;
+    constexpr int events = 600000;
+    juce::MidiMessageSequence take;
+    take.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    take.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    for (int i = 0; i < events; ++i)
+        take.addEvent (juce::MidiMessage::controllerEvent (1, 11, i % 128), (double) i);
+
+    PluginProjectAudioProcessor p;
+    p.sessionRecorder->replaceTake (&take);
+    p.takeRecoveryReports();
+    const auto state = stateOf (p);
+    EXPECT_LT (state.getSize() * 4 / 3, (size_t) UserFiles::maxFileBytes / 2) << "the settings file stays readable";
+
+    const auto files = p.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ (files.size(), 1);
+    {
+        juce::FileInputStream in (files.getFirst());
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in));
+        int controllers = 0;
+        for (const auto* e : *midi.getTrack (0))
+            controllers += e->message.isController() ? 1 : 0;
+        EXPECT_EQ (controllers, events) << "the whole take";
+    }
+    const auto saying = p.takeRecoveryReports().joinIntoString ("\n");
+    EXPECT_TRUE (saying.contains (files.getFirst().getFullPathName())) << saying;
+
+    // A second save of the same take writes no second file and says nothing new.
+    stateOf (p);
+    EXPECT_EQ (p.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
+    EXPECT_TRUE (p.takeRecoveryReports().isEmpty());
+
+    PluginProjectAudioProcessor q;
+    q.takeRecoveryReports();
+    restore (q, state);
+    MidiSessionRecorder::Take restored;
+    ASSERT_TRUE (q.sessionRecorder->copyTake (restored));
+    EXPECT_GT (restored.sequence.getNumEvents() - 2, events / 2) << "the state keeps the beginning";
+    EXPECT_LT (restored.sequence.getNumEvents() - 2, events);
+    const auto told = q.takeRecoveryReports().joinIntoString ("\n");
+    EXPECT_TRUE (told.contains (files.getFirst().getFullPathName())) << "the restore says where the rest is: " << told;
 }

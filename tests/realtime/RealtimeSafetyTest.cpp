@@ -12,6 +12,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "miditools/MidiFilePlayer.h"
+#include "miditools/MidiSessionRecorder.h"
 #include "miditools/QvoMidiJSProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "tests/miditools/RemoteInputWire.h"
@@ -606,6 +607,44 @@ TEST (RealtimeSafety, BlocksLongerThanPreparedCrowdedWithEventsNeitherAllocateNo
     EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+}
+
+TEST (RealtimeSafety, TheRecorderWithItsJournalNeitherAllocatesNorTouchesFiles)
+{
+    // The recorder on and its journal written from the message thread between blocks (as
+    // its timer does), with a preparation for another rate while it records: the audio
+    // thread only fills the recorder's ring.
+    HostedProcessor host (44100.0, 256, 2);
+    auto& p = host.get();
+    p.sessionRecorderOn = true;
+    p.setSessionRecorderEnabled (true);
+    AudioThreadGuard::resetCounts();
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            host.add (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100));
+            host.add (juce::MidiMessage::midiClock());
+            host.add (juce::MidiMessage::controllerEvent (1, 11, i));
+            host.runBlocks (1);
+            host.add (juce::MidiMessage::noteOff (1, 48 + i));
+            host.runBlocks (1);
+        }
+        EXPECT_TRUE (p.sessionRecorder->getJournalFile().existsAsFile()) << "the journal is written beside the blocks";
+        if (round == 1)
+            p.prepareToPlay (48000.0, 256);
+    }
+
+    EXPECT_GT (host.peak, 0.0f);
+    const auto counts = AudioThreadGuard::counts();
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    MidiSessionRecorder::Take take;
+    ASSERT_TRUE (p.sessionRecorder->copyTake (take));
+    EXPECT_EQ (take.sequence.getNumEvents(), 2 + 4 * 40 * 3) << "one take of every note and controller, no clock";
 }
 
 TEST (RealtimeSafety, TheCrashLogIsWrittenWithoutTheHeapOrALock)

@@ -4,6 +4,7 @@
 // never saved is in the settings file, and a second run brings it back and keeps it.
 
 #include "miditools/MidiSessionRecorder.h"
+#include "miditools/TakeJournal.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramHome.h"
@@ -90,6 +91,67 @@ bool outputCrosses (JackProbe& probe, float level, bool rising)
     }
     return false;
 }
+/** Plays the keys one after the other into the program: struck means twice as loud as
+    before and clearly above the quiet, and let go means far below the key's own level
+    again, so that each event has passed through a block of the program, where the
+    recorder takes it. */
+void playKeys (JackProbe& probe, float idle, const std::multiset<int>& keys)
+{
+    for (const int key : keys)
+    {
+        SCOPED_TRACE (key);
+        const float before = probe.peakOverPeriods (4);
+        ASSERT_TRUE (probe.send (0x90, (juce::uint8) key, 100));
+        ASSERT_TRUE (outputCrosses (probe, std::max ({ 0.02f, 8.0f * idle, 2.0f * before }), true)) << "the key sounds";
+        const float playing = probe.peakOverPeriods (20);
+        ASSERT_TRUE (probe.send (0x80, (juce::uint8) key, 0));
+        ASSERT_TRUE (outputCrosses (probe, 0.25f * playing, false)) << "the key is let go";
+    }
+}
+
+/** The keys struck in each MIDI file of the takes folder. */
+std::vector<std::multiset<int>> takesIn (const ProgramHome& home)
+{
+    std::vector<std::multiset<int>> takes;
+    for (const auto& file : home.sharedSettingsFolder().getChildFile ("Takes").findChildFiles (juce::File::findFiles, false, "*.mid"))
+    {
+        juce::FileInputStream in (file);
+        juce::MidiFile midi;
+        std::multiset<int> keys;
+        if (in.openedOk() && midi.readFrom (in))
+            for (int t = 0; t < midi.getNumTracks(); ++t)
+                for (const auto* e : *midi.getTrack (t))
+                    if (e->message.isNoteOn())
+                        keys.insert (e->message.getNoteNumber());
+        takes.push_back (keys);
+    }
+    return takes;
+}
+
+/** Whether the journal of the take being recorded holds this many note-offs: what the
+    program has written of the take, waited for within a bound (the recorder writes it
+    some ten times a second). */
+bool journalHolds (const ProgramHome& home, int noteOffs)
+{
+    for (int attempt = 0; attempt < 400; ++attempt)
+    {
+        for (const auto& file : home.sharedSettingsFolder().getChildFile ("Takes").findChildFiles (juce::File::findFiles, false, "*.journal"))
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            if (const auto take = TakeJournal::read (bytes))
+            {
+                int offs = 0;
+                for (const auto* e : *take)
+                    offs += e->message.isNoteOff() ? 1 : 0;
+                if (offs >= noteOffs)
+                    return true;
+            }
+        }
+        juce::Thread::sleep (50);
+    }
+    return false;
+}
 } // namespace
 
 TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
@@ -129,20 +191,7 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
             const float idle = probe.peakOverPeriods (40);
             ASSERT_GE (idle, 0.0f) << "the server runs its periods";
 
-            // The keys one after the other. Struck means twice as loud as before and
-            // clearly above the quiet, and let go means far below the key's own level
-            // again: each event has passed through a block of the program, where the
-            // recorder takes it.
-            for (const int key : chord)
-            {
-                SCOPED_TRACE (key);
-                const float before = probe.peakOverPeriods (4);
-                ASSERT_TRUE (probe.send (0x90, (juce::uint8) key, 100));
-                ASSERT_TRUE (outputCrosses (probe, std::max ({ 0.02f, 8.0f * idle, 2.0f * before }), true)) << "the key sounds";
-                const float playing = probe.peakOverPeriods (20);
-                ASSERT_TRUE (probe.send (0x80, (juce::uint8) key, 0));
-                ASSERT_TRUE (outputCrosses (probe, 0.25f * playing, false)) << "the key is let go";
-            }
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, chord));
             run.screenshot (window.id, juce::String ("take-played-") + c.name);
 
             if (c.signal == 0)
@@ -178,5 +227,66 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
         const auto again = takeIn (openSettings (file)->getValue ("filterState"));
         EXPECT_EQ (again.on, chord) << "the take came back and was kept again";
         EXPECT_EQ (again.off, chord);
+    }
+}
+
+TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
+{
+    // Restart, then play: the take that came back with the state goes into the takes
+    // folder once the recorder, remembered on, records a new one. Killed while
+    // recording: the next start keeps the take the journal holds in the takes folder.
+    struct Case
+    {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = { { "restart then play", SIGTERM }, { "killed", SIGKILL } };
+
+    JackServer server (48000, 1024);
+    ASSERT_TRUE (server.isRunning());
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    const std::multiset<int> first { 62, 65, 69 }, second { 72, 76 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProgramHome home;
+        switchRecorderOnInSettings (home);
+
+        {
+            StandaloneRun run (home.folder, display.getName(), server.getName());
+            ASSERT_TRUE (run.start());
+            ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+            JackProbe probe (server.getName());
+            ASSERT_TRUE (probe.isActive());
+            ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
+            const float idle = probe.peakOverPeriods (40);
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, first));
+            if (c.signal == SIGKILL)
+                ASSERT_TRUE (journalHolds (home, (int) first.size())) << "the journal holds the take before the kill";
+            run.signal (c.signal);
+            EXPECT_EQ (run.waitForExit(), c.signal == SIGKILL ? 128 + SIGKILL : 0) << run.getOutput();
+        }
+
+        // Second run: a new take is played.
+        {
+            StandaloneRun run (home.folder, display.getName(), server.getName());
+            ASSERT_TRUE (run.start());
+            ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+            JackProbe probe (server.getName());
+            ASSERT_TRUE (probe.isActive());
+            ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
+            const float idle = probe.peakOverPeriods (40);
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, second));
+            run.signal (SIGTERM);
+            EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+        }
+
+        EXPECT_EQ (takesIn (home), (std::vector<std::multiset<int>> { first })) << "the first take, whole, in the takes folder";
+        const auto latest = takeIn (openSettings (home.sharedSettingsFolder().getChildFile ("ZW6-II.settings"))->getValue ("filterState"));
+        EXPECT_EQ (latest.on, second) << "the new take is the project's";
+        EXPECT_TRUE (home.sharedSettingsFolder().getChildFile ("Takes").findChildFiles (juce::File::findFiles, false, "*.journal").isEmpty())
+            << "no journal is left after a clean end";
     }
 }

@@ -181,8 +181,8 @@ TEST (Lv2State, AProjectOpenedAfterAnotherGivesBackItsOwnOrganOnly)
 {
     // One instance, projects opened one after another, as a host that keeps the plug-in
     // opens the next project into it: what it keeps then is what a new instance keeps
-    // of that project alone. (A take not yet written stays with the recorder when the
-    // next project has none, so that no playing is lost: the projects hold none here.)
+    // of that project alone, its take or none. A take not yet written that the next
+    // project replaces goes into the takes folder, so that no playing is lost.
     auto fresh = activeLv2();
     ASSERT_NE (fresh, nullptr);
     const auto freshDocument = Lv2Organ::storedDocument (*fresh);
@@ -194,7 +194,13 @@ TEST (Lv2State, AProjectOpenedAfterAnotherGivesBackItsOwnOrganOnly)
         projectState (*freshDocument, 7, "ZW6.fromCC(1).toCC(11);", -1),
         projectState (*freshDocument, 3, "ZW6.fromCC(2).toCC(10);", -1),
         plain,
+        projectState (*freshDocument, 5, "ZW6.fromCC(3).toCC(12);", 60),
+        projectState (*freshDocument, 2, "ZW6.fromCC(4).toCC(13);", 72),
     };
+    auto holdsTake = [] (size_t project) { return project >= 3; };
+    const auto takesFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile ("Velstrand").getChildFile ("ZW6-II").getChildFile ("Takes");
+    auto takesKept = [&] { return takesFolder.findChildFiles (juce::File::findFiles, false, "*.mid").size(); };
 
     auto alone = [] (const juce::MemoryBlock& project)
     {
@@ -213,7 +219,11 @@ TEST (Lv2State, AProjectOpenedAfterAnotherGivesBackItsOwnOrganOnly)
             ASSERT_EQ (instance->retrieve (stateProperty (projects[first])), LV2_STATE_SUCCESS);
             instance->set ("sld_Volume", 0.123f);
             instance->run (64);
+            const int takesBefore = takesKept();
             ASSERT_EQ (instance->retrieve (stateProperty (projects[second])), LV2_STATE_SUCCESS);
+            // (The same project again brings the same take: that replaces nothing.)
+            EXPECT_EQ (takesKept(), takesBefore + (holdsTake (first) && first != second ? 1 : 0))
+                << "the first project's take is kept aside";
             const auto kept = Lv2Organ::storedBlob (*instance);
             const auto expected = alone (projects[second]);
             EXPECT_TRUE (kept == expected) << "kept:     " << fromFirstDifference (textOf (kept), textOf (expected))

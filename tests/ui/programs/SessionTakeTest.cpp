@@ -10,12 +10,14 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
 #include "miditools/SessionTake.h"
+#include "support/ConsoleLines.h"
 #include "support/MovedBytes.h"
 #include "support/TestOutput.h"
 #include "ui/StandaloneServices.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -117,12 +119,17 @@ namespace
             processor.setRateAndBufferSizeDetails (rate, blockSize);
             processor.prepareToPlay (rate, blockSize);
             processor.midiFilePlayer->unload();
+            processor.getTakesFolder().deleteRecursively();
             // Silence between the notes, and renders that end once the music has.
             for (auto* id : { "sld_Leakage", "sld_RotaryNoises" })
                 processor.getParameters()[findControlIndex (id)]->setValueNotifyingHost (0.0f);
         }
 
-        ~TakePage() { processor.releaseResources(); }
+        ~TakePage()
+        {
+            processor.releaseResources();
+            processor.getTakesFolder().deleteRecursively();
+        }
 
         /** Presses a button of the page now shown with the mouse. */
         void press (const char* id)
@@ -380,34 +387,42 @@ TEST (SessionTake, AHostPreparingAgainLeavesSaveAndRenderOnTheSameTake)
     s.play (0.3);
     s.press ("btn_Audition_Play");
 
-    // The host prepares again: the recorder begins a new take, empty so far. Both
-    // commands still use the take the page shows.
+    // The host prepares again: the take stays the page's, and both commands use it.
     s.processor.releaseResources();
     s.processor.prepareToPlay (rate, blockSize);
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
     EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 69, 71 }));
     EXPECT_GT (laterNoteAgainstFirst (s.render ("kept.wav")), 0.1f);
 
-    // Once the new take holds notes, both use it.
+    // What is recorded next goes on in the same take, after it.
+    s.press ("btn_Audition_close");
     s.record (firstTake);
-    EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
-    EXPECT_LT (laterNoteAgainstFirst (s.render ("new.wav")), 0.05f);
-    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
+    s.press ("btn_AuditionView");
+    EXPECT_EQ (s.save ("grown.mid"), (std::vector<int> { 69, 71, 57, 59 }));
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59, 69, 71 }));
 }
 
-TEST (SessionTake, AHostPreparingAgainWhileRecordingEndsTheTakeAndKeepsIt)
+TEST (SessionTake, AHostPreparingAgainWhileRecordingKeepsOneTake)
 {
     // Notes played with the recorder on, never auditioned; then the host prepares again
-    // on a thread of its own, for another block size (as a change of device or buffer
-    // size in the standalone program does). The take played so far is the page's, as
-    // if the recorder had been switched off; recording goes on in a new take, which
-    // takes its place once it holds notes.
+    // on a thread of its own (as a change of device, rate or buffer size in the
+    // standalone program does), and the musician plays on. One take holds it all, in the
+    // order it was played, and nothing goes into the takes folder.
     struct Case
     {
         const char* name;
+        bool release;
+        double rate;
+        int block;
         bool pageClosedWhilePlaying;
     };
-    const Case cases[] { { "played with the page closed", true }, { "played on the page", false } };
+    const Case cases[] {
+        { "the same settings, played with the page closed", true, rate, blockSize, true },
+        { "the same settings, played on the page", true, rate, blockSize, false },
+        { "another block size", true, rate, 2 * blockSize, true },
+        { "another rate", true, 48000.0, blockSize, true },
+        { "prepared without a release", false, rate, blockSize / 2, true },
+    };
 
     for (const auto& c : cases)
     {
@@ -421,11 +436,13 @@ TEST (SessionTake, AHostPreparingAgainWhileRecordingEndsTheTakeAndKeepsIt)
 
         std::thread host ([&]
         {
-            s.processor.releaseResources();
-            s.processor.prepareToPlay (rate, 2 * blockSize);
+            if (c.release)
+                s.processor.releaseResources();
+            s.processor.prepareToPlay (c.rate, c.block);
         });
         host.join();
         EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder is on: it records on";
+        s.record (firstTake);
 
         // Opening the page plays the take; on the page, Play does.
         if (c.pageClosedWhilePlaying)
@@ -434,20 +451,68 @@ TEST (SessionTake, AHostPreparingAgainWhileRecordingEndsTheTakeAndKeepsIt)
             s.press ("btn_Audition_Play");
         ASSERT_EQ (s.tab(), "AUDITION");
         EXPECT_TRUE (s.player().isPlaying()) << "the take plays";
-        EXPECT_NEAR (s.player().getLength(), ticksOf (secondTake), 10);
+        EXPECT_GT (s.player().getLength(), ticksOf (secondTake) + ticksOf (firstTake)) << "both parts, one after the other";
         s.press ("btn_Audition_Play");
         EXPECT_FALSE (s.player().isPlaying());
 
-        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the roll shows it";
-        EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 69, 71 })) << "SAVE writes it";
-        EXPECT_GT (laterNoteAgainstFirst (s.render ("kept.wav")), 0.1f) << "RENDER WAV renders it";
+        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59, 69, 71 })) << "the roll shows it all";
+        EXPECT_EQ (s.save ("kept.mid"), (std::vector<int> { 69, 71, 57, 59 })) << "SAVE writes it all";
+        EXPECT_TRUE (s.processor.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid").isEmpty())
+            << "nothing was replaced";
+    }
+}
 
-        // The new take, once it holds notes, is the page's.
-        s.press ("btn_Audition_close");
-        s.record (firstTake);
+TEST (SessionTake, ATakeReplacedBeforeItWasSavedGoesIntoTheTakesFolder)
+{
+    // A second take, a file loaded in the take's place: the take not saved is written
+    // into the takes folder first, whole, and the console says where. A saved take is
+    // not.
+    struct Case
+    {
+        const char* name;
+        std::function<void (TakePage&)> replace;
+        std::vector<int> keptAside;
+    };
+    const Case cases[] {
+        { "a second take", [] (TakePage& s)
+          {
+              s.switchRecorder (false);
+              s.switchRecorder (true);
+              s.record (firstTake);
+          }, { 69, 71 } },
+        { "a loaded file", [] (TakePage& s)
+          {
+              s.load (writeMidiFile (s.files.getChildFile ("other.mid"), firstTake));
+          }, { 69, 71 } },
+        { "a second take after a save", [] (TakePage& s)
+          {
+              s.save ("saved.mid");
+              s.switchRecorder (false);
+              s.switchRecorder (true);
+              s.record (firstTake);
+          }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TakePage s;
+        ConsoleLines console;
         s.press ("btn_AuditionView");
-        EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 }));
-        EXPECT_EQ (s.save ("new.mid"), (std::vector<int> { 57, 59 }));
+        s.switchRecorder (true);
+        s.press ("btn_Audition_close");
+        s.record (secondTake);
+        s.press ("btn_AuditionView");
+        c.replace (s);
+        s.settle();
+
+        const auto kept = s.processor.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid");
+        ASSERT_EQ (kept.size(), c.keptAside.empty() ? 0 : 1);
+        if (c.keptAside.empty())
+            continue;
+        EXPECT_EQ (notesIn (kept.getFirst()), c.keptAside);
+        EXPECT_TRUE (console.text().contains (kept.getFirst().getFullPathName())) << console.text();
+        EXPECT_FALSE (s.dialog().isVisible()) << "no dialog in the way of playing";
     }
 }
 
@@ -637,10 +702,10 @@ TEST (SessionTake, ATakeOfOneKeyStruckAgainAndAgainFromAStateIsShownAndSavedInWo
         struck.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 240.0 + i);
 
     TakePage s;
-    s.processor.sessionRecorder->keepTake (struck);
+    s.processor.sessionRecorder->replaceTake (&struck);
     juce::MemoryBlock state;
     s.processor.getStateInformation (state);
-    s.processor.sessionRecorder->reset();   // the take comes back from the state alone
+    s.processor.sessionRecorder->discard();   // the take comes back from the state alone
     ASSERT_TRUE (s.processor.sessionRecorder->isEmpty());
 
     const auto file = s.files.getChildFile ("struck.mid");
@@ -677,7 +742,7 @@ TEST (SessionTake, ATakeOfOneKeyStruckAgainAndAgainFromAStateIsShownAndSavedInWo
         noteOffs += e->message.isNoteOff() ? 1 : 0;
     }
     EXPECT_EQ (noteOns, strokes);
-    EXPECT_EQ (noteOffs, strokes - 1);
+    EXPECT_EQ (noteOffs, strokes) << "and the last one let go at the take's end";
 
     // Some tens of bytes an event at the most (the take's own copies, the state's text, a
     // file dialog); the pairing that shifts the take moves some 10^10.

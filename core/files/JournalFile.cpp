@@ -1,0 +1,174 @@
+#include "core/files/JournalFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace UserFiles
+{
+namespace
+{
+    juce::String errorText (int error)
+    {
+        return juce::String (std::strerror (error));
+    }
+
+    bool sameFile (const struct stat& a, const struct stat& b) noexcept
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+}
+
+JournalFile::~JournalFile()
+{
+    close();
+}
+
+bool JournalFile::create (const juce::File& target, juce::String* problem)
+{
+    close();
+    auto fail = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
+        return false;
+    };
+
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return fail ("the folder " + folder.getFullPathName() + " cannot be made");
+
+    // Made, and locked, under a name nobody looks for; then given its own name in one step
+    // that never replaces another file.
+    const auto temporary = folder.getChildFile ("." + target.getFileName() + ".making-"
+                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    const int made = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (made < 0)
+        return fail (errorText (errno));
+
+    if (::flock (made, LOCK_EX | LOCK_NB) != 0
+        || ::renameat2 (AT_FDCWD, temporary.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
+                        RENAME_NOREPLACE) != 0)
+    {
+        const int error = errno;
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::close (made);
+        return fail (errorText (error));
+    }
+
+    fd = made;
+    file = target;
+    return true;
+}
+
+JournalFile::Claim JournalFile::claim (const juce::File& existing, juce::MemoryBlock& content, juce::int64 maxBytes)
+{
+    close();
+    content.reset();
+
+    const auto path = existing.getFullPathName().toRawUTF8();
+    const int opened = ::open (path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0)
+        return errno == ENOENT ? Claim::gone : Claim::refused;
+
+    struct stat info {};
+    if (::fstat (opened, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (opened);
+        return Claim::refused;
+    }
+
+    if (::flock (opened, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (opened);
+        return Claim::heldElsewhere;
+    }
+
+    // Locked: but its owner may have ended cleanly (deleting it) between the opening and
+    // the lock. Only the file that still bears the name is claimed.
+    struct stat named {};
+    if (::fstat (opened, &info) != 0 || ::lstat (path, &named) != 0 || ! sameFile (info, named))
+    {
+        ::close (opened);
+        return Claim::gone;
+    }
+
+    if ((juce::int64) info.st_size > maxBytes)
+    {
+        ::close (opened);
+        return Claim::refused;
+    }
+
+    content.setSize ((size_t) info.st_size);
+    size_t total = 0;
+    while (total < content.getSize())
+    {
+        const auto got = ::pread (opened, static_cast<char*> (content.getData()) + total, content.getSize() - total, (off_t) total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += (size_t) got;
+    }
+    content.setSize (total);
+
+    fd = opened;
+    file = existing;
+    return Claim::claimed;
+}
+
+bool JournalFile::writeAll (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, bytes, numBytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+    return true;
+}
+
+bool JournalFile::restart (const void* data, size_t numBytes)
+{
+    if (fd < 0 || ::ftruncate (fd, 0) != 0 || ::lseek (fd, 0, SEEK_SET) != 0)
+        return false;
+    return writeAll (data, numBytes);
+}
+
+bool JournalFile::append (const void* data, size_t numBytes)
+{
+    if (fd < 0 || ::lseek (fd, 0, SEEK_END) < 0)
+        return false;
+    return writeAll (data, numBytes);
+}
+
+bool JournalFile::sync()
+{
+    return fd >= 0 && ::fdatasync (fd) == 0;
+}
+
+void JournalFile::remove()
+{
+    if (fd < 0)
+        return;
+    ::unlink (file.getFullPathName().toRawUTF8());
+    close();
+}
+
+void JournalFile::close()
+{
+    if (fd >= 0)
+        ::close (fd);
+    fd = -1;
+    file = juce::File();
+}
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace UserFiles
+{
+/** A file that grows while something is produced and has to outlive the program if it
+    ends without warning (killed, crashed): what was appended before is in the file, and
+    the next start finds it.
+
+    Its owner holds an exclusive lock on it for as long as it is open, so that several
+    programs sharing a folder can tell the file of a living owner from one whose owner
+    died: the system lets the lock go with the process. A file is made under a temporary
+    name and locked before it takes its own name, so that nobody ever finds it unlocked
+    while its owner lives; the name is never taken from another file.
+
+    Not for the audio thread: every call is a system call. One thread at a time. */
+class JournalFile
+{
+public:
+    JournalFile() = default;
+    /** Closes the file (and lets go of the lock); the file stays. */
+    ~JournalFile();
+
+    /** Makes a new, empty file at `target`, locked. False (with the reason in `problem`,
+        when given) when the folder cannot be written or a file of that name exists. */
+    bool create (const juce::File& target, juce::String* problem = nullptr);
+
+    enum class Claim
+    {
+        claimed,        // locked now, content read
+        heldElsewhere,  // a living owner holds it
+        gone,           // it went away (or was replaced) while it was opened
+        refused         // not a regular file, larger than the cap, or unreadable
+    };
+
+    /** Takes over a file that no living owner holds: locks it and reads it whole (a
+        regular file of at most `maxBytes` bytes). While claimed it is this object's, until
+        remove() or destruction. */
+    Claim claim (const juce::File& existing, juce::MemoryBlock& content, juce::int64 maxBytes);
+
+    bool isOpen() const noexcept { return fd >= 0; }
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** Empties the file and writes the bytes from its start. */
+    bool restart (const void* data, size_t numBytes);
+    /** Writes the bytes at the end; once this returns they outlive the program, though
+        not yet a loss of power (sync). */
+    bool append (const void* data, size_t numBytes);
+    /** Waits until what was written is on the disk. */
+    bool sync();
+    /** Deletes the file, then closes it. */
+    void remove();
+    /** Closes the file and keeps it. */
+    void close();
+
+private:
+    bool writeAll (const void* data, size_t numBytes);
+
+    int fd = -1;
+    juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE (JournalFile)
+};
+}
