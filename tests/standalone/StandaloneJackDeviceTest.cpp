@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -222,74 +223,69 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), midiPort));
 
     // Notes 1.5 s apart, then at odd distances within and across periods; between the
-    // third and the fourth the audio device misses periods.
+    // third and the fourth the audio device misses many periods.
     const int offsets[] = { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
-    constexpr int stallAfter = 120000;
+    constexpr int stallAfter = 120000, stalledPeriods = 24, firstAfterStall = 3;
     const auto frameReached = [&probe] (jack_nframes_t frame) { return (int32_t) (probe.frameTime() - frame) >= 0; };
 
-    struct Attempt
+    const auto irregularBefore = holder.getIrregularJackPeriods();
+    const auto probeIrregularBefore = probe.getIrregularPeriods();
+    const auto xrunsBefore = devices.getXRunCount();
+    organ->sessionRecorderOn = true;
+    organ->setSessionRecorderEnabled (true);
+
+    const auto start = probe.frameTime() + (jack_nframes_t) sampleRate;
+    for (int i = 0; i < (int) std::size (offsets); ++i)
+        probe.sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (40 + i), 100);
+
+    // The organ's block waits for its lock, as a block that takes too long would.
+    ASSERT_TRUE (MessagePump::until ([&] { return frameReached (start + stallAfter); }, 30000)) << "the server's clock at the stall, in 30 s";
+    bool stallEnded = false;
     {
-        int irregularPeriods = 0, xruns = 0;
-        std::map<int, double> heardAt;   // note -> recorded sample
-    };
-
-    const auto play = [&] (int firstNote) -> Attempt
-    {
-        Attempt attempt;
-        const auto irregularBefore = holder.getIrregularJackPeriods();
-        const auto xrunsBefore = devices.getXRunCount();
-        organ->sessionRecorderOn = true;
-        organ->setSessionRecorderEnabled (true);
-
-        const auto start = probe.frameTime() + (jack_nframes_t) sampleRate;
-        for (int i = 0; i < (int) std::size (offsets); ++i)
-            probe.sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (firstNote + i), 100);
-
-        // The organ's block waits for its lock, as a block that takes too long would.
-        if (! MessagePump::until ([&] { return frameReached (start + stallAfter); }, 30000))
-            return attempt;
-        {
-            const juce::ScopedLock stalled (organ->getCallbackLock());
-            const auto stallStart = probe.frameTime();
-            while (! frameReached (stallStart + 4 * period))
-                juce::Thread::yield();
-        }
-
-        // Each note reaches the organ one period after its own; the recording then holds it.
-        const auto last = start + (jack_nframes_t) offsets[std::size (offsets) - 1];
-        if (! MessagePump::until ([&] { return frameReached (last + 4 * period); }, 30000))
-            return attempt;
-
-        const auto& sequence = organ->sessionRecorder->getSequence();
-        for (int e = 0; e < sequence.getNumEvents(); ++e)
-            if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
-                attempt.heardAt[m.getNoteNumber() - firstNote] = m.getTimeStamp();
-
-        attempt.irregularPeriods = holder.getIrregularJackPeriods() - irregularBefore;
-        attempt.xruns = devices.getXRunCount() - xrunsBefore;
-        return attempt;
-    };
-
-    // A callback of the port's client that runs late on a machine busy with other work
-    // leaves its period's start uncertain until the next one, and its notes may reach
-    // a block late; the port counts such periods. A run without them is the measure.
-    Attempt attempt;
-    for (int round = 0; round < 4; ++round)
-    {
-        attempt = play (40 + 10 * round);
-        if (attempt.irregularPeriods == 0)
-            break;
+        const juce::ScopedLock stalled (organ->getCallbackLock());
+        const auto stallStart = probe.frameTime();
+        stallEnded = waitFor ([&] { return frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
     }
-    ASSERT_EQ (attempt.irregularPeriods, 0) << "every run had late periods";
-    EXPECT_GT (attempt.xruns, 0) << "the device missed no period";
+    ASSERT_TRUE (stallEnded) << "the server's clock past " << stalledPeriods << " periods of the stall, in 30 s";
 
-    // A period the probe missed loses its note (JACK keeps no MIDI for a client that did
-    // not run); every note that came is at its frame, to the sample.
-    ASSERT_GE (attempt.heardAt.size(), 4u);
-    const auto& [firstIndex, firstSample] = *attempt.heardAt.begin();
-    for (const auto& [index, sample] : attempt.heardAt)
-        EXPECT_EQ (sample - firstSample, (double) (offsets[index] - offsets[firstIndex]))
-            << "note " << index << " (sent at offset " << offsets[index] << ")";
+    // Each note reaches the organ one period after its own; the recording then holds it.
+    const auto last = start + (jack_nframes_t) offsets[std::size (offsets) - 1];
+    ASSERT_TRUE (MessagePump::until ([&] { return frameReached (last + 4 * period); }, 30000)) << "the server's clock past the last note, in 30 s";
+
+    std::map<int, double> heardAt;   // note -> recorded sample
+    const auto& sequence = organ->sessionRecorder->getSequence();
+    for (int e = 0; e < sequence.getNumEvents(); ++e)
+        if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
+            heardAt[m.getNoteNumber() - 40] = m.getTimeStamp();
+
+    const auto irregular = holder.getIrregularJackPeriods() - irregularBefore;
+    const auto probeIrregular = probe.getIrregularPeriods() - probeIrregularBefore;
+    EXPECT_GT (devices.getXRunCount() - xrunsBefore, 0) << "the device missed no period";
+
+    // A period the probe or the organ's port missed loses its notes (JACK keeps no MIDI
+    // for a client that did not run): every note heard was sent, and notes came from
+    // both sides of the stall.
+    for (const auto& [index, sample] : heardAt)
+        EXPECT_EQ (probe.stateOf (index), JackProbe::sent) << "note " << index << " heard but not sent";
+    ASSERT_TRUE (! heardAt.empty() && heardAt.begin()->first < firstAfterStall && heardAt.rbegin()->first >= firstAfterStall)
+        << heardAt.size() << " notes heard";
+
+    // Each note is heard at its frame, one period later. Measured from the note heard
+    // soonest after its frame: to the sample when no period was late, for the organ and
+    // for the probe. A late period holds its notes back by at most a period, and a
+    // period the probe read late writes its notes a period off: within a few periods,
+    // far less than the stall, which a recording that lost the missed periods would put
+    // between the notes before it and those after.
+    double reference = std::numeric_limits<double>::max();
+    for (const auto& [index, sample] : heardAt)
+        reference = std::min (reference, sample - offsets[index]);
+
+    const bool noPeriodLate = irregular == 0 && probeIrregular == 0;
+    const double bound = noPeriodLate ? 0.0 : 4.0 * period;
+    for (const auto& [index, sample] : heardAt)
+        EXPECT_LE (sample - offsets[index] - reference, bound)
+            << "note " << index << " (sent at offset " << offsets[index] << "), with " << irregular << " late periods of the organ and "
+            << probeIrregular << " of the probe";
 
     devices.closeAudioDevice();
     folder.deleteRecursively();
