@@ -225,11 +225,11 @@ TEST (SettingsFile, ReadingWorkGrowsInProportionToTheKeys)
 {
     // The framework's pair array looked each key up by walking every key before it: n²/2
     // comparisons for a file of n keys, a minute for 100,000. Read in any order of the
-    // keys, four times the keys take about four times the instructions (a search adds a
+    // keys, four times the keys take about the same instructions per key (a search adds a
     // logarithm), counted by callgrind in a program of their own, the framework's work
-    // included; the walk would take sixteen times.
+    // included; the walk would take about four times as many per key.
     constexpr int n = 2000;
-    constexpr double mostGrowth = 5.5;
+    constexpr double mostGrowthPerKey = 1.4;
 
     struct Case { const char* what; std::function<juce::String (int i, int count)> key; };
     const Case cases[] = {
@@ -264,13 +264,9 @@ TEST (SettingsFile, ReadingWorkGrowsInProportionToTheKeys)
 
     for (size_t i = 0; i < std::size (cases); ++i)
     {
-        SCOPED_TRACE (cases[i].what);
-        const auto& small = readings[2 * i];
-        const auto& large = readings[2 * i + 1];
-        EXPECT_EQ (small.read, n);
-        EXPECT_EQ (large.read, 4 * n);
-        EXPECT_LE ((double) large.instructions, mostGrowth * (double) small.instructions)
-            << small.instructions << " instructions for " << n << " keys, " << large.instructions << " for " << 4 * n;
+        EXPECT_EQ (readings[2 * i].read, n) << cases[i].what;
+        EXPECT_EQ (readings[2 * i + 1].read, 4 * n) << cases[i].what;
+        EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[2 * i], readings[2 * i + 1], mostGrowthPerKey)) << cases[i].what;
     }
 
     folder.deleteRecursively();

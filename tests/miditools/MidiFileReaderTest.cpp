@@ -287,11 +287,9 @@ TEST (MidiFileReader, WorkAndMemoryGrowInProportionToTheFile)
         SCOPED_TRACE (shapes[i].what);
         const auto& small = readings[2 * i];
         const auto& large = readings[2 * i + 1];
-        ASSERT_GE (small.read, (long) n);
-        ASSERT_GE (large.read, 4L * n);
-        const auto perEvent = [] (const CountedInstructions::Reading& r) { return (double) r.instructions / (double) r.read; };
-        EXPECT_LE (perEvent (large), mostGrowthPerEvent * perEvent (small))
-            << small.instructions << " instructions for " << small.read << " events, " << large.instructions << " for " << large.read;
+        EXPECT_GE (small.read, (long) n);
+        EXPECT_GE (large.read, 4L * n);
+        EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (small, large, mostGrowthPerEvent));
     }
 
     folder.deleteRecursively();

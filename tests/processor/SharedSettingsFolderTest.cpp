@@ -189,11 +189,11 @@ TEST (SharedSettingsFolder, TakingInAnotherInstancesWriteGrowsInProportionToTheK
 {
     // Taking in what another instance wrote looked every key up in the other's list, and
     // every key of the file in this one's: n² comparisons for n keys. Four times the keys
-    // take about four times the instructions (a search adds a logarithm), counted by
+    // take about the same instructions per key (a search adds a logarithm), counted by
     // callgrind in a program of its own, the framework's work included; the walk would
-    // take sixteen times.
+    // take about four times as many per key.
     constexpr int n = 2000;
-    constexpr double mostGrowth = 5.5;
+    constexpr double mostGrowthPerKey = 1.4;
     const auto keyOf = [] (int i) { return "Key" + juce::String (i).paddedLeft ('0', 6); };
     const auto document = [&keyOf] (int count)
     {
@@ -242,6 +242,5 @@ TEST (SharedSettingsFolder, TakingInAnotherInstancesWriteGrowsInProportionToTheK
     ASSERT_TRUE (CountedInstructions::count ("merge", files, readings));
     EXPECT_EQ (readings[0].read, n + 2);
     EXPECT_EQ (readings[1].read, 4 * n + 2);
-    EXPECT_LE ((double) readings[1].instructions, mostGrowth * (double) readings[0].instructions)
-        << readings[0].instructions << " instructions for " << n << " keys, " << readings[1].instructions << " for " << 4 * n;
+    EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[0], readings[1], mostGrowthPerKey));
 }

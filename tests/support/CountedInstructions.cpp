@@ -69,4 +69,16 @@ namespace
     folder.deleteRecursively();
     return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult perItemGrowsAtMost (const Reading& smaller, const Reading& larger, double mostGrowth)
+{
+    if (smaller.read <= 0 || larger.read <= 0)
+        return ::testing::AssertionFailure() << "a reading read nothing (" << smaller.read << ", " << larger.read << ")";
+
+    const auto perItem = [] (const Reading& r) { return (double) r.instructions / (double) r.read; };
+    const auto growth = perItem (larger) / perItem (smaller);
+    auto result = growth <= mostGrowth ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return result << smaller.instructions << " instructions for " << smaller.read << " read, " << larger.instructions << " for "
+                  << larger.read << ": " << growth << " times as many for each (at most " << mostGrowth << ")";
+}
 }

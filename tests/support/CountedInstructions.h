@@ -22,7 +22,14 @@ namespace CountedInstructions
         long read = -1;
     };
 
-    /** Reads each file ("settings" or "midi") under callgrind; one reading per file, in
-        their order. A failure says what went wrong (no valgrind, the probe's output). */
+    /** Reads each file ("settings", "midi" or "merge": see tests/cost) under callgrind;
+        one reading per file, in their order. A failure says what went wrong (no valgrind,
+        the probe's output). */
     ::testing::AssertionResult count (const char* kind, const std::vector<juce::File>& files, std::vector<Reading>& readings);
+
+    /** Whether the larger reading took at most `mostGrowth` times the instructions per
+        item read (key, event) that the smaller one took. Work in proportion to the items
+        stays about flat per item; work that grows with their square grows per item with
+        their number. A failure gives both counts. */
+    ::testing::AssertionResult perItemGrowsAtMost (const Reading& smaller, const Reading& larger, double mostGrowth);
 }
