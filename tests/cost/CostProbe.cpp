@@ -4,6 +4,8 @@
 //
 //   zw6_cost_probe settings FILE...   reads each file as a settings file
 //   zw6_cost_probe midi FILE...       reads each file as a MIDI file
+//   zw6_cost_probe xml FILE...        parses each file's text as an XML document (a
+//                                     document may be refused); prints the text's bytes
 //   zw6_cost_probe merge FILE...      opens each file as the global settings in two
 //                                     instances; one changes a key and saves, the
 //                                     other sets a key of its own and saves, taking in
@@ -17,6 +19,7 @@
 // reading's cost.
 
 #include "core/files/SettingsFile.h"
+#include "core/files/UserFiles.h"
 #include "miditools/MidiFileReader.h"
 #include "processor/SharedSettingsFile.h"
 
@@ -53,6 +56,15 @@ long readMidi (const juce::File& file, const std::function<void()>& count)
     return content ? (long) content->getNumEvents() : -1L;
 }
 
+long parseXml (const juce::File& file, const std::function<void()>& count)
+{
+    const auto text = file.loadFileAsString();
+    count();
+    const auto root = UserFiles::parseXml (text);
+    count();
+    return (long) text.getNumBytesAsUTF8();
+}
+
 long mergeSettings (const juce::File& file, const std::function<void()>& count)
 {
     juce::PropertiesFile::Options options;
@@ -75,7 +87,8 @@ long mergeSettings (const juce::File& file, const std::function<void()>& count)
 
 int main (int argc, char** argv)
 {
-    const std::pair<const char*, Reading> kinds[] = { { "settings", readSettings }, { "midi", readMidi }, { "merge", mergeSettings } };
+    const std::pair<const char*, Reading> kinds[] = { { "settings", readSettings }, { "midi", readMidi }, { "xml", parseXml },
+                                                      { "merge", mergeSettings } };
     Reading reading = nullptr;
     for (const auto& [name, r] : kinds)
         if (argc >= 3 && std::strcmp (argv[1], name) == 0)
@@ -83,7 +96,7 @@ int main (int argc, char** argv)
 
     if (reading == nullptr)
     {
-        std::fprintf (stderr, "usage: %s settings|midi|merge FILE...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s settings|midi|xml|merge FILE...\n", argv[0]);
         return 2;
     }
 
