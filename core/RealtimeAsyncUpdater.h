@@ -10,9 +10,9 @@
     audio thread must not do, and a host may call from its audio thread outside a block
     too. Triggered on any thread but the message thread (or on a thread marked by
     AudioThreadMarker), this only raises a flag and wakes a helper thread shared by all
-    updaters (an atomic compare-and-swap and a futex wake: no lock, no allocation), which posts
-    the update for it; on the message thread it posts at once. Nothing polls: with nothing
-    triggered, no thread wakes.
+    updaters (an atomic compare-and-swap and a futex wake: no lock, no allocation), which
+    posts the update for it; on the message thread it posts at once. Nothing polls: with
+    nothing triggered, no thread wakes.
 
     Triggers coalesce until the update is delivered: from the first trigger until
     handleAsyncUpdate begins, however late the helper thread posts, further triggers add
