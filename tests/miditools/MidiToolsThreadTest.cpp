@@ -180,7 +180,10 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
         juce::MidiBuffer buffer;
         buffer.ensureSize (256);
 
-        for (int i = 0; ! done.load(); ++i)
+        // Until the readers are done, but for no more blocks than this: the longer the
+        // other threads take (the sanitizer and a busy machine slow them), the more a
+        // thread that records without end would leave for them to read.
+        for (int i = 0; ! done.load() && i < 100000; ++i)
         {
             buffer.clear();
             const juce::uint8 note[3] = { 0x90, (juce::uint8) (i % 128), 100 };
