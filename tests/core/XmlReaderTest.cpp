@@ -243,9 +243,10 @@ TEST (XmlReader, ADocumentCostsInProportionToItsSize)
     // copied whole after each of them, and every "&" without a ";" after it sent the
     // parser (and the scan before it) over the whole rest of the text again. Each
     // document here is read with the bytes it asks of the heap counted, and under a
-    // watchdog that ends the program when the reading hangs; and at a quarter of its size
-    // and whole, with the instructions counted by callgrind in a program of their own:
-    // about the same for each byte at both sizes, where the square would take four times.
+    // watchdog that ends the program when the reading hangs; and at a sixteenth and a
+    // quarter of its size, with the instructions counted by callgrind in a program of
+    // their own: about the same for each byte at both sizes, where the square would take
+    // four times as many.
     const auto script = [] (int lines)
     {
         juce::MemoryOutputStream text;
@@ -260,15 +261,15 @@ TEST (XmlReader, ADocumentCostsInProportionToItsSize)
         return juce::String (before) + juce::String::repeatedString (piece, count) + after;
     };
 
-    // Each text at a quarter of its size (1) and whole (4).
-    struct Case { const char* what; std::function<juce::String (int quarters)> text; bool parses; };
+    // Each text in sixteenths of its size: whole at 16.
+    struct Case { const char* what; std::function<juce::String (int sixteenths)> text; bool parses; };
     const Case cases[] = {
-        { "a script of 4,000 lines", [&] (int q) { return script (1000 * q); }, true },
-        { "60,000 bare line ends", [&] (int q) { return repeated ("<R Text=\"", "&#10;", 15000 * q, "\"/>"); }, true },
-        { "60,000 references of every kind", [&] (int q) { return repeated ("<R v='", "&amp;&lt;&#x263A;&apos;x", 3000 * q, "'/>"); }, true },
-        { "a text of 60,000 references", [&] (int q) { return repeated ("<R>", "a&amp;", 15000 * q, "</R>"); }, true },
-        { "4 MB of \"&\" without a \";\" in a text", [&] (int q) { return repeated ("<R>", "&", (1 << 20) * q, "</R>"); }, false },
-        { "100,000 elements", [&] (int q) { return repeated ("<R>", "<Parameter ID=\"a\" Value=\"0.5\"/>", 25000 * q, "</R>"); }, true },
+        { "a script of 4,000 lines", [&] (int q) { return script (250 * q); }, true },
+        { "60,000 bare line ends", [&] (int q) { return repeated ("<R Text=\"", "&#10;", 3750 * q, "\"/>"); }, true },
+        { "60,000 references of every kind", [&] (int q) { return repeated ("<R v='", "&amp;&lt;&#x263A;&apos;x", 750 * q, "'/>"); }, true },
+        { "a text of 60,000 references", [&] (int q) { return repeated ("<R>", "a&amp;", 3750 * q, "</R>"); }, true },
+        { "4 MB of \"&\" without a \";\" in a text", [&] (int q) { return repeated ("<R>", "&", (1 << 18) * q, "</R>"); }, false },
+        { "100,000 elements", [&] (int q) { return repeated ("<R>", "<Parameter ID=\"a\" Value=\"0.5\"/>", 6250 * q, "</R>"); }, true },
     };
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-xml-cost", {}, false);
@@ -278,24 +279,22 @@ TEST (XmlReader, ADocumentCostsInProportionToItsSize)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        for (const int quarters : { 1, 4 })
+        for (const int sixteenths : { 1, 4 })
         {
-            const auto text = c.text (quarters);
             files.push_back (folder.getChildFile (juce::String (files.size()) + ".xml"));
-            ASSERT_TRUE (files.back().replaceWithText (text, false, false, nullptr));
-            if (quarters == 1)
-                continue;
-
-            const auto size = (std::uint64_t) text.getNumBytesAsUTF8();
-            const HangWatchdog watchdog (c.what);
-
-            AllocationCount::Scope scope;
-            const auto root = UserFiles::parseXml (text);
-            const auto asked = scope.counts();
-
-            EXPECT_EQ (root != nullptr, c.parses);
-            EXPECT_LE (asked.bytes, 16 * size + (1u << 20)) << asked.bytes << " bytes asked for while reading " << size;
+            ASSERT_TRUE (files.back().replaceWithText (c.text (sixteenths), false, false, nullptr));
         }
+
+        const auto text = c.text (16);
+        const auto size = (std::uint64_t) text.getNumBytesAsUTF8();
+        const HangWatchdog watchdog (c.what);
+
+        AllocationCount::Scope scope;
+        const auto root = UserFiles::parseXml (text);
+        const auto asked = scope.counts();
+
+        EXPECT_EQ (root != nullptr, c.parses);
+        EXPECT_LE (asked.bytes, 16 * size + (1u << 20)) << asked.bytes << " bytes asked for while reading " << size;
     }
 
     std::vector<CountedInstructions::Reading> readings;

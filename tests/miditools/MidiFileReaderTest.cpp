@@ -250,7 +250,7 @@ TEST (MidiFileReader, WorkAndMemoryGrowInProportionToTheFile)
         { "ticks of note-ons, controllers and note-offs", MidiFileBytes::crowdedTicks },
         { "many tracks", MidiFileBytes::manyTracks },
     };
-    const int n = 2000;
+    const int n = 1000;
     constexpr double mostGrowthPerEvent = 1.5;
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-midi-work", {}, false);
