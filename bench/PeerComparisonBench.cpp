@@ -1,16 +1,19 @@
 // The instrument side by side with the open tonewheel organ that Debian packages as
-// "setbfree": both loaded as plug-ins through the framework's hosting (our VST3 bundle,
-// its LV2 plug-in), fed the same MIDI in the same process. Each plug-in is prepared once
-// per block size; the process stays on one core and the two run in turns, round after
-// round, so both meet the same machine. Timings on this kind of machine vary a lot from
-// core to core and minute to minute, so the figure that matters is the ratio of the two
-// real-time factors within each round: its median and its spread are reported.
+// "setbfree": loaded as plug-ins through the framework's hosting, fed the same MIDI in
+// the same process. Our LV2 plug-in meets the peer's LV2 plug-in in the same LV2 host (the
+// framework's, on lilv), the fairest comparison; our VST3 bundle runs beside them, so
+// that the two formats of ours are held to the same speed. Each plug-in is prepared once
+// per block size; the process stays on one core and the plug-ins run in turns, round
+// after round, so all meet the same machine. Timings on this kind of machine vary a lot
+// from core to core and minute to minute, so the figures that matter are the ratios of
+// the real-time factors within each round: their medians and spreads are reported.
 //
 //   zw6_bench_peer [--seconds S] [--rounds N] [--warmup S] [--against BUNDLE]
 //                  [--startup-rounds N] [--startup-only 1]
 //
 // First the start in a new process is compared (bundle load, first and later instance,
-// each in fresh processes of this program; see StartupTiming.h), then the rendering.
+// their heap, each in fresh processes of this program; see StartupTiming.h), then the
+// rendering. The built LV2 bundle is linked into the run's temporary home (~/.lv2).
 //
 // Before the rounds each plug-in renders some seconds of silence (--warmup, 15 by
 // default), as an instance that has been open for a while: ours leaves a stage out once
@@ -20,6 +23,10 @@
 // --against puts another build of our own VST3 bundle (a copy kept in a folder of its
 // own, named ZW6-II.vst3) in the peer's place: the same in-turn rounds then measure a
 // change to the instrument against the build before it.
+//
+//   zw6_bench_peer ... --formats lv2|vst3|both (both by default)
+//
+// leaves one of our formats out of the rounds.
 //
 // Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each measured run
 // is collected and dumped on its own, labelled with plug-in, workload and block size, so
@@ -48,6 +55,25 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr const char* peerUri = "http://gareus.org/oss/lv2/b_synth";
+constexpr const char* ourUri = "https://zw6.invalid/plugins/zw6-ii";
+
+/** One plug-in of the rounds: how a host finds it. */
+struct Contender
+{
+    juce::String name;
+    bool isLv2 = false;
+    juce::String identifier;
+};
+
+/** The built LV2 bundle where the framework's LV2 host looks for a user's plug-ins
+    (~/.lv2, in the run's temporary home), as it would be installed there; false when it
+    could not be put there. */
+bool installOurBundle()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2");
+    const juce::File bundle (ZW6_LV2_BUNDLE);
+    return folder.createDirectory() && bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), true);
+}
 
 using BenchRunSupport::threadCpuSeconds;
 
@@ -163,19 +189,23 @@ double median (std::vector<double> values)
 int main (int argc, char** argv)
 {
     // A child of the start comparison: measures one start in this fresh process, in the
-    // settings folder its parent prepared.
-    if (argc >= 3 && juce::String (argv[1]) == "--startup-child")
+    // settings folder its parent prepared, with the path its parent set.
+    if (argc >= 4 && juce::String (argv[1]) == "--startup-child")
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        const juce::String who (argv[2]), against (argc >= 4 ? argv[3] : "");
-        if (who == "ours")
-            return StartupTiming::runChild<juce::VST3PluginFormat> (ZW6_VST3_BUNDLE, sampleRate, 512);
-        return against.isNotEmpty() ? StartupTiming::runChild<juce::VST3PluginFormat> (against, sampleRate, 512)
-                                    : StartupTiming::runChild<juce::LV2PluginFormat> (peerUri, sampleRate, 512);
+        const juce::String format (argv[2]), identifier (argv[3]);
+        return format == "lv2" ? StartupTiming::runChild<juce::LV2PluginFormat> (identifier, sampleRate, 512)
+                               : StartupTiming::runChild<juce::VST3PluginFormat> (identifier, sampleRate, 512);
     }
+
 
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
+    if (! installOurBundle())
+    {
+        std::printf ("the ZW6-II LV2 bundle could not be put into the run's home: %s\n", ZW6_LV2_BUNDLE);
+        return 1;
+    }
 
     const bool underCallgrind = RUNNING_ON_VALGRIND != 0;
     double seconds = underCallgrind ? 0.5 : 10.0;
@@ -184,6 +214,7 @@ int main (int argc, char** argv)
     juce::String against;   // another build's VST3 bundle in the peer's place
     int startupRounds = underCallgrind ? 0 : 7;
     bool startupOnly = false;
+    juce::String formats ("both");
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -199,7 +230,16 @@ int main (int argc, char** argv)
             startupRounds = juce::jlimit (0, 100, value.getIntValue());
         else if (option == "--startup-only")
             startupOnly = value.getIntValue() != 0;
+        else if (option == "--formats")
+            formats = value;
     }
+
+    std::vector<Contender> contenders;
+    if (formats != "vst3")
+        contenders.push_back ({ "ZW6-II LV2", true, ourUri });
+    if (formats != "lv2")
+        contenders.push_back ({ "ZW6-II VST3", false, ZW6_VST3_BUNDLE });
+    contenders.push_back (against.isEmpty() ? Contender { "setBfree", true, peerUri } : Contender { "other build", false, against });
 
     if (startupRounds > 0)
     {
@@ -214,12 +254,13 @@ int main (int argc, char** argv)
         else
         {
             const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-            StartupTiming::compare (startupRounds, against.isEmpty() ? "setBfree" : "other build", [&] (const char* who)
+            juce::StringArray names;
+            for (const auto& c : contenders)
+                names.add (c.name);
+            StartupTiming::compare (startupRounds, names, [&] (int who)
             {
-                juce::StringArray arguments { self, "--startup-child", who };
-                if (against.isNotEmpty())
-                    arguments.add (against);
-                return arguments;
+                const auto& c = contenders[(size_t) who];
+                return juce::StringArray { self, "--startup-child", c.isLv2 ? "lv2" : "vst3", c.identifier };
             });
         }
         if (startupOnly)
@@ -227,65 +268,79 @@ int main (int argc, char** argv)
     }
 
     const int core = pinToCurrentCore();
-    std::printf ("Side by side with the setBfree LV2 plug-in (both hosted as plug-ins, same MIDI, factory settings),\n"
-                 "%d rounds of %.1f s each, in turns%s, each plug-in warmed up with %.0f s of silence:\n", rounds, seconds,
+    juce::StringArray names;
+    for (const auto& c : contenders)
+        names.add (c.name);
+    std::printf ("\nSide by side: %s (hosted as plug-ins, same MIDI, factory settings),\n"
+                 "%d rounds of %.1f s each, in turns%s, each plug-in warmed up with %.0f s of silence:\n",
+                 names.joinIntoString (", ").toRawUTF8(), rounds, seconds,
                  core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "", warmup);
 
-    const juce::String peerName = against.isEmpty() ? "setBfree" : "other build";
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
+    const auto count = contenders.size();
+    const auto& peerName = contenders.back().name;
 
     for (int blockSize : { 64, 512 })
     {
         // Loaded and prepared once for this block size; never prepared again.
-        auto ours = load (vst3, ZW6_VST3_BUNDLE, blockSize);
-        if (ours == nullptr)
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        for (const auto& c : contenders)
         {
-            std::printf ("  the ZW6-II bundle did not load: %s\n", ZW6_VST3_BUNDLE);
+            plugins.push_back (c.isLv2 ? load (lv2, c.identifier, blockSize) : load (vst3, c.identifier, blockSize));
+            if (plugins.back() != nullptr)
+                continue;
+            if (&c == &contenders.back() && against.isEmpty())
+            {
+                std::printf ("  setBfree LV2 (%s) is not installed: comparison skipped (apt-get install setbfree)\n", peerUri);
+                return 0;
+            }
+            std::printf ("  %s did not load: %s\n", c.name.toRawUTF8(), c.identifier.toRawUTF8());
             return 1;
         }
-
-        auto peer = against.isNotEmpty() ? load (vst3, against, blockSize) : load (lv2, peerUri, blockSize);
-        if (peer == nullptr)
-        {
-            std::printf ("  setBfree LV2 (%s) is not installed: comparison skipped (apt-get install setbfree)\n", peerUri);
-            return 0;
-        }
-        ours->prepareToPlay (sampleRate, blockSize);
-        peer->prepareToPlay (sampleRate, blockSize);
-        warmUp (*ours, blockSize, warmup);
-        warmUp (*peer, blockSize, warmup);
+        for (auto& plugin : plugins)
+            plugin->prepareToPlay (sampleRate, blockSize);
+        for (auto& plugin : plugins)
+            warmUp (*plugin, blockSize, warmup);
 
         for (auto keys : { Keys::probe, Keys::chords, Keys::everyKey, Keys::none })
         {
             const juce::String what = juce::String (keysName (keys)) + ", block " + juce::String (blockSize);
-            std::vector<double> ourFactors, peerFactors, ratios;
+            std::vector<std::vector<double>> factors (count);
             for (int round = 0; round < rounds; ++round)
             {
-                // Alternate which goes first, so neither always meets a warmer cache.
-                double a, b;
-                if (round % 2 == 0)
+                // Each goes first in turn, so none always meets a warmer cache.
+                for (size_t turn = 0; turn < count; ++turn)
                 {
-                    a = realTimeFactor (*ours, keys, blockSize, seconds, "ZW6-II: " + what);
-                    b = realTimeFactor (*peer, keys, blockSize, seconds, peerName + ": " + what);
+                    const auto who = (turn + (size_t) round) % count;
+                    factors[who].push_back (realTimeFactor (*plugins[who], keys, blockSize, seconds, contenders[who].name + ": " + what));
                 }
-                else
-                {
-                    b = realTimeFactor (*peer, keys, blockSize, seconds, peerName + ": " + what);
-                    a = realTimeFactor (*ours, keys, blockSize, seconds, "ZW6-II: " + what);
-                }
-                ourFactors.push_back (a);
-                peerFactors.push_back (b);
-                ratios.push_back (a / b);
             }
-            const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
-            std::printf ("  %-40s block %3d: ZW6-II %7.1fx  %s %7.1fx  ratio %.2f (rounds %.2f..%.2f)\n",
-                         keysName (keys), blockSize, median (ourFactors), peerName.toRawUTF8(), median (peerFactors), median (ratios), *low, *high);
+
+            // Each of ours against the peer, and our two formats against each other, round
+            // by round.
+            auto ratioOf = [&] (size_t a, size_t b)
+            {
+                std::vector<double> ratios;
+                for (int round = 0; round < rounds; ++round)
+                    ratios.push_back (factors[a][(size_t) round] / factors[b][(size_t) round]);
+                const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
+                return juce::String::formatted ("%.2f (rounds %.2f..%.2f)", median (ratios), *low, *high);
+            };
+
+            std::printf ("  %-40s block %3d:", keysName (keys), blockSize);
+            for (size_t who = 0; who < count; ++who)
+                std::printf ("  %s %7.1fx", contenders[who].name.toRawUTF8(), median (factors[who]));
+            std::printf ("\n");
+            for (size_t who = 0; who + 1 < count; ++who)
+                std::printf ("      %s / %s %s\n", contenders[who].name.toRawUTF8(), peerName.toRawUTF8(), ratioOf (who, count - 1).toRawUTF8());
+            if (count == 3)
+                std::printf ("      %s / %s %s\n", contenders[0].name.toRawUTF8(), contenders[1].name.toRawUTF8(), ratioOf (0, 1).toRawUTF8());
             std::fflush (stdout);
         }
 
-        ours->releaseResources();
-        peer->releaseResources();
+        for (auto& plugin : plugins)
+            plugin->releaseResources();
     }
     return 0;
 }

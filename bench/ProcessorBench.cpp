@@ -6,7 +6,8 @@
 //
 //   zw6_bench [--seconds S] [--only TEXT] [--write-reference FOLDER | --compare-reference FOLDER]
 //
-// --only keeps the workloads whose description starts with the text.
+// --only keeps the workloads whose description starts with the text ("long blocks": the
+// figure of blocks longer than prepared crowded with events).
 //
 // A reference render (a short render of every workload, as raw floats) is what speed
 // work is checked against: the output must stay the same to floating-point rounding.
@@ -258,6 +259,43 @@ void reportSpeed (double seconds, const juce::String& only)
     std::printf ("\n");
 }
 
+/** Blocks longer than prepared that are crowded with events: blocks of 4,096 samples
+    after a preparation for 512, every note event in the first piece. The figure is the
+    CPU time of one block, and its growth from 2,000 to 8,000 events (placing a piece's
+    events one by one from the front made it grow with their square). */
+void reportLongBlockEvents()
+{
+    std::printf ("Blocks of 4096 samples after preparing for 512, every event in the first 512 (CPU per block):\n");
+    const int counts[] = { 2000, 8000 };
+    double perBlock[2] {};
+    for (size_t c = 0; c < std::size (counts); ++c)
+    {
+        PluginProjectAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, 512);
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer events;
+        for (int i = 0; i < counts[c]; ++i)
+        {
+            const int note = 36 + (i / 2) % 61;
+            events.addEvent (i % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note),
+                             i * 512 / counts[c]);
+        }
+
+        constexpr int blocks = 20;
+        double cpu = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi (events);
+            const double start = threadCpuSeconds();
+            processor.processBlock (buffer, midi);
+            cpu += threadCpuSeconds() - start;
+        }
+        perBlock[c] = cpu / blocks;
+        std::printf ("  %5d events %10.3f ms\n", counts[c], 1000.0 * perBlock[c]);
+    }
+    std::printf ("  four times the events cost %.1f times as much\n\n", perBlock[1] / juce::jmax (1.0e-9, perBlock[0]));
+}
+
 juce::File referenceFile (const juce::File& folder, int index)
 {
     return folder.getChildFile ("render-" + juce::String (index) + ".f32");
@@ -389,5 +427,7 @@ int main (int argc, char** argv)
 
     reportMemory();
     reportSpeed (seconds, only);
+    if (juce::String ("long blocks").startsWith (only))
+        reportLongBlockEvents();
     return 0;
 }

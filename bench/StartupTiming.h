@@ -7,22 +7,33 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 /** How long a host waits for a plug-in to start in a new process: the bundle loaded
     (the host's scan of it), the first instance created and prepared, then a second one,
-    as hosts create one instance to scan and another to play. Each measurement runs in a
-    fresh process of this program (`--startup-child`), with the settings folder already
-    in place, so that nothing loaded by an earlier measurement helps the next. The child
-    also counts the child processes the plug-in starts (by the signals their ends send):
-    a sandboxing host forbids them. */
+    as hosts create one instance to scan and another to play, with the heap each instance
+    takes. Each measurement runs in a fresh process of this program (`--startup-child`),
+    with the settings folder already in place, so that nothing loaded by an earlier
+    measurement helps the next. The child also counts the child processes the plug-in
+    starts (by the signals their ends send): a sandboxing host forbids them. */
 namespace StartupTiming
 {
     struct Figures
     {
         double loadMs = 0, firstMs = 0, laterMs = 0;
         int childProcesses = 0;
+        /** Heap in use after each instance was made and prepared, beyond what was in use
+            before it, in megabytes (the first one's includes what the module keeps once). */
+        double firstMegabytes = 0, laterMegabytes = 0;
     };
+
+    /** Bytes of the C heap in use, the large blocks it maps on their own included. */
+    inline double heapInUse()
+    {
+        const auto info = mallinfo2();
+        return (double) info.uordblks + (double) info.hblkhd;
+    }
 
     inline std::atomic<int> childEnds { 0 };
     inline void countChildEnd (int) { ++childEnds; }
@@ -60,18 +71,23 @@ namespace StartupTiming
             return instance;
         };
 
+        auto heap = heapInUse();
         start = std::chrono::steady_clock::now();
         auto first = createAndPrepare();
         const double firstMs = millisecondsSince (start);
+        const double firstBytes = heapInUse() - heap;
 
+        heap = heapInUse();
         start = std::chrono::steady_clock::now();
         auto later = createAndPrepare();
         const double laterMs = millisecondsSince (start);
+        const double laterBytes = heapInUse() - heap;
 
         if (first == nullptr || later == nullptr)
             return 1;
 
-        std::printf ("startup %.3f %.3f %.3f %d\n", loadMs, firstMs, laterMs, childEnds.load());
+        std::printf ("startup %.3f %.3f %.3f %d %.3f %.3f\n", loadMs, firstMs, laterMs, childEnds.load(),
+                     firstBytes / 1.0e6, laterBytes / 1.0e6);
         std::fflush (stdout);
         return 0;
     }
@@ -90,9 +106,10 @@ namespace StartupTiming
             if (! line.startsWith ("startup "))
                 continue;
             const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("startup ", false, false), " ", {});
-            if (fields.size() < 4)
+            if (fields.size() < 6)
                 return false;
-            result = { fields[0].getDoubleValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getIntValue() };
+            result = { fields[0].getDoubleValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getIntValue(),
+                       fields[4].getDoubleValue(), fields[5].getDoubleValue() };
             return true;
         }
         return false;
@@ -104,60 +121,67 @@ namespace StartupTiming
         return values.empty() ? 0.0 : values[values.size() / 2];
     }
 
-    /** Runs both plug-ins' starts in alternating fresh processes and prints the medians
-        side by side. `childArgumentsFor` gives the command line of a child measuring
-        "ours" or "peer". */
+    /** Runs the contenders' starts in fresh processes, in turns, and prints the medians
+        side by side, each against the last contender (the peer). `childArgumentsFor`
+        gives the command line of a child measuring the contender of that index. */
     template <typename ArgumentsFor>
-    void compare (int rounds, const juce::String& peerName, ArgumentsFor&& childArgumentsFor)
+    void compare (int rounds, const juce::StringArray& names, ArgumentsFor&& childArgumentsFor)
     {
         std::printf ("\nStart in a new process (settings folder in place; medians of %d fresh processes each, in turns):\n", rounds);
+        const int count = names.size();
 
         // One start of each first: the settings folder is written, the files are cached.
-        Figures warm;
-        if (! measureInNewProcess (childArgumentsFor ("ours"), warm))
+        for (int who = 0; who < count; ++who)
         {
-            std::printf ("  the ZW6-II start could not be measured\n");
-            return;
-        }
-        if (! measureInNewProcess (childArgumentsFor ("peer"), warm))
-        {
-            std::printf ("  the %s start could not be measured\n", peerName.toRawUTF8());
-            return;
+            Figures warm;
+            if (! measureInNewProcess (childArgumentsFor (who), warm))
+            {
+                std::printf ("  the %s start could not be measured\n", names[who].toRawUTF8());
+                return;
+            }
         }
 
-        std::vector<double> load[2], first[2], later[2];
-        int children[2] = { 0, 0 };
+        std::vector<std::vector<double>> load ((size_t) count), first ((size_t) count), later ((size_t) count),
+                                         firstMemory ((size_t) count), laterMemory ((size_t) count), total ((size_t) count);
+        std::vector<int> children ((size_t) count, 0);
         for (int round = 0; round < rounds; ++round)
         {
-            for (int turn = 0; turn < 2; ++turn)
+            for (int turn = 0; turn < count; ++turn)
             {
-                const int who = (round + turn) % 2;   // alternate which goes first
+                const auto who = (size_t) ((round + turn) % count);   // each goes first in turn
                 Figures f;
-                if (! measureInNewProcess (childArgumentsFor (who == 0 ? "ours" : "peer"), f))
+                if (! measureInNewProcess (childArgumentsFor ((int) who), f))
                     continue;
                 load[who].push_back (f.loadMs);
                 first[who].push_back (f.firstMs);
                 later[who].push_back (f.laterMs);
+                total[who].push_back (f.loadMs + f.firstMs);
+                firstMemory[who].push_back (f.firstMegabytes);
+                laterMemory[who].push_back (f.laterMegabytes);
                 children[who] = std::max (children[who], f.childProcesses);
             }
         }
 
-        auto row = [&] (const char* what, std::vector<double>* v)
+        auto row = [&] (const char* what, const std::vector<std::vector<double>>& v, const char* unit)
         {
-            const double ours = median (v[0]), peer = median (v[1]);
-            std::printf ("  %-44s ZW6-II %8.1f ms  %s %8.1f ms  ratio %.2f\n", what, ours, peerName.toRawUTF8(), peer,
-                         peer > 0.0 ? ours / peer : 0.0);
+            std::printf ("  %-38s", what);
+            const double peer = median (v.back());
+            for (int who = 0; who < count; ++who)
+                std::printf ("  %s %8.1f %s", names[who].toRawUTF8(), median (v[(size_t) who]), unit);
+            for (int who = 0; who + 1 < count; ++who)
+                std::printf ("  ratio %.2f", peer > 0.0 ? median (v[(size_t) who]) / peer : 0.0);
+            std::printf ("\n");
         };
-        row ("bundle load (the host's scan)", load);
-        row ("first instance (create + prepare)", first);
-        row ("later instance (create + prepare)", later);
-
-        std::vector<double> total[2];
-        for (int who = 0; who < 2; ++who)
-            for (size_t i = 0; i < load[who].size(); ++i)
-                total[who].push_back (load[who][i] + first[who][i]);
-        row ("load + first instance", total);
-        std::printf ("  child processes started: ZW6-II %d, %s %d\n", children[0], peerName.toRawUTF8(), children[1]);
+        row ("bundle load (the host's scan)", load, "ms");
+        row ("first instance (create + prepare)", first, "ms");
+        row ("later instance (create + prepare)", later, "ms");
+        row ("load + first instance", total, "ms");
+        row ("heap of the first instance", firstMemory, "MB");
+        row ("heap of a later instance", laterMemory, "MB");
+        std::printf ("  child processes started:");
+        for (int who = 0; who < count; ++who)
+            std::printf ("  %s %d", names[who].toRawUTF8(), children[(size_t) who]);
+        std::printf ("\n");
         std::fflush (stdout);
     }
 }

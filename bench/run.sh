@@ -65,7 +65,9 @@ for f in "$dumps"/run.*; do
 done | awk -F'\t' -v s="$seconds" '
   { split($1, part, ": "); who = part[1]; what = substr($1, length(who) + 3); n[who, what] = $2 / s; order[what] = 1 }
   END {
+    split("ZW6-II LV2|ZW6-II VST3", ours, "|")
     for (w in order)
-      if ((("ZW6-II", w) in n) && (("setBfree", w) in n))
-        printf "  %-48s ZW6-II %7.0f M (%5.0f a sample)  setBfree %7.0f M (%5.0f a sample)  ratio %.2f\n", w, n["ZW6-II", w] / 1e6, n["ZW6-II", w] / 44100, n["setBfree", w] / 1e6, n["setBfree", w] / 44100, n["setBfree", w] / n["ZW6-II", w]
+      for (o = 1; o <= 2; ++o)
+        if (((ours[o], w) in n) && (("setBfree", w) in n))
+          printf "  %-48s %-11s %7.0f M (%5.0f a sample)  setBfree %7.0f M (%5.0f a sample)  ratio %.2f\n", w, ours[o], n[ours[o], w] / 1e6, n[ours[o], w] / 44100, n["setBfree", w] / 1e6, n["setBfree", w] / 44100, n["setBfree", w] / n[ours[o], w]
   }' | sort

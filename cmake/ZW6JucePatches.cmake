@@ -12,6 +12,8 @@
 # from the copy and finds the copy's headers first; everything else uses Debian's (but
 # for the modules patched whole, below).
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZW6ApplyPatch.cmake)
+
 set(ZW6_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set(zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-wrapper-hostile-input.patch")
 set(zw6_patched_files
@@ -28,6 +30,13 @@ list(APPEND zw6_patched_files
     juce_events/native/juce_linux_Messaging.cpp
     juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 set(zw6_patched_modules juce_events juce_gui_basics)
+
+# The LV2 client: blocks before activation or longer than prepared, a host that
+# announces no block length, MIDI events it cannot carry, values that are not numbers,
+# and the wrong values of a discrete parameter's points in the plug-in's description
+# (README, "Framework patches"). Compiled from the copy, like the VST3 wrapper.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client.patch")
+list(APPEND zw6_patched_files juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
@@ -69,16 +78,8 @@ if(NOT zw6_stamp_content STREQUAL zw6_patch_key)
         file(WRITE "${ZW6_PATCHED_JUCE_DIR}/${relative}" "${text}")
     endforeach()
 
-    find_program(ZW6_PATCH_PROGRAM patch REQUIRED)
     foreach(patch_file IN LISTS zw6_juce_patches)
-        execute_process(COMMAND "${ZW6_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch
-                                -d "${ZW6_PATCHED_JUCE_DIR}" -i "${patch_file}"
-                        RESULT_VARIABLE patch_result
-                        OUTPUT_VARIABLE patch_output
-                        ERROR_VARIABLE patch_output)
-        if(NOT patch_result EQUAL 0)
-            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply to ${JUCE_MODULES_DIR}:\n${patch_output}")
-        endif()
+        zw6_apply_patch("${ZW6_PATCHED_JUCE_DIR}" "${patch_file}")
     endforeach()
 
     file(WRITE "${zw6_patch_stamp}" "${zw6_patch_key}")
@@ -87,6 +88,9 @@ endif()
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
              "${ZW6_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
 target_include_directories(ZW6II_VST3 BEFORE PRIVATE "${ZW6_PATCHED_JUCE_DIR}")
+set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES
+             "${ZW6_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+target_include_directories(ZW6II_LV2 BEFORE PRIVATE "${ZW6_PATCHED_JUCE_DIR}")
 
 # The targets with the property ZW6_PATCHED_JUCE_MODULES compile the patched modules'
 # sources from the copy; every other one (the host programs' own JUCE) as shipped. The

@@ -2,6 +2,13 @@
 # modules and every subsystem's sources. The VST3, the standalone program and the
 # tests all link it, so the JUCE modules compile once per configuration.
 
+# The LV2 bundle's description is written after the build by a program that loads the
+# plug-in; ours does it in an empty temporary home (tools/lv2-turtle). The framework
+# builds its own such program unless a target of this name is there already.
+add_executable(juce_lv2_helper "${CMAKE_SOURCE_DIR}/tools/lv2-turtle/TurtleWriter.cpp")
+set_target_properties(juce_lv2_helper PROPERTIES OUTPUT_NAME zw6_lv2_turtle_writer)
+target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS})
+
 juce_add_plugin(ZW6II
     PRODUCT_NAME "ZW6-II"
     PLUGIN_NAME "ZW6-II"
@@ -10,7 +17,8 @@ juce_add_plugin(ZW6II
     VERSION 2.3.0
     PLUGIN_MANUFACTURER_CODE Qvo0
     PLUGIN_CODE ZW62
-    FORMATS VST3 Standalone
+    FORMATS VST3 LV2 Standalone
+    LV2URI "https://zw6.invalid/plugins/zw6-ii"
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT TRUE
@@ -20,6 +28,11 @@ juce_add_plugin(ZW6II
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER TRUE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# Debian's copy of the framework names the LV2 plug-in by its product name before the
+# generated header can give the URI above; the LV2 wrapper is told the URI itself.
+get_target_property(zw6_lv2_uri ZW6II JUCE_LV2URI)
+target_compile_definitions(ZW6II_LV2 PRIVATE "JucePlugin_LV2URI=\"${zw6_lv2_uri}\"")
 
 set(ZW6_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0

@@ -156,6 +156,21 @@ bool QvoMidiJSProcessor::runMarkedScript()
     return false;
 }
 
+QvoMidiJSProcessor::FileRun QvoMidiJSProcessor::runScriptFile (const juce::URL& file)
+{
+    // The file's own tab, when it holds what the file holds: opening a project again and
+    // again does not open its script again and again.
+    for (auto* tab : tabs)
+        if (tab->file == file && ! tab->document.hasChangedSinceSavePoint() && file.isLocalFile()
+            && file.getLocalFile().existsAsFile())
+            return runTab (*tab) ? FileRun::ran : FileRun::didNotRun;
+
+    if (! loadScriptFile (file, false))
+        return FileRun::notLoaded;
+
+    return runScript() ? FileRun::ran : FileRun::didNotRun;
+}
+
 bool QvoMidiJSProcessor::runTab (ScriptTab& runningTab)
 {
     auto* tab = &runningTab;
@@ -515,7 +530,7 @@ void QvoMidiJSProcessor::keepUnsavedScripts()
     unsavedScripts.set (describeTabs());
 }
 
-void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement* element)
+void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement* element, std::optional<ScriptSwitch> processorSwitch)
 {
     int leftOut = 0;
     auto scripts = element != nullptr ? UnsavedScripts::fromXml (*element, &leftOut) : std::vector<UnsavedScripts::Script>();
@@ -523,7 +538,7 @@ void QvoMidiJSProcessor::restoreUnsavedScripts (const juce::XmlElement* element)
     // Queued, they are in the state at once: a host that saves before the message thread
     // opens them still gets them back. A state without scripts is queued too: it closes
     // what the restore before it brought.
-    unsavedScripts.queue (std::move (scripts), leftOut);
+    unsavedScripts.queue (std::move (scripts), leftOut, std::move (processorSwitch));
 
     // The tabs and their editors belong to the message thread; a host may restore its
     // project from another one.
@@ -550,24 +565,33 @@ void QvoMidiJSProcessor::openQueuedScripts()
     if (restored.number == 0)
         return;
 
-    reopenScripts (restored);
+    reopening = true;
+    juce::OwnedArray<ScriptTab> closed;
+    reopenScripts (restored, closed);
 
     if (restored.leftOut > 0)
         appendToConsole ("The restored state held " + juce::String (restored.leftOut + (int) restored.scripts.size())
                          + " unsaved scripts: only the first " + juce::String (UnsavedScripts::maxScripts)
                          + " were opened again.\n");
 
+    // The restored switch takes effect before the tabs are handed over: until then a
+    // save holds the restore as queued, switch and all, and from then on as it went.
     if (onRestoredScriptsOpened)
         onRestoredScriptsOpened (std::any_of (restored.scripts.begin(), restored.scripts.end(),
-                                              [] (const UnsavedScripts::Script& s) { return s.running; }));
+                                              [] (const UnsavedScripts::Script& s) { return s.running; }),
+                                 restored.processorSwitch);
+
+    reopening = false;
+    unsavedScripts.opened (restored.number, describeTabs());
+
+    if (onTabsChanged)
+        onTabsChanged();
 }
 
-void QvoMidiJSProcessor::reopenScripts (const UnsavedScripts::Queued& restored)
+void QvoMidiJSProcessor::reopenScripts (const UnsavedScripts::Queued& restored, juce::OwnedArray<ScriptTab>& closed)
 {
     const auto& scripts = restored.scripts;
     const auto merge = UnsavedScripts::merge (describeTabs(), scripts);
-
-    reopening = true;
 
     std::vector<ScriptTab*> order;
     order.reserve (merge.tabs.size());
@@ -601,9 +625,8 @@ void QvoMidiJSProcessor::reopenScripts (const UnsavedScripts::Queued& restored)
         for (size_t i = 0; i < order.size(); ++i)
             order[i]->running = (int) i == merge.running;
 
-    // The new order in one pass; the tabs this restore closes stay alive until the window
-    // has let go of their editors.
-    juce::OwnedArray<ScriptTab> closed;
+    // The new order in one pass; the tabs this restore closes go to the caller, which
+    // keeps them alive until the window has let go of their editors.
     {
         std::vector<bool> kept ((size_t) tabs.size(), false);
         for (const auto& placement : merge.tabs)
@@ -623,10 +646,4 @@ void QvoMidiJSProcessor::reopenScripts (const UnsavedScripts::Queued& restored)
     currentTab = merge.current;
     if (auto* front = getCurrentTab(); front != nullptr && front->editorName.isNotEmpty())
         setPathLine (front->editorName);
-
-    reopening = false;
-    unsavedScripts.opened (restored.number, describeTabs());
-
-    if (onTabsChanged)
-        onTabsChanged();
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The JavaScript MIDI processor: user scripts, run once, build a table of directives
@@ -121,21 +122,43 @@ public:
         when there are none). */
     std::unique_ptr<juce::XmlElement> createUnsavedScriptsXml() const { return unsavedScripts.createXml(); }
 
+    /** Any thread: the unsaved scripts and the processor's switch for the instrument's
+        state, from one look (see UnsavedScripts::createStateParts); `enabled` is the
+        processor's switch. */
+    UnsavedScripts::StateParts createStateParts (const std::atomic<bool>& enabled) const
+    {
+        return unsavedScripts.createStateParts (enabled);
+    }
+
     /** Any thread: opens the scripts of a restored state again as unsaved work, on the
         message thread (at once when called there); nullptr for a state that holds none.
         They take the place of the scripts the restore before brought, where nobody has
         touched those since; the user's own work stays (see UnsavedScripts::merge).
         Restored on another thread, they are part of createUnsavedScriptsXml at once,
-        before the tabs show them. */
-    void restoreUnsavedScripts (const juce::XmlElement* element);
+        before the tabs show them, and so is the processor's switch the state held
+        (nothing for a state saved before the switch went into it). */
+    void restoreUnsavedScripts (const juce::XmlElement* element, std::optional<ScriptSwitch> processorSwitch = {});
 
     /** Called on the message thread once the scripts of a restored state are open, with
-        whether one of them is marked as the script that was running. */
-    std::function<void (bool runningScriptCameBack)> onRestoredScriptsOpened;
+        whether one of them is marked as the script that was running and the switch the
+        state held. The state's scripts count as restored only once it returns: what it
+        switches or runs is part of the same step for a save. */
+    std::function<void (bool runningScriptCameBack, const std::optional<ScriptSwitch>& restoredSwitch)> onRestoredScriptsOpened;
 
     /** Runs the open script marked as running (see ScriptTab::running), without bringing
         it to the front. False when none is marked, or as runScript. */
     bool runMarkedScript();
+
+    enum class FileRun
+    {
+        ran,         ///< the script ran and created directives
+        notLoaded,   ///< no local file, a missing one or one that cannot be read
+        didNotRun    ///< loaded, but the script failed or created nothing
+    };
+
+    /** Runs the script of a file: in the open tab of that file when the tab holds just
+        what the file holds, or else loaded into a tab of its own (as loadScriptFile). */
+    FileRun runScriptFile (const juce::URL& file);
 
     /** Writes a line to the console (message thread). */
     void report (const juce::String& line) { appendToConsole (line + "\n"); }
@@ -178,7 +201,10 @@ private:
     void keepUnsavedScripts();
     std::vector<UnsavedScripts::OpenScript> describeTabs() const;
     void openQueuedScripts();
-    void reopenScripts (const UnsavedScripts::Queued& restored);
+    /** Puts the restored scripts into the tabs, and the tabs that the restore closes into
+        `closed`. The caller hands the tabs over to the state (reopening stays set until
+        then) and tells the window before it lets the closed tabs go. */
+    void reopenScripts (const UnsavedScripts::Queued& restored, juce::OwnedArray<ScriptTab>& closed);
     bool runTab (ScriptTab& tab);
     ScriptTab& addTab();
     std::unique_ptr<ScriptTab> makeTab();

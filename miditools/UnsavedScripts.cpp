@@ -13,12 +13,13 @@ void UnsavedScripts::set (std::vector<OpenScript> newTabs)
     tabs.swap (newTabs);
 }
 
-juce::uint64 UnsavedScripts::queue (std::vector<Script> restored, int leftOut)
+juce::uint64 UnsavedScripts::queue (std::vector<Script> restored, int leftOut, std::optional<ScriptSwitch> processorSwitch)
 {
     const std::lock_guard<std::mutex> guard (lock);
     queued.number = ++lastNumber;
     queued.scripts = std::move (restored);
     queued.leftOut = leftOut;
+    queued.processorSwitch = std::move (processorSwitch);
     return queued.number;
 }
 
@@ -39,19 +40,45 @@ void UnsavedScripts::opened (juce::uint64 number, std::vector<OpenScript> newTab
 
 std::unique_ptr<juce::XmlElement> UnsavedScripts::createXml() const
 {
+    const std::atomic<bool> off { false };
+    return createStateParts (off).scripts;
+}
+
+UnsavedScripts::StateParts UnsavedScripts::createStateParts (const std::atomic<bool>& enabled) const
+{
     std::vector<OpenScript> open;
     Queued restored;
+    bool enabledNow = false;
     {
         // Copies of shared texts: the merge runs outside the lock, which the message
         // thread takes at every change of the editor's text.
         const std::lock_guard<std::mutex> guard (lock);
         open = tabs;
         restored = queued;
+        enabledNow = enabled.load();
     }
 
-    const auto scripts = restored.number == 0 ? unsavedAmong (open)
-                                              : unsavedAfter (merge (open, restored.scripts), open, restored.scripts);
+    const auto after = restored.number == 0 ? open : tabsAfter (merge (open, restored.scripts), open, restored.scripts);
 
+    StateParts parts;
+    if (restored.processorSwitch.has_value())
+    {
+        parts.processorSwitch = *restored.processorSwitch;
+    }
+    else
+    {
+        parts.processorSwitch.enabled = enabledNow;
+        for (const auto& tab : after)
+            if (tab.script.running)
+                parts.processorSwitch.file = tab.script.file;
+    }
+
+    parts.scripts = toXml (unsavedAmong (after));
+    return parts;
+}
+
+std::unique_ptr<juce::XmlElement> UnsavedScripts::toXml (const std::vector<Script>& scripts)
+{
     // Scripts past the budget stay out whole: half a script back would be worse than none.
     size_t total = 0;
     std::vector<const Script*> within;

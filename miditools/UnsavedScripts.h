@@ -1,9 +1,13 @@
 #pragma once
 
+#include "miditools/ScriptSwitch.h"
+
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 /** The scripts whose typed text is not in their files yet, as the instrument's state keeps
@@ -78,6 +82,10 @@ public:
     static std::vector<Script> unsavedAfter (const Merge& merge, const std::vector<OpenScript>& open,
                                              const std::vector<Script>& restored);
 
+    /** Every tab once the merge is carried out, in tab order. */
+    static std::vector<OpenScript> tabsAfter (const Merge& merge, const std::vector<OpenScript>& open,
+                                              const std::vector<Script>& restored);
+
     /** The scripts with unsaved text among open ones (a script without a file and without
         text holds nothing to keep). */
     static std::vector<Script> unsavedAmong (const std::vector<OpenScript>& open);
@@ -97,16 +105,19 @@ public:
     /** Message thread: the editor's tabs as they are now. */
     void set (std::vector<OpenScript> tabs);
 
-    /** Any thread: the scripts a restored state brought, on their way to the editor, and
-        how many it held past maxScripts. They take the place of scripts that an earlier
-        restore queued and the editor has not opened yet. Gives the restore's number. */
-    juce::uint64 queue (std::vector<Script> restored, int leftOut);
+    /** Any thread: the scripts a restored state brought, on their way to the editor, how
+        many it held past maxScripts, and the processor's switch it held (nothing for a
+        state saved before the switch went into it). They take the place of scripts that
+        an earlier restore queued and the editor has not opened yet. Gives the restore's
+        number. */
+    juce::uint64 queue (std::vector<Script> restored, int leftOut, std::optional<ScriptSwitch> processorSwitch = {});
 
     struct Queued
     {
         juce::uint64 number = 0;
         std::vector<Script> scripts;
         int leftOut = 0;
+        std::optional<ScriptSwitch> processorSwitch;
     };
 
     /** Message thread: a copy of the queued restore; it stays queued. Number 0 when none. */
@@ -122,11 +133,28 @@ public:
         them. */
     std::unique_ptr<juce::XmlElement> createXml() const;
 
+    /** What the state keeps of the script processor, from one look at the editor's tabs
+        and the queued restore: the unsaved scripts (as createXml) and the switch. The
+        switch is the queued restore's when it held one; otherwise `enabled` (the
+        processor's own switch, read during that look) with the file of the script marked
+        running. The editor switches the processor before it hands its tabs over (see
+        opened), so that a save never sees a restore's scripts with the switch from
+        before it, or the other way round. */
+    struct StateParts
+    {
+        std::unique_ptr<juce::XmlElement> scripts;
+        ScriptSwitch processorSwitch;
+    };
+    StateParts createStateParts (const std::atomic<bool>& enabled) const;
+
     /** The scripts an element of the state holds (none for another element), at most
         maxScripts; `leftOut`, when given, counts those past it. */
     static std::vector<Script> fromXml (const juce::XmlElement& element, int* leftOut = nullptr);
 
 private:
+    /** The element of these scripts, as many as maxTotalBytes holds; nullptr for none. */
+    static std::unique_ptr<juce::XmlElement> toXml (const std::vector<Script>& scripts);
+
     mutable std::mutex lock;
     std::vector<OpenScript> tabs;
     Queued queued;

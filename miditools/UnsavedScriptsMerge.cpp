@@ -174,6 +174,12 @@ UnsavedScripts::Merge UnsavedScripts::merge (const std::vector<OpenScript>& open
 std::vector<UnsavedScripts::Script> UnsavedScripts::unsavedAfter (const Merge& merge, const std::vector<OpenScript>& open,
                                                                   const std::vector<Script>& restored)
 {
+    return unsavedAmong (tabsAfter (merge, open, restored));
+}
+
+std::vector<UnsavedScripts::OpenScript> UnsavedScripts::tabsAfter (const Merge& merge, const std::vector<OpenScript>& open,
+                                                                   const std::vector<Script>& restored)
+{
     std::vector<OpenScript> after;
     after.reserve (merge.tabs.size());
 
@@ -203,7 +209,7 @@ std::vector<UnsavedScripts::Script> UnsavedScripts::unsavedAfter (const Merge& m
         after.push_back (std::move (result));
     }
 
-    return unsavedAmong (after);
+    return after;
 }
 
 std::vector<UnsavedScripts::Script> UnsavedScripts::unsavedAmong (const std::vector<OpenScript>& open)

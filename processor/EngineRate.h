@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 /** The rate the signal chain runs at for a host rate, and how many host samples each
     engine sample is held for. The engine never runs above `maximumEngineRate`: a higher
     host rate holds each engine sample for a whole number of host samples, and the engine
@@ -8,6 +10,16 @@
 struct EngineRate
 {
     static constexpr double maximumEngineRate = 48000.0;
+    /** The lowest host rate the organ plays. Below it the engine's filters and the
+        rotary's and the effects' time constants leave the range they are made for, and
+        the output rises far past full scale. */
+    static constexpr double lowestHostRate = 8000.0;
+
+    /** True for a rate the organ plays: finite, and no lower than lowestHostRate. */
+    static constexpr bool isPlayable (double hostRate) noexcept
+    {
+        return hostRate >= lowestHostRate && hostRate <= std::numeric_limits<double>::max();
+    }
 
     float engineRate = 44100.0f;
     /** Extra host samples per engine sample (0: one host sample each). */

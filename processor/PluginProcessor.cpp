@@ -107,11 +107,14 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // grows these buffers itself.
     outgoingMidiBuffer.ensureSize (8192);
     filePlayerMidiBuffer.ensureSize ((size_t) MidiFilePlayer::maxBytesPerHandOver);
-    longBlockMidi.ensureSize ((size_t) longBlockMidiRoom);
-    pieceMidi.ensureSize ((size_t) longBlockMidiRoom);
+    longBlocks.prepare (std::numeric_limits<int>::max(), longBlockMidiRoom);
+    longBlockOutput.ensureSize ((size_t) longBlockMidiRoom);
 
     scriptProcessor = std::make_unique<QvoMidiJSProcessor>();
-    scriptProcessor->onRestoredScriptsOpened = [this] (bool running) { runRestoredScript (running); };
+    scriptProcessor->onRestoredScriptsOpened = [this] (bool running, const std::optional<ScriptSwitch>& restored)
+    {
+        runRestoredScript (running, restored);
+    };
     audioPlayer = std::make_unique<QvoJuceAudioPlayer>();
 
     loadGlobalSettings();
@@ -381,13 +384,18 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     logToHost ("getStateInformation()");
     // Script text typed and not saved, and a recorded take not written to a file, travel
     // with the state: neither quitting nor a host saving its project can wait for the
-    // user to save them first.
+    // user to save them first. So does the MIDI processor's switch: it is the project's.
     if (programManager == nullptr)
         return;
+    const juce::ScopedLock stateLock (hostStateLock);
 
     std::vector<std::unique_ptr<juce::XmlElement>> beside;
     if (scriptProcessor != nullptr)
-        beside.push_back (scriptProcessor->createUnsavedScriptsXml());
+    {
+        auto scripts = scriptProcessor->createStateParts (scriptProcessorEnabled);
+        beside.push_back (std::move (scripts.scripts));
+        beside.push_back (scripts.processorSwitch.toXml());
+    }
     if (MidiSessionRecorder::Take take; sessionRecorder != nullptr && sessionRecorder->copyUnwrittenTake (take))
         beside.push_back (UnsavedTake::toXml (take.sequence));
     ProgramHostState::save (*programManager, destData, std::move (beside));
@@ -398,12 +406,14 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
     logToHost ("setStateInformation()");
     if (programManager == nullptr)
         return;
+    const juce::ScopedLock stateLock (hostStateLock);
 
     juce::String problem;
     ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
     {
         if (scriptProcessor != nullptr)
-            scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName));
+            scriptProcessor->restoreUnsavedScripts (document.getChildByName (UnsavedScripts::tagName),
+                                                    ScriptSwitch::fromXml (document.getChildByName (ScriptSwitch::tagName)));
 
         // A damaged take stays out; a state without one leaves the recorder's alone.
         if (sessionRecorder != nullptr)
@@ -510,43 +520,84 @@ void PluginProjectAudioProcessor::loadGlobalSettings()
     {
         scriptProcessor->currentPath = getGlobalSetting ("lastScriptPath", desktopPath());
 
-        if (scriptProcessorEnabled)
-        {
-            const auto path = getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText);
+        // The processor is on only while a script's directives act. The global switch
+        // starts the standalone program; for a plug-in it stands in only for the switch
+        // of a state saved before the switch went into the state: a new instance that is
+        // never given a state is off, whatever another project or instance left there.
+        const auto path = getGlobalSetting ("MidiProcessor_Script", GlobalSettingsTable::at ("MidiProcessor_Script").defaultText);
+        const ScriptSwitch fromGlobals { scriptProcessorEnabled.load(), juce::URL (path) };
+        scriptProcessorEnabled = false;
 
-            // A script run without ever being saved has no file to load: it comes back
-            // with the organ's state, among the unsaved scripts, and runs once it is open.
-            if (path.isEmpty())
-            {
-                awaitingRunningScript = true;
-            }
-            else if (! (scriptProcessorEnabled = scriptProcessor->loadScriptFile (juce::URL (path), true)))
-            {
-                setGlobalSetting ("MidiProcessor_Script", "");
-                setGlobalSetting ("MidiProcessor_Enable", "0");
-                scriptProcessor->report ("The script that was running, " + path
-                                         + ", could not be loaded: the MIDI processor is switched off.");
-            }
+        // The standalone program runs a script saved in a file at once. One run without
+        // ever being saved has no file to load: it comes back with the organ's state,
+        // among the unsaved scripts, and runs once it is open.
+        const bool startsNow = fromGlobals.enabled && wrapperType == wrapperType_Standalone && path.isNotEmpty();
+        if (fromGlobals.enabled && ! startsNow)
+        {
+            switchFromGlobals = fromGlobals;
+        }
+        else if (startsNow && scriptProcessor->loadScriptFile (fromGlobals.file, true))
+        {
+            scriptProcessorEnabled = true;
+        }
+        else if (startsNow)
+        {
+            setGlobalSetting ("MidiProcessor_Script", "");
+            setGlobalSetting ("MidiProcessor_Enable", "0");
+            scriptProcessorEnabled = false;
+            scriptProcessor->report ("The script that was running, " + path
+                                     + ", could not be loaded: the MIDI processor is switched off.");
         }
     }
 }
 
-void PluginProjectAudioProcessor::runRestoredScript (bool runningScriptCameBack)
+void PluginProjectAudioProcessor::runRestoredScript (bool runningScriptCameBack, const std::optional<ScriptSwitch>& restoredSwitch)
 {
-    // Only the first restore after start decides: the state the organ was saved with.
-    if (! std::exchange (awaitingRunningScript, false) || ! scriptProcessorEnabled)
+    // Only the first restore after start may take the switch of the global settings.
+    const auto fromGlobals = std::exchange (switchFromGlobals, std::nullopt);
+    const auto& wanted = restoredSwitch.has_value() ? restoredSwitch : fromGlobals;
+    if (! wanted.has_value() || scriptProcessor == nullptr)
         return;
 
-    if (runningScriptCameBack && scriptProcessor->runMarkedScript())
+    applyScriptSwitch (*wanted, runningScriptCameBack);
+
+    // The switch on the page shows what acts.
+    sendActionMessage (ActionMessages::updateUI);
+}
+
+void PluginProjectAudioProcessor::applyScriptSwitch (const ScriptSwitch& wanted, bool runningScriptCameBack)
+{
+    if (! wanted.enabled)
+    {
+        scriptProcessorEnabled = false;
         return;
+    }
 
     // A script that does not run must not stay switched on: it would do nothing to the
-    // MIDI while the page says it works.
-    setGlobalSetting ("MidiProcessor_Enable", "0");
-    scriptProcessorEnabled = false;
-    scriptProcessor->report (runningScriptCameBack
-                                 ? juce::String ("The unsaved script that was running did not run again: the MIDI processor is switched off.")
-                                 : juce::String ("The unsaved script that was running did not come back with the organ's state: the MIDI processor is switched off."));
+    // MIDI while the page says it works. The global settings are left alone: they are
+    // not this project's.
+    juce::String failure;
+    if (runningScriptCameBack)
+    {
+        if (! scriptProcessor->runMarkedScript())
+            failure = "The unsaved script that was running did not run again";
+    }
+    else if (wanted.file.isEmpty())
+    {
+        failure = "The unsaved script that was running did not come back with the organ's state";
+    }
+    else
+    {
+        const auto outcome = scriptProcessor->runScriptFile (wanted.file);
+        if (outcome == QvoMidiJSProcessor::FileRun::notLoaded)
+            failure = "The script that was running, " + wanted.file.toString (false) + ", could not be loaded";
+        else if (outcome == QvoMidiJSProcessor::FileRun::didNotRun)
+            failure = "The script that was running, " + wanted.file.toString (false) + ", did not run again";
+    }
+
+    scriptProcessorEnabled = failure.isEmpty();
+    if (failure.isNotEmpty())
+        scriptProcessor->report (failure + ": the MIDI processor is switched off.");
 }
 
 void PluginProjectAudioProcessor::resetKeyboardDisplay()

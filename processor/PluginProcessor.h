@@ -1,6 +1,7 @@
 #pragma once
 
 #include "miditools/MidiMonitorFeed.h"
+#include "miditools/ScriptSwitch.h"
 #include "miditools/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
@@ -10,6 +11,7 @@
 #include "processor/GlobalSettings.h"
 #include "processor/HostBlockInput.h"
 #include "processor/KeyboardHandOver.h"
+#include "processor/LongBlockSplitter.h"
 #include "processor/MidiRouting.h"
 #include "processor/PendingActionMessages.h"
 #include "processor/RotaryBrakeLink.h"
@@ -86,11 +88,13 @@ public:
     void setGlobalSetting (const juce::String& key, const juce::String& value);
     /** Reads every key the processor mirrors; called once by the constructor. */
     void loadGlobalSettings();
-    /** Message thread, once the scripts of a restored state are open: runs the one that
-        was running when a script without a file was enabled at start, or switches the
-        processor off (with a word in the script console) when it did not come back or
-        does not run. */
-    void runRestoredScript (bool runningScriptCameBack);
+    /** Message thread, once the scripts of a restored state are open: switches the
+        processor as the state's switch says, running the script marked running among the
+        restored ones or else the switch's file, and switches it off (with a word in the
+        script console) when that script did not come back or does not run. A state saved
+        before the switch went into it takes the switch the global settings asked for at
+        start, the first time (see switchFromGlobals); later ones leave it as it is. */
+    void runRestoredScript (bool runningScriptCameBack, const std::optional<ScriptSwitch>& restoredSwitch);
     /** Puts an all-notes-off on every channel into the on-screen keyboard's display. */
     void resetKeyboardDisplay();
     /** Stores the signal chain's drawbar presets 1-9 under "UP1".."UP9", "LO1".."LO9". */
@@ -346,9 +350,13 @@ public:
     std::atomic<float> meterLevelLeft { 0.0f }, meterLevelRight { 0.0f };
 
     std::unique_ptr<QvoMidiJSProcessor> scriptProcessor;
+    /** On while the directives of a script act: for this project, once its script ran. */
     std::atomic<bool>& scriptProcessorEnabled = globalSettings.scriptProcessorEnabled;
-    /** Enabled at start with a script that had no file: it is to come with the state. */
-    bool awaitingRunningScript = false;
+    /** The switch the global settings asked for at start that has not taken effect: the
+        standalone program's script that was never saved (it comes with the state), or a
+        plug-in's, which takes the global switch only from a state saved before the switch
+        went into the state. Message thread. */
+    std::optional<ScriptSwitch> switchFromGlobals;
     std::unique_ptr<QvoMidiChordDetector> chordDetector;
 
     /** The plug-in's MIDI output, taken by the next block (guarded by outgoingLock; the
@@ -413,6 +421,13 @@ public:
     PendingActionMessages pendingMessages;
 
 private:
+    /** Held through a save and a restore of the host state, so that a save sees the state
+        as it was before a restore on another thread or as it is after it, whole. */
+    juce::CriticalSection hostStateLock;
+    /** Switches the processor on by running the restored script (or off); see
+        runRestoredScript. */
+    void applyScriptSwitch (const ScriptSwitch& wanted, bool runningScriptCameBack);
+
     /** Passes an applied global setting on to the part it reaches (the signal chain, the
         audio player) when that part exists. */
     void applyGlobalSettingToParts (const GlobalSettingsTable::Entry& entry, const juce::String& value);
@@ -450,17 +465,17 @@ private:
     void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
     void routeFilePlayerEvents();
 
-    /** One block no longer than the length the host prepared for. processBlock hands a
-        longer one over in pieces of that length, each played as the host's own block of
-        that length would be (PluginProcessorLongBlocks). */
+    /** One block no longer than the length the host prepared for, once processBlock has
+        let it render and given it what a host of our own placed for it. processBlock
+        hands a longer one over in pieces of that length (longBlocks), each played as the
+        host's own block of that length would be. */
     void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    /** The block length of the last prepareToPlay; no limit before the first. */
-    std::atomic<int> preparedBlockSize { std::numeric_limits<int>::max() };
-    /** The host's events of a longer block, kept aside while its pieces play, and the
-        events of one piece. Their room is made with the processor, several times what a
-        wrapper reserves for a block's events (only a host that sends more in one block
-        than that makes them grow). */
-    juce::MidiBuffer longBlockMidi, pieceMidi;
+    /** Cuts a block longer than the last prepareToPlay's length; no limit before the
+        first. Each piece's events have the room of several times what a wrapper reserves
+        for a block's events, made with the processor, and the pieces' MIDI output is
+        gathered aside (in the same room) while the block's own events are read. */
+    LongBlockSplitter longBlocks;
+    juce::MidiBuffer longBlockOutput;
     static constexpr int longBlockMidiRoom = 65536;
 
     /** Program changes received by MIDI, handed to the message thread. */

@@ -50,7 +50,18 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
         logToHost (line);
         logToHost (isNonRealtime() ? "Processing is NonRealTime" : "Processing is RealTime");
     }
-    preparedBlockSize.store (juce::jmax (1, samplesPerBlock), std::memory_order_relaxed);
+    // At a rate below the lowest it plays, the engine's filters and time constants leave
+    // the range they are made for and the output rises far past full scale (+38 dBFS at
+    // 1 Hz): the organ stays silent, as after releaseResources, until a preparation at a
+    // rate it plays.
+    if (! EngineRate::isPlayable (sampleRate))
+    {
+        logToHost ("The rate is below the lowest the organ plays: it stays silent");
+        releaseResources();
+        return;
+    }
+
+    longBlocks.prepare (samplesPerBlock, longBlockMidiRoom);
 
     {
         // An offline render owns the chain and the sequence until it ends: the engine's
@@ -163,7 +174,7 @@ bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
     return listening;
 }
 
-void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
     const AudioThreadMarker::Scope renderingAudio;
@@ -187,7 +198,36 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     if (! mayRender || offlineRenderActive)   // (a render may have started just now)
         return;
 
+    // What a host of our own placed at the block's samples joins its events before the
+    // block may be cut, so that each reaches the piece that holds its sample.
     takeHostBlockInput (midi, numSamples);
+
+    if (! longBlocks.isLong (numSamples))
+    {
+        processPreparedBlock (buffer, midi);
+        return;
+    }
+
+    // The host's events are read in place while the pieces play; what the pieces send
+    // out is gathered aside, at its places in the block, and becomes the block's MIDI.
+    longBlockOutput.clear();
+    LongBlockSplitter::BlockEvents events (longBlocks, midi);
+    longBlocks.play (numSamples,
+                     [&events] (LongBlockSplitter::Piece& piece) { events.fill (piece); },
+                     [&] (int start, int length, juce::MidiBuffer& pieceMidi)
+                     {
+                         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, length);
+                         processPreparedBlock (piece, pieceMidi);
+                         longBlocks.gather (longBlockOutput, longBlockMidiRoom, pieceMidi, start);
+                     });
+    midi.clear();
+    midi.data.addArray (longBlockOutput.data.begin(), longBlockOutput.data.size());
+}
+
+void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
 
     // Offline the processing thread may take its time: legacy tables that are wanted
     // are built here, before the block, so that the engine switch never waits for them.

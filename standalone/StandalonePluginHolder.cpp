@@ -224,6 +224,9 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
         }
     }
 
+    if (lastCallbackLength.exchange (numSamples, std::memory_order_relaxed) != numSamples)
+        callbackLengthNotice.triggerAsyncUpdate();
+
     jackMidiInUse.store (true);
     if (auto* jackMidi = jackMidiLive.load())
         jackMidi->takeBlockEvents (numSamples, hostInput.midi, hostInputRoom, hostInput.samplesDropped);
@@ -238,6 +241,7 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
 {
     emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
     emptyBuffer.clear();
+    lastCallbackLength.store (device->getCurrentBufferSizeSamples(), std::memory_order_relaxed);
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 

@@ -5,8 +5,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/RealtimeAsyncUpdater.h"
 #include "processor/HostBlockInput.h"
 #include "standalone/DeviceLossWatch.h"
+#include "standalone/JackAudioDeviceType.h"
 #include "standalone/MidiInputGate.h"
 
 #include <atomic>
@@ -135,7 +137,17 @@ private:
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
     std::unique_ptr<juce::AudioProcessor> processor;
-    juce::AudioDeviceManager deviceManager;
+    /** The framework's device manager, whose JACK type offers only clients with audio
+        ports (see JackAudioDeviceType). */
+    struct DeviceManager : juce::AudioDeviceManager
+    {
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+        {
+            juce::AudioDeviceManager::createAudioDeviceTypes (types);
+            JackAudioDeviceType::replaceIn (types);
+        }
+    };
+    DeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     MidiInputGate midiInputGate { player };
     juce::Array<PluginInOuts> channelConfiguration;
@@ -159,6 +171,19 @@ private:
     // What the port's events for the next block are placed in, handed to the processor.
     static constexpr int hostInputRoom = 32 * 1024;
     HostBlockInput hostInput;
+
+    // The length of the device's last callback. A JACK server whose period is changed
+    // while it runs (jack_bufsize) goes on calling with the new length without a word to
+    // the device manager: the processor plays such periods in pieces of the length it
+    // was prepared for, and the settings page is told to show the length now played.
+    std::atomic<int> lastCallbackLength { 0 };
+    struct CallbackLengthNotice final : RealtimeAsyncUpdater
+    {
+        explicit CallbackLengthNotice (juce::AudioDeviceManager& d) : devices (d) {}
+        void handleAsyncUpdate() override { devices.sendChangeMessage(); }
+        juce::AudioDeviceManager& devices;
+    };
+    CallbackLengthNotice callbackLengthNotice { deviceManager };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

@@ -196,9 +196,11 @@ void HelpPage::exportManual (int format)
             const auto target = chosen.getFirst();
             const bool written = ManualExport::writeHtml (target, pages, juce::Time::getCurrentTime());
             history.showPage (history.currentPage, false);
-            // A failed export shows nothing, and there is then no document to open.
+            // A failed export has no document to open: it is told as every failed save is.
             if (written)
                 ManualExport::openInBrowser (juce::URL (target));
+            else
+                tellExportFailed (target);
         });
         return;
     }
@@ -212,8 +214,17 @@ void HelpPage::exportManual (int format)
         if (auto* view = history.view)
         {
             ManualExport::renderAllPages (*view, pages);
-            view->exportToPng (juce::URL (chosen.getFirst()));
+            const bool written = view->exportToPng (juce::URL (chosen.getFirst()));
             history.showPage (history.currentPage, false);
+            if (! written)
+                tellExportFailed (chosen.getFirst());
         }
     });
+}
+
+void HelpPage::tellExportFailed (const juce::File& target)
+{
+    if (auto* dialog = context.dialog())
+        dialog->showDialog (QvoDialogWindow::error, "ERROR!",
+                            "The manual could not be written to " + target.getFullPathName() + ".", nullptr);
 }

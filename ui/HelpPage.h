@@ -47,6 +47,8 @@ private:
     QvoHtmlTextEdit* findView() const;
     void search (const juce::String& text);
     void searchAgain();
+    /** Tells in the shared dialog that the manual could not be written to the file. */
+    void tellExportFailed (const juce::File& target);
 
     EditorPageContext context;
     juce::StringArray pages;

@@ -14,6 +14,7 @@
 #include "ui/editor/EditPageCoverMasks.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
+#include "ui/editor/RecoveryReportTitle.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
@@ -72,7 +73,7 @@ void PluginProjectAudioProcessorEditor::showRecoveryReports()
     const auto lines = audioProcessor.takeRecoveryReports();
 
     if (! lines.isEmpty())
-        dialogWindow->showDialog (QvoDialogWindow::message, "FILES KEPT ASIDE", lines.joinIntoString ("\n"), nullptr);
+        dialogWindow->showDialog (QvoDialogWindow::message, RecoveryReportTitle::of (lines), lines.joinIntoString ("\n"), nullptr);
 }
 
 //==============================================================================
@@ -103,6 +104,9 @@ void PluginProjectAudioProcessorEditor::showAllParameters()
 
     for (int index = 0; index < numControls; ++index)
         showParameter (index);
+
+    // The MIDI processor's switch is the project's too: a restored state may switch it.
+    surface->setControlValue ("btn_MidiProcessor_Enable", audioProcessor.scriptProcessorEnabled.load() ? 1.0 : 0.0);
 
     sessionRecorderPage->showPlayer();
     audioPlayerPage->showSwitches();

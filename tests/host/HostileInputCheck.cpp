@@ -7,21 +7,25 @@
 // which fails it; a hang is ended by a watchdog, which fails it too. Values that are not
 // numbers on the wrapper's own parameters (its bypass, the stand-ins for MIDI
 // controllers), and blocks before the instance is active, reached the sound and the
-// stored state; they are refused too.
+// stored state; they are refused too. So are a block of a negative length and a block
+// that begins while another thread sets the instance up, which crashed the host.
 
 #include "host/BundleInstance.h"
 #include "host/Vst3Direct.h"
 #include "core/ControlTable.h"
 #include "support/HangWatchdog.h"
+#include "support/WaitFor.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -572,4 +576,83 @@ TEST (Vst3HostileInput, ABlockBeforeActivationIsSilentAndChangesNothing)
         ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
         EXPECT_GT (peakOfBlocks (processing, 20), 10.0f * atRest) << "the chord given before was played";
     }
+}
+
+TEST (Vst3HostileInput, ABlockOfANegativeLengthIsRefusedAndTouchesNothing)
+{
+    // The count of samples is a signed number in the block a host hands over; a negative
+    // one was taken as a length. The host's buffers, the notes given with it and the
+    // instance stay as they were, and the next block plays.
+    for (const int claimed : { -1, -5, std::numeric_limits<int>::min() })
+    {
+        SCOPED_TRACE (claimed);
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+        ASSERT_TRUE (instance.start (44100.0, 512));
+        Vst3Direct::Processing processing (instance.component);
+
+        Vst3Direct::EventList chord;
+        chord.addNoteOn (0, 60, 0);
+        chord.addNoteOn (0, 67, 0);
+        {
+            const HangWatchdog watchdog ("a block of a negative length");
+            EXPECT_EQ (processing.runClaiming (claimed, 512, &chord, nullptr, 0.7f), Steinberg::kResultFalse);
+        }
+        for (const auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+            EXPECT_TRUE (std::all_of (channel->begin(), channel->end(), [] (float s) { return s == 0.7f; }))
+                << "the host's buffers were written";
+
+        const auto atRest = peakOfBlocks (processing, 20);
+        ASSERT_EQ (processing.run (512, &chord, nullptr), Steinberg::kResultTrue);
+        EXPECT_GT (peakOfBlocks (processing, 20), 10.0f * atRest) << "the chord given with the refused block was played, or nothing plays";
+    }
+}
+
+TEST (Vst3HostileInput, SettingUpOnAnotherThreadWhileBlocksRunLeavesTheBlocksWhole)
+{
+    // Hosts must not, but some do: the audio thread plays blocks while another thread
+    // deactivates the instance, sets it up for another block length and rate and
+    // activates it again. The wrapper's scratch buffers were freed and made anew under the running
+    // block (a corrupted heap, then a crash). Every block is now played whole or
+    // refused whole, and the instance plays on afterwards.
+    namespace Vst = Steinberg::Vst;
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+    ASSERT_TRUE (instance.start (44100.0, 2048));
+    Vst3Direct::Processing processing (instance.component);
+
+    std::atomic<bool> stopBlocks { false };
+    std::atomic<int> played { 0 }, refused { 0 }, notFinite { 0 };
+    std::thread audio ([&]
+    {
+        Vst3Direct::EventList chord;
+        chord.addNoteOn (0, 60, 0);
+        chord.addNoteOn (0, 67, 100);
+        while (! stopBlocks.load())
+        {
+            const auto result = processing.run (2048, &chord, nullptr);
+            (result == Steinberg::kResultTrue ? played : refused).fetch_add (1);
+            if (processing.peakOfAllChannels() >= 1.0e9f)
+                notFinite.fetch_add (1);
+        }
+    });
+
+    {
+        // The audio thread stops however the checks below end.
+        const AtScopeEnd stopAudio { [&] { stopBlocks = true; audio.join(); } };
+        const HangWatchdog watchdog ("setting up while blocks run");
+        for (int cycle = 0; cycle < 1000; ++cycle)
+        {
+            ASSERT_EQ (instance.component->setActive (false), Steinberg::kResultOk);
+            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, cycle % 2 == 0 ? 32 : 4096, cycle % 4 < 2 ? 44100.0 : 48000.0 };
+            ASSERT_EQ (instance.processor->setupProcessing (setup), Steinberg::kResultOk);
+            ASSERT_EQ (instance.component->setActive (true), Steinberg::kResultOk);
+        }
+        // Blocks ran beside the changes, and after them.
+        const auto playedBefore = played.load();
+        ASSERT_TRUE (waitFor ([&] { return played.load() >= playedBefore + 10; }, std::chrono::seconds (20)))
+            << "ten blocks played after the changes, in 20 s: " << played.load() - playedBefore;
+    }
+    EXPECT_EQ (notFinite.load(), 0);
+    EXPECT_GT (peakOfBlocks (processing, 20), 0.01f) << "the chord does not sound after the changes";
 }

@@ -2,7 +2,8 @@
 // module's own interfaces: prepare again at another rate after blocks that ended inside
 // a hold group, and hand over a block longer than it announced. Both were met with
 // writes outside a buffer (a crash, a corrupted heap) or a block that never returned. A
-// crash here ends the whole check, which fails it; a hang is ended by a watchdog.
+// rate the organ cannot play is refused. A crash here ends the whole check, which fails
+// it; a hang is ended by a watchdog.
 
 #include "core/ControlTable.h"
 #include "engine/RenderedSignal.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace
@@ -37,6 +40,15 @@ bool activate (Vst3Direct::DirectInstance& instance, double rate, int maxSamples
     Vst::ProcessSetup setup { mode, Vst::kSample32, maxSamplesPerBlock, rate };
     return instance.processor->setupProcessing (setup) == Steinberg::kResultOk
         && instance.component->setActive (true) == Steinberg::kResultOk;
+}
+
+/** Adds a point to the block's changes of a parameter, in the parameter's own queue. */
+void addPoint (Vst3Direct::ParameterChanges& changes, Vst::ParamID id, int offset, double value)
+{
+    Steinberg::int32 index = 0;
+    auto found = std::find_if (changes.queues.begin(), changes.queues.end(), [id] (const auto& q) { return q.id == id; });
+    auto* queue = found != changes.queues.end() ? &*found : changes.addParameterData (id, index);
+    queue->addPoint (offset, value, index);
 }
 
 /** Runs one block and keeps what every channel of both buses gave. */
@@ -110,9 +122,11 @@ TEST (Vst3RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
 
 TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
 {
-    // One block of `length` samples, with notes struck inside its later parts, against
-    // the same notes in blocks of the announced length; then a few ordinary blocks, so
-    // that what the long block left behind is heard too.
+    // One block of `length` samples, with notes struck and parameters moved inside its
+    // later parts, against the same in blocks of the announced length; then a few
+    // ordinary blocks, so that what the long block left behind is heard too. A parameter
+    // takes the last of its points in each block of the announced length; the stand-in
+    // for controller 7 reaches the organ as the controller, at its sample.
     struct Case { int announced, length; };
     const Case cases[] = { { 512, 1024 }, { 512, 4096 }, { 512, 16384 }, { 64, 1001 } };
 
@@ -132,6 +146,15 @@ TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
             Vst3Direct::Processing processing (instance.component);
             auto& kept = inPieces ? pieces : whole;
 
+            const auto volume = parameterId (*instance.controller, "sld_Volume");
+            const auto percussion = parameterId (*instance.controller, "btn_TabPercussion");
+            const auto controller7 = instance.standIn (0, 7);
+            struct Point { Vst::ParamID id; int offset; double value; };
+            const Point points[] = {
+                { volume, c.announced + 5, 0.4 },        { volume, c.length * 3 / 4, 0.25 },
+                { percussion, c.length / 2 - 1, 1.0 },   { controller7, c.length - c.announced / 2, 0.9 },
+            };
+
             for (int start = 0; start < c.length; start += inPieces ? c.announced : c.length)
             {
                 const int numSamples = inPieces ? std::min (c.announced, c.length - start) : c.length;
@@ -139,7 +162,11 @@ TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
                 for (size_t n = 0; n < std::size (notesAt); ++n)
                     if (notesAt[n] >= start && notesAt[n] < start + numSamples)
                         notes.addNoteOn (0, pitches[n], notesAt[n] - start);
-                runAndKeep (processing, numSamples, &notes, nullptr, kept);
+                Vst3Direct::ParameterChanges changes;
+                for (const auto& point : points)
+                    if (point.offset >= start && point.offset < start + numSamples)
+                        addPoint (changes, point.id, point.offset - start, point.value);
+                runAndKeep (processing, numSamples, &notes, &changes, kept);
             }
             for (int b = 0; b < 8; ++b)
                 runAndKeep (processing, c.announced, nullptr, nullptr, kept);
@@ -152,5 +179,53 @@ TEST (Vst3LongBlock, ABlockLongerThanAnnouncedPlaysAsBlocksOfTheAnnouncedLength)
             EXPECT_TRUE (whole[ch] == pieces[ch]) << "largest difference " << rendered::maxDifference (whole[ch], pieces[ch], 0, whole[ch].size());
             EXPECT_GT (rendered::peak (whole[ch], (size_t) c.length - 1, whole[ch].size()), 0.01f) << "the notes sound on after the long block";
         }
+    }
+}
+
+TEST (Vst3RateChange, ARateTheOrganCannotPlayIsRefusedAndNoRatePassesFullScale)
+{
+    // A host that goes on after its set-up was refused activates the instance and plays
+    // it anyway, which then keeps the set-up it had (the framework's first, 44.1 kHz).
+    // A wide chord on both manuals and the pedal, on the organ as it starts, stays below
+    // full scale at every rate, as it does at 44.1 kHz (it peaked at +38 dBFS at 1 Hz).
+    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case { double rate; bool accepted; };
+    const Case cases[] = {
+        { 1.0, false },      { 100.0, false },   { 4000.0, false },    { 7999.0, false },
+        { 0.0, false },      { -44100.0, false }, { notANumber, false }, { infinity, false },
+        { 8000.0, true },    { 11025.0, true },  { 44100.0, true },    { 384000.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz");
+        const HangWatchdog watchdog ("a rate the organ cannot play");
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+        Vst3Direct::Processing processing (instance.component);
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, c.rate };
+        EXPECT_EQ (instance.processor->setupProcessing (setup), c.accepted ? Steinberg::kResultOk : Steinberg::kResultFalse);
+        ASSERT_EQ (instance.component->setActive (true), Steinberg::kResultOk);
+        instance.processor->setProcessing (true);
+
+        Vst3Direct::EventList chord;
+        for (int pitch : { 60, 64, 67, 70, 72, 76, 79, 84 })
+            chord.addNoteOn (0, pitch, 0);
+        for (int pitch : { 48, 52, 55, 58 })
+            chord.addNoteOn (1, pitch, 0);
+        chord.addNoteOn (2, 36, 0);
+
+        float peak = 0.0f;
+        for (int block = 0; block < 200; ++block)
+        {
+            ASSERT_EQ (processing.run (512, block == 0 ? &chord : nullptr, nullptr), Steinberg::kResultTrue);
+            peak = std::max (peak, processing.peakOfAllChannels());
+        }
+        EXPECT_GT (peak, 0.01f) << "nothing sounded";
+        EXPECT_LE (peak, 1.0f) << "past full scale";
+        instance.processor->setProcessing (false);
+        instance.component->setActive (false);
     }
 }

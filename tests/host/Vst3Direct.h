@@ -84,6 +84,17 @@ struct EventList final : StackObject<Vst::IEventList>
         events.push_back (e);
     }
 
+    void addNoteOff (int channel0, int pitch, int offset)
+    {
+        Vst::Event e {};
+        e.sampleOffset = offset;
+        e.type = Vst::Event::kNoteOffEvent;
+        e.noteOff.channel = (Steinberg::int16) channel0;
+        e.noteOff.pitch = (Steinberg::int16) pitch;
+        e.noteOff.noteId = -1;
+        events.push_back (e);
+    }
+
     /** A system-exclusive event; the bytes are those between F0 and F7, as a host
         sends them. They must outlive the block. */
     void addSysEx (const std::vector<Steinberg::uint8>& payload, int offset)
@@ -241,10 +252,17 @@ struct Processing
         the buffers are reused: a block of the same size asks the heap for nothing. */
     Steinberg::tresult run (int numSamples, EventList* events, ParameterChanges* changes, float fill = 0.0f)
     {
-        left.assign ((size_t) numSamples, fill);
-        right.assign ((size_t) numSamples, fill);
-        dryLeft.assign ((size_t) numSamples, fill);
-        dryRight.assign ((size_t) numSamples, fill);
+        return runClaiming (numSamples, numSamples, events, changes, fill);
+    }
+
+    /** run() with buffers of `bufferLength` samples that the block claims to be
+        `numSamples` long, as a faulty host may send it. */
+    Steinberg::tresult runClaiming (int numSamples, int bufferLength, EventList* events, ParameterChanges* changes, float fill = 0.0f)
+    {
+        left.assign ((size_t) bufferLength, fill);
+        right.assign ((size_t) bufferLength, fill);
+        dryLeft.assign ((size_t) bufferLength, fill);
+        dryRight.assign ((size_t) bufferLength, fill);
         float* mainChannels[] = { left.data(), right.data() };
         float* dryChannels[] = { dryLeft.data(), dryRight.data() };
 

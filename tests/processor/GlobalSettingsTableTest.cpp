@@ -95,9 +95,9 @@ TEST (GlobalSettingsTable, EveryAppliedKeyReachesItsEffectWhenStoredAndAtTheNext
         { "SendCCsnapshot", "1", [&] (auto& p) { return flag (p.sendControllerSnapshot); }, "off", "on", "on" },
         // Switched by the editor through its own operation; the stored value counts at start.
         { "SessionRecorder", "1", [&] (auto& p) { return flag (p.sessionRecorderOn); }, "off", "off", "on" },
-        // On with no script file: a script that was never saved was running, and it comes
-        // with the organ's state; until a state says otherwise the switch stays on.
-        { "MidiProcessor_Enable", "1", [&] (auto& p) { return flag (p.scriptProcessorEnabled); }, "off", "on", "on" },
+        // On with no script file: a script that was never saved was running. It comes with
+        // the organ's state, and the switch is on again only once it runs.
+        { "MidiProcessor_Enable", "1", [&] (auto& p) { return flag (p.scriptProcessorEnabled); }, "off", "on", "off" },
         { "AudioPlayer_MMC", "0", [&] (auto& p) { return flag (p.audioPlayerMmc); }, "on", "off", "off" },
         { "AudioPlayer_AutoPlay", "0", [&] (auto& p) { return flag (p.audioPlayer->autoPlay); }, "on", "off", "off" },
         { "GlobalTuning", "16",

@@ -120,3 +120,49 @@ TEST (LongBlock, ABlockLongerThanPreparedPlaysAsBlocksOfThePreparedLength)
         }
     }
 }
+
+TEST (LongBlock, ABlockCrowdedPastAPiecesRoomPlaysEveryEventAtItsSample)
+{
+    // 16,000 events in a block of 4,096 samples after preparing for 512: 12,000 of them
+    // within 100 samples, more than a piece of 512 can hold, and 2,000 on the block's
+    // last sample, the notes of each struck and let go again and again with the last
+    // ones held. Played whole, the block sounds as the same events in blocks of 512.
+    constexpr int prepared = 512, length = 4096;
+    const auto eventsOfBlock = [] (int blockStart, int numSamples)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 16000; ++i)
+        {
+            const int position = i < 12000 ? 300 + i / 120 : i < 14000 ? (i * 7) % length : length - 1;
+            const int note = 36 + (i / 2) % 61;
+            const bool on = i % 2 == 0 || i >= 15990;
+            if (position >= blockStart && position < blockStart + numSamples)
+                midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note),
+                               position - blockStart);
+        }
+        return midi;
+    };
+
+    std::vector<float> whole, pieces;
+    for (const bool inPreparedBlocks : { false, true })
+    {
+        CleanSettingsFolder clean;
+        PluginProjectAudioProcessor p;
+        p.setRateAndBufferSizeDetails (44100.0, prepared);
+        p.prepareToPlay (44100.0, prepared);
+        auto& kept = inPreparedBlocks ? pieces : whole;
+        const int step = inPreparedBlocks ? prepared : length;
+        for (int start = 0, numSamples = step; start < length + 8 * prepared; start += numSamples)
+        {
+            numSamples = start < length ? step : prepared;
+            juce::AudioBuffer<float> buffer (2, numSamples);
+            auto midi = start < length ? eventsOfBlock (start, numSamples) : juce::MidiBuffer();
+            p.processBlock (buffer, midi);
+            kept.insert (kept.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
+        }
+    }
+
+    ASSERT_EQ (whole.size(), pieces.size());
+    EXPECT_TRUE (whole == pieces) << "largest difference " << rendered::maxDifference (whole, pieces, 0, whole.size());
+    EXPECT_GT (rendered::peak (whole, (size_t) length, whole.size()), 0.01f) << "the held notes do not sound";
+}

@@ -146,3 +146,43 @@ TEST (RateChange, EveryBlockSizeAfterAnyRateChangePlaysAtTheNewRate)
         }
     }
 }
+
+TEST (RateChange, ARateTheOrganCannotPlayLeavesItSilentUntilOneItCan)
+{
+    // Prepared for a rate below the lowest it plays, the organ's filters and time
+    // constants left their range (at 1 Hz the dry organ peaked at +38 dBFS). Played loud
+    // there (every drawbar out, a wide chord), it stays silent instead; prepared at a
+    // rate it plays, it plays in tune.
+    for (const double rate : { 1.0, 100.0, 4000.0, 7999.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        const HangWatchdog watchdog ("a rate the organ cannot play");
+        CleanSettingsFolder clean;
+        PluginProjectAudioProcessor p;
+        for (int d = 1; d <= 9; ++d)
+            for (const char* set : { "sld_db_up_a", "sld_db_up_b" })
+                parameterOf (p, (juce::String (set) + juce::String (d)).toRawUTF8()).setValueNotifyingHost (1.0f);
+
+        p.setRateAndBufferSizeDetails (rate, 512);
+        p.prepareToPlay (rate, 512);
+        GuardedBlock block (512);
+        float peak = 0.0f;
+        for (int b = 0; b < 50; ++b)
+        {
+            juce::MidiBuffer midi;
+            for (int note : { 48, 55, 60, 64, 67, 72, 76, 79 })
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            p.processBlock (block.buffer(), midi);
+            for (int ch = 0; ch < 4; ++ch)
+                peak = std::max (peak, block.buffer().getMagnitude (ch, 0, 512));
+        }
+        EXPECT_EQ (peak, 0.0f);
+        EXPECT_TRUE (block.guardsIntact());
+
+        registerEightFootOnly (p);
+        const auto take = playA4 (p, 44100.0, 512, 0.35);
+        EXPECT_TRUE (take.finite);
+        EXPECT_NEAR (pitchOf (take, 44100.0), 440.0, 3.0);
+    }
+}

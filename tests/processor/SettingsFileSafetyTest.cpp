@@ -3,6 +3,8 @@
 // settings file moved aside and reported) rather than crash or hang the host.
 
 #include "ProcessorSupport.h"
+#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/ScriptSwitch.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "core/files/UserFiles.h"
@@ -139,14 +141,31 @@ TEST (SettingsFileSafety, AScriptPathThatLeadsToADeviceIsNotReadAtStart)
     ASSERT_TRUE (folder.createDirectory());
     const auto link = folder.getChildFile ("endless.js");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
-    {
-        PluginProjectAudioProcessor first;
-        first.setGlobalSetting ("MidiProcessor_Enable", "1");
-        first.setGlobalSetting ("MidiProcessor_Script", juce::URL (link).toString (false));
-    }
 
-    PluginProjectAudioProcessor p;   // would read /dev/zero until memory runs out
-    EXPECT_FALSE (p.scriptProcessorEnabled.load());
-    EXPECT_EQ (p.getGlobalSetting ("MidiProcessor_Enable", "0"), juce::String ("0"));
-    EXPECT_TRUE (plays (p));
+    // The standalone program runs the stored script at its start; a plug-in runs it when
+    // a state saved before the switch went into the state comes (see ScriptSwitch).
+    for (const bool standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "the standalone program's start" : "a plug-in given an older state");
+        juce::MemoryBlock olderState;
+        {
+            PluginProjectAudioProcessor first;
+            first.setGlobalSetting ("MidiProcessor_Enable", "1");
+            first.setGlobalSetting ("MidiProcessor_Script", juce::URL (link).toString (false));
+            auto document = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (stateOf (first).getData()) + 8));
+            document->removeChildElement (document->getChildByName (ScriptSwitch::tagName), true);
+            juce::AudioProcessor::copyXmlToBinary (*document, olderState);
+        }
+
+        juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                 : juce::AudioProcessor::wrapperType_Undefined);
+        PluginProjectAudioProcessor p;   // would read /dev/zero until memory runs out
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        restore (p, olderState);
+        EXPECT_FALSE (p.scriptProcessorEnabled.load());
+        EXPECT_TRUE (p.scriptProcessor->getConsoleText().contains ("could not be loaded")) << p.scriptProcessor->getConsoleText();
+        // The standalone program's own start gives up the script for good.
+        EXPECT_EQ (p.getGlobalSetting ("MidiProcessor_Enable", "0"), juce::String (standalone ? "0" : "1"));
+        EXPECT_TRUE (plays (p));
+    }
 }

@@ -9,14 +9,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C"
@@ -34,10 +38,10 @@ namespace
     thread_local bool onAudioThread = false;
     thread_local bool recording = false;
 
-    std::atomic<std::uint64_t> allocationCount { 0 }, freeCount { 0 }, blockingCount { 0 }, lockCount { 0 };
+    std::atomic<std::uint64_t> allocationCount { 0 }, freeCount { 0 }, blockingCount { 0 }, lockCount { 0 }, fileCount { 0 };
 
-    // A few traces of each kind: allocations, frees, waits and locks taken.
-    constexpr int numKinds = 4, maxTraces = 3, maxFrames = 24;
+    // A few traces of each kind: allocations, frees, waits, locks taken and files.
+    constexpr int numKinds = 5, maxTraces = 3, maxFrames = 24;
     struct Trace { const char* what; int depth; void* frames[maxFrames]; };
     Trace traces[numKinds][maxTraces];
     std::atomic<int> numTraces[numKinds] {};
@@ -93,6 +97,15 @@ namespace
         }
     }
 
+    void countFile (const char* what) noexcept
+    {
+        if (onAudioThread && ! recording)
+        {
+            fileCount.fetch_add (1, std::memory_order_relaxed);
+            keepTrace (4, what);
+        }
+    }
+
     template <typename Function>
     Function next (const char* name) noexcept
     {
@@ -115,6 +128,18 @@ namespace
         int (*yield)() = next<int (*)()> ("sched_yield");
         int (*nanoSleep) (const timespec*, timespec*) = next<int (*) (const timespec*, timespec*)> ("nanosleep");
         int (*microSleep) (useconds_t) = next<int (*) (useconds_t)> ("usleep");
+        int (*open) (const char*, int, ...) = next<int (*) (const char*, int, ...)> ("open");
+        int (*open64) (const char*, int, ...) = next<int (*) (const char*, int, ...)> ("open64");
+        int (*openat) (int, const char*, int, ...) = next<int (*) (int, const char*, int, ...)> ("openat");
+        int (*openat64) (int, const char*, int, ...) = next<int (*) (int, const char*, int, ...)> ("openat64");
+        FILE* (*fopen) (const char*, const char*) = next<FILE* (*) (const char*, const char*)> ("fopen");
+        FILE* (*fopen64) (const char*, const char*) = next<FILE* (*) (const char*, const char*)> ("fopen64");
+        int (*stat) (const char*, struct stat*) = next<int (*) (const char*, struct stat*)> ("stat");
+        int (*stat64) (const char*, struct stat64*) = next<int (*) (const char*, struct stat64*)> ("stat64");
+        int (*lstat) (const char*, struct stat*) = next<int (*) (const char*, struct stat*)> ("lstat");
+        int (*lstat64) (const char*, struct stat64*) = next<int (*) (const char*, struct stat64*)> ("lstat64");
+        int (*access) (const char*, int) = next<int (*) (const char*, int)> ("access");
+        DIR* (*opendir) (const char*) = next<DIR* (*) (const char*)> ("opendir");
     };
 
     const Originals& originals() noexcept
@@ -262,6 +287,95 @@ extern "C"
         countBlocking ("usleep");
         return originals().microSleep (microseconds);
     }
+
+    // Files: every way in counts, whatever it finds.
+    int open (const char* path, int flags, ...)
+    {
+        countFile ("open");
+        va_list args;
+        va_start (args, flags);
+        const auto mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg (args, mode_t) : (mode_t) 0;
+        va_end (args);
+        return originals().open (path, flags, mode);
+    }
+
+    int open64 (const char* path, int flags, ...)
+    {
+        countFile ("open64");
+        va_list args;
+        va_start (args, flags);
+        const auto mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg (args, mode_t) : (mode_t) 0;
+        va_end (args);
+        return originals().open64 (path, flags, mode);
+    }
+
+    int openat (int folder, const char* path, int flags, ...)
+    {
+        countFile ("openat");
+        va_list args;
+        va_start (args, flags);
+        const auto mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg (args, mode_t) : (mode_t) 0;
+        va_end (args);
+        return originals().openat (folder, path, flags, mode);
+    }
+
+    int openat64 (int folder, const char* path, int flags, ...)
+    {
+        countFile ("openat64");
+        va_list args;
+        va_start (args, flags);
+        const auto mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg (args, mode_t) : (mode_t) 0;
+        va_end (args);
+        return originals().openat64 (folder, path, flags, mode);
+    }
+
+    FILE* fopen (const char* path, const char* mode)
+    {
+        countFile ("fopen");
+        return originals().fopen (path, mode);
+    }
+
+    FILE* fopen64 (const char* path, const char* mode)
+    {
+        countFile ("fopen64");
+        return originals().fopen64 (path, mode);
+    }
+
+    int stat (const char* path, struct stat* result) noexcept
+    {
+        countFile ("stat");
+        return originals().stat (path, result);
+    }
+
+    int stat64 (const char* path, struct stat64* result) noexcept
+    {
+        countFile ("stat64");
+        return originals().stat64 (path, result);
+    }
+
+    int lstat (const char* path, struct stat* result) noexcept
+    {
+        countFile ("lstat");
+        return originals().lstat (path, result);
+    }
+
+    int lstat64 (const char* path, struct stat64* result) noexcept
+    {
+        countFile ("lstat64");
+        return originals().lstat64 (path, result);
+    }
+
+    int access (const char* path, int mode) noexcept
+    {
+        countFile ("access");
+        return originals().access (path, mode);
+    }
+
+    DIR* opendir (const char* path)
+    {
+        countFile ("opendir");
+        return originals().opendir (path);
+    }
 }
 
 //==============================================================================
@@ -274,7 +388,7 @@ namespace AudioThreadGuard
 
     Counts counts() noexcept
     {
-        return { allocationCount.load(), freeCount.load(), blockingCount.load(), lockCount.load() };
+        return { allocationCount.load(), freeCount.load(), blockingCount.load(), lockCount.load(), fileCount.load() };
     }
 
     void resetCounts() noexcept
@@ -283,6 +397,7 @@ namespace AudioThreadGuard
         freeCount = 0;
         blockingCount = 0;
         lockCount = 0;
+        fileCount = 0;
         for (auto& n : numTraces)
             n = 0;
     }

@@ -8,7 +8,8 @@
     The test program replaces the C allocator (malloc and its family, which operator new
     and JUCE's heap blocks both end in) and the blocking calls of the thread library
     (mutex and rwlock locks, condition and semaphore waits, sleeps and yields, the last of
-    which is how a juce::SpinLock waits). While a thread holds an AudioThreadGuard::Scope
+    which is how a juce::SpinLock waits), and the C library's entry points to files (open,
+    fopen, stat, access, opendir and their kin). While a thread holds an AudioThreadGuard::Scope
     every such call on it is counted, and the first few of each kind keep a stack trace.
     A mutex or rwlock lock is tried first: one that is free is counted as taken, one held
     by another thread as a wait. Try-locks and calls on other threads are not counted.
@@ -23,6 +24,8 @@ namespace AudioThreadGuard
         std::uint64_t blockingCalls = 0;
         /** Mutexes and rwlocks taken while free: no wait this time, but one is possible. */
         std::uint64_t locksTaken = 0;
+        /** Files opened, looked up or listed. */
+        std::uint64_t fileCalls = 0;
     };
 
     /** Marks the calling thread as the audio thread for its lifetime. */

@@ -81,6 +81,12 @@ public:
         events.addEvent (message, (numEvents++ * 7) % buffer.getNumSamples());
     }
 
+    /** An event for the next block at a sample of it. */
+    void addAt (const juce::MidiMessage& message, int position)
+    {
+        events.addEvent (message, position);
+    }
+
     void setParameter (const char* id, float normalised)
     {
         processor->getParameters()[findControlIndex (id)]->setValueNotifyingHost (normalised);
@@ -470,6 +476,7 @@ void expectNothingCounted (const HostedProcessor& host)
     EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 
     // The only lock the audio thread takes is the framework's listener lock of a host
     // parameter that a controller moved: one per notification, and there were some.
@@ -527,6 +534,17 @@ TEST (AudioThreadGuard, CountsWhatTheMarkedThreadAsksFor)
     counts = AudioThreadGuard::counts();
     EXPECT_GE (counts.blockingCalls, 1u);
     EXPECT_EQ (counts.locksTaken, 0u);
+
+    // A look at the file system counts, found or not.
+    AudioThreadGuard::resetCounts();
+    EXPECT_TRUE (juce::File ("/").isDirectory());
+    EXPECT_EQ (AudioThreadGuard::counts().fileCalls, 0u);
+    {
+        const AudioThreadGuard::Scope audioThread;
+        sink = (void*) (juce::File ("/").isDirectory() ? 1 : 0);
+        sink = (void*) (juce::File ("/no/such/file").exists() ? 1 : 0);
+    }
+    EXPECT_GE (AudioThreadGuard::counts().fileCalls, 2u);
     AudioThreadGuard::resetCounts();
 }
 
@@ -561,6 +579,33 @@ TEST (RealtimeSafety, SessionInBlocksLongerThanPreparedNeitherAllocatesNorWaits)
     playOtherSources (host);
     EXPECT_GT (host.peak, 0.0f);
     expectNothingCounted (host);
+}
+
+TEST (RealtimeSafety, BlocksLongerThanPreparedCrowdedWithEventsNeitherAllocateNorWait)
+{
+    // Blocks of 4,096 samples after a preparation for 512, each with 16,000 events: more
+    // than a piece's room, 12,000 of them within 100 samples, so that a piece ends early
+    // and the next one takes the rest.
+    HostedProcessor host (44100.0, 4096, 2, 512);
+    AudioThreadGuard::resetCounts();
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int i = 0; i < 16000; ++i)
+        {
+            const int note = 36 + (i / 2) % 61;
+            host.addAt (i % 2 == 0 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note),
+                        i < 12000 ? 300 + i / 120 : (i * 7) % 4096);
+        }
+        host.runBlocks (1);
+    }
+    host.add (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    host.runBlocks (4);
+
+    EXPECT_GT (host.peak, 0.0f);
+    const auto counts = AudioThreadGuard::counts();
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 }
 
 TEST (RealtimeSafety, TheCrashLogIsWrittenWithoutTheHeapOrALock)

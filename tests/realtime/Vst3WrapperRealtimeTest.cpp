@@ -74,40 +74,64 @@ TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocate
 
 TEST (RealtimeSafety, Vst3BlockLongerThanAnnouncedNeitherAllocatesNorWaits)
 {
-    // Announced 512, handed 4,096 with notes in its later parts: the wrapper plays it in
-    // pieces of 512 with the room it made at set-up.
-    Vst3Direct::DirectInstance instance;
-    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
-    constexpr int announced = 512, longBlock = 4096;
-    ASSERT_TRUE (instance.start (44100.0, announced));
-    Vst3Direct::Processing processing (instance.component);
-    for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
-        channel->reserve (longBlock);   // the host's own buffers, made beforehand
+    // Announced 512, handed 4,096: the wrapper plays it in pieces of 512, each with the
+    // room it made at set-up for a block's events. With notes in its later parts; and
+    // with 6,000 events, more than that room holds, but no more in each piece than a
+    // block of 512 may carry.
+    constexpr int announced = 512, longBlock = 4096, manyEvents = 6000;
 
-    Vst3Direct::EventList notes;
-    notes.addNoteOn (0, 60, 100);
-    notes.addNoteOn (0, 64, announced + 7);
-    notes.addNoteOn (1, 48, longBlock - 1);
+    Vst3Direct::EventList fewNotes;
+    fewNotes.addNoteOn (0, 60, 100);
+    fewNotes.addNoteOn (0, 64, announced + 7);
+    fewNotes.addNoteOn (1, 48, longBlock - 1);
 
-    Steinberg::tresult result = Steinberg::kResultFalse;
-    float peak = 0.0f;
-    AudioThreadGuard::Counts counts;
-    AudioThreadGuard::resetCounts();
-    std::thread audio ([&]
+    // Keys struck and let go across the block, the last ones held.
+    Vst3Direct::EventList crowded;
+    for (int i = 0; i < manyEvents; ++i)
     {
-        const AudioThreadGuard::Scope audioThread;
-        result = processing.run (longBlock, &notes, nullptr);
-        peak = processing.peak();
-        for (int block = 0; block < 4; ++block)
-            processing.run (announced, nullptr, nullptr);
-        counts = AudioThreadGuard::counts();
-    });
-    audio.join();
+        const int offset = (int) ((long long) i * longBlock / manyEvents);
+        const int pitch = 48 + (i / 2) % 36;
+        if (i % 2 == 1 && i < manyEvents - 8)
+            crowded.addNoteOff (0, pitch, offset);
+        else
+            crowded.addNoteOn (0, pitch, offset);
+    }
 
-    EXPECT_EQ (result, Steinberg::kResultTrue);
-    EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
-    EXPECT_LT (peak, 1.0e9f);
-    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
-    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
-    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    struct Case { const char* what; Vst3Direct::EventList* events; };
+    const Case cases[] = { { "three notes", &fewNotes }, { "6,000 events", &crowded } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Vst3Direct::DirectInstance instance;
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+        ASSERT_TRUE (instance.start (44100.0, announced));
+        Vst3Direct::Processing processing (instance.component);
+        for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+            channel->reserve (longBlock);   // the host's own buffers, made beforehand
+
+        Steinberg::tresult result = Steinberg::kResultFalse;
+        float peak = 0.0f;
+        AudioThreadGuard::Counts counts;
+        AudioThreadGuard::resetCounts();
+        std::thread audio ([&]
+        {
+            const AudioThreadGuard::Scope audioThread;
+            result = processing.run (longBlock, c.events, nullptr);
+            peak = processing.peak();
+            for (int block = 0; block < 4; ++block)
+            {
+                processing.run (announced, nullptr, nullptr);
+                peak = std::max (peak, processing.peak());
+            }
+            counts = AudioThreadGuard::counts();
+        });
+        audio.join();
+
+        EXPECT_EQ (result, Steinberg::kResultTrue);
+        EXPECT_GT (peak, 0.01f) << "the notes never reached the organ";
+        EXPECT_LT (peak, 1.0e9f);
+        EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    }
 }

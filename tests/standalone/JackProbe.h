@@ -96,6 +96,10 @@ public:
         return waitFor ([this, end] { return periods.load() >= end; }, periodsBound) ? takePeak() : -1.0f;
     }
 
+    /** Changes the server's period while it runs, as jack_bufsize does. */
+    bool setBufferSize (int frames) { return jack_set_buffer_size (client, (jack_nframes_t) frames) == 0; }
+    int getBufferSize() const { return (int) jack_get_buffer_size (client); }
+
     /** The server's frame clock now. */
     jack_nframes_t frameTime() const { return jack_frame_time (client); }
 

@@ -1,7 +1,9 @@
 // The standalone program's holder and window in this process, on a real JACK server (the
 // dummy driver, under a private name), with a probe client of the test's own: a server
 // that goes away is told in the window and a new choice of output plays again; JACK MIDI
-// sounds at the frames it was sent at, also across periods the audio device missed.
+// sounds at the frames it was sent at, also across periods the audio device missed and
+// after the server's period grew (which the settings page shows); the device lists offer
+// only clients with audio ports, never the organ's own MIDI port.
 
 #include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
@@ -17,9 +19,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <vector>
 
 using ProgramRunner::JackServer;
 
@@ -120,6 +124,135 @@ juce::File freshFolder (const char* name)
     folder.createDirectory();
     return folder;
 }
+
+/** The holder in this process, playing through a JACK server of its own at a period,
+    with the probe's MIDI output connected to the organ's port. At the tempo set here a
+    tick of the session recording is one sample at 48 kHz: the recording tells the
+    sample each event reached the organ at. */
+struct TimedJackRig
+{
+    explicit TimedJackRig (int periodSize)
+        : server (sampleRate, periodSize),
+          environment (server.getName()),
+          folder (freshFolder ("standalone-jack-timing")),
+          settings (folder.getChildFile ("ZW6-II.settings"), QvoStandalone::StandaloneFilterApp::createSettingsOptions()),
+          holder (&settings, false),
+          organ (dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor()))
+    {
+        if (! server.isRunning() || organ == nullptr)
+            return;
+
+        // The tempo takes effect when a device starts.
+        auto& devices = holder.getDeviceManager();
+        devices.closeAudioDevice();
+        organ->sessionRecorder->tempo = 6000.0;
+        chooseJackOutput (devices, periodSize);
+        if (! playsThroughJack (devices) || devices.getCurrentAudioDevice()->getCurrentSampleRate() != (double) sampleRate)
+            return;
+
+        probe.emplace (server.getName());
+        ready = probe->isActive()
+             && MessagePump::until ([this] { return probe->hasPort (midiPort); })
+             && probe->connect (probe->fullName ("midi_out").toRawUTF8(), midiPort);
+    }
+
+    ~TimedJackRig()
+    {
+        holder.getDeviceManager().closeAudioDevice();
+        probe.reset();
+        folder.deleteRecursively();
+    }
+
+    bool frameReached (jack_nframes_t frame) const { return (int32_t) (probe->frameTime() - frame) >= 0; }
+
+    JackServer server;
+    const JackEnvironment environment;
+    juce::File folder;
+    juce::PropertiesFile settings;
+    QvoStandalone::StandalonePluginHolder holder;
+    PluginProjectAudioProcessor* organ = nullptr;
+    std::optional<JackProbe> probe;
+    bool ready = false;
+};
+
+/** Where the recording holds the notes of one run, and what the run met. */
+struct HeardNotes
+{
+    int irregularPeriods = 0, probeIrregularPeriods = 0, xruns = 0;
+    std::map<int, double> atSample;   // note (from the first) -> recorded sample
+    bool completed = false;           // the server's clock reached each frame waited for
+};
+
+/** Sends notes at the frames `offsets` after a start a second ahead, waits until the last
+    has reached the organ (a period after its own) and reads the recording. `meanwhile`
+    runs once the frame `meanwhileAfter` past the start has come. One run, whatever the
+    machine's load: what a late period may change, the checks allow for. */
+HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offsets, int periodSize,
+                                const std::function<void()>& meanwhile = {}, int meanwhileAfter = 0)
+{
+    auto& devices = rig.holder.getDeviceManager();
+    HeardNotes heard;
+    constexpr int firstNote = 40;
+    const auto irregularBefore = rig.holder.getIrregularJackPeriods();
+    const auto probeIrregularBefore = rig.probe->getIrregularPeriods();
+    const auto xrunsBefore = devices.getXRunCount();
+    rig.organ->sessionRecorderOn = true;
+    rig.organ->setSessionRecorderEnabled (true);
+
+    const auto start = rig.probe->frameTime() + (jack_nframes_t) sampleRate;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        rig.probe->sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (firstNote + (int) i), 100);
+
+    if (meanwhile)
+    {
+        if (! MessagePump::until ([&] { return rig.frameReached (start + (jack_nframes_t) meanwhileAfter); }, 30000))
+            return heard;
+        meanwhile();
+    }
+
+    const auto last = start + (jack_nframes_t) offsets.back();
+    if (! MessagePump::until ([&] { return rig.frameReached (last + 4 * (jack_nframes_t) periodSize); }, 30000))
+        return heard;
+
+    const auto& sequence = rig.organ->sessionRecorder->getSequence();
+    for (int e = 0; e < sequence.getNumEvents(); ++e)
+        if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
+            heard.atSample[m.getNoteNumber() - firstNote] = m.getTimeStamp();
+
+    heard.irregularPeriods = rig.holder.getIrregularJackPeriods() - irregularBefore;
+    heard.probeIrregularPeriods = rig.probe->getIrregularPeriods() - probeIrregularBefore;
+    heard.xruns = devices.getXRunCount() - xrunsBefore;
+    heard.completed = true;
+    return heard;
+}
+
+/** A period the probe or the organ's port missed loses its notes (JACK keeps no MIDI for
+    a client that did not run): every note heard was sent, and at least `atLeast` came.
+    Each is heard at its frame, measured from the note heard soonest after its own: to
+    the sample when no period was late, for the organ and for the probe. A callback that
+    runs late on a machine busy with other work leaves its period's start uncertain
+    until the next one: it holds its notes back by at most a period, and a period the
+    probe read late writes its notes a period off, so then each note lies within
+    `lateBound` frames. */
+void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, const std::vector<int>& offsets,
+                          size_t atLeast, int lateBound)
+{
+    ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
+    for (const auto& [index, sample] : heard.atSample)
+        EXPECT_EQ (rig.probe->stateOf (index), JackProbe::sent) << "note " << index << " heard but not sent";
+    ASSERT_GE (heard.atSample.size(), atLeast);
+
+    double reference = std::numeric_limits<double>::max();
+    for (const auto& [index, sample] : heard.atSample)
+        reference = std::min (reference, sample - offsets[(size_t) index]);
+
+    const bool noPeriodLate = heard.irregularPeriods == 0 && heard.probeIrregularPeriods == 0;
+    const double bound = noPeriodLate ? 0.0 : (double) lateBound;
+    for (const auto& [index, sample] : heard.atSample)
+        EXPECT_LE (sample - offsets[(size_t) index] - reference, bound)
+            << "note " << index << " (sent at offset " << offsets[(size_t) index] << "), with " << heard.irregularPeriods
+            << " late periods of the organ and " << heard.probeIrregularPeriods << " of the probe";
+}
 } // namespace
 
 TEST (StandaloneJackDevice, AServerThatGoesAwayIsToldAndANewChoiceOfOutputPlaysAgain)
@@ -198,94 +331,122 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     ignoreXErrors();
     // Long periods: a machine busy with other work makes fewer of them late.
     constexpr int period = 1024;
+    TimedJackRig rig (period);
+    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+
+    // Notes 1.5 s apart, then at odd distances within and across periods; between the
+    // third and the fourth the audio device misses many periods: the organ's block waits
+    // for its lock, as a block that takes too long would.
+    const std::vector<int> offsets { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
+    constexpr int stallAfter = 120000, stalledPeriods = 16, firstAfterStall = 3;
+    bool stallEnded = false;
+    const auto stall = [&rig, &stallEnded]
+    {
+        const juce::ScopedLock stalled (rig.organ->getCallbackLock());
+        const auto stallStart = rig.probe->frameTime();
+        stallEnded = waitFor ([&] { return rig.frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
+    };
+    const auto heard = recordNotesAtFrames (rig, offsets, period, stall, stallAfter);
+    ASSERT_TRUE (stallEnded) << "the server's clock past " << stalledPeriods << " periods of the stall, in 30 s";
+    EXPECT_GT (heard.xruns, 0) << "the device missed no period";
+
+    // Notes came from both sides of the stall. A late period moves a note by a few
+    // periods at most: far less than the stall, which a recording that lost the missed
+    // periods would put between the notes before it and those after.
+    ASSERT_TRUE (! heard.atSample.empty() && heard.atSample.begin()->first < firstAfterStall
+                 && heard.atSample.rbegin()->first >= firstAfterStall)
+        << heard.atSample.size() << " notes heard";
+    expectAtTheirFrames (rig, heard, offsets, 4, 4 * period);
+}
+
+namespace
+{
+/** What the settings page shows as the audio buffer size. */
+juce::String bufferSizeShown (juce::Component& root)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&root); label != nullptr && label->getText() == "Audio buffer size:")
+        if (auto* choice = dynamic_cast<juce::ComboBox*> (label->getAttachedComponent()))
+            return choice->getText();
+
+    for (auto* child : root.getChildren())
+        if (const auto text = bufferSizeShown (*child); text.isNotEmpty())
+            return text;
+
+    return {};
+}
+} // namespace
+
+TEST (StandaloneJackDevice, APeriodThatGrowsWhileTheProgramPlaysIsShownAndKeepsEachEventAtItsFrame)
+{
+    // The server's period grows while the program plays (as jack_bufsize makes it): the
+    // settings page, open meanwhile, shows the length the device now plays; the organ,
+    // prepared for a shorter length, plays each period in pieces, and a note sounds at
+    // its own frame, not at one of the period's first piece.
+    ignoreXErrors();
+    constexpr int firstPeriod = 256, shownPeriod = 512, longPeriod = 2048;
+    TimedJackRig rig (firstPeriod);
+    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+
+    {
+        auto page = rig.holder.createSettingsComponent();
+        page->setSize (500, 550);
+        ASSERT_TRUE (MessagePump::drain (3));
+        EXPECT_TRUE (bufferSizeShown (*page).startsWith ("256 samples")) << bufferSizeShown (*page);
+
+        ASSERT_TRUE (rig.probe->setBufferSize (shownPeriod));
+        EXPECT_TRUE (MessagePump::until ([&page] { return bufferSizeShown (*page).startsWith ("512 samples"); }, 20000))
+            << "the page shows " << bufferSizeShown (*page);
+    }
+    ASSERT_TRUE (MessagePump::drain (3));
+
+    ASSERT_TRUE (rig.probe->setBufferSize (longPeriod));
+    ASSERT_EQ (rig.probe->getBufferSize(), longPeriod);
+    ASSERT_LT (rig.organ->getBlockSize(), longPeriod) << "the organ was prepared for the long period: no pieces to play";
+
+    // Notes inside the long periods, on both sides of the organ's prepared length, and
+    // across periods.
+    const std::vector<int> offsets { 0, 100, 300, 700, 1023, 2047, 2048 + 257, 5000, 5000 + 768, 9000 - 1 };
+    expectAtTheirFrames (rig, recordNotesAtFrames (rig, offsets, longPeriod), offsets, offsets.size() - 2, 2 * longPeriod);
+}
+
+TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNeverTheOrgansMidiPort)
+{
+    ignoreXErrors();
     JackServer server (sampleRate, period);
     ASSERT_TRUE (server.isRunning());
     const JackEnvironment environment (server.getName());
 
-    const auto folder = freshFolder ("standalone-jack-timing");
+    const auto folder = freshFolder ("standalone-jack-lists");
     juce::PropertiesFile settings (folder.getChildFile ("ZW6-II.settings"), QvoStandalone::StandaloneFilterApp::createSettingsOptions());
     QvoStandalone::StandalonePluginHolder holder (&settings, false);
-    auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor());
-    ASSERT_NE (organ, nullptr);
-
-    // At this tempo a tick of the recording is one sample at 48 kHz: the recording tells
-    // the sample each event reached the organ at. It takes effect when a device starts.
     auto& devices = holder.getDeviceManager();
-    devices.closeAudioDevice();
-    organ->sessionRecorder->tempo = 6000.0;
-    chooseJackOutput (devices, period);
+    chooseJackOutput (devices);
     ASSERT_TRUE (playsThroughJack (devices));
-    ASSERT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), (double) sampleRate);
 
+    // The probe has audio inputs and a MIDI output; the organ's own MIDI client has one
+    // MIDI input and nothing else.
     JackProbe probe (server.getName());
-    ASSERT_TRUE (probe.isActive());
+    ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
     ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort (midiPort); }));
-    ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), midiPort));
 
-    // Notes 1.5 s apart, then at odd distances within and across periods; between the
-    // third and the fourth the audio device misses many periods.
-    const int offsets[] = { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
-    constexpr int stallAfter = 120000, stalledPeriods = 24, firstAfterStall = 3;
-    const auto frameReached = [&probe] (jack_nframes_t frame) { return (int32_t) (probe.frameTime() - frame) >= 0; };
+    auto* type = devices.getCurrentDeviceTypeObject();
+    type->scanForDevices();
+    const auto outputs = type->getDeviceNames (false);
+    const auto inputs = type->getDeviceNames (true);
+    EXPECT_TRUE (outputs.contains ("system") && outputs.contains ("zw6-probe")) << outputs.joinIntoString (", ");
+    EXPECT_FALSE (outputs.contains ("ZW6-II MIDI")) << "the organ's own MIDI input is offered as an audio output";
+    EXPECT_TRUE (inputs.contains ("system")) << inputs.joinIntoString (", ");
+    EXPECT_FALSE (inputs.contains ("zw6-probe")) << "a client whose only output is MIDI is offered as an audio input";
 
-    const auto irregularBefore = holder.getIrregularJackPeriods();
-    const auto probeIrregularBefore = probe.getIrregularPeriods();
-    const auto xrunsBefore = devices.getXRunCount();
-    organ->sessionRecorderOn = true;
-    organ->setSessionRecorderEnabled (true);
-
-    const auto start = probe.frameTime() + (jack_nframes_t) sampleRate;
-    for (int i = 0; i < (int) std::size (offsets); ++i)
-        probe.sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (40 + i), 100);
-
-    // The organ's block waits for its lock, as a block that takes too long would.
-    ASSERT_TRUE (MessagePump::until ([&] { return frameReached (start + stallAfter); }, 30000)) << "the server's clock at the stall, in 30 s";
-    bool stallEnded = false;
-    {
-        const juce::ScopedLock stalled (organ->getCallbackLock());
-        const auto stallStart = probe.frameTime();
-        stallEnded = waitFor ([&] { return frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
-    }
-    ASSERT_TRUE (stallEnded) << "the server's clock past " << stalledPeriods << " periods of the stall, in 30 s";
-
-    // Each note reaches the organ one period after its own; the recording then holds it.
-    const auto last = start + (jack_nframes_t) offsets[std::size (offsets) - 1];
-    ASSERT_TRUE (MessagePump::until ([&] { return frameReached (last + 4 * period); }, 30000)) << "the server's clock past the last note, in 30 s";
-
-    std::map<int, double> heardAt;   // note -> recorded sample
-    const auto& sequence = organ->sessionRecorder->getSequence();
-    for (int e = 0; e < sequence.getNumEvents(); ++e)
-        if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
-            heardAt[m.getNoteNumber() - 40] = m.getTimeStamp();
-
-    const auto irregular = holder.getIrregularJackPeriods() - irregularBefore;
-    const auto probeIrregular = probe.getIrregularPeriods() - probeIrregularBefore;
-    EXPECT_GT (devices.getXRunCount() - xrunsBefore, 0) << "the device missed no period";
-
-    // A period the probe or the organ's port missed loses its notes (JACK keeps no MIDI
-    // for a client that did not run): every note heard was sent, and notes came from
-    // both sides of the stall.
-    for (const auto& [index, sample] : heardAt)
-        EXPECT_EQ (probe.stateOf (index), JackProbe::sent) << "note " << index << " heard but not sent";
-    ASSERT_TRUE (! heardAt.empty() && heardAt.begin()->first < firstAfterStall && heardAt.rbegin()->first >= firstAfterStall)
-        << heardAt.size() << " notes heard";
-
-    // Each note is heard at its frame, one period later. Measured from the note heard
-    // soonest after its frame: to the sample when no period was late, for the organ and
-    // for the probe. A late period holds its notes back by at most a period, and a
-    // period the probe read late writes its notes a period off: within a few periods,
-    // far less than the stall, which a recording that lost the missed periods would put
-    // between the notes before it and those after.
-    double reference = std::numeric_limits<double>::max();
-    for (const auto& [index, sample] : heardAt)
-        reference = std::min (reference, sample - offsets[index]);
-
-    const bool noPeriodLate = irregular == 0 && probeIrregular == 0;
-    const double bound = noPeriodLate ? 0.0 : 4.0 * period;
-    for (const auto& [index, sample] : heardAt)
-        EXPECT_LE (sample - offsets[index] - reference, bound)
-            << "note " << index << " (sent at offset " << offsets[index] << "), with " << irregular << " late periods of the organ and "
-            << probeIrregular << " of the probe";
+    // A setup that names the MIDI client (kept from an older version) opens no device
+    // that plays into it; the user's choice of an offered output plays again.
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = "ZW6-II MIDI";
+    EXPECT_TRUE (devices.setAudioDeviceSetup (setup, true).isNotEmpty()) << "a device was opened on a MIDI port";
+    EXPECT_FALSE (playsThroughJack (devices));
+    chooseJackOutput (devices);
+    EXPECT_TRUE (playsThroughJack (devices));
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, outputs[0]);
 
     devices.closeAudioDevice();
     folder.deleteRecursively();

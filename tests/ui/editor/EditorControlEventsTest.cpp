@@ -398,6 +398,49 @@ TEST (EditorControlEvents, TheScriptSwitchStaysOffWhenTheScriptDoesNothing)
     EXPECT_EQ (switches, 2);
 }
 
+TEST (EditorControlEvents, TheScriptSwitchShowsWhatActsAsProjectsAreOpened)
+{
+    freshSettings();
+
+    // Another instance ran a script never saved and quit: the global switch says on. The
+    // project it saved keeps the script, marked running, and its switch.
+    juce::MemoryBlock runningProject, quietProject;
+    {
+        PluginProjectAudioProcessor other;
+        other.getStateInformation (quietProject);
+        other.scriptProcessor->getTab (0)->document.insertText (0, "ZW6.fromCC(20).toCC(7);");
+        other.setGlobalSetting ("MidiProcessor_Enable", "1");
+        ASSERT_TRUE (other.scriptProcessor->runScript());
+        other.getStateInformation (runningProject);
+    }
+
+    EditorOnScreen s (false);
+    const auto switchesShown = [&s]
+    {
+        juce::String shown;
+        for (auto* panel : s.surface().getPanels())
+            for (auto* child : panel->getChildren())
+                if (child->getComponentID() == "btn_MidiProcessor_Enable")
+                    shown << (dynamic_cast<juce::Button&> (*child).getToggleState() ? "on " : "off ");
+        return shown.trim();
+    };
+
+    // Nothing runs in a new instance, and the page says so.
+    EXPECT_FALSE (s.processor->scriptProcessorEnabled.load());
+    EXPECT_EQ (switchesShown(), "off off");
+
+    // The project whose script ran: on once the script runs again.
+    s.processor->setStateInformation (runningProject.getData(), (int) runningProject.getSize());
+    EXPECT_TRUE (MessagePump::until ([&] { return switchesShown() == "on on"; })) << switchesShown();
+    EXPECT_TRUE (s.processor->scriptProcessorEnabled.load());
+    EXPECT_EQ (s.processor->scriptProcessor->getDirectives().size(), 1u);
+
+    // A project without it: off, on the page too.
+    s.processor->setStateInformation (quietProject.getData(), (int) quietProject.getSize());
+    EXPECT_TRUE (MessagePump::until ([&] { return switchesShown() == "off off"; })) << switchesShown();
+    EXPECT_FALSE (s.processor->scriptProcessorEnabled.load());
+}
+
 TEST (EditorControlEvents, SessionRecorderAndAudioPlayerButtons)
 {
     EditorOnScreen s;

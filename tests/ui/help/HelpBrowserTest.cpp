@@ -3,6 +3,7 @@
 
 #include "../programs/ProgramsEditorFixture.h"
 
+#include "support/ScopedImmutable.h"
 #include "support/TestOutput.h"
 #include "ui/editor/HelpHistory.h"
 #include "ui/editor/ManualExport.h"
@@ -50,6 +51,17 @@ struct HelpOnScreen : EditorOnScreen
     }
 
     QvoHtmlTextEdit* view = nullptr;
+};
+
+/** What the exports open in the system's web browser while this lives, instead of
+    opening it. */
+struct BrowserCatcher
+{
+    BrowserCatcher() { ManualExport::openInBrowser = [this] (const juce::URL& url) { opened.add (url); }; }
+    ~BrowserCatcher() { ManualExport::openInBrowser = kept; }
+
+    juce::Array<juce::URL> opened;
+    const std::function<void (const juce::URL&)> kept = ManualExport::openInBrowser;
 };
 }
 
@@ -172,9 +184,8 @@ TEST (HelpBrowser, ManualExportsAsOneHtmlFile)
     auto& editor = *s.editor;
     ASSERT_NE (s.view, nullptr);
 
-    juce::Array<juce::URL> opened;
-    const auto keepLauncher = ManualExport::openInBrowser;
-    ManualExport::openInBrowser = [&] (const juce::URL& url) { opened.add (url); };
+    BrowserCatcher browser;
+    auto& opened = browser.opened;
 
     editor.showHelpPage ("help_files.htm");
     const auto target = s.files.getChildFile ("ZW6-II_Manual.htm");
@@ -247,8 +258,6 @@ TEST (HelpBrowser, ManualExportsAsOneHtmlFile)
     folder.createDirectory();
     EXPECT_FALSE (ManualExport::writeHtml (folder, manualPages, juce::Time::getCurrentTime()));
     EXPECT_TRUE (folder.isDirectory());
-
-    ManualExport::openInBrowser = keepLauncher;
 }
 
 TEST (HelpBrowser, ManualExportsAsOnePngImage)
@@ -283,6 +292,42 @@ TEST (HelpBrowser, ManualExportsAsOnePngImage)
     // The top of the manual, for a person to look at.
     TestOutput::writePng (image.getClippedImage ({ 0, 0, image.getWidth(), juce::jmin (image.getHeight(), 1400) }),
                           "help", "manual_top.png");
+}
+
+TEST (HelpBrowser, AManualThatCannotBeWrittenIsToldAndNothingIsOpened)
+{
+    HelpOnScreen s;
+    auto& editor = *s.editor;
+    ASSERT_NE (s.view, nullptr);
+
+    BrowserCatcher browser;
+
+    struct Case { const char* format; double item; const char* fileName; };
+    const Case cases[] { { "HTML", 1.0, "manual.htm" }, { "PNG", 2.0, "manual.png" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        editor.showHelpPage ("help_cloud.htm");
+        const auto target = s.files.getChildFile (c.fileName);
+
+        // The folder takes no new file, as a read-only disk or a full one.
+        ScopedImmutable readOnly (s.files);
+        if (! readOnly.isApplied())
+            GTEST_SKIP() << ScopedImmutable::skipReason;
+
+        editor.handleControlEvent ("ZW62", "cmb_Help_export", c.item);
+        ASSERT_TRUE (s.chooseFile (target));
+        ASSERT_TRUE (MessagePump::until ([&] { return s.dialog().isVisible(); })) << "the failed export was not told";
+        EXPECT_EQ (s.dialog().getTitle(), "ERROR!");
+        EXPECT_EQ (s.dialog().getText(), "The manual could not be written to " + target.getFullPathName() + ".");
+        s.dialog().hideDialog();
+
+        readOnly.release();
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (editor.currentHelpPage(), "help_cloud.htm") << "the page shown before is shown again";
+    }
+    EXPECT_TRUE (browser.opened.isEmpty()) << "a document that was not written was opened";
 }
 
 TEST (ManualExport, DateLine)
