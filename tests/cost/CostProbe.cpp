@@ -10,6 +10,9 @@
 //                                     instances; one changes a key and saves, the
 //                                     other sets a key of its own and saves, taking in
 //                                     the first one's write: only that save is counted
+//   zw6_cost_probe play:N FILE...     plays each MIDI file for 32,768 samples in blocks
+//                                     of N, as the audio thread does; prints the
+//                                     samples played (-1 when nothing was handed over)
 //
 // Under `valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no` each reading
 // is a dump of its own, in the order of the files. Each reading prints what it read (keys
@@ -20,12 +23,14 @@
 
 #include "core/files/SettingsFile.h"
 #include "core/files/UserFiles.h"
+#include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiFileReader.h"
 #include "processor/SharedSettingsFile.h"
 
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -83,6 +88,31 @@ long mergeSettings (const juce::File& file, const std::function<void()>& count)
     count();
     return saved ? (long) b.getAllProperties().size() : -1L;
 }
+/** The block length of `play:N`. */
+int playBlockLength = 0;
+
+long playMidi (const juce::File& file, const std::function<void()>& count)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    MidiFilePlayer player;
+    if (! in.openedOk() || ! midi.readFrom (in) || ! player.setSequence (midi))
+        return -1;
+    long handedOver = 0;
+    player.onMidiEvent = [&handedOver] (const juce::uint8*, int) { ++handedOver; };
+    player.setPlaying (true);
+
+    constexpr long samples = 1L << 15;
+    count();
+    for (long done = 0; done < samples; done += playBlockLength)
+    {
+        player.beginBlock (playBlockLength);
+        for (int i = 0; i < playBlockLength; ++i)
+            player.processSample();
+    }
+    count();
+    return handedOver > 0 ? samples : -1L;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -94,9 +124,15 @@ int main (int argc, char** argv)
         if (argc >= 3 && std::strcmp (argv[1], name) == 0)
             reading = r;
 
+    if (argc >= 3 && std::strncmp (argv[1], "play:", 5) == 0)
+    {
+        playBlockLength = std::atoi (argv[1] + 5);
+        reading = playBlockLength > 0 ? playMidi : nullptr;
+    }
+
     if (reading == nullptr)
     {
-        std::fprintf (stderr, "usage: %s settings|midi|xml|merge FILE...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|play:N FILE...\n", argv[0]);
         return 2;
     }
 
