@@ -151,6 +151,11 @@ juce::String stateStringIn (const juce::String& turtle)
 
 TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
 {
+    // A display of its own even without a window: the framework inside the plug-in falls
+    // back to display :0 when none is named, which on a shared machine is another
+    // program's, and a display that goes away ends the process that uses it.
+    ProgramRunner::VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
     ProgramRunner::JackServer server (48000, 256);
     ASSERT_TRUE (server.isRunning());
     JackProbe main (server.getName()), dry (server.getName());
@@ -178,7 +183,7 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
         if (withProject)
             args.insert (args.end(), { "-l", project.getFullPathName().toStdString() });
         args.push_back (Lv2Direct::pluginUri);
-        RunningProgram jalv (args, hostEnvironment (home.folder, {}, server.getName()), home.folder.getChildFile ("jalv.log"));
+        RunningProgram jalv (args, hostEnvironment (home.folder, display.getName(), server.getName()), home.folder.getChildFile ("jalv.log"));
         ASSERT_GT (jalv.pid, 0);
 
         // Connected once jalv's ports are there and its client is active.
@@ -190,6 +195,11 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
                 && dry.connect ((name + ":audio_out_3").toRawUTF8(), dry.fullName ("in_1").toRawUTF8());
         })) << jalv.output();
 
+        // jalv runs the plug-in only from a moment after its client is active, and drops
+        // the MIDI of the periods before; the organ's resting hum on the dry output, never
+        // quite silent, shows that it runs.
+        ASSERT_TRUE (waitUntil ([&] { return dry.peakOverPeriods (4) > 0.0f; }))
+            << "jalv did not run the organ within 30 s: its dry output stayed silent\n" << jalv.output();
         ASSERT_TRUE (main.send (0x90, 69, 100));
         dryPeak[withProject] = peakUntilAbove (dry, 0.01f);
         mainPeak[withProject] = std::max (main.takePeak(), main.peakOverPeriods (40));
@@ -294,9 +304,12 @@ TEST (Lv2InJalv, TheEditorOpensAtItsStoredSizeAndItsKnobMovesTheHostsParameter)
 
 TEST (Lv2InArdour, ASessionKeepsTheOrgansStateWhole)
 {
+    // Headless, but on a display of its own, for the reason the jalv check gives.
+    ProgramRunner::VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
     ProgramHome home;
     const auto session = home.folder.getChildFile ("session");
-    const auto environment = hostEnvironment (home.folder);
+    const auto environment = hostEnvironment (home.folder, display.getName());
 
     // Ardour, headless: a session with the organ on a MIDI track, saved; then opened again
     // and saved again.
