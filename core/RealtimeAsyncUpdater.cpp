@@ -22,35 +22,62 @@ void RealtimeAsyncUpdater::triggerAsyncUpdate() noexcept
     // outside a block (a VST3 host applies automation there), where posting would lock
     // the message queue and allocate: it raises the flag, and the poster thread posts.
     if (messageThread != nullptr && juce::Thread::getCurrentThreadId() == messageThread && ! AudioThreadMarker::isRendering())
-        juce::AsyncUpdater::triggerAsyncUpdate();
-    else if (! raised.exchange (true, std::memory_order_acq_rel))
+    {
+        if (state.exchange (posted, std::memory_order_acq_rel) != posted)
+            post();
+        return;
+    }
+
+    // Raised or posted already: the update on its way comes after this trigger's data.
+    auto expected = (int) idle;
+    if (state.compare_exchange_strong (expected, raised, std::memory_order_acq_rel))
         RealtimeUpdatePoster::instance().wake();
 }
 
 void RealtimeAsyncUpdater::cancelPendingUpdate() noexcept
 {
-    raised.store (false, std::memory_order_relaxed);
-    juce::AsyncUpdater::cancelPendingUpdate();
+    state.store (idle, std::memory_order_release);
+    delivery.cancelPendingUpdate();
 }
 
 void RealtimeAsyncUpdater::handleUpdateNowIfNeeded()
 {
-    if (raised.exchange (false, std::memory_order_acquire))
+    if (state.exchange (idle, std::memory_order_acq_rel) != idle)
     {
-        juce::AsyncUpdater::cancelPendingUpdate();
+        delivery.cancelPendingUpdate();
         handleAsyncUpdate();
-        return;
     }
-    juce::AsyncUpdater::handleUpdateNowIfNeeded();
 }
 
 bool RealtimeAsyncUpdater::isUpdatePending() const noexcept
 {
-    return raised.load (std::memory_order_relaxed) || juce::AsyncUpdater::isUpdatePending();
+    return state.load (std::memory_order_acquire) != idle;
 }
 
 void RealtimeAsyncUpdater::postIfRaised()
 {
-    if (raised.exchange (false, std::memory_order_acquire))
-        juce::AsyncUpdater::triggerAsyncUpdate();
+    auto expected = (int) raised;
+    if (state.compare_exchange_strong (expected, posted, std::memory_order_acq_rel))
+        post();
+}
+
+void RealtimeAsyncUpdater::post()
+{
+    delivery.triggerAsyncUpdate();
+
+    // A message queue that takes no more messages (the program is ending) leaves nothing
+    // on its way: the next trigger tries again rather than waiting for it for ever.
+    if (! delivery.isUpdatePending())
+    {
+        auto expected = (int) posted;
+        state.compare_exchange_strong (expected, idle, std::memory_order_acq_rel);
+    }
+}
+
+void RealtimeAsyncUpdater::delivered()
+{
+    // Back to idle before the handler runs: a trigger from now on asks for another
+    // update, and one that came before has its data seen by this one.
+    state.store (idle, std::memory_order_release);
+    handleAsyncUpdate();
 }

@@ -45,7 +45,10 @@ void RealtimeUpdatePoster::wake() noexcept
 void RealtimeUpdatePoster::run()
 {
     pthread_setname_np (pthread_self(), "ZW6 updates");
-    auto seen = signal.load (std::memory_order_acquire);
+    // From the count the poster was made with, not from whatever it is once this thread
+    // runs: a wake that came in between (the first trigger, right after the first updater
+    // was made) would otherwise be taken as seen, and its update never posted.
+    std::uint32_t seen = 0;
 
     while (! stopping.load())
     {

@@ -3,6 +3,7 @@
 // read back in the framework's reader, byte for byte the same.
 
 #include "core/files/SettingsFile.h"
+#include "support/CountedInstructions.h"
 #include "support/FifoWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -273,38 +274,52 @@ TEST (SettingsFile, EachValueKeepsItsCharactersWhateverBytesTheOthersHold)
     folder.deleteRecursively();
 }
 
-TEST (SettingsFile, ReadingComparesKeysInProportionToTheirNumber)
+TEST (SettingsFile, ReadingWorkGrowsInProportionToTheKeys)
 {
     // The framework's pair array looked each key up by walking every key before it: n²/2
-    // comparisons for a file of n keys, a minute for 100,000. A search tree needs fewer
-    // than 2 log2 n + 3 for each key, in any order of the keys.
-    constexpr int n = 50000;
-    const auto bound = (juce::uint64) (n * (2.0 * std::log2 ((double) n) + 3.0));
+    // comparisons for a file of n keys, a minute for 100,000. Read in any order of the
+    // keys, four times the keys take about the same instructions per key (a search adds a
+    // logarithm), counted by callgrind in a program of their own, the framework's work
+    // included; the walk would take about four times as many per key.
+    constexpr int n = 2000;
+    constexpr double mostGrowthPerKey = 1.4;
 
-    struct Case { const char* what; std::function<juce::String (int)> key; };
+    struct Case { const char* what; std::function<juce::String (int i, int count)> key; };
     const Case cases[] = {
-        { "ascending", [] (int i) { return "Key" + juce::String (i).paddedLeft ('0', 6); } },
-        { "descending", [] (int i) { return "Key" + juce::String (n - i).paddedLeft ('0', 6); } },
-        { "pairs that differ only in case", [] (int i) { return juce::String (i / 2) + ((i % 2) != 0 ? "KEY" : "key"); } },
+        { "ascending", [] (int i, int) { return "Key" + juce::String (i).paddedLeft ('0', 6); } },
+        { "descending", [] (int i, int count) { return "Key" + juce::String (count - i).paddedLeft ('0', 6); } },
+        { "pairs that differ only in case", [] (int i, int) { return juce::String (i / 2) + ((i % 2) != 0 ? "KEY" : "key"); } },
         { "scattered, with a long common start",
-          [] (int i) { return juce::String::repeatedString ("x", 40) + juce::String ((i * 7919) % n); } },
+          [] (int i, int count) { return juce::String::repeatedString ("x", 40) + juce::String ((i * 7919) % count); } },
     };
 
     const auto folder = freshFolder();
-    const auto file = folder.getChildFile ("many.settings");
+    std::vector<juce::File> files;
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
-        juce::MemoryOutputStream values;
-        for (int i = 0; i < n; ++i)
-            values << "<VALUE name=\"" << c.key (i) << "\" val=\"" << i << "\"/>\n";
-        ASSERT_TRUE (writeBytes (file, propertiesDocument (values.toString().toStdString())));
+        for (const int count : { n, 4 * n })
+        {
+            juce::MemoryOutputStream values;
+            for (int i = 0; i < count; ++i)
+                values << "<VALUE name=\"" << c.key (i, count) << "\" val=\"" << i << "\"/>\n";
+            files.push_back (folder.getChildFile (juce::String (files.size()) + ".settings"));
+            ASSERT_TRUE (writeBytes (files.back(), propertiesDocument (values.toString().toStdString())));
+        }
 
-        UserFiles::SettingsFile settings (file, -1);
-        ASSERT_EQ (settings.getAllProperties().size(), n);
-        EXPECT_EQ (settings.getValue (c.key (n - 1)), juce::String (n - 1));
-        EXPECT_LE (settings.getKeyComparisons(), bound);
+        // The last key written is there with its value.
+        UserFiles::SettingsFile settings (files.back(), -1);
+        EXPECT_EQ (settings.getValue (c.key (4 * n - 1, 4 * n)), juce::String (4 * n - 1)) << c.what;
+    }
+
+    std::vector<CountedInstructions::Reading> readings;
+    ASSERT_TRUE (CountedInstructions::count ("settings", files, readings));
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        EXPECT_EQ (readings[2 * i].read, n) << cases[i].what;
+        EXPECT_EQ (readings[2 * i + 1].read, 4 * n) << cases[i].what;
+        EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[2 * i], readings[2 * i + 1], mostGrowthPerKey)) << cases[i].what;
     }
 
     folder.deleteRecursively();

@@ -10,6 +10,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoLoudnessMapVewer.h"
 #include "support/FifoWatchdog.h"
+#include "support/WaitFor.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -43,8 +44,7 @@ struct FifoUnblocker
         : fifo (f),
           guard ([this]
                  {
-                     for (int i = 0; i < 200 && ! done; ++i)
-                         std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                     waitFor ([this] { return done.load(); }, std::chrono::seconds (20));
                      while (! done)
                      {
                          const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

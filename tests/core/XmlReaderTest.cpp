@@ -12,6 +12,7 @@
 #include "processor/PluginProcessor.h"
 #include "resources/EmbeddedResources.h"
 #include "support/AllocationCount.h"
+#include "support/CountedInstructions.h"
 #include "support/HangWatchdog.h"
 #include "tests/core/StirredXml.h"
 #include "tests/processor/ProcessorSupport.h"
@@ -291,7 +292,10 @@ TEST (XmlReader, ADocumentCostsInProportionToItsSize)
     // copied whole after each of them, and every "&" without a ";" after it sent the
     // parser (and the scan before it) over the whole rest of the text again. Each
     // document here is read with the bytes it asks of the heap counted, and under a
-    // watchdog that ends the program when the reading hangs.
+    // watchdog that ends the program when the reading hangs; and at a sixteenth and a
+    // quarter of its size, with the instructions counted by callgrind in a program of
+    // their own: about the same for each byte at both sizes, where the square would take
+    // four times as many.
     const auto script = [] (int lines)
     {
         juce::MemoryOutputStream text;
@@ -306,29 +310,48 @@ TEST (XmlReader, ADocumentCostsInProportionToItsSize)
         return juce::String (before) + juce::String::repeatedString (piece, count) + after;
     };
 
-    struct Case { const char* what; juce::String text; bool parses; };
+    // Each text in sixteenths of its size: whole at 16.
+    struct Case { const char* what; std::function<juce::String (int sixteenths)> text; bool parses; };
     const Case cases[] = {
-        { "a script of 4,000 lines", script (4000), true },
-        { "60,000 bare line ends", repeated ("<R Text=\"", "&#10;", 60000, "\"/>"), true },
-        { "60,000 references of every kind", repeated ("<R v='", "&amp;&lt;&#x263A;&apos;x", 12000, "'/>"), true },
-        { "a text of 60,000 references", repeated ("<R>", "a&amp;", 60000, "</R>"), true },
-        { "4 MB of \"&\" without a \";\" in a text", repeated ("<R>", "&", 4 << 20, "</R>"), false },
-        { "100,000 elements", repeated ("<R>", "<Parameter ID=\"a\" Value=\"0.5\"/>", 100000, "</R>"), true },
+        { "a script of 4,000 lines", [&] (int q) { return script (250 * q); }, true },
+        { "60,000 bare line ends", [&] (int q) { return repeated ("<R Text=\"", "&#10;", 3750 * q, "\"/>"); }, true },
+        { "60,000 references of every kind", [&] (int q) { return repeated ("<R v='", "&amp;&lt;&#x263A;&apos;x", 750 * q, "'/>"); }, true },
+        { "a text of 60,000 references", [&] (int q) { return repeated ("<R>", "a&amp;", 3750 * q, "</R>"); }, true },
+        { "4 MB of \"&\" without a \";\" in a text", [&] (int q) { return repeated ("<R>", "&", (1 << 18) * q, "</R>"); }, false },
+        { "100,000 elements", [&] (int q) { return repeated ("<R>", "<Parameter ID=\"a\" Value=\"0.5\"/>", 6250 * q, "</R>"); }, true },
     };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-xml-cost", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<juce::File> files;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto size = (std::uint64_t) c.text.getNumBytesAsUTF8();
+        for (const int sixteenths : { 1, 4 })
+        {
+            files.push_back (folder.getChildFile (juce::String (files.size()) + ".xml"));
+            ASSERT_TRUE (files.back().replaceWithText (c.text (sixteenths), false, false, nullptr));
+        }
+
+        const auto text = c.text (16);
+        const auto size = (std::uint64_t) text.getNumBytesAsUTF8();
         const HangWatchdog watchdog (c.what);
 
         AllocationCount::Scope scope;
-        const auto root = UserFiles::parseXml (c.text);
+        const auto root = UserFiles::parseXml (text);
         const auto asked = scope.counts();
 
         EXPECT_EQ (root != nullptr, c.parses);
         EXPECT_LE (asked.bytes, 16 * size + (1u << 20)) << asked.bytes << " bytes asked for while reading " << size;
     }
+
+    std::vector<CountedInstructions::Reading> readings;
+    ASSERT_TRUE (CountedInstructions::count ("xml", files, readings));
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[2 * i], readings[2 * i + 1], 1.4)) << cases[i].what;
+
+    folder.deleteRecursively();
 }
 
 TEST (XmlReader, ADocumentOfMoreDifferentNamesThanAnyOfOursIsRefused)

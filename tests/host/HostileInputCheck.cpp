@@ -14,6 +14,7 @@
 #include "host/Vst3Direct.h"
 #include "core/ControlTable.h"
 #include "support/HangWatchdog.h"
+#include "support/WaitFor.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
@@ -637,6 +638,8 @@ TEST (Vst3HostileInput, SettingUpOnAnotherThreadWhileBlocksRunLeavesTheBlocksWho
     });
 
     {
+        // The audio thread stops however the checks below end.
+        const AtScopeEnd stopAudio { [&] { stopBlocks = true; audio.join(); } };
         const HangWatchdog watchdog ("setting up while blocks run");
         for (int cycle = 0; cycle < 1000; ++cycle)
         {
@@ -647,14 +650,9 @@ TEST (Vst3HostileInput, SettingUpOnAnotherThreadWhileBlocksRunLeavesTheBlocksWho
         }
         // Blocks ran beside the changes, and after them.
         const auto playedBefore = played.load();
-        const auto until = juce::Time::getMillisecondCounter() + 20000;
-        while (played.load() < playedBefore + 10 && juce::Time::getMillisecondCounter() < until)
-            std::this_thread::yield();
+        ASSERT_TRUE (waitFor ([&] { return played.load() >= playedBefore + 10; }, std::chrono::seconds (20)))
+            << "ten blocks played after the changes, in 20 s: " << played.load() - playedBefore;
     }
-    stopBlocks = true;
-    audio.join();
-
-    EXPECT_GT (played.load(), 10) << "no blocks were played";
     EXPECT_EQ (notFinite.load(), 0);
     EXPECT_GT (peakOfBlocks (processing, 20), 0.01f) << "the chord does not sound after the changes";
 }

@@ -1,5 +1,6 @@
 #include "core/MidiEventSize.h"
 #include "miditools/MidiFilePlayer.h"
+#include "support/CountedInstructions.h"
 #include "support/CrowdedTracksFile.h"
 #include "support/FifoWatchdog.h"
 #include "support/HeapInUse.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -724,6 +726,35 @@ TEST (MidiFilePlayer, AFileOfManyTracksAndTicksShorterThanASampleCostsTheTimePla
             ASSERT_EQ (played[i].bytes[1], 36 + (int) (i / 2) % 61) << i;
         }
     }
+
+    // The work itself, beyond what the walk shows: the instructions of playing, counted
+    // by callgrind in a program of their own, for a quarter of the tracks and for all of
+    // them, in short and long blocks. A sample costs about the same whatever the tracks
+    // and the blocks' length; a walk that looked at every track again for each step, or
+    // a long block that played what all its samples had due at once, would take about
+    // four times as many instructions a sample with four times the tracks, or many
+    // times as many in long blocks.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-player-work", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<juce::File> files;
+    for (const int tracks : { numTracks / 4, numTracks })
+    {
+        files.push_back (folder.getChildFile (juce::String (tracks) + ".mid"));
+        juce::FileOutputStream out (files.back());
+        ASSERT_TRUE (out.openedOk() && crowdedTracksFile (tracks).writeTo (out));
+    }
+
+    std::map<int, std::vector<CountedInstructions::Reading>> byBlock;
+    for (const int blockSize : { 1, 512, 4096 })
+    {
+        SCOPED_TRACE ("counted in blocks of " + std::to_string (blockSize));
+        auto& readings = byBlock[blockSize];
+        ASSERT_TRUE (CountedInstructions::count (("play:" + std::to_string (blockSize)).c_str(), files, readings));
+        EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[0], readings[1], 1.3)) << "a quarter of the tracks, then all";
+    }
+    EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (byBlock[1][1], byBlock[4096][1], 1.3)) << "blocks of 1, then of 4096";
+    EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (byBlock[512][1], byBlock[4096][1], 1.3)) << "blocks of 512, then of 4096";
+    folder.deleteRecursively();
 }
 
 TEST (MidiFilePlayer, RoomLeftOnAQuietStretchCarriesOverToAChordInBlocksOfOneSample)

@@ -1,8 +1,12 @@
 // The MIDI file reader against the framework's reader: the same result for hand-made
 // files of every shape a file may take, for ordinary files written by the framework, and
-// for damaged copies of them; and work and memory in proportion to the file, counted.
+// for damaged copies of them; and work and memory in proportion to the file, counted
+// (instructions by callgrind, bytes by the heap).
 
 #include "miditools/MidiFileReader.h"
+#include "support/AllocationCount.h"
+#include "support/CountedInstructions.h"
+#include "support/HeapInUse.h"
 #include "support/MidiFileBytes.h"
 
 #include <gtest/gtest.h>
@@ -398,34 +402,61 @@ TEST (MidiFileReader, ATickOfNoteOffsNoteOnsAndOtherEventsPutsTheNoteOffsBeforeI
 TEST (MidiFileReader, WorkAndMemoryGrowInProportionToTheFile)
 {
     // The shapes that cost the framework's reader time that grows with the square of
-    // their length, at two lengths: four times the events take about four times the work
-    // (a tick sorted within itself adds a logarithm), and the content holds a small
-    // multiple of the file's bytes.
-    struct Shape { const char* what; std::function<Bytes (int)> make; double mostGrowth; };
+    // their length, at two lengths. The instructions per event, counted by callgrind in
+    // a program of their own, stay about the same from the shorter file to the one about
+    // four times as long (a tick sorted within itself adds a logarithm); work that grows
+    // with the square would take about four times as many per event. The heap holds a
+    // small multiple of the file's bytes for the content, and the reading asks it for a
+    // few more on the way.
+    struct Shape { const char* what; std::function<Bytes (int)> make; };
     const Shape shapes[] = {
-        { "one key struck again and again", MidiFileBytes::repeatedNoteOns, 4.2 },
-        { "controller changes", MidiFileBytes::controllers, 4.2 },
-        { "every key held across the file", MidiFileBytes::heldKeysAcross, 4.2 },
-        { "ticks of note-ons, controllers and note-offs", MidiFileBytes::crowdedTicks, 5.0 },
-        { "many tracks", MidiFileBytes::manyTracks, 4.2 },
+        { "one key struck again and again", MidiFileBytes::repeatedNoteOns },
+        { "controller changes", MidiFileBytes::controllers },
+        { "every key held across the file", MidiFileBytes::heldKeysAcross },
+        { "ticks of note-ons, controllers and note-offs", MidiFileBytes::crowdedTicks },
+        { "many tracks", MidiFileBytes::manyTracks },
     };
+    const int n = 1000;
+    constexpr double mostGrowthPerEvent = 1.5;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-midi-work", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<juce::File> files;
 
     for (const auto& shape : shapes)
     {
         SCOPED_TRACE (shape.what);
-        const int n = 8000;
-        const auto small = shape.make (n), large = shape.make (4 * n);
+        for (const int events : { n, 4 * n })
+        {
+            const auto bytes = shape.make (events);
+            files.push_back (folder.getChildFile (juce::String (files.size()) + ".mid"));
+            ASSERT_TRUE (files.back().replaceWithData (bytes.data(), bytes.size()));
 
-        MidiFileReader reader;
-        const auto smallContent = reader.read (small.data(), small.size());
-        const auto smallSteps = reader.getSteps();
-        const auto largeContent = reader.read (large.data(), large.size());
-        const auto largeSteps = reader.getSteps();
-        ASSERT_TRUE (smallContent.has_value() && largeContent.has_value());
-
-        EXPECT_GE (largeContent->getNumEvents(), (size_t) 4 * n);
-        EXPECT_LE ((double) largeSteps, shape.mostGrowth * (double) smallSteps);
-        EXPECT_LE ((double) largeSteps, 8.0 * (double) largeContent->getNumEvents() * std::log2 ((double) largeContent->getNumEvents()));
-        EXPECT_LE (largeContent->getMemorySize(), 12 * large.size()) << "bytes held for a file of " << large.size();
+            // What the content holds, and what the reading asks of the heap on the way.
+            const auto heapBefore = heapBytesInUse();
+            AllocationCount::Scope asked;
+            auto content = MidiFileReader().read (bytes.data(), bytes.size());
+            const auto askedFor = asked.counts().bytes;
+            const auto held = heapBytesInUse() - heapBefore;
+            ASSERT_TRUE (content.has_value());
+            EXPECT_GE (content->getNumEvents(), (size_t) events);
+            EXPECT_LE (held, (std::ptrdiff_t) (16 * bytes.size())) << "bytes held for a file of " << bytes.size();
+            EXPECT_LE (askedFor, 24 * bytes.size()) << "bytes asked for while reading a file of " << bytes.size();
+        }
     }
+
+    std::vector<CountedInstructions::Reading> readings;
+    ASSERT_TRUE (CountedInstructions::count ("midi", files, readings));
+
+    for (size_t i = 0; i < std::size (shapes); ++i)
+    {
+        SCOPED_TRACE (shapes[i].what);
+        const auto& small = readings[2 * i];
+        const auto& large = readings[2 * i + 1];
+        EXPECT_GE (small.read, (long) n);
+        EXPECT_GE (large.read, 4L * n);
+        EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (small, large, mostGrowthPerEvent));
+    }
+
+    folder.deleteRecursively();
 }

@@ -413,12 +413,10 @@ TEST (MidiMonitorPush, ABlockFromAnotherThreadArrivesWholeAndInOrder)
                 m.pushFromAudioThread (event.data, event.numBytes, m.getStartTime() + b);
     });
 
-    auto* mm = juce::MessageManager::getInstance();
-
-    while (m.getLineCount() < blocks * 4 - m.getNumDroppedEntries())
-        mm->runDispatchLoopUntil (1);
-
+    const bool allShown = MessagePump::until ([&] { return m.getLineCount() >= blocks * 4 - m.getNumDroppedEntries(); }, 60000);
     audio.join();
+    ASSERT_TRUE (allShown) << "a line for every event, in a minute";
+
     MessagePump::drain (2);
 
     EXPECT_EQ (m.getNumDroppedEntries(), 0);

@@ -1,5 +1,5 @@
 // The hand-overs between the message thread and the audio thread, driven from two
-// threads at once. Loops are bounded by counts; nothing here measures time.
+// threads at once. Work is bounded by counts, waits by a clock; nothing here measures time.
 
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiSessionRecorder.h"
@@ -7,9 +7,12 @@
 #include "miditools/SessionTake.h"
 #include "tests/miditools/MidiTestHelpers.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 TEST (QvoMidiJSProcessorThreads, RerunningScriptsWhileBlocksAreRewritten)
@@ -52,11 +55,11 @@ TEST (QvoMidiJSProcessorThreads, RerunningScriptsWhileBlocksAreRewritten)
         p.runScript();
     }
 
-    while (blocks.load() < 1000)
-        std::this_thread::yield();
+    const bool ran = waitFor ([&] { return blocks.load() >= 1000; });
 
     done = true;
     audio.join();
+    EXPECT_TRUE (ran) << "1000 blocks, in a minute";
     EXPECT_EQ (unexpected.load(), 0);
 }
 
@@ -108,11 +111,11 @@ TEST (MidiFilePlayerThreads, ControlsWhilePlaying)
         }
     }
 
-    while (samples.load() < 100000)
-        std::this_thread::yield();
+    const bool ran = waitFor ([&] { return samples.load() >= 100000; });
 
     done = true;
     audio.join();
+    EXPECT_TRUE (ran) << "100000 samples, in a minute";
     EXPECT_EQ (malformed.load(), 0);
     EXPECT_LE (player.getCurrentTick(), juce::jmax (player.getLength(), 1));
 }
@@ -178,7 +181,10 @@ TEST (MidiSessionRecorderThreads, AHostPreparingOnItsOwnThreadWhileTheMessageThr
         juce::MidiBuffer buffer;
         buffer.ensureSize (256);
 
-        for (int i = 0; ! done.load(); ++i)
+        // Until the readers are done, but for no more blocks than this: the longer the
+        // other threads take (the sanitizer and a busy machine slow them), the more a
+        // thread that records without end would leave for them to read.
+        for (int i = 0; ! done.load() && i < 100000; ++i)
         {
             buffer.clear();
             const juce::uint8 note[3] = { 0x90, (juce::uint8) (i % 128), 100 };
@@ -295,9 +301,11 @@ TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwn
         }
     });
 
-    // Until the page has taken a good number of takes, however the threads are scheduled.
+    // Until the page has taken a good number of takes, however the threads are scheduled,
+    // for a bounded while.
     int taken = 0;
-    for (int attempt = 0; taken < 200 && attempt < 10000000; ++attempt)
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (taken < 200 && std::chrono::steady_clock::now() < giveUpAt)
     {
         if (take.take())
         {
@@ -316,5 +324,5 @@ TEST (SessionTakeThreads, TheTakeIsCopiedWholeWhileAHostPreparesAndSavesOnItsOwn
     done = true;
     host.join();
     audio.join();
-    EXPECT_EQ (taken, 200);
+    EXPECT_EQ (taken, 200) << "takes reached the page in two minutes";
 }

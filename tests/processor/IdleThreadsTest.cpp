@@ -9,10 +9,12 @@
 #include "miditools/IPCReceiverClass.h"
 #include "services/PlayerTransport.h"
 #include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -102,17 +104,57 @@ TEST (IdleThreads, UpdatesFromAnotherThreadArriveWithoutAnyPolling)
     EXPECT_EQ (updater.handled.load(), 0);
 
     // Raised on a thread that may not post (as the audio thread does), it is handled on
-    // the message thread; raising it again before then makes one update, not two.
-    std::thread audio ([&] { updater.triggerAsyncUpdate(); updater.triggerAsyncUpdate(); });
-    audio.join();
-    EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() > 0; }));
-    MessagePump::drain();   // a second update would have been posted before the first was handled
-    EXPECT_EQ (updater.handled.load(), 1);
-    EXPECT_FALSE (updater.isUpdatePending());
+    // the message thread. Raised again and again before then (here, for a while after the
+    // poster took the first one up, before or after its post), it wakes no thread and
+    // makes no second update: one wake-up and one update a round. A second update posted
+    // late would arrive in the drain or in the next round.
+    constexpr int rounds = 50;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto wakeUps = poster.getNumWakeUps();
+        std::thread audio ([&]
+        {
+            updater.triggerAsyncUpdate();
+            waitFor ([&] { return poster.getNumWakeUps() > wakeUps; });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
+            while (std::chrono::steady_clock::now() < until)
+                updater.triggerAsyncUpdate();
+        });
+        audio.join();
+        ASSERT_TRUE (MessagePump::until ([&] { return updater.handled.load() >= round; })) << "round " << round;
+        ASSERT_TRUE (MessagePump::drain());
+        ASSERT_EQ (updater.handled.load(), round) << "round " << round;
+        ASSERT_EQ (poster.getNumWakeUps() - wakeUps, 1u) << "round " << round;
+        ASSERT_FALSE (updater.isUpdatePending()) << "round " << round;
+    }
 
+    // Once handled, a new trigger asks for a new update.
     std::thread again ([&] { updater.triggerAsyncUpdate(); });
     again.join();
-    EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() >= 2; }));
+    EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() > rounds; }));
+    EXPECT_EQ (updater.handled.load(), rounds + 1);
+}
+
+TEST (IdleThreads, ATriggerFromAnotherThreadWhileTheUpdateRunsAsksForAnother)
+{
+    // What the audio thread hands over while the message thread handles the last update
+    // is not lost: the trigger that follows the hand-over asks for one more update.
+    struct Updater : CountingUpdater
+    {
+        void handleAsyncUpdate() override
+        {
+            if (++handled == 1)
+            {
+                std::thread audio ([this] { triggerAsyncUpdate(); });
+                audio.join();
+            }
+        }
+    } updater;
+
+    std::thread audio ([&] { updater.triggerAsyncUpdate(); });
+    audio.join();
+    EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() >= 2; })) << "the update asked for while one ran";
+    EXPECT_TRUE (MessagePump::drain());
     EXPECT_EQ (updater.handled.load(), 2);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,8 @@ TEST (LegacyEngineSwitch, ALiveSwitchKeepsTheFaderClosedUntilTheTablesAreIn)
     EXPECT_EQ (chain.outputFader.getGain(), 0.0f) << "the fader stays closed while the tables are missing";
 
     tablesHeldBack.unlock();
-    for (int i = 0; i < 2000 && ! (legacy.tablesBuilt.load() && legacy.wheelTablesReady.load()); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));   // a bound, not a timing
-    ASSERT_TRUE (legacy.tablesBuilt.load());
+    ASSERT_TRUE (waitFor ([&] { return legacy.tablesBuilt.load() && legacy.wheelTablesReady.load(); }))
+        << "the tables built once let through, in a minute";
 
     const int tablesIn = blocks.rendered;
     const int firstSound = blocks.renderUntil (tablesIn + (int) (0.3 * rate), mainLeft, tablesIn);

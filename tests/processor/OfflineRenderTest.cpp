@@ -1,6 +1,7 @@
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "miditools/MidiFilePlayer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -165,8 +166,7 @@ TEST_F (RenderFixture, LiveBlocksAreSilentDuringARenderAndTheThreadIsJoined)
     p->prepareToPlay (44100.0, 256);
     parameterOf (*p, "sld_Leakage").setValueNotifyingHost (1.0f);   // a long render
     ASSERT_TRUE (p->startSessionRender (juce::URL (target)));
-    while (! p->offlineRenderActive.load())
-        juce::Thread::sleep (1);
+    ASSERT_TRUE (waitFor ([&] { return p->offlineRenderActive.load(); })) << "the render began, in a minute";
 
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer midi;
@@ -216,8 +216,8 @@ TEST_F (RenderFixture, AHostPreparingDuringARenderWaitsForItsEnd)
     auto p = longRenderProcessor();
     bool ok = false;
     std::thread render ([&] { ok = p->renderSessionToWav (juce::URL (target)); });
-    while (! p->offlineRenderActive.load())
-        juce::Thread::sleep (1);
+    const AtScopeEnd joinRender { [&] { if (render.joinable()) { p->abortSessionRender(); render.join(); } } };
+    ASSERT_TRUE (waitFor ([&] { return p->offlineRenderActive.load(); })) << "the render began, in a minute";
     for (double hostRate : { 48000.0, 44100.0, 44100.0, 96000.0 })
     {
         p->prepareToPlay (hostRate, 256);
@@ -265,8 +265,7 @@ TEST_F (RenderFixture, AnExistingTargetIsReplacedWholeAndAStoppedRenderLeavesItA
     {
         auto p = longRenderProcessor();
         ASSERT_TRUE (p->startSessionRender (juce::URL (target)));
-        while (! p->offlineRenderActive.load())
-            juce::Thread::sleep (1);
+        ASSERT_TRUE (waitFor ([&] { return p->offlineRenderActive.load(); })) << "the render began, in a minute";
         // Half-way: the render has written into the file that is to take the target's place.
         EXPECT_TRUE (MessagePump::until ([&]
         {
@@ -276,8 +275,7 @@ TEST_F (RenderFixture, AnExistingTargetIsReplacedWholeAndAStoppedRenderLeavesItA
             return false;
         }));
         p->abortSessionRender();
-        for (int i = 0; i < 10000 && p->getLastRenderError().isEmpty(); ++i)
-            juce::Thread::sleep (1);
+        EXPECT_TRUE (waitFor ([&] { return p->getLastRenderError().isNotEmpty(); })) << "the stopped render's report, in a minute";
         EXPECT_EQ (p->getLastRenderError(), "The render was stopped.");
     }
     EXPECT_EQ (target.loadFileAsString(), junk);

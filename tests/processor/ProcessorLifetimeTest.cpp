@@ -2,6 +2,7 @@
 #include "miditools/MidiFilePlayer.h"
 #include "miditools/MidiMonitor.h"
 #include "miditools/VoiceMonitor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ TEST (ProcessorLifetime, InstancesComeAndGoOnAHostThreadWhileMessagesRun)
     });
 
     // The message thread keeps dispatching meanwhile, as the plug-in's own thread does.
-    while (played.load() < instances)
-        runMessageLoop (5);
+    EXPECT_TRUE (MessagePump::until ([&] { return played.load() >= instances; }, 120000)) << "every instance played, in two minutes";
     host.join();
 
     EXPECT_EQ (played.load(), instances);

@@ -53,13 +53,14 @@ TEST (ProcessorMedia, MachineControlPlaysTheLoadedFile)
     const juce::uint8 mmcPlay[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7 };
     play.addEvent (mmcPlay, 6, 0);
 
-    // Blocks keep running while the worker starts the transport.
-    for (int i = 0; i < 2000 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    // Blocks keep running while the worker starts the transport, for a bounded while.
+    const auto startedBy = juce::Time::getMillisecondCounter() + 20000;
+    for (int i = 0; ! p.audioPlayer->transport.isPlaying() && juce::Time::getMillisecondCounter() < startedBy; ++i)
     {
         processIdle (p, 1, i == 0 ? play : juce::MidiBuffer());
         runMessageLoop (5);
     }
-    EXPECT_TRUE (p.audioPlayer->transport.isPlaying());
+    EXPECT_TRUE (p.audioPlayer->transport.isPlaying()) << "the transport started, in 20 s";
     EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains ("UpdateAudioPlayer"); }));
 
     // With machine control switched off the same message does nothing.
@@ -106,13 +107,14 @@ TEST (ProcessorMedia, MachineControlStopPausesAndKeepsThePosition)
     const juce::uint8 mmcStop[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7 };
     stop.addEvent (mmcStop, 6, 0);
     int blocksWhileStopping = 0;
-    for (int i = 0; i < 2000 && p.audioPlayer->transport.isPlaying(); ++i)
+    const auto stoppedBy = juce::Time::getMillisecondCounter() + 20000;
+    for (int i = 0; p.audioPlayer->transport.isPlaying() && juce::Time::getMillisecondCounter() < stoppedBy; ++i)
     {
         processIdle (p, 1, i == 0 ? stop : juce::MidiBuffer());
         ++blocksWhileStopping;
         runMessageLoop (5);
     }
-    ASSERT_FALSE (p.audioPlayer->transport.isPlaying());
+    ASSERT_FALSE (p.audioPlayer->transport.isPlaying()) << "the transport stopped, in 20 s";
 
     // Paused where it was (at most the blocks after the message), not rewound.
     const double after = p.audioPlayer->transport.getCurrentPosition();
@@ -123,12 +125,13 @@ TEST (ProcessorMedia, MachineControlStopPausesAndKeepsThePosition)
     juce::MidiBuffer play;
     const juce::uint8 mmcPlay[] = { 0xF0, 0x7F, 0x7F, 0x06, 0x02, 0xF7 };
     play.addEvent (mmcPlay, 6, 0);
-    for (int i = 0; i < 2000 && ! p.audioPlayer->transport.isPlaying(); ++i)
+    const auto playingBy = juce::Time::getMillisecondCounter() + 20000;
+    for (int i = 0; ! p.audioPlayer->transport.isPlaying() && juce::Time::getMillisecondCounter() < playingBy; ++i)
     {
         processIdle (p, 1, i == 0 ? play : juce::MidiBuffer());
         runMessageLoop (5);
     }
-    ASSERT_TRUE (p.audioPlayer->transport.isPlaying());
+    ASSERT_TRUE (p.audioPlayer->transport.isPlaying()) << "the transport played again, in 20 s";
     EXPECT_GE (p.audioPlayer->transport.getCurrentPosition(), before);
 }
 

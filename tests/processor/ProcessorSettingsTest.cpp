@@ -201,9 +201,9 @@ TEST (ProcessorSettings, ChangesAreSavedAfterTheDelay)
     PluginProjectAudioProcessor p;
     p.setGlobalSetting ("EnableOpenGL", "1");
     EXPECT_FALSE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL")) << "not at once";
-    for (int i = 0; i < 100 && ! CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"); ++i)
-        runMessageLoop (100);   // the file is written about three seconds after the change
-    EXPECT_TRUE (CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"));
+    // The file is written about three seconds after the change.
+    EXPECT_TRUE (MessagePump::until ([] { return CleanSettingsFolder::globals().loadFileAsString().contains ("EnableOpenGL"); }, 30000))
+        << "the change saved, in 30 s";
 }
 
 TEST (ProcessorSettings, ABankAndAMapMovedAsideAtStartUpAreReportedInTheLogAndToTheEditor)

@@ -5,6 +5,7 @@
 #include "ProcessorSupport.h"
 #include "ProgramTestSupport.h"
 #include "engine/chain/OrganSignalChain.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -101,10 +102,8 @@ TEST (ProcessorStartup, AChoiceOffTheMessageThreadIsBuiltByTheEnginesOwnThread)
     EXPECT_TRUE (p.signalChain->legacyEngine.hasWheelTables()) << "asked for at once";
 
     auto& engine = p.signalChain->legacyEngine;
-    for (int i = 0; i < 2000 && ! (engine.tablesBuilt.load() && engine.wheelTablesReady.load()); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));   // a bound, not a timing
-    EXPECT_TRUE (engine.tablesBuilt.load());
-    EXPECT_TRUE (engine.wheelTablesReady.load());
+    EXPECT_TRUE (waitFor ([&] { return engine.tablesBuilt.load() && engine.wheelTablesReady.load(); }))
+        << "the legacy engine's tables built, in a minute";
 }
 
 namespace
@@ -236,14 +235,13 @@ TEST (ProcessorStartup, CreatingAnInstanceStartsNoChildProcess)
             // not its signal has been handled yet: the check ends when waitpid finds none.
             int uncollected = 0;
             bool childless = false;
-            for (int i = 0; i < 2000 && ! childless; ++i)
+            waitFor ([&]
             {
                 const auto collected = waitpid (-1, nullptr, WNOHANG);
                 childless = collected < 0 && errno == ECHILD;
                 uncollected += collected > 0 ? 1 : 0;
-                if (collected == 0)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));   // a bound, not a timing
-            }
+                return childless;
+            }, std::chrono::seconds (10));
             std::_Exit (childProcessEnds.load() + uncollected + (childless ? 0 : 1));
         },
         testing::ExitedWithCode (0), "");

@@ -6,6 +6,7 @@
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SubPresets.h"
 #include "ProcessorSupport.h"
+#include "support/CountedInstructions.h"
 
 #include <gtest/gtest.h>
 
@@ -184,42 +185,62 @@ TEST (SharedSettingsFolder, TwoInstancesKeepEachOthersGlobalSettings)
     EXPECT_EQ (c.getGlobalSetting ("SendCCsnapshot", {}), juce::String ("0"));
 }
 
-TEST (SharedSettingsFolder, TakingInAnotherInstancesWriteComparesKeysInProportionToTheirNumber)
+TEST (SharedSettingsFolder, TakingInAnotherInstancesWriteGrowsInProportionToTheKeys)
 {
     // Taking in what another instance wrote looked every key up in the other's list, and
-    // every key of the file in this one's: n² comparisons for n keys. A search tree needs
-    // fewer than 2 log2 n + 3 for each look-up, and each key is looked up a few times.
-    constexpr int n = 50000;
-    const auto bound = (juce::uint64) (6 * n * (2.0 * std::log2 ((double) n) + 3.0));
+    // every key of the file in this one's: n² comparisons for n keys. Four times the keys
+    // take about the same instructions per key (a search adds a logarithm), counted by
+    // callgrind in a program of its own, the framework's work included; the walk would
+    // take about four times as many per key.
+    constexpr int n = 2000;
+    constexpr double mostGrowthPerKey = 1.4;
     const auto keyOf = [] (int i) { return "Key" + juce::String (i).paddedLeft ('0', 6); };
+    const auto document = [&keyOf] (int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+        for (int i = 0; i < count; ++i)
+            text << "<VALUE name=\"" << keyOf (i) << "\" val=\"" << i << "\"/>\n";
+        text << "<VALUE name=\"key000001\" val=\"differs only in case\"/>\n</PROPERTIES>\n";
+        return text.toString();
+    };
 
     CleanSettingsFolder clean;
     ASSERT_TRUE (CleanSettingsFolder::folder().createDirectory());
-    const auto file = CleanSettingsFolder::globals();
-    juce::MemoryOutputStream text;
-    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
-    for (int i = 0; i < n; ++i)
-        text << "<VALUE name=\"" << keyOf (i) << "\" val=\"" << i << "\"/>\n";
-    text << "<VALUE name=\"key000001\" val=\"differs only in case\"/>\n</PROPERTIES>\n";
-    ASSERT_TRUE (file.replaceWithText (text.toString()));
 
-    juce::PropertiesFile::Options options;
-    options.millisecondsBeforeSaving = -1;
-    SharedSettingsFile a (file, options), b (file, options);
-    ASSERT_EQ (a.getAllProperties().size(), n + 1);
+    // What the merge keeps: every key of both instances and the file, case and all.
+    {
+        const auto file = CleanSettingsFolder::globals();
+        ASSERT_TRUE (file.replaceWithText (document (4 * n)));
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        SharedSettingsFile a (file, options), b (file, options);
+        ASSERT_EQ (a.getAllProperties().size(), 4 * n + 1);
 
-    a.setSharedValue (keyOf (1), "changed by A");
-    ASSERT_TRUE (a.saveShared());
+        a.setSharedValue (keyOf (1), "changed by A");
+        ASSERT_TRUE (a.saveShared());
+        b.setSharedValue ("OnlyB", "set by B");
+        ASSERT_TRUE (b.saveShared());
 
-    b.setSharedValue ("OnlyB", "set by B");
-    const auto before = b.getKeyComparisons();
-    ASSERT_TRUE (b.saveShared());
-    EXPECT_LE (b.getKeyComparisons() - before, bound);
+        SharedSettingsFile c (file, options);
+        EXPECT_EQ (c.getAllProperties().size(), 4 * n + 2);
+        EXPECT_EQ (c.getValue (keyOf (1)), juce::String ("changed by A"));
+        EXPECT_EQ (c.getValue ("key000001"), juce::String ("differs only in case"));
+        EXPECT_EQ (c.getValue ("OnlyB"), juce::String ("set by B"));
+        EXPECT_EQ (c.getValue (keyOf (4 * n - 1)), juce::String (4 * n - 1));
+    }
 
-    SharedSettingsFile c (file, options);
-    EXPECT_EQ (c.getAllProperties().size(), n + 2);
-    EXPECT_EQ (c.getValue (keyOf (1)), juce::String ("changed by A"));
-    EXPECT_EQ (c.getValue ("key000001"), juce::String ("differs only in case"));
-    EXPECT_EQ (c.getValue ("OnlyB"), juce::String ("set by B"));
-    EXPECT_EQ (c.getValue (keyOf (n - 1)), juce::String (n - 1));
+    // The same merge at two sizes, counted.
+    std::vector<juce::File> files;
+    for (const int count : { n, 4 * n })
+    {
+        files.push_back (CleanSettingsFolder::folder().getChildFile ("merged-" + juce::String (count) + ".settings"));
+        ASSERT_TRUE (files.back().replaceWithText (document (count)));
+    }
+
+    std::vector<CountedInstructions::Reading> readings;
+    ASSERT_TRUE (CountedInstructions::count ("merge", files, readings));
+    EXPECT_EQ (readings[0].read, n + 2);
+    EXPECT_EQ (readings[1].read, 4 * n + 2);
+    EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[0], readings[1], mostGrowthPerKey));
 }

@@ -16,6 +16,7 @@
 #include "miditools/QvoMidiJSProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "tests/miditools/RemoteInputWire.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -523,8 +524,7 @@ TEST (AudioThreadGuard, CountsWhatTheMarkedThreadAsksFor)
     {
         const juce::ScopedLock held (shared);
         holding.signal();
-        while (AudioThreadGuard::counts().blockingCalls == 0)
-            std::this_thread::yield();
+        waitFor ([] { return AudioThreadGuard::counts().blockingCalls != 0; });
     });
     holding.wait();
     {

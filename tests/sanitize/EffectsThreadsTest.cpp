@@ -15,6 +15,8 @@
 #include "engine/effects/SpringReverb.h"
 #include "engine/effects/StereoDelay.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -89,17 +91,16 @@ namespace
             }
         }
 
-        void waitForSamples (long count) const
+        // False when a minute passed first.
+        bool waitForSamples (long count) const
         {
             const long target = rendered.load() + count;
-            while (rendered.load() < target)
-                std::this_thread::yield();
+            return waitFor ([&] { return rendered.load() >= target; });
         }
 
-        void waitForRounds (int count) const
+        bool waitForRounds (int count) const
         {
-            while (roundsDone.load (std::memory_order_acquire) < count)
-                std::this_thread::yield();
+            return waitFor ([&] { return roundsDone.load (std::memory_order_acquire) >= count; });
         }
 
         Effects& effects;
@@ -149,11 +150,11 @@ TEST (EffectsThreads, RoomSizePreDelayAndRotorSpeedChangedWhileRendering)
             renderer.roundsWanted.store (i + 1, std::memory_order_release);
 
             if (i % 4 == 0)
-                renderer.waitForSamples (16);
+                ASSERT_TRUE (renderer.waitForSamples (16)) << "16 samples after round " << i << ", in a minute";
         }
 
-        renderer.waitForRounds (601);
-        renderer.waitForSamples (64);
+        ASSERT_TRUE (renderer.waitForRounds (601)) << "the last round made, in a minute";
+        ASSERT_TRUE (renderer.waitForSamples (64)) << "64 samples after it, in a minute";
 
         EXPECT_EQ (renderer.nonFinite.load(), 0);
     }
@@ -214,10 +215,10 @@ TEST (EffectsThreads, EverySetterWhileRendering)
             (void) effects.equalizer.getMiddleFrequency();
 
             if (i % 4 == 0)
-                renderer.waitForSamples (16);
+                ASSERT_TRUE (renderer.waitForSamples (16)) << "16 samples after round " << i << ", in a minute";
         }
 
-        renderer.waitForRounds (400);
+        ASSERT_TRUE (renderer.waitForRounds (400)) << "the last round made, in a minute";
         EXPECT_EQ (renderer.nonFinite.load(), 0);
     }
 

@@ -5,6 +5,8 @@
 
 #include "engine/legacy/LegacyOrganEngine.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -82,8 +84,17 @@ TEST (LegacyThreads, RetuneAndTableRequestWhileRendering)
         }
     });
 
-    while (struckFor.load() != 0)
-        std::this_thread::yield();
+    // Whatever ends the test, the threads stop first.
+    const AtScopeEnd stopThreads { [&]
+    {
+        running.store (false);
+        if (audio.joinable())
+            audio.join();
+        if (display.joinable())
+            display.join();
+    } };
+
+    ASSERT_TRUE (waitFor ([&] { return struckFor.load() == 0; })) << "the first keys struck, in a minute";
 
     // Asked for from another thread (as the processor does when the engine is chosen)
     // while the message thread retunes: whichever builds last, the tables are built
@@ -93,19 +104,16 @@ TEST (LegacyThreads, RetuneAndTableRequestWhileRendering)
     requester.join();
 
     EXPECT_TRUE (engine->hasWheelTables());
-    while (! engine->tablesBuilt.load())
-        std::this_thread::yield();
+    ASSERT_TRUE (waitFor ([&] { return engine->tablesBuilt.load(); })) << "the tables built, in a minute";
     EXPECT_NEAR (engine->getWheelTables().noteFrequency[69], tunings[0], 1.0e-3f);
     retunings.store (1, std::memory_order_release);
 
     for (int t = 1; t < 4; ++t)
     {
         // The keys of the previous round are down and have sounded for a while.
-        while (struckFor.load() != t)
-            std::this_thread::yield();
+        ASSERT_TRUE (waitFor ([&] { return struckFor.load() == t; })) << "the keys struck after retuning " << t << ", in a minute";
         const long from = samples.load();
-        while (samples.load() < from + 2000)
-            std::this_thread::yield();
+        ASSERT_TRUE (waitFor ([&] { return samples.load() >= from + 2000; })) << "2000 samples of them, in a minute";
 
         engine->retune (tunings[t]);
 
@@ -114,11 +122,10 @@ TEST (LegacyThreads, RetuneAndTableRequestWhileRendering)
         retunings.store (t + 1, std::memory_order_release);
     }
 
-    while (struckFor.load() != 4)
-        std::this_thread::yield();
+    ASSERT_TRUE (waitFor ([&] { return struckFor.load() == 4; })) << "the keys struck after the last retuning, in a minute";
     const long from = samples.load();
-    while (samples.load() < from + 2000 || readings.load() < 100)
-        std::this_thread::yield();
+    ASSERT_TRUE (waitFor ([&] { return samples.load() >= from + 2000 && readings.load() >= 100; }))
+        << "2000 samples of them and 100 readings of the rotors, in a minute";
 
     running.store (false);
     audio.join();

@@ -5,6 +5,8 @@
 #include "engine/tonewheel/OrganEngine.h"
 #include "engine/tonewheel/WheelTableExchange.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -77,8 +79,7 @@ TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
 
         // Let the audio thread pick up the last set before stopping.
         const long target = rendered.load() + 4096;
-        while (rendered.load() < target)
-            std::this_thread::yield();
+        EXPECT_TRUE (waitFor ([&] { return rendered.load() >= target; })) << "the audio thread's next 4096 samples, in a minute";
 
         done.store (true);
         audio.join();
@@ -135,14 +136,13 @@ TEST (OrganEngineThreads, ExchangeHandsOverOnlyWholeSets)
         exchange.publish();
     }
 
-    // On a loaded machine the reader may not have run yet: give it a bounded while to
-    // take the last set before stopping it.
-    for (int wait = 0; wait < 5000 && taken.load() == 0; ++wait)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    // On a loaded machine the reader may not have run yet: it has a bounded while to
+    // take a set before it is stopped.
+    const bool tookOne = waitFor ([&] { return taken.load() > 0; });
 
     done.store (true);
     reader.join();
 
     EXPECT_EQ (torn.load(), 0);
-    EXPECT_GT (taken.load(), 0);
+    EXPECT_TRUE (tookOne) << "the reader's first set, in a minute";
 }

@@ -8,6 +8,8 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "engine/chain/ParameterRoad.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -135,10 +137,10 @@ TEST (ParameterRoadThreads, ChangesFromThreeThreadsReachTheChainOnlyOnTheAudioTh
 
     // Let the fader run what is waiting before stopping.
     const long target = rendered.load() + 44100;
-    while (rendered.load() < target)
-        std::this_thread::yield();
+    const bool ran = waitFor ([&] { return rendered.load() >= target; });
     done.store (true);
     audio.join();
+    ASSERT_TRUE (ran) << "a second of samples after the last change, in a minute";
 
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_FALSE (road.anyMarked());

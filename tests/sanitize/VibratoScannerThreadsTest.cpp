@@ -7,25 +7,33 @@
 #include "engine/tonewheel/OrganEngine.h"
 #include "engine/tonewheel/Percussion.h"
 #include "engine/tonewheel/VibratoScanner.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
 namespace
 {
-    // Rounds of changes asked for on one thread and made on the audio thread.
+    // Rounds of changes asked for on one thread and made on the audio thread, in order.
+    // A call makes at most a few of them, the rest wait for the next: however far the
+    // asking thread runs ahead (the sanitizer slows the audio side most), each block's
+    // work stays bounded, as a real block's does.
     struct Rounds
     {
+        static constexpr int mostPerCall = 4;
+
         void ask (int round) { wanted.store (round + 1, std::memory_order_release); }
 
-        // Audio thread: makes every round asked for since the last call.
+        // Audio thread: makes the next rounds asked for, no more than mostPerCall.
         template <typename Change>
         void apply (Change&& change)
         {
-            for (const int w = wanted.load (std::memory_order_acquire); applied < w;)
+            const int w = wanted.load (std::memory_order_acquire);
+            for (int made = 0; applied < w && made < mostPerCall; ++made)
                 change (applied++);
         }
 
@@ -47,9 +55,11 @@ TEST (VibratoScannerThreads, TypeAndDepthChangeWhileRendering)
     });
 
     // On a loaded machine the parameter thread may not have run yet when the first
-    // 200000 samples are done: the audio side goes on, for a bounded while, until it has.
+    // 200000 samples are done: the audio side goes on until it has made 100 rounds,
+    // for a bounded while.
     bool allFinite = true;
-    for (int i = 0; i < 200000 || (rounds.applied < 100 && i < 200000000); ++i)
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    for (int i = 0; i < 200000 || (rounds.applied < 100 && std::chrono::steady_clock::now() < giveUpAt); ++i)
     {
         rounds.apply ([&] (int r)
         {
@@ -71,7 +81,7 @@ TEST (VibratoScannerThreads, TypeAndDepthChangeWhileRendering)
     done.store (true);
     parameters.join();
     EXPECT_TRUE (allFinite);
-    EXPECT_GT (rounds.applied, 0);
+    EXPECT_GE (rounds.applied, 100) << "rounds made while rendering, in two minutes";
 
     // The last setting given is the one in force after the next sample.
     scanner.setType (5);
@@ -133,8 +143,12 @@ TEST (VibratoScannerThreads, EngineSettersFromAParameterThread)
     std::atomic<int> badSamples { 0 };
     Rounds rounds;
 
+    std::atomic<bool> asked { true };
     std::thread audio ([&]
     {
+        // Blocks while the parameter thread asks: from its first round on.
+        asked = waitFor ([&] { return rounds.wanted.load() > 0; });
+
         for (int block = 0; block < 400; ++block)
         {
             rounds.apply ([&] (int round)
@@ -167,6 +181,7 @@ TEST (VibratoScannerThreads, EngineSettersFromAParameterThread)
         done.store (true);
     });
 
+    // Asked as fast as this thread runs: the audio thread makes them a few per block.
     for (int round = 0; ! done.load(); ++round)
     {
         rounds.ask (round);
@@ -174,5 +189,7 @@ TEST (VibratoScannerThreads, EngineSettersFromAParameterThread)
     }
 
     audio.join();
+    EXPECT_TRUE (asked.load()) << "the parameter thread's first round, in a minute";
+    EXPECT_GT (rounds.applied, 0);
     EXPECT_EQ (badSamples.load(), 0);
 }

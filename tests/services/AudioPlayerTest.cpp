@@ -99,12 +99,15 @@ struct PlayerFixture : ::testing::Test
         std::atomic<bool> done { false };
         std::thread t ([&] { command(); done = true; });
         // At about the pace of a device (a block of 256 samples lasts 5.8 ms), so that a
-        // slow start of the command's thread does not play the whole file meanwhile.
-        for (int i = 0; i < 100000 && ! done; ++i)
+        // slow start of the command's thread does not play the whole file meanwhile; for
+        // a bounded while.
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+        while (! done && juce::Time::getMillisecondCounter() < giveUpAt)
         {
             runBlock();
             juce::Thread::sleep (1);
         }
+        EXPECT_TRUE (done.load()) << "the command that waits for the audio thread ended, in a minute";
         t.join();
     }
 

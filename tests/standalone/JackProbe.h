@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitFor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <jack/jack.h>
@@ -7,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 
@@ -62,8 +65,12 @@ public:
         juce::uint8 status, data1, data2;
     };
 
+    /** How long a wait for the server's periods goes on: far beyond a period's length
+        on any machine, however busy. */
+    static constexpr auto periodsBound = std::chrono::seconds (20);
+
     /** Hands the messages, in order, to one JACK period; false when no period took them
-        in 5 s. */
+        within periodsBound. */
     bool send (std::initializer_list<Message> messages)
     {
         int count = 0;
@@ -71,8 +78,7 @@ public:
             if (count < (int) pending.size())
                 pending[(size_t) count++] = m;
         pendingCount.store (count, std::memory_order_release);
-        for (int i = 0; i < 1000 && pendingCount.load() != 0; ++i)
-            juce::Thread::sleep (5);
+        waitFor ([this] { return pendingCount.load() == 0; }, periodsBound);
         return pendingCount.exchange (0) == 0;
     }
 
@@ -81,14 +87,13 @@ public:
     /** The highest peak since the last call. */
     float takePeak() { return peak.exchange (0.0f); }
 
-    /** The highest peak over the next `count` periods; -1 when they did not run in 5 s. */
+    /** The highest peak over the next `count` periods; -1 when they did not run within
+        periodsBound. */
     float peakOverPeriods (int count)
     {
         const auto end = periods.load() + count;
         takePeak();
-        for (int i = 0; i < 1000 && periods.load() < end; ++i)
-            juce::Thread::sleep (5);
-        return periods.load() >= end ? takePeak() : -1.0f;
+        return waitFor ([this, end] { return periods.load() >= end; }, periodsBound) ? takePeak() : -1.0f;
     }
 
     /** Changes the server's period while it runs, as jack_bufsize does. */
@@ -128,6 +133,10 @@ public:
         was not called for the period that held its frame). */
     int stateOf (int index) const { return timed[(size_t) index].state.load(); }
 
+    /** Periods of the probe that did not start where its last one ended (read late, or
+        after periods it missed): on a machine that keeps up, none. */
+    int getIrregularPeriods() const { return irregular.load(); }
+
 private:
     static int process (jack_nframes_t frames, void* arg)
     {
@@ -146,8 +155,16 @@ private:
             self.pendingCount.store (0, std::memory_order_release);
         }
 
-        // The scheduled messages, in the order of their frames (JACK wants them so).
+        // The scheduled messages, in the order of their frames (JACK wants them so). A
+        // period that does not start where the last one ended was read late (a late
+        // callback reads the start of the period after its own) or followed missed ones:
+        // what it writes may lie a period off the frames asked for.
         const auto periodStart = jack_last_frame_time (self.client);
+        if (self.ran && periodStart != self.lastStart + self.lastFrames)
+            self.irregular.fetch_add (1);
+        self.ran = true;
+        self.lastStart = periodStart;
+        self.lastFrames = frames;
         for (int i = 0; i < self.numTimed.load(); ++i)
         {
             auto& t = self.timed[(size_t) i];
@@ -185,4 +202,9 @@ private:
     std::atomic<long> periods { 0 };
     std::array<Timed, maxTimed> timed;
     std::atomic<int> numTimed { 0 };
+
+    // The process thread's own record of its periods.
+    bool ran = false;
+    jack_nframes_t lastStart = 0, lastFrames = 0;
+    std::atomic<int> irregular { 0 };
 };

@@ -252,8 +252,9 @@ JackServer::JackServer (int sampleRate, int periodSize, const juce::String& serv
     // at a time gives them back: the others wait for it and find places free.
     if (pid < 0 && log.loadFileAsString().contains ("Too many servers already active"))
     {
-        const auto lockPath = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile (juce::String (testServerPrefix) + "reclaim-" + juce::String ((int) getuid()) + ".lock");
+        // In the machine's own temporary folder: the registry is the machine's, and so
+        // is the turn (each test program has a temporary folder of its own).
+        const auto lockPath = juce::File ("/tmp").getChildFile (juce::String (testServerPrefix) + "reclaim-" + juce::String ((int) getuid()) + ".lock");
         const int lock = open (lockPath.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock >= 0)
             flock (lock, LOCK_EX);

@@ -8,6 +8,7 @@
 #include "standalone/SurfaceMap.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoTableList.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,8 @@ TEST (StandaloneDisplayEvents, AFileDialogClosedByItsKeyLeavesThePageShownWithTh
     ASSERT_TRUE (run.pressKeys ({ "Return" }));
 
     const auto exported = [&] { return home.folder.findChildFiles (juce::File::findFiles, false, "*.xml"); };
-    for (int attempt = 0; attempt < 200 && exported().isEmpty(); ++attempt)
-        juce::Thread::sleep (100);
-    ASSERT_EQ (exported().size(), 1) << "Return saved the map";
+    waitFor ([&] { return ! exported().isEmpty(); }, std::chrono::seconds (20));
+    ASSERT_EQ (exported().size(), 1) << "Return saved the map, within 20 s";
 
     // Where the dialog was, the page is painted again, without a move of the pointer to
     // bring the display's news of the closed dialog in.

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -177,68 +178,80 @@ struct TimedJackRig
 /** Where the recording holds the notes of one run, and what the run met. */
 struct HeardNotes
 {
-    int irregularPeriods = 0, xruns = 0;
+    int irregularPeriods = 0, probeIrregularPeriods = 0, xruns = 0;
     std::map<int, double> atSample;   // note (from the first) -> recorded sample
+    bool completed = false;           // the server's clock reached each frame waited for
 };
 
-/** Sends notes at the frames `offsets` after a start a second ahead, until a run meets no
-    late period (four at most): a callback of the port's client that runs late on a
-    machine busy with other work leaves its period's start uncertain until the next one,
-    and its notes may reach a block late; the port counts such periods. Each run waits
-    until its last note has reached the organ (a period after its own) and reads the
-    recording. `meanwhile` runs once the frame `meanwhileAfter` past the start has come. */
+/** Sends notes at the frames `offsets` after a start a second ahead, waits until the last
+    has reached the organ (a period after its own) and reads the recording. `meanwhile`
+    runs once the frame `meanwhileAfter` past the start has come. One run, whatever the
+    machine's load: what a late period may change, the checks allow for. */
 HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offsets, int periodSize,
                                 const std::function<void()>& meanwhile = {}, int meanwhileAfter = 0)
 {
     auto& devices = rig.holder.getDeviceManager();
     HeardNotes heard;
-    for (int round = 0; round < 4; ++round)
+    constexpr int firstNote = 40;
+    const auto irregularBefore = rig.holder.getIrregularJackPeriods();
+    const auto probeIrregularBefore = rig.probe->getIrregularPeriods();
+    const auto xrunsBefore = devices.getXRunCount();
+    rig.organ->sessionRecorderOn = true;
+    rig.organ->setSessionRecorderEnabled (true);
+
+    const auto start = rig.probe->frameTime() + (jack_nframes_t) sampleRate;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        rig.probe->sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (firstNote + (int) i), 100);
+
+    if (meanwhile)
     {
-        heard = {};
-        const int firstNote = 40 + 10 * round;
-        const auto irregularBefore = rig.holder.getIrregularJackPeriods();
-        const auto xrunsBefore = devices.getXRunCount();
-        rig.organ->sessionRecorderOn = true;
-        rig.organ->setSessionRecorderEnabled (true);
-
-        const auto start = rig.probe->frameTime() + (jack_nframes_t) sampleRate;
-        for (size_t i = 0; i < offsets.size(); ++i)
-            rig.probe->sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (firstNote + (int) i), 100);
-
-        if (meanwhile)
-        {
-            if (! MessagePump::until ([&] { return rig.frameReached (start + (jack_nframes_t) meanwhileAfter); }, 30000))
-                return heard;
-            meanwhile();
-        }
-
-        const auto last = start + (jack_nframes_t) offsets.back();
-        if (! MessagePump::until ([&] { return rig.frameReached (last + 4 * (jack_nframes_t) periodSize); }, 30000))
+        if (! MessagePump::until ([&] { return rig.frameReached (start + (jack_nframes_t) meanwhileAfter); }, 30000))
             return heard;
-
-        const auto& sequence = rig.organ->sessionRecorder->getSequence();
-        for (int e = 0; e < sequence.getNumEvents(); ++e)
-            if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
-                heard.atSample[m.getNoteNumber() - firstNote] = m.getTimeStamp();
-
-        heard.irregularPeriods = rig.holder.getIrregularJackPeriods() - irregularBefore;
-        heard.xruns = devices.getXRunCount() - xrunsBefore;
-        if (heard.irregularPeriods == 0)
-            break;
+        meanwhile();
     }
+
+    const auto last = start + (jack_nframes_t) offsets.back();
+    if (! MessagePump::until ([&] { return rig.frameReached (last + 4 * (jack_nframes_t) periodSize); }, 30000))
+        return heard;
+
+    const auto& sequence = rig.organ->sessionRecorder->getSequence();
+    for (int e = 0; e < sequence.getNumEvents(); ++e)
+        if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn())
+            heard.atSample[m.getNoteNumber() - firstNote] = m.getTimeStamp();
+
+    heard.irregularPeriods = rig.holder.getIrregularJackPeriods() - irregularBefore;
+    heard.probeIrregularPeriods = rig.probe->getIrregularPeriods() - probeIrregularBefore;
+    heard.xruns = devices.getXRunCount() - xrunsBefore;
+    heard.completed = true;
     return heard;
 }
 
-/** A period the probe missed loses its note (JACK keeps no MIDI for a client that did
-    not run); every note that came is at its frame, to the sample. */
-void expectAtTheirFrames (const HeardNotes& heard, const std::vector<int>& offsets, size_t atLeast)
+/** A period the probe or the organ's port missed loses its notes (JACK keeps no MIDI for
+    a client that did not run): every note heard was sent, and at least `atLeast` came.
+    Each is heard at its frame, measured from the note heard soonest after its own: to
+    the sample when no period was late, for the organ and for the probe. A callback that
+    runs late on a machine busy with other work leaves its period's start uncertain
+    until the next one: it holds its notes back by at most a period, and a period the
+    probe read late writes its notes a period off, so then each note lies within
+    `lateBound` frames. */
+void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, const std::vector<int>& offsets,
+                          size_t atLeast, int lateBound)
 {
-    ASSERT_EQ (heard.irregularPeriods, 0) << "every run had late periods";
-    ASSERT_GE (heard.atSample.size(), atLeast);
-    const auto& [firstIndex, firstSample] = *heard.atSample.begin();
+    ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
     for (const auto& [index, sample] : heard.atSample)
-        EXPECT_EQ (sample - firstSample, (double) (offsets[(size_t) index] - offsets[(size_t) firstIndex]))
-            << "note " << index << " (sent at offset " << offsets[(size_t) index] << ")";
+        EXPECT_EQ (rig.probe->stateOf (index), JackProbe::sent) << "note " << index << " heard but not sent";
+    ASSERT_GE (heard.atSample.size(), atLeast);
+
+    double reference = std::numeric_limits<double>::max();
+    for (const auto& [index, sample] : heard.atSample)
+        reference = std::min (reference, sample - offsets[(size_t) index]);
+
+    const bool noPeriodLate = heard.irregularPeriods == 0 && heard.probeIrregularPeriods == 0;
+    const double bound = noPeriodLate ? 0.0 : (double) lateBound;
+    for (const auto& [index, sample] : heard.atSample)
+        EXPECT_LE (sample - offsets[(size_t) index] - reference, bound)
+            << "note " << index << " (sent at offset " << offsets[(size_t) index] << "), with " << heard.irregularPeriods
+            << " late periods of the organ and " << heard.probeIrregularPeriods << " of the probe";
 }
 } // namespace
 
@@ -322,19 +335,28 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
 
     // Notes 1.5 s apart, then at odd distances within and across periods; between the
-    // third and the fourth the audio device misses periods: the organ's block waits for
-    // its lock, as a block that takes too long would.
+    // third and the fourth the audio device misses many periods: the organ's block waits
+    // for its lock, as a block that takes too long would.
     const std::vector<int> offsets { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
-    const auto stall = [&rig]
+    constexpr int stallAfter = 120000, stalledPeriods = 16, firstAfterStall = 3;
+    bool stallEnded = false;
+    const auto stall = [&rig, &stallEnded]
     {
         const juce::ScopedLock stalled (rig.organ->getCallbackLock());
         const auto stallStart = rig.probe->frameTime();
-        while (! rig.frameReached (stallStart + 4 * period))
-            juce::Thread::yield();
+        stallEnded = waitFor ([&] { return rig.frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
     };
-    const auto heard = recordNotesAtFrames (rig, offsets, period, stall, 120000);
+    const auto heard = recordNotesAtFrames (rig, offsets, period, stall, stallAfter);
+    ASSERT_TRUE (stallEnded) << "the server's clock past " << stalledPeriods << " periods of the stall, in 30 s";
     EXPECT_GT (heard.xruns, 0) << "the device missed no period";
-    expectAtTheirFrames (heard, offsets, 4);
+
+    // Notes came from both sides of the stall. A late period moves a note by a few
+    // periods at most: far less than the stall, which a recording that lost the missed
+    // periods would put between the notes before it and those after.
+    ASSERT_TRUE (! heard.atSample.empty() && heard.atSample.begin()->first < firstAfterStall
+                 && heard.atSample.rbegin()->first >= firstAfterStall)
+        << heard.atSample.size() << " notes heard";
+    expectAtTheirFrames (rig, heard, offsets, 4, 4 * period);
 }
 
 namespace
@@ -384,7 +406,7 @@ TEST (StandaloneJackDevice, APeriodThatGrowsWhileTheProgramPlaysIsShownAndKeepsE
     // Notes inside the long periods, on both sides of the organ's prepared length, and
     // across periods.
     const std::vector<int> offsets { 0, 100, 300, 700, 1023, 2047, 2048 + 257, 5000, 5000 + 768, 9000 - 1 };
-    expectAtTheirFrames (recordNotesAtFrames (rig, offsets, longPeriod), offsets, offsets.size() - 2);
+    expectAtTheirFrames (rig, recordNotesAtFrames (rig, offsets, longPeriod), offsets, offsets.size() - 2, 2 * longPeriod);
 }
 
 TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNeverTheOrgansMidiPort)

@@ -44,14 +44,11 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
 
     // The program's audio client and its MIDI port appear once its device is open.
-    bool portsUp = false;
-    for (int i = 0; i < 400 && ! portsUp; ++i)
+    const bool portsUp = waitFor ([&probe]
     {
-        portsUp = probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
-        if (! portsUp)
-            juce::Thread::sleep (50);
-    }
-    ASSERT_TRUE (portsUp) << "ports on the server:\n"
+        return probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
+    }, std::chrono::seconds (20));
+    ASSERT_TRUE (portsUp) << "the program's ports, within 20 s; ports on the server:\n"
                           << ProgramRunner::run ({ "jack_lsp" }, run.environment()) << "\nprogram:\n" << run.getOutput();
 
     ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in"));
@@ -71,20 +68,19 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     peakOver (25);
     const float idle = peakOver (25);
 
-    // The note sounds: until its output rises well above the rest, and then its peak over
-    // the next periods.
+    // The note sounds: until its output rises well above the rest (within 20 s), and
+    // then its peak over the next periods.
     ASSERT_TRUE (probe.send (0x90, 60, 100));   // middle C on the upper manual's channel
     float playing = 0.0f;
-    for (int attempt = 0; attempt < 500 && ! (playing > 0.02f && playing > 8.0f * idle); ++attempt)
-        playing = std::max (playing, peakOver (2));
+    waitFor ([&] { playing = std::max (playing, peakOver (2)); return playing > 0.02f && playing > 8.0f * idle; },
+             std::chrono::seconds (20));
     playing = std::max (playing, peakOver (50));
 
     // Released, the note dies away: until a stretch of some 300 ms stays below half of
-    // its peak (a held note, swept by the rotary speaker, never does).
+    // its peak (a held note, swept by the rotary speaker, never does), within 20 s.
     ASSERT_TRUE (probe.send (0x80, 60, 0));
     float released = playing;
-    for (int attempt = 0; attempt < 40 && ! (released < 0.5f * playing); ++attempt)
-        released = peakOver (15);
+    waitFor ([&] { released = peakOver (15); return released < 0.5f * playing; }, std::chrono::seconds (20));
 
     EXPECT_GT (playing, 0.02f) << "idle " << idle;
     EXPECT_GT (playing, 8.0f * idle);

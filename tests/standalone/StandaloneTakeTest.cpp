@@ -67,29 +67,24 @@ bool clickCloseButton (StandaloneRun& run, const WindowGeometry& window)
 /** The program's ports on the server, connected to the probe's. */
 bool connectProbe (JackProbe& probe)
 {
-    bool portsUp = false;
-    for (int i = 0; i < 400 && ! portsUp; ++i)
+    const bool portsUp = waitFor ([&probe]
     {
-        portsUp = probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
-        if (! portsUp)
-            juce::Thread::sleep (50);
-    }
+        return probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
+    }, std::chrono::seconds (20));
     return portsUp && probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in")
            && probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8())
            && probe.connect ("ZW6-II:out_2", probe.fullName ("in_2").toRawUTF8());
 }
 
-/** Whether the program's output rises above the level, or falls below it, within a
-    generous bound of periods (each some 20 milliseconds). */
+/** Whether the program's output rises above the level, or falls below it, over some
+    four periods (each some 20 milliseconds), within 20 s. */
 bool outputCrosses (JackProbe& probe, float level, bool rising)
 {
-    for (int attempt = 0; attempt < 500; ++attempt)
+    return waitFor ([&]
     {
         const float peak = probe.peakOverPeriods (4);
-        if (peak >= 0.0f && (rising ? peak > level : peak < level))
-            return true;
-    }
-    return false;
+        return peak >= 0.0f && (rising ? peak > level : peak < level);
+    }, std::chrono::seconds (20));
 }
 /** Plays the keys one after the other into the program: struck means twice as loud as
     before and clearly above the quiet, and let go means far below the key's own level
@@ -187,7 +182,7 @@ TEST (StandaloneTake, ATakeNeverSavedComesBackAfterEachWayOfQuitting)
 
             JackProbe probe (server.getName());
             ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
-            ASSERT_TRUE (connectProbe (probe)) << ProgramRunner::run ({ "jack_lsp" }, run.environment()) << run.getOutput();
+            ASSERT_TRUE (connectProbe (probe)) << "the program's ports, connected within 20 s; on the server:\n" << ProgramRunner::run ({ "jack_lsp" }, run.environment()) << run.getOutput();
             const float idle = probe.peakOverPeriods (40);
             ASSERT_GE (idle, 0.0f) << "the server runs its periods";
 

@@ -13,6 +13,7 @@
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
 #include "ui/RemoteInputWindowController.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -107,13 +108,7 @@ bool somethingListensOn (int port)
     last click or key must be taken without another event to follow it. */
 bool eventually (const std::function<bool()>& condition)
 {
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep (100);
-    }
-    return condition();
+    return waitFor (condition, std::chrono::seconds (20));
 }
 
 /** Whether the script in front holds the text: its whole text is copied to the display's

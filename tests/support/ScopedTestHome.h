@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 /** Points HOME (and with it the settings folder) at a fresh temporary folder for the
-    lifetime of a test program, so that no test touches the real user's files. */
+    lifetime of a test program, so that no test touches the real user's files, and
+    TMPDIR (the framework's temporary folder, and the programs the tests start) at a
+    folder inside it: test programs run side by side, and beside other runs of the suite
+    on the same machine, and a temporary file or folder of a fixed or merely unused name
+    would otherwise be one that another test program makes, fills or deletes at the same
+    time. What must be shared by the whole machine names its place itself. */
 struct ScopedTestHome
 {
     ScopedTestHome()
@@ -23,7 +28,10 @@ struct ScopedTestHome
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("zw6-test-home-" + juce::String ((int) getpid()), {}, false);
         folder.createDirectory();
+        const auto temporary = folder.getChildFile ("tmp");
+        temporary.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
         setenv ("ZW6_TEST_HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_CONFIG_HOME");
         unsetenv ("XDG_DATA_HOME");

@@ -151,6 +151,11 @@ juce::String stateStringIn (const juce::String& turtle)
 
 TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
 {
+    // A display of its own even without a window: the framework inside the plug-in falls
+    // back to display :0 when none is named, which on a shared machine is another
+    // program's, and a display that goes away ends the process that uses it.
+    ProgramRunner::VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
     ProgramRunner::JackServer server (48000, 256);
     ASSERT_TRUE (server.isRunning());
     JackProbe main (server.getName()), dry (server.getName());
@@ -178,7 +183,7 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
         if (withProject)
             args.insert (args.end(), { "-l", project.getFullPathName().toStdString() });
         args.push_back (Lv2Direct::pluginUri);
-        RunningProgram jalv (args, hostEnvironment (home.folder, {}, server.getName()), home.folder.getChildFile ("jalv.log"));
+        RunningProgram jalv (args, hostEnvironment (home.folder, display.getName(), server.getName()), home.folder.getChildFile ("jalv.log"));
         ASSERT_GT (jalv.pid, 0);
 
         // Connected once jalv's ports are there and its client is active.
@@ -190,6 +195,11 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
                 && dry.connect ((name + ":audio_out_3").toRawUTF8(), dry.fullName ("in_1").toRawUTF8());
         })) << jalv.output();
 
+        // jalv runs the plug-in only from a moment after its client is active, and drops
+        // the MIDI of the periods before; the organ's resting hum on the dry output, never
+        // quite silent, shows that it runs.
+        ASSERT_TRUE (waitUntil ([&] { return dry.peakOverPeriods (4) > 0.0f; }))
+            << "jalv did not run the organ within 30 s: its dry output stayed silent\n" << jalv.output();
         ASSERT_TRUE (main.send (0x90, 69, 100));
         dryPeak[withProject] = peakUntilAbove (dry, 0.01f);
         mainPeak[withProject] = std::max (main.takePeak(), main.peakOverPeriods (40));
@@ -226,7 +236,7 @@ TEST (Lv2InJalv, TheEditorOpensAtItsStoredSizeAndItsKnobMovesTheHostsParameter)
         ASSERT_GT (jalv.pid, 0);
 
         ProgramRunner::WindowGeometry window;
-        waitUntil ([&]
+        const bool atItsWidth = waitUntil ([&]
         {
             const auto ids = juce::StringArray::fromLines (ProgramRunner::run ({ "xdotool", "search", "--onlyvisible", "--pid",
                                                                                  std::to_string (jalv.pid), "--name", "^ZW6-II$" },
@@ -242,7 +252,8 @@ TEST (Lv2InJalv, TheEditorOpensAtItsStoredSizeAndItsKnobMovesTheHostsParameter)
             window = { ids[0], { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") } };
             return window.bounds.getWidth() == s.width;
         });
-        ASSERT_TRUE (window.id.isNotEmpty()) << jalv.output();
+        ASSERT_TRUE (window.id.isNotEmpty()) << "jalv's window, in 30 s:\n" << jalv.output();
+        EXPECT_TRUE (atItsWidth) << "jalv's window at the stored width, in 30 s";
         EXPECT_EQ (window.bounds.getWidth(), s.width);
         EXPECT_EQ (window.bounds.getHeight(), s.height);
 
@@ -293,9 +304,12 @@ TEST (Lv2InJalv, TheEditorOpensAtItsStoredSizeAndItsKnobMovesTheHostsParameter)
 
 TEST (Lv2InArdour, ASessionKeepsTheOrgansStateWhole)
 {
+    // Headless, but on a display of its own, for the reason the jalv check gives.
+    ProgramRunner::VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
     ProgramHome home;
     const auto session = home.folder.getChildFile ("session");
-    const auto environment = hostEnvironment (home.folder);
+    const auto environment = hostEnvironment (home.folder, display.getName());
 
     // Ardour, headless: a session with the organ on a MIDI track, saved; then opened again
     // and saved again.

@@ -9,6 +9,8 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "tests/processor/ProcessorSupport.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,14 +66,14 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
     auto& octave = parameterOf (p, "cmb_UpperOctave");
     auto& drawbar = parameterOf (p, "sld_db_up_b3");
     auto& reverb = parameterOf (p, "sld_Reverb");
+    std::atomic<bool> blocksBefore { true };
     std::thread host ([&]
     {
         for (int round = 0; round < 400; ++round)
         {
             if (round == 100)
             {
-                while (blocksBeforeRelease.load() < 5)
-                    std::this_thread::yield();
+                blocksBefore = waitFor ([&] { return blocksBeforeRelease.load() >= 5; });
                 releasing = true;
                 p.releaseResources();
                 released = true;
@@ -85,10 +87,11 @@ TEST (BlockGateThreads, BlocksAfterReleaseResourcesLeaveTheChainToTheChangingThr
     });
 
     host.join();
-    while (blocksAfterRelease.load() < 10)
-        std::this_thread::yield();
+    const bool blocksAfter = waitFor ([&] { return blocksAfterRelease.load() >= 10; });
     done = true;
     audio.join();
+    ASSERT_TRUE (blocksBefore.load()) << "5 blocks before the release, in a minute";
+    ASSERT_TRUE (blocksAfter) << "10 blocks after it, in a minute";
 
     EXPECT_EQ (renderedBeforeRelease.load(), blocksBeforeRelease.load());
     EXPECT_EQ (renderedAfterRelease.load(), 0);

@@ -8,6 +8,8 @@
 #include "miditools/MidiFilePlayer.h"
 #include "tests/processor/ProcessorSupport.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,6 +62,14 @@ TEST (FilePlayerReleaseThreads, TheMessageThreadStopsAndSeeksWhileTheBlocksPlayT
         }
     });
 
+    // Whatever ends the test, the audio thread stops first.
+    const AtScopeEnd stopAudio { [&]
+    {
+        done = true;
+        if (audio.joinable())
+            audio.join();
+    } };
+
     // Each change waits for two blocks, so that every one meets notes being played.
     for (int i = 0; i < 600; ++i)
     {
@@ -71,16 +81,14 @@ TEST (FilePlayerReleaseThreads, TheMessageThreadStopsAndSeeksWhileTheBlocksPlayT
             default: player.setPlaying (false); player.setPlaying (false); player.setPlaying (true); break;   // stop, rewind, play
         }
         const int until = blocks.load() + 2;
-        while (blocks.load() < until)
-            std::this_thread::yield();
+        ASSERT_TRUE (waitFor ([&] { return blocks.load() >= until; })) << "two blocks after change " << i << ", in a minute";
     }
 
     // A stop on this thread while the blocks play: by the block after it, no key is held.
     player.setPlaying (false);
     player.setPlaying (false);
     const int until = blocks.load() + 2;
-    while (blocks.load() < until)
-        std::this_thread::yield();
+    ASSERT_TRUE (waitFor ([&] { return blocks.load() >= until; })) << "two blocks after the stop, in a minute";
     done = true;
     audio.join();
 
