@@ -9,6 +9,7 @@
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +124,12 @@ std::vector<std::multiset<int>> takesIn (const ProgramHome& home)
     return takes;
 }
 
-/** Whether the journal of the take being recorded holds this many note-offs: what the
-    program has written of the take, waited for within a bound (the recorder writes it
-    some ten times a second). */
+/** Whether the journal of the take being recorded comes to hold this many note-offs:
+    what the program has written of the take (it writes some ten times a second), waited
+    for within the clock's bound. */
 bool journalHolds (const ProgramHome& home, int noteOffs)
 {
-    for (int attempt = 0; attempt < 400; ++attempt)
+    return waitFor ([&]
     {
         for (const auto& file : home.sharedSettingsFolder().getChildFile ("Takes").findChildFiles (juce::File::findFiles, false, "*.journal"))
         {
@@ -143,9 +144,8 @@ bool journalHolds (const ProgramHome& home, int noteOffs)
                     return true;
             }
         }
-        juce::Thread::sleep (50);
-    }
-    return false;
+        return false;
+    });
 }
 } // namespace
 
