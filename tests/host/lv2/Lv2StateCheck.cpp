@@ -265,7 +265,6 @@ TEST (Lv2State, AStateTheOrgansReaderRefusesIsReportedAndRestoresNothing)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
-    // Each handed over in a process of its own: a crash fails the case, not the check.
     // The report reaches the host's log (standard error) and the editor.
     const juce::String openState ("<ZW6II><Program ID=\"0\" Name=\"Hostile\" ProgramIndex=\"-1\"><Parameter ID=\"sld_Volume\" Value=\"0.25\"/>");
     juce::String manyNames ("<ZW6II><Program Name=\"Hostile\"");
@@ -280,34 +279,42 @@ TEST (Lv2State, AStateTheOrgansReaderRefusesIsReportedAndRestoresNothing)
     cases.push_back ({ "more names than any state has", manyNames + "/></ZW6II>", "has more than 10000 different names" });
     cases.push_back ({ "a text cut off in an element", openState + "<Parameter ID=\"sld_Drive", "is not a well-formed document" });
 
+    // All cases in one process of their own, one after the other, each with a fresh
+    // instance: a crash fails the check, and the case it happened in is the last one the
+    // process named. One process rather than one per case keeps the check's work small on
+    // a busy machine (each new process loads the plug-in and the world again). Every case's
+    // report must come, in the order of the cases.
+    std::string reports;
     for (const auto& c : cases)
-    {
-        EXPECT_EXIT (
+        reports += std::string (reports.empty() ? "" : ".*")
+                 + "ZW6-II: The state the host gave back could not be read \\(it " + c.reason + "\\): nothing of it was restored";
+
+    EXPECT_EXIT (
+        {
+            int wrong = 0;
+            for (const auto& c : cases)
             {
+                std::cerr << "case: " << c.what << "\n";
                 auto instance = activeLv2();
                 if (instance == nullptr)
-                    std::_Exit (2);
+                    std::_Exit (100);
                 const auto before = Lv2Organ::storedValues (*instance);
                 const auto status = instance->retrieve (stateProperty (stateBlob (c.document)));
-                int wrong = 0;
                 if (Lv2Organ::storedValues (*instance) != before)
                 {
-                    std::cerr << "the state was applied\n";
+                    std::cerr << "the state was applied: " << c.what << "\n";
                     ++wrong;
                 }
                 if (! plays (*instance))
                 {
-                    std::cerr << "the organ does not play\n";
+                    std::cerr << "the organ does not play: " << c.what << "\n";
                     ++wrong;
                 }
                 std::cerr << "restore status " << (int) status << "\n";
-                instance.reset();
-                std::_Exit (wrong);
-            },
-            testing::ExitedWithCode (0),
-            std::string ("ZW6-II: The state the host gave back could not be read \\(it ") + c.reason + "\\): nothing of it was restored")
-            << c.what;
-    }
+            }
+            std::_Exit (wrong);
+        },
+        testing::ExitedWithCode (0), reports);
 
     // The same state whole is applied: the road itself works.
     auto instance = activeLv2();
