@@ -32,6 +32,11 @@ public:
         audioIn[0] = jack_port_register (client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         audioIn[1] = jack_port_register (client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback (client, process, this);
+        jack_set_xrun_callback (client, [] (void* arg)
+        {
+            static_cast<JackProbe*> (arg)->xruns.fetch_add (1);
+            return 0;
+        }, this);
         active = jack_activate (client) == 0;
     }
 
@@ -83,6 +88,32 @@ public:
     }
 
     bool send (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) { return send ({ { status, data1, data2 } }); }
+
+    /** Late periods the server reported (a client that did not finish its period in
+        time, this one or any other), since the probe was made. */
+    int getXruns() const { return xruns.load(); }
+
+    /** Sends the messages and waits for what they bring about: `heard` waits for it,
+        bounded by the clock, and says whether it came. JACK keeps no MIDI for a client
+        that did not run in the period it was sent in, which a machine busy with other
+        work now and then makes the receiver miss: the messages are sent again only when
+        they were not heard and the server reported a late period since they were sent,
+        never after a silence with every period in time. */
+    template <typename Heard>
+    bool sendUntilHeard (std::initializer_list<Message> messages, Heard&& heard)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            const int xrunsBefore = getXruns();
+            if (! send (messages))
+                return false;
+            if (heard())
+                return true;
+            if (getXruns() == xrunsBefore)
+                return false;
+        }
+        return false;
+    }
 
     /** The highest peak since the last call. */
     float takePeak() { return peak.exchange (0.0f); }
@@ -207,4 +238,5 @@ private:
     bool ran = false;
     jack_nframes_t lastStart = 0, lastFrames = 0;
     std::atomic<int> irregular { 0 };
+    std::atomic<int> xruns { 0 };
 };

@@ -97,11 +97,12 @@ void playKeys (JackProbe& probe, float idle, const std::multiset<int>& keys)
     {
         SCOPED_TRACE (key);
         const float before = probe.peakOverPeriods (4);
-        ASSERT_TRUE (probe.send (0x90, (juce::uint8) key, 100));
-        ASSERT_TRUE (outputCrosses (probe, std::max ({ 0.02f, 8.0f * idle, 2.0f * before }), true)) << "the key sounds";
+        const float level = std::max ({ 0.02f, 8.0f * idle, 2.0f * before });
+        ASSERT_TRUE (probe.sendUntilHeard ({ { 0x90, (juce::uint8) key, 100 } }, [&] { return outputCrosses (probe, level, true); }))
+            << "the key sounds";
         const float playing = probe.peakOverPeriods (20);
-        ASSERT_TRUE (probe.send (0x80, (juce::uint8) key, 0));
-        ASSERT_TRUE (outputCrosses (probe, 0.25f * playing, false)) << "the key is let go";
+        ASSERT_TRUE (probe.sendUntilHeard ({ { 0x80, (juce::uint8) key, 0 } }, [&] { return outputCrosses (probe, 0.25f * playing, false); }))
+            << "the key is let go";
     }
 }
 

@@ -200,8 +200,12 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
         // quite silent, shows that it runs.
         ASSERT_TRUE (waitUntil ([&] { return dry.peakOverPeriods (4) > 0.0f; }))
             << "jalv did not run the organ within 30 s: its dry output stayed silent\n" << jalv.output();
-        ASSERT_TRUE (main.send (0x90, 69, 100));
-        dryPeak[withProject] = peakUntilAbove (dry, 0.01f);
+        // Whether it sounded is judged below, for both runs.
+        main.sendUntilHeard ({ { 0x90, 69, 100 } }, [&]
+        {
+            dryPeak[withProject] = peakUntilAbove (dry, 0.01f);
+            return dryPeak[withProject] > 0.01f;
+        });
         mainPeak[withProject] = std::max (main.takePeak(), main.peakOverPeriods (40));
         main.send (0x80, 69, 0);
     }
