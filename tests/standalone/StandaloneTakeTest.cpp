@@ -250,6 +250,8 @@ TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
         ProgramHome home;
         switchRecorderOnInSettings (home);
 
+        // One run of the program: the keys played into it, then it ends by the signal.
+        const auto playARun = [&] (const std::multiset<int>& keys, int signal)
         {
             StandaloneRun run (home.folder, display.getName(), server.getName());
             ASSERT_TRUE (run.start());
@@ -258,26 +260,16 @@ TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
             ASSERT_TRUE (probe.isActive());
             ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
             const float idle = probe.peakOverPeriods (40);
-            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, first));
-            if (c.signal == SIGKILL)
-                ASSERT_TRUE (journalHolds (home, (int) first.size())) << "the journal holds the take before the kill";
-            run.signal (c.signal);
-            EXPECT_EQ (run.waitForExit(), c.signal == SIGKILL ? 128 + SIGKILL : 0) << run.getOutput();
-        }
+            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, keys));
+            if (signal == SIGKILL)
+                ASSERT_TRUE (journalHolds (home, (int) keys.size())) << "the journal holds the take before the kill";
+            run.signal (signal);
+            EXPECT_EQ (run.waitForExit(), signal == SIGKILL ? 128 + SIGKILL : 0) << run.getOutput();
+        };
 
+        ASSERT_NO_FATAL_FAILURE (playARun (first, c.signal));
         // Second run: a new take is played.
-        {
-            StandaloneRun run (home.folder, display.getName(), server.getName());
-            ASSERT_TRUE (run.start());
-            ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
-            JackProbe probe (server.getName());
-            ASSERT_TRUE (probe.isActive());
-            ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
-            const float idle = probe.peakOverPeriods (40);
-            ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, second));
-            run.signal (SIGTERM);
-            EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
-        }
+        ASSERT_NO_FATAL_FAILURE (playARun (second, SIGTERM));
 
         EXPECT_EQ (takesIn (home), (std::vector<std::multiset<int>> { first })) << "the first take, whole, in the takes folder";
         const auto latest = takeIn (openSettings (home.sharedSettingsFolder().getChildFile ("ZW6-II.settings"))->getValue ("filterState"));
