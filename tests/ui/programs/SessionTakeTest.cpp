@@ -283,6 +283,7 @@ TEST (SessionTake, ANewTakeIsWhatThePageShowsPlaysSavesAndRenders)
     EXPECT_EQ (s.save ("second.mid"), (std::vector<int> { 69, 71 }));
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
 
+    MessagePump::untilFadesEnd();   // the busy dialog's fade-out has ended: the picture shows the page
     TestOutput::writePng (s.editor->createComponentSnapshot (s.editor->getLocalBounds()), "programs", "recorder-page-second-take.png");
 }
 
