@@ -12,52 +12,70 @@ RealtimeUpdatePoster& RealtimeUpdatePoster::instance()
     return *poster;
 }
 
-RealtimeUpdatePoster::RealtimeUpdatePoster()
-    : thread ([this] { run(); })
-{
-}
-
-RealtimeUpdatePoster::~RealtimeUpdatePoster()
-{
-    stopping.store (true);
-    wake();
-    thread.join();
-}
-
 void RealtimeUpdatePoster::add (RealtimeAsyncUpdater& updater)
 {
     const std::lock_guard<std::mutex> lock (registryLock);
     updaters.push_back (&updater);
+
+    if (! thread.joinable())
+    {
+        // From the count now, not from whatever it is once the thread runs: a wake that
+        // comes in between (the first trigger, right after this updater was made) would
+        // otherwise be taken as seen, and its update never posted.
+        stopThread = std::make_shared<std::atomic<bool>> (false);
+        thread = std::thread ([this, seen = signal.load (std::memory_order_acquire), stop = stopThread]
+                              { run (seen, *stop); });
+    }
 }
 
 void RealtimeUpdatePoster::remove (RealtimeAsyncUpdater& updater)
 {
+    std::thread ending;
+    {
+        const std::lock_guard<std::mutex> lock (registryLock);
+        updaters.erase (std::remove (updaters.begin(), updaters.end(), &updater), updaters.end());
+
+        if (updaters.empty() && thread.joinable())
+        {
+            stopThread->store (true);
+            stopThread.reset();
+            ending = std::move (thread);
+        }
+    }
+
+    // Waited for outside the lock: the thread may be on its way into it.
+    if (ending.joinable())
+    {
+        wake();
+        ending.join();
+    }
+}
+
+bool RealtimeUpdatePoster::isRunning()
+{
     const std::lock_guard<std::mutex> lock (registryLock);
-    updaters.erase (std::remove (updaters.begin(), updaters.end(), &updater), updaters.end());
+    return thread.joinable();
 }
 
 void RealtimeUpdatePoster::wake() noexcept
 {
     signal.fetch_add (1, std::memory_order_release);
-    signal.notify_one();
+    signal.notify_all();
 }
 
-void RealtimeUpdatePoster::run()
+void RealtimeUpdatePoster::run (std::uint32_t seen, const std::atomic<bool>& stop)
 {
     pthread_setname_np (pthread_self(), "ZW6 updates");
-    // From the count the poster was made with, not from whatever it is once this thread
-    // runs: a wake that came in between (the first trigger, right after the first updater
-    // was made) would otherwise be taken as seen, and its update never posted.
-    std::uint32_t seen = 0;
 
-    while (! stopping.load())
+    for (;;)
     {
         signal.wait (seen, std::memory_order_acquire);
         seen = signal.load (std::memory_order_acquire);
-        wakeUps.fetch_add (1, std::memory_order_relaxed);
 
-        if (stopping.load())
+        if (stop.load())
             return;
+
+        wakeUps.fetch_add (1, std::memory_order_relaxed);
 
         const std::lock_guard<std::mutex> lock (registryLock);
         for (auto* updater : updaters)

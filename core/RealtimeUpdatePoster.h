@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,7 +12,12 @@ class RealtimeAsyncUpdater;
 /** The one helper thread that posts the updates raised on audio threads. It sleeps on an
     atomic counter until an updater is raised, then posts every raised updater's message
     and sleeps again. Updaters join and leave on the threads that make and destroy them;
-    the audio thread only raises a flag and calls wake. */
+    the audio thread only raises a flag and calls wake.
+
+    The thread runs only while there are updaters: the first to join starts it, the last
+    to leave stops it and waits for its end. A host unloads the plug-in's library once
+    its last instance is gone; a thread of ours still running in that code would crash
+    the host. */
 class RealtimeUpdatePoster
 {
 public:
@@ -24,19 +30,24 @@ public:
     /** Any thread, the audio thread included: never waits, never allocates. */
     void wake() noexcept;
 
-    /** How many times the poster thread has woken; for tests. */
+    /** How many times the poster thread has woken to post; for tests. */
     std::uint64_t getNumWakeUps() const noexcept { return wakeUps.load (std::memory_order_relaxed); }
 
-    ~RealtimeUpdatePoster();
+    /** Whether the poster thread runs (it does while any updater is there); for tests. */
+    bool isRunning();
 
 private:
-    RealtimeUpdatePoster();
-    void run();
+    RealtimeUpdatePoster() = default;
+    void run (std::uint32_t seenAtStart, const std::atomic<bool>& stop);
 
     std::mutex registryLock;
     std::vector<RealtimeAsyncUpdater*> updaters;
     std::atomic<std::uint32_t> signal { 0 };
-    std::atomic<bool> stopping { false };
     std::atomic<std::uint64_t> wakeUps { 0 };
+
+    // The running thread and its own stop flag, under registryLock. A thread being
+    // stopped has its flag to itself: one started meanwhile for a new updater never
+    // clears it.
     std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stopThread;
 };

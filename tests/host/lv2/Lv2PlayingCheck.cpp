@@ -7,10 +7,12 @@
 #include "engine/RenderedSignal.h"
 #include "host/lv2/Lv2Organ.h"
 #include "support/HangWatchdog.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -48,6 +50,25 @@ double pitchOf (const Rendered& kept, double rate)
 {
     const auto& dry = kept.channels[2];
     return rendered::strongestFrequency (dry, (size_t) (rate * 0.2), dry.size(), rate, 380.0, 500.0);
+}
+
+/** This process's threads, by ID, with their names. */
+std::map<juce::String, juce::String> threadsOfThisProcess()
+{
+    std::map<juce::String, juce::String> threads;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        threads[task.getFileName()] = task.getChildFile ("comm").loadFileAsString().trim();
+    return threads;
+}
+
+/** The threads of `now` that `before` did not have. */
+juce::String newThreads (const std::map<juce::String, juce::String>& before, const std::map<juce::String, juce::String>& now)
+{
+    juce::String found;
+    for (const auto& [id, name] : now)
+        if (before.count (id) == 0)
+            found << " " << id << " \"" << name << "\"";
+    return found;
 }
 
 /** Two cents at A4. */
@@ -333,4 +354,29 @@ TEST (Lv2Lifetime, HundredsOfInstancesAreCreatedPlayedAndDestroyed)
             EXPECT_GT (peak, 0.0f) << "instance " << n;
         instance.deactivate();
     }
+}
+
+TEST (Lv2Lifetime, NoThreadOfThePlugInOutlivesItsLastInstance)
+{
+    // A host unloads the plug-in's library once its last instance is freed (lilv does, in
+    // lilv_instance_free): a thread of the plug-in still running there would run into code
+    // that is gone, and take the host down.
+    const auto before = threadsOfThisProcess();
+    {
+        Lv2Direct::Instance instance ({ 48000.0, 256 });
+        ASSERT_TRUE (instance.isValid());
+        instance.activate();
+        instance.noteOn (0, 1, 60);
+        for (int block = 0; block < 8; ++block)
+            instance.run (256);
+        instance.deactivate();
+
+        // The check sees the plug-in's threads: the one that posts the audio thread's
+        // updates runs while an instance lives.
+        EXPECT_TRUE (newThreads (before, threadsOfThisProcess()).contains ("\"ZW6 updates\""))
+            << "threads the instance started:" << newThreads (before, threadsOfThisProcess());
+    }
+
+    EXPECT_TRUE (waitFor ([&before] { return newThreads (before, threadsOfThisProcess()).isEmpty(); }, std::chrono::seconds (20)))
+        << "threads left running after the last instance was freed:" << newThreads (before, threadsOfThisProcess());
 }
