@@ -227,9 +227,14 @@ HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offse
 }
 
 /** A period the probe or the organ's port missed loses its notes (JACK keeps no MIDI for
-    a client that did not run): every note heard was sent, and at least `atLeast` came.
+    a client that did not run): every note heard was sent; when no period was late (the
+    server reported none, and neither the organ nor the probe met one) every note came,
+    otherwise at least `atLeast` did. A machine busy with other work makes periods late
+    in runs, and a run of late periods loses the notes of all of them: no more than that
+    is asked of such a run.
     Each is heard at its frame, measured from the note heard soonest after its own: to
-    the sample when no period was late, for the organ and for the probe. A callback that
+    the sample when no period was late (a late period the server reports, of any
+    client, has been seen to move a note by part of a period). A callback that
     runs late on a machine busy with other work leaves its period's start uncertain
     until the next one: it holds its notes back by at most a period, and a period the
     probe read late writes its notes a period off, so then each note lies within
@@ -240,18 +245,27 @@ void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, cons
     ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
     for (const auto& [index, sample] : heard.atSample)
         EXPECT_EQ (rig.probe->stateOf (index), JackProbe::sent) << "note " << index << " heard but not sent";
-    ASSERT_GE (heard.atSample.size(), atLeast);
+
+    juce::String lost;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (heard.atSample.count ((int) i) == 0)
+            lost << " " << (int) i << (rig.probe->stateOf ((int) i) == JackProbe::sent ? " (sent)" : " (not sent)");
+    const auto lateness = juce::String (heard.xruns) + " late periods reported by the server, " + juce::String (heard.irregularPeriods)
+                        + " met by the organ and " + juce::String (heard.probeIrregularPeriods) + " by the probe";
+
+    const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
+    if (! anyPeriodLate)
+        ASSERT_EQ (heard.atSample.size(), offsets.size()) << "notes lost:" << lost << ", with every period in time";
+    ASSERT_GE (heard.atSample.size(), atLeast) << "notes lost:" << lost << ", with " << lateness;
 
     double reference = std::numeric_limits<double>::max();
     for (const auto& [index, sample] : heard.atSample)
         reference = std::min (reference, sample - offsets[(size_t) index]);
 
-    const bool noPeriodLate = heard.irregularPeriods == 0 && heard.probeIrregularPeriods == 0;
-    const double bound = noPeriodLate ? 0.0 : (double) lateBound;
+    const double bound = anyPeriodLate ? (double) lateBound : 0.0;
     for (const auto& [index, sample] : heard.atSample)
         EXPECT_LE (sample - offsets[(size_t) index] - reference, bound)
-            << "note " << index << " (sent at offset " << offsets[(size_t) index] << "), with " << heard.irregularPeriods
-            << " late periods of the organ and " << heard.probeIrregularPeriods << " of the probe";
+            << "note " << index << " (sent at offset " << offsets[(size_t) index] << "), with " << lateness;
 }
 } // namespace
 
@@ -406,7 +420,9 @@ TEST (StandaloneJackDevice, APeriodThatGrowsWhileTheProgramPlaysIsShownAndKeepsE
     // Notes inside the long periods, on both sides of the organ's prepared length, and
     // across periods.
     const std::vector<int> offsets { 0, 100, 300, 700, 1023, 2047, 2048 + 257, 5000, 5000 + 768, 9000 - 1 };
-    expectAtTheirFrames (rig, recordNotesAtFrames (rig, offsets, longPeriod), offsets, offsets.size() - 2, 2 * longPeriod);
+    // Five periods hold the notes: late ones lose theirs, and two heard still show the
+    // distance between them.
+    expectAtTheirFrames (rig, recordNotesAtFrames (rig, offsets, longPeriod), offsets, 2, 2 * longPeriod);
 }
 
 TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNeverTheOrgansMidiPort)
