@@ -51,12 +51,6 @@ void RealtimeUpdatePoster::remove (RealtimeAsyncUpdater& updater)
     }
 }
 
-bool RealtimeUpdatePoster::isRunning()
-{
-    const std::lock_guard<std::mutex> lock (registryLock);
-    return thread.joinable();
-}
-
 void RealtimeUpdatePoster::wake() noexcept
 {
     signal.fetch_add (1, std::memory_order_release);

@@ -33,9 +33,6 @@ public:
     /** How many times the poster thread has woken to post; for tests. */
     std::uint64_t getNumWakeUps() const noexcept { return wakeUps.load (std::memory_order_relaxed); }
 
-    /** Whether the poster thread runs (it does while any updater is there); for tests. */
-    bool isRunning();
-
 private:
     RealtimeUpdatePoster() = default;
     void run (std::uint32_t seenAtStart, const std::atomic<bool>& stop);
