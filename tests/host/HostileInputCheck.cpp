@@ -640,9 +640,11 @@ TEST (Vst3HostileInput, SettingUpOnAnotherThreadWhileBlocksRunLeavesTheBlocksWho
     {
         // The audio thread stops however the checks below end.
         const AtScopeEnd stopAudio { [&] { stopBlocks = true; audio.join(); } };
-        const HangWatchdog watchdog ("setting up while blocks run");
         for (int cycle = 0; cycle < 1000; ++cycle)
         {
+            // A hang is one set-up that never ends; the thousand of them together take
+            // seconds, and most of a minute on a busy machine.
+            const HangWatchdog watchdog ("one set-up while blocks run");
             ASSERT_EQ (instance.component->setActive (false), Steinberg::kResultOk);
             Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, cycle % 2 == 0 ? 32 : 4096, cycle % 4 < 2 ? 44100.0 : 48000.0 };
             ASSERT_EQ (instance.processor->setupProcessing (setup), Steinberg::kResultOk);

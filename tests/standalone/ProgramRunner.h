@@ -81,8 +81,10 @@ public:
 
     bool start();
 
-    /** The program's main window, once it is mapped; an empty id after the time-out. */
-    WindowGeometry waitForWindow (int timeoutMs = 30000);
+    /** The program's main window, once it is mapped; an empty id after the time-out.
+        The bound is generous: a busy machine may take most of a minute to start a
+        program that shows its window in a second or two when idle. */
+    WindowGeometry waitForWindow (int timeoutMs = 120000);
     WindowGeometry getGeometry (const juce::String& windowId);
 
     /** Moves the pointer onto the window and clicks there (window coordinates). */
