@@ -3,6 +3,8 @@
 // A remote-input sender for tests: the wire format the receiver reads (the framing head,
 // the 20-byte message head, one run of floats per channel, then the MIDI events).
 
+#include "support/WaitFor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstring>
@@ -87,17 +89,7 @@ namespace RemoteInputWire
         passed; the network thread works meanwhile. */
     inline bool eventually (const std::function<bool()>& condition, int boundMs = 20000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return condition();
-
-            juce::Thread::sleep (5);
-        }
-
-        return true;
+        return waitFor (condition, std::chrono::milliseconds (boundMs), std::chrono::milliseconds (5));
     }
 
     struct Sender

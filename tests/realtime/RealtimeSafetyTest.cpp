@@ -542,8 +542,8 @@ TEST (AudioThreadGuard, CountsWhatTheMarkedThreadAsksFor)
     EXPECT_EQ (AudioThreadGuard::counts().fileCalls, 0u);
     {
         const AudioThreadGuard::Scope audioThread;
-        sink = (void*) (juce::File ("/").isDirectory() ? 1 : 0);
-        sink = (void*) (juce::File ("/no/such/file").exists() ? 1 : 0);
+        sink = (void*) (std::intptr_t) (juce::File ("/").isDirectory() ? 1 : 0);
+        sink = (void*) (std::intptr_t) (juce::File ("/no/such/file").exists() ? 1 : 0);
     }
     EXPECT_GE (AudioThreadGuard::counts().fileCalls, 2u);
     AudioThreadGuard::resetCounts();

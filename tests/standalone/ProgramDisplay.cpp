@@ -1,4 +1,5 @@
 #include "standalone/ProgramDisplay.h"
+#include "support/WaitFor.h"
 
 namespace ProgramDisplay
 {
@@ -9,18 +10,11 @@ juce::uint32 rgb (const juce::Image::BitmapData& data, int x, int y)
     return data.getPixelColour (x, y).getARGB() & 0x00ffffffu;
 }
 
-/** Asks again every tenth of a second until the condition holds or the bound passes. */
+/** Asks again every tenth of a second (each look reads the display back) until the
+    condition holds or the bound passes. */
 bool within (int boundMs, const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-    for (;;)
-    {
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        juce::Thread::sleep (100);
-    }
+    return waitFor (condition, std::chrono::milliseconds (boundMs), std::chrono::milliseconds (100));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "standalone/ProgramRunner.h"
 #include "support/TestOutput.h"
+#include "support/WaitFor.h"
 
 #include <cerrno>
 #include <csignal>
@@ -324,20 +325,17 @@ bool StandaloneRun::start()
 
 WindowGeometry StandaloneRun::waitForWindow (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
+    WindowGeometry found;
+    waitFor ([&]
     {
         const auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--onlyvisible", "--pid", std::to_string (pid), "--name", "^ZW6-II$" },
                                                             environment()).trim());
-        if (ids.size() == 1 && ids[0].isNotEmpty())
-        {
-            auto geometry = getGeometry (ids[0]);
-            if (! geometry.bounds.isEmpty())
-                return geometry;
-        }
-        juce::Thread::sleep (100);
-    }
-    return {};
+        if (ids.size() != 1 || ids[0].isEmpty())
+            return false;
+        found = getGeometry (ids[0]);
+        return ! found.bounds.isEmpty();
+    }, std::chrono::milliseconds (timeoutMs), std::chrono::milliseconds (100));
+    return found.bounds.isEmpty() ? WindowGeometry() : found;
 }
 
 WindowGeometry StandaloneRun::getGeometry (const juce::String& windowId)
@@ -383,14 +381,14 @@ juce::String StandaloneRun::clipboardText()
 juce::File StandaloneRun::screenshot (const juce::String& windowId, const juce::String& name)
 {
     auto file = TestOutput::file ("standalone", name + ".png");
-    for (int attempt = 0; attempt < 3; ++attempt)
+    // Taken again until the display gives a picture, within a bound; a window that is
+    // gone gives none, and the caller's check of the picture says so.
+    waitFor ([&]
     {
         int status = -1;
         run ({ "import", "-window", windowId.toStdString(), file.getFullPathName().toStdString() }, environment(), &status);
-        if (status == 0 && file.getSize() > 0)
-            break;
-        juce::Thread::sleep (200);
-    }
+        return status == 0 && file.getSize() > 0;
+    }, std::chrono::seconds (10), std::chrono::milliseconds (200));
     return file;
 }
 

@@ -255,7 +255,9 @@ void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, cons
 
     const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
     if (! anyPeriodLate)
+    {
         ASSERT_EQ (heard.atSample.size(), offsets.size()) << "notes lost:" << lost << ", with every period in time";
+    }
     ASSERT_GE (heard.atSample.size(), atLeast) << "notes lost:" << lost << ", with " << lateness;
 
     double reference = std::numeric_limits<double>::max();

@@ -8,6 +8,7 @@
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterApp.h"
 #include "support/HostileXml.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +71,9 @@ int coloursBelowTitleBar (const juce::File& png)
 
 /** Polls the program until the condition holds, or a bound far beyond any normal delay
     has passed. */
-bool eventually (const std::function<bool()>& condition, int boundMs = 30000)
+bool eventually (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return condition();
-        juce::Thread::sleep (50);
-    }
-    return true;
+    return waitFor (condition, std::chrono::seconds (30), std::chrono::milliseconds (50));
 }
 
 /** Whether the window shows the editor, read back from the display: the program has

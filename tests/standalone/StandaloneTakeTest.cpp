@@ -262,7 +262,9 @@ TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
             const float idle = probe.peakOverPeriods (40);
             ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, keys));
             if (signal == SIGKILL)
+            {
                 ASSERT_TRUE (journalHolds (home, (int) keys.size())) << "the journal holds the take before the kill";
+            }
             run.signal (signal);
             EXPECT_EQ (run.waitForExit(), signal == SIGKILL ? 128 + SIGKILL : 0) << run.getOutput();
         };

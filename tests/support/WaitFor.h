@@ -11,10 +11,13 @@
         ASSERT_TRUE (waitFor ([&] { return rendered.load() >= target; })) << "the audio thread's next blocks";
 
     The thread yields between checks, and after the first few milliseconds sleeps a
-    millisecond, leaving the processor to the thread it waits for. On the message thread,
-    MessagePump waits instead: it runs the message loop meanwhile. */
+    millisecond, leaving the processor to the thread it waits for. A condition that is
+    costly to ask (it starts another program, or reads a picture back from the display)
+    is given the pause between two looks instead. On the message thread, MessagePump
+    waits instead: it runs the message loop meanwhile. */
 template <typename Condition>
-bool waitFor (Condition&& condition, std::chrono::milliseconds bound = std::chrono::seconds (60))
+bool waitFor (Condition&& condition, std::chrono::milliseconds bound = std::chrono::seconds (60),
+              std::chrono::milliseconds pause = std::chrono::milliseconds (1))
 {
     const auto start = std::chrono::steady_clock::now();
     while (! condition())
@@ -22,10 +25,10 @@ bool waitFor (Condition&& condition, std::chrono::milliseconds bound = std::chro
         const auto waited = std::chrono::steady_clock::now() - start;
         if (waited >= bound)
             return condition();
-        if (waited < std::chrono::milliseconds (10))
+        if (pause <= std::chrono::milliseconds (1) && waited < std::chrono::milliseconds (10))
             std::this_thread::yield();
         else
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for (pause);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramRunner.h"
 #include "support/TestOutput.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,14 +73,7 @@ struct RunningProgram
     beyond any normal delay; the condition's last answer. */
 bool waitUntil (const std::function<bool()>& condition, int boundMs = 30000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return condition();
-        juce::Thread::sleep (20);
-    }
-    return true;
+    return waitFor (condition, std::chrono::milliseconds (boundMs), std::chrono::milliseconds (20));
 }
 
 /** Stores the editor's window size step in the settings of a home, as the settings page

@@ -351,7 +351,9 @@ TEST (Lv2Lifetime, HundredsOfInstancesAreCreatedPlayedAndDestroyed)
         }
         ASSERT_LT (peak, 1.0e9f) << "instance " << n;
         if (n % 50 == 0)
+        {
             EXPECT_GT (peak, 0.0f) << "instance " << n;
+        }
         instance.deactivate();
     }
 }
