@@ -336,34 +336,26 @@ TEST (StandaloneProgram, ACrashLeavesTheCrashLogInTheSettingsFolder)
     VirtualDisplay display;
     ASSERT_TRUE (display.isRunning());
 
-    // The crash log is written from inside the signal handler with the ordinary heap and
-    // file functions, so a signal that lands while the message thread is inside the
-    // allocator can leave the handler stuck there. A hang is retried once on a fresh run;
-    // what is checked is the log of a crash that the handler got to handle.
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        ProgramHome home;
-        StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
-        ASSERT_TRUE (run.start());
-        const auto window = run.waitForWindow();
-        ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
-        // Signalled once the program has started and painted its editor: its message
-        // thread rests in the loop then.
-        eventually ([&] { return showsEditor (run, window, "before-crash"); });
+    ProgramHome home;
+    StandaloneRun run (home.folder, display.getName(), "zw6-no-such-jack-server");
+    ASSERT_TRUE (run.start());
+    const auto window = run.waitForWindow();
+    ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+    ASSERT_TRUE (eventually ([&] { return showsEditor (run, window, "before-crash"); })) << "the window shows the editor";
 
-        run.signalMainThread (SIGSEGV);
-        const auto status = run.waitForExit (10000);
-        if (status == -1 && attempt == 0)
-            continue;
+    // The handler writes from what it prepared beforehand, with neither the heap nor a
+    // lock: a program that does not end is the handler stuck, a fault, never a run to try
+    // again.
+    run.signalMainThread (SIGSEGV);
+    const auto status = run.waitForExit (30000);
+    ASSERT_NE (status, -1) << "the program still runs 30 s after the crash: the handler is stuck\n" << run.getOutput();
+    EXPECT_EQ (status, 128 + SIGKILL) << "the crash handler ends the program";
 
-        EXPECT_EQ (status, 128 + SIGKILL) << "the crash handler ends the program";
-        const auto log = home.sharedSettingsFolder().getChildFile ("CrashLog.txt");
-        ASSERT_TRUE (log.existsAsFile());
-        const auto text = log.loadFileAsString();
-        EXPECT_TRUE (text.startsWith ("Stack trace recorded on ")) << text;
-        EXPECT_TRUE (text.contains ("\r\nOperating system: ")) << text;
-        return;
-    }
+    const auto log = home.sharedSettingsFolder().getChildFile ("CrashLog.txt");
+    ASSERT_TRUE (log.existsAsFile());
+    const auto text = log.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("Stack trace recorded on ")) << text;
+    EXPECT_TRUE (text.contains ("\r\nOperating system: ")) << text;
 }
 
 namespace
