@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iostream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -97,17 +98,37 @@ juce::String run (const std::vector<std::string>& args, const Environment& chang
     posix_spawn_file_actions_destroy (&actions);
     close (fds[1]);
 
+    // Read until the command closes its output, within a bound far beyond any normal
+    // run: a command stuck on a display or a server that stopped answering is ended and
+    // named, rather than holding the test until its own time-out.
     juce::MemoryOutputStream output;
     char buffer[4096];
-    for (;;)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    bool stuck = false;
+    while (pid > 0)
     {
-        const auto n = read (fds[0], buffer, sizeof (buffer));
+        const auto now = juce::Time::getMillisecondCounter();
+        pollfd readable { fds[0], POLLIN, 0 };
+        const auto ready = now < giveUpAt ? poll (&readable, 1, (int) (giveUpAt - now)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+        {
+            stuck = true;
+            break;
+        }
+        const auto n = ready > 0 ? read (fds[0], buffer, sizeof (buffer)) : -1;
         if (n <= 0)
             break;
         output.write (buffer, (size_t) n);
     }
     close (fds[0]);
 
+    if (stuck)
+    {
+        kill (pid, SIGKILL);
+        std::cerr << "\"" << args.front() << "\" did not end within 60 s and was stopped\n";
+    }
     const int status = pid > 0 ? waitForExit (pid, 20000) : -1;
     if (exitCode != nullptr)
         *exitCode = status;
