@@ -87,19 +87,20 @@ void chooseJackOutput (juce::AudioDeviceManager& devices, int bufferSize = perio
 /** Plays a note on the probe's MIDI output and waits for the organ to sound on its inputs.
     JACK keeps no MIDI for a client that did not run in the period it was sent in, which
     a machine busy with other work now and then makes the organ's port miss: a note is
-    sent again only after a period the port counted as irregular, never after a silence
-    with every period in place. */
+    sent again only after a period the port counted as irregular or the server reported
+    late, never after a silence with every period in place. */
 bool soundsWhenPlayed (JackProbe& probe, const QvoStandalone::StandalonePluginHolder& holder)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         const auto irregularBefore = holder.getIrregularJackPeriods();
+        const auto lateBefore = probe.getXruns();
         probe.takePeak();
         if (! probe.send (0x90, 60, 100))
             return false;
         const bool sounded = MessagePump::until ([&probe] { return probe.takePeak() > 0.02f; }, 20000);
         probe.send (0x80, 60, 0);
-        if (sounded || holder.getIrregularJackPeriods() == irregularBefore)
+        if (sounded || (holder.getIrregularJackPeriods() == irregularBefore && probe.getXruns() == lateBefore))
             return sounded;
     }
     return false;

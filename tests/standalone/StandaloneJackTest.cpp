@@ -69,22 +69,24 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     const float idle = peakOver (25);
 
     // The note sounds: until its output rises well above the rest (within 20 s), and
-    // then its peak over the next periods.
-    ASSERT_TRUE (probe.send (0x90, 60, 100));   // middle C on the upper manual's channel
+    // then its peak over the next periods. A key sent in a period the program missed is
+    // gone (JACK keeps no MIDI for it); it is sent again only after the server reported
+    // a late period, never after a silence with every period in time.
     float playing = 0.0f;
-    waitFor ([&] { playing = std::max (playing, peakOver (2)); return playing > 0.02f && playing > 8.0f * idle; },
-             std::chrono::seconds (20));
+    ASSERT_TRUE (probe.sendUntilHeard ({ { 0x90, 60, 100 } }, [&]   // middle C on the upper manual's channel
+    {
+        return waitFor ([&] { playing = std::max (playing, peakOver (2)); return playing > 0.02f && playing > 8.0f * idle; },
+                        std::chrono::seconds (20));
+    })) << "the note did not sound: peak " << playing << ", idle " << idle << ", late periods " << probe.getXruns();
     playing = std::max (playing, peakOver (50));
 
     // Released, the note dies away: until a stretch of some 300 ms stays below half of
     // its peak (a held note, swept by the rotary speaker, never does), within 20 s.
-    ASSERT_TRUE (probe.send (0x80, 60, 0));
     float released = playing;
-    waitFor ([&] { released = peakOver (15); return released < 0.5f * playing; }, std::chrono::seconds (20));
-
-    EXPECT_GT (playing, 0.02f) << "idle " << idle;
-    EXPECT_GT (playing, 8.0f * idle);
-    EXPECT_LT (released, 0.5f * playing) << "the note did not stop";
+    ASSERT_TRUE (probe.sendUntilHeard ({ { 0x80, 60, 0 } }, [&]
+    {
+        return waitFor ([&] { released = peakOver (15); return released < 0.5f * playing; }, std::chrono::seconds (20));
+    })) << "the note did not stop: " << released << " after a peak of " << playing << ", late periods " << probe.getXruns();
 
     run.signal (SIGTERM);
     EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
