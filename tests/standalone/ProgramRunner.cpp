@@ -174,11 +174,22 @@ VirtualDisplay::VirtualDisplay()
     posix_spawn_file_actions_destroy (&actions);
     close (fds[1]);
 
-    // Xvfb writes its display number to the descriptor once it accepts clients.
+    // Xvfb writes its display number to the descriptor once it accepts clients: within
+    // a bound far beyond any normal start, since on a machine busy with other work its
+    // start has taken over ten seconds.
     juce::String number;
     pollfd p { fds[0], POLLIN, 0 };
-    while (pid > 0 && poll (&p, 1, 10000) > 0)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    for (;;)
     {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (pid <= 0 || now >= giveUpAt)
+            break;
+        const auto ready = poll (&p, 1, (int) (giveUpAt - now));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
         char c = 0;
         if (read (fds[0], &c, 1) != 1 || c == '\n')
             break;

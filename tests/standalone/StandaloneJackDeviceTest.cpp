@@ -348,32 +348,59 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     ignoreXErrors();
     // Long periods: a machine busy with other work makes fewer of them late.
     constexpr int period = 1024;
-    TimedJackRig rig (period);
-    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
 
     // Notes 1.5 s apart, then at odd distances within and across periods; between the
     // third and the fourth the audio device misses many periods: the organ's block waits
     // for its lock, as a block that takes too long would.
     const std::vector<int> offsets { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
-    constexpr int stallAfter = 120000, stalledPeriods = 16, firstAfterStall = 3;
-    bool stallEnded = false;
-    const auto stall = [&rig, &stallEnded]
-    {
-        const juce::ScopedLock stalled (rig.organ->getCallbackLock());
-        const auto stallStart = rig.probe->frameTime();
-        stallEnded = waitFor ([&] { return rig.frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
-    };
-    const auto heard = recordNotesAtFrames (rig, offsets, period, stall, stallAfter);
-    ASSERT_TRUE (stallEnded) << "the server's clock past " << stalledPeriods << " periods of the stall, in 30 s";
-    EXPECT_GT (heard.xruns, 0) << "the device missed no period";
+    constexpr int stallAfter = 120000, stalledPeriods = 16, firstAfterStall = 3, rounds = 3;
 
-    // Notes came from both sides of the stall. A late period moves a note by a few
-    // periods at most: far less than the stall, which a recording that lost the missed
-    // periods would put between the notes before it and those after.
-    ASSERT_TRUE (! heard.atSample.empty() && heard.atSample.begin()->first < firstAfterStall
-                 && heard.atSample.rbegin()->first >= firstAfterStall)
-        << heard.atSample.size() << " notes heard";
-    expectAtTheirFrames (rig, heard, offsets, 4, 4 * period);
+    // The notes on one side of the stall lie in two or three periods, which a run of late
+    // periods on a machine busy with other work can all lose (JACK keeps no MIDI for a
+    // client that missed its period): then the time across the stall is not shown, and
+    // the run is played again on a fresh server, only when the server reported a late
+    // period outside the stall, never after notes lost with every other period in time.
+    for (int round = 1; round <= rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        TimedJackRig rig (period);
+        ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+
+        bool stallEnded = false;
+        const int lateAtStart = rig.probe->getXruns();
+        int lateBeforeStall = 0, lateAfterStall = 0;
+        const auto stall = [&]
+        {
+            lateBeforeStall = rig.probe->getXruns();
+            {
+                const juce::ScopedLock stalled (rig.organ->getCallbackLock());
+                const auto stallStart = rig.probe->frameTime();
+                stallEnded = waitFor ([&] { return rig.frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
+            }
+            // The organ's first periods after the stall are late as well: the stall's own
+            // reports are counted until a few periods after it.
+            const auto settled = rig.probe->frameTime() + 8 * period;
+            waitFor ([&] { return rig.frameReached (settled); }, std::chrono::seconds (30));
+            lateAfterStall = rig.probe->getXruns();
+        };
+        const auto heard = recordNotesAtFrames (rig, offsets, period, stall, stallAfter);
+        ASSERT_TRUE (stallEnded) << "the server's clock past " << stalledPeriods << " periods of the stall, in 30 s";
+        EXPECT_GT (heard.xruns, 0) << "the device missed no period";
+        const int lateOutsideStall = (lateBeforeStall - lateAtStart) + (rig.probe->getXruns() - lateAfterStall);
+
+        // Notes came from both sides of the stall. A late period moves a note by a few
+        // periods at most: far less than the stall, which a recording that lost the missed
+        // periods would put between the notes before it and those after.
+        const bool bothSides = ! heard.atSample.empty() && heard.atSample.begin()->first < firstAfterStall
+                            && heard.atSample.rbegin()->first >= firstAfterStall;
+        if (! bothSides && heard.completed && lateOutsideStall > 0 && round < rounds)
+            continue;
+
+        ASSERT_TRUE (bothSides) << heard.atSample.size() << " notes heard, " << lateOutsideStall
+                                << " late periods reported outside the stall";
+        expectAtTheirFrames (rig, heard, offsets, 4, 4 * period);
+        break;
+    }
 }
 
 namespace
