@@ -12,7 +12,7 @@
 //   zw6_bench_fileplayer [--periods N]   (N stretches of 512 samples, 400 by default)
 
 #include "bench/BenchRunSupport.h"
-#include "miditools/MidiFilePlayer.h"
+#include "miditools/player/MidiFilePlayer.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/CrowdedTracksFile.h"
 

@@ -23,11 +23,11 @@
 
 #include "bench/BenchRunSupport.h"
 #include "core/files/UserFiles.h"
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiFileReader.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/SessionTake.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/midifile/MidiFileReader.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/SessionTake.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "tests/support/MidiFileBytes.h"
 
 #include <juce_events/juce_events.h>

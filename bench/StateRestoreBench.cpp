@@ -10,7 +10,7 @@
 
 #include "bench/BenchRunSupport.h"
 #include "core/files/UserFiles.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/PluginStateBlob.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "miditools/MidiMonitorFeed.h"
-#include "miditools/ScriptSwitch.h"
-#include "miditools/VoiceMonitorShown.h"
+#include "miditools/monitors/MidiMonitorFeed.h"
+#include "miditools/scripts/ScriptSwitch.h"
+#include "miditools/monitors/VoiceMonitorShown.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/BlockGate.h"

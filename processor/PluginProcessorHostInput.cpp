@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/BlockMidiEvents.h"
-#include "miditools/MidiSessionRecorder.h"
+#include "miditools/takes/MidiSessionRecorder.h"
 
 void PluginProjectAudioProcessor::setHostBlockInput (HostBlockInput* input) noexcept
 {

@@ -3,7 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "core/files/ReplacingStream.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "miditools/MidiFilePlayer.h"
+#include "miditools/player/MidiFilePlayer.h"
 #include "processor/SessionRenderThread.h"
 #include "services/QvoJuceAudioPlayer.h"
 

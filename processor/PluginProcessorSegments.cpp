@@ -3,8 +3,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 
 #include <cstring>
 

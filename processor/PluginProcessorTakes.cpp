@@ -5,10 +5,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "core/files/UserFiles.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/TakeContent.h"
-#include "miditools/TakesFolder.h"
-#include "miditools/UnsavedTake.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/TakeContent.h"
+#include "miditools/takes/TakesFolder.h"
+#include "miditools/takes/UnsavedTake.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
-#include "miditools/ScriptEditorComponent.h"
+#include "miditools/scripts/ScriptEditorComponent.h"
 
-#include "miditools/MidiMonitor.h"
-#include "miditools/QvoMidiChordDetector.h"
-#include "miditools/VoiceMonitor.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/monitors/QvoMidiChordDetector.h"
+#include "miditools/monitors/VoiceMonitor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"

@@ -4,7 +4,7 @@
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
 #include "core/ControlTable.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"

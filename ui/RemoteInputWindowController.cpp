@@ -1,6 +1,6 @@
 #include "ui/RemoteInputWindowController.h"
 
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "processor/PluginProcessor.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/SubWindowFades.h"

@@ -5,8 +5,8 @@
 #include "tests/ui/editor/EditorTestSupport.h"
 
 #include "core/files/UserFiles.h"
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoLoudnessMapVewer.h"
 #include "support/FifoWatchdog.h"

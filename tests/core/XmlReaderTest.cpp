@@ -8,7 +8,7 @@
 
 #include "core/files/UserFiles.h"
 #include "core/files/XmlReader.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "processor/PluginProcessor.h"
 #include "resources/EmbeddedResources.h"
 #include "support/AllocationCount.h"

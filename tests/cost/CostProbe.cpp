@@ -23,8 +23,8 @@
 
 #include "core/files/SettingsFile.h"
 #include "core/files/UserFiles.h"
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiFileReader.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/midifile/MidiFileReader.h"
 #include "processor/SharedSettingsFile.h"
 
 #include <valgrind/callgrind.h>

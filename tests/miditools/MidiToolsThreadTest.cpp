@@ -1,10 +1,10 @@
 // The hand-overs between the message thread and the audio thread, driven from two
 // threads at once. Work is bounded by counts, waits by a clock; nothing here measures time.
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/QvoMidiJSProcessor.h"
-#include "miditools/SessionTake.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
+#include "miditools/takes/SessionTake.h"
 #include "tests/miditools/MidiTestHelpers.h"
 
 #include "support/WaitFor.h"

@@ -5,7 +5,7 @@
 // own events: once they are through, the music is back on the map.
 
 #include "ProcessorSupport.h"
-#include "miditools/MidiFilePlayer.h"
+#include "miditools/player/MidiFilePlayer.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -6,7 +6,7 @@
 #include "bench/ThreadActivity.h"
 #include "core/RealtimeAsyncUpdater.h"
 #include "core/RealtimeUpdatePoster.h"
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "services/PlayerTransport.h"
 #include "support/MessagePump.h"
 #include "support/WaitFor.h"

@@ -4,7 +4,7 @@
 
 #include "ProcessorSupport.h"
 #include "engine/RenderedSignal.h"
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "support/HangWatchdog.h"
 #include "tests/miditools/RemoteInputWire.h"
 

@@ -3,7 +3,7 @@
 
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "miditools/MidiFilePlayer.h"
+#include "miditools/player/MidiFilePlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "miditools/MidiFilePlayer.h"
+#include "miditools/player/MidiFilePlayer.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "ProcessorSupport.h"
 #include "core/MidiEventSize.h"
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "support/HangWatchdog.h"
 
 #include <gtest/gtest.h>

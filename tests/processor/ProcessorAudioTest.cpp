@@ -1,7 +1,7 @@
 #include "ProcessorSupport.h"
 #include "engine/chain/OrganSignalChain.h"
-#include "miditools/MidiMonitor.h"
-#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/monitors/QvoMidiChordDetector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProcessorSupport.h"
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ProcessorSupport.h"
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "tests/miditools/RemoteInputWire.h"
 
 #include <gtest/gtest.h>

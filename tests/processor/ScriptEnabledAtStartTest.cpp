@@ -7,8 +7,8 @@
 
 #include "core/ControlTable.h"
 #include "core/files/UserFiles.h"
-#include "miditools/QvoMidiJSProcessor.h"
-#include "miditools/ScriptSwitch.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
+#include "miditools/scripts/ScriptSwitch.h"
 #include "support/MessagePump.h"
 #include "tests/processor/ProcessorSupport.h"
 

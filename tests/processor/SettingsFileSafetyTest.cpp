@@ -3,8 +3,8 @@
 // settings file moved aside and reported) rather than crash or hang the host.
 
 #include "ProcessorSupport.h"
-#include "miditools/QvoMidiJSProcessor.h"
-#include "miditools/ScriptSwitch.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
+#include "miditools/scripts/ScriptSwitch.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "core/files/UserFiles.h"

@@ -2,7 +2,7 @@
 // reopens a project and the standalone program quits and starts again.
 
 #include "core/files/UserFiles.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "support/AllocationCount.h"
 #include "support/MessagePump.h"
 #include "tests/processor/ProcessorSupport.h"

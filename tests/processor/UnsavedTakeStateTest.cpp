@@ -2,9 +2,9 @@
 // processor's state, as a host saves and reopens a project and the standalone program
 // quits and starts again; once written, it stays out.
 
-#include "miditools/MidiSessionRecorder.h"
+#include "miditools/takes/MidiSessionRecorder.h"
 #include "core/files/UserFiles.h"
-#include "miditools/SessionTake.h"
+#include "miditools/takes/SessionTake.h"
 #include "tests/miditools/MidiTestHelpers.h"
 #include "tests/processor/ProcessorSupport.h"
 

@@ -13,7 +13,7 @@
 #include "support/MessagePump.h"
 #include "support/XErrors.h"
 
-#include "miditools/MidiSessionRecorder.h"
+#include "miditools/takes/MidiSessionRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // again: its holder restores the organ's state from the program's settings file right
 // after it made the processor, and the script is back in its tab, switched on and running.
 
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/StandalonePluginHolder.h"
 #include "support/XErrors.h"

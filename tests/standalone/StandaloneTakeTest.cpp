@@ -3,8 +3,8 @@
 // name), then the program quits each way a user or the system ends it. The take that was
 // never saved is in the settings file, and a second run brings it back and keeps it.
 
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/TakeJournal.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/TakeJournal.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramHome.h"

@@ -2,8 +2,8 @@
 // pointer and the keyboard of that display: script text typed and never saved that
 // quitting must not lose, and the keys of the remote-input port prompt.
 
-#include "miditools/QvoMidiJSProcessor.h"
-#include "miditools/ScriptEditorComponent.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
+#include "miditools/scripts/ScriptEditorComponent.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/ProgramDisplay.h"
 #include "standalone/ProgramHome.h"

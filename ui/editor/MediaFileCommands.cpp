@@ -2,9 +2,9 @@
 
 #include "core/files/UserFiles.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/SessionTake.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/SessionTake.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/editor/ChooserLocations.h"

@@ -7,8 +7,8 @@
 #include "core/ControlTable.h"
 #include "host/Vst3Direct.h"
 #include "host/lv2/Lv2Organ.h"
-#include "miditools/UnsavedScripts.h"
-#include "miditools/UnsavedTake.h"
+#include "miditools/scripts/UnsavedScripts.h"
+#include "miditools/takes/UnsavedTake.h"
 #include "support/HostileXml.h"
 #include "support/PluginStateBlob.h"
 

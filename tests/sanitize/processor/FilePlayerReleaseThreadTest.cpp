@@ -5,7 +5,7 @@
 // of the chain is touched from both threads, and a stop leaves no key held.
 
 #include "engine/chain/OrganSignalChain.h"
-#include "miditools/MidiFilePlayer.h"
+#include "miditools/player/MidiFilePlayer.h"
 #include "tests/processor/ProcessorSupport.h"
 
 #include "support/WaitFor.h"

@@ -1,8 +1,8 @@
 // The audio player's page with a file loaded: the player plays along with the organ and its
 // loudness map is drawn under the song list.
 
-#include "miditools/MidiMonitor.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "support/TestOutput.h"
 #include "tests/ui/editor/EditorTestSupport.h"

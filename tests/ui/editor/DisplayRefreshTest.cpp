@@ -2,7 +2,7 @@
 // test's own, lights and meters through the open editor, the keyboard window's notes both
 // ways, and the remote-input port prompt.
 
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "support/TestOutput.h"

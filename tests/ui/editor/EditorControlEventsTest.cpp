@@ -3,9 +3,9 @@
 
 #include "EditorOnScreen.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "processor/SubPresets.h"

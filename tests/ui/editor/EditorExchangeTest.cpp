@@ -2,7 +2,7 @@
 // list, picked with the mouse and applied; what downloaded programs, maps and scripts do
 // to the organ; and the upload form the program button opens.
 
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "processor/ProgramBank.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/CloudManager.h"

@@ -3,9 +3,9 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "processor/ProgramBank.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/QvoNotificationSystem.h"
@@ -13,7 +13,7 @@
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
-#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/monitors/QvoMidiChordDetector.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/ComponentWithXMLContent.h"
 

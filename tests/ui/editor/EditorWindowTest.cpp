@@ -1,4 +1,4 @@
-#include "miditools/ScriptEditorComponent.h"
+#include "miditools/scripts/ScriptEditorComponent.h"
 // The editor as a window: its size from the stored window size, the surface scaled and
 // centred on black, what the build step wires, the remembered folders, and pictures of
 // the surface at every size.
@@ -13,7 +13,7 @@
 #include "widgets/QvoDialogWindow.h"
 #include "services/QvoNotificationSystem.h"
 #include "services/QvoJuceAudioPlayer.h"
-#include "miditools/QvoMidiJSProcessor.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
 
 using namespace EditorTest;
 

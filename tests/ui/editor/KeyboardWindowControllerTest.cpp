@@ -4,7 +4,7 @@
 
 #include "EditorOnScreen.h"
 
-#include "miditools/QvoMidiChordDetector.h"
+#include "miditools/monitors/QvoMidiChordDetector.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/KeyboardWindowController.h"
 #include "widgets/MidiKeyboardWithOverlays.h"

@@ -4,8 +4,8 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "support/HeapInUse.h"
 #include "support/MidiFileBytes.h"
 

@@ -3,9 +3,9 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/monitors/VoiceMonitor.h"
 
 using namespace EditorTest;
 

@@ -3,7 +3,7 @@
 
 #include "EditorOnScreen.h"
 
-#include "miditools/IPCReceiverClass.h"
+#include "miditools/remote/IPCReceiverClass.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/RemoteInputWindowController.h"
 #include "ui/editor/RemotePortEntry.h"

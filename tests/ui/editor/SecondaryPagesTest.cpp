@@ -4,9 +4,9 @@
 
 #include "EditorOnScreen.h"
 
-#include "miditools/IPCReceiverClass.h"
-#include "miditools/MidiMonitor.h"
-#include "miditools/ScriptEditorComponent.h"
+#include "miditools/remote/IPCReceiverClass.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/scripts/ScriptEditorComponent.h"
 #include "support/TestOutput.h"
 #include "ui/ComponentWithXMLContent.h"
 #include "ui/RemoteInputWindowController.h"

@@ -5,10 +5,10 @@
 
 #include "tests/ui/editor/EditorTestSupport.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiMonitor.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/monitors/MidiMonitor.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/monitors/VoiceMonitor.h"
 
 using namespace EditorTest;
 

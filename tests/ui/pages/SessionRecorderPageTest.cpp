@@ -4,9 +4,9 @@
 
 #include "PageBench.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/VoiceMonitor.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/monitors/VoiceMonitor.h"
 #include "ui/SessionRecorderPage.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 
 #include "ProgramsEditorFixture.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/QvoMidiJSProcessor.h"
-#include "miditools/ScriptEditorComponent.h"
-#include "miditools/MidiSessionRecorder.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/scripts/QvoMidiJSProcessor.h"
+#include "miditools/scripts/ScriptEditorComponent.h"
+#include "miditools/takes/MidiSessionRecorder.h"
 #include "ui/ProgramsPage.h"
 #include "ui/editor/ChooserLocations.h"
 #include "ui/editor/CommandFiles.h"

@@ -3,9 +3,9 @@
 
 #include "ProgramsEditorFixture.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/SessionTake.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/SessionTake.h"
 #include "processor/QvoMidiMapManager.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "support/TestOutput.h"

@@ -4,8 +4,8 @@
 
 #include "ProgramsEditorFixture.h"
 
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
 #include "support/TestOutput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -7,9 +7,9 @@
 #include "ProgramsEditorFixture.h"
 
 #include "core/ControlTable.h"
-#include "miditools/MidiFilePlayer.h"
-#include "miditools/MidiSessionRecorder.h"
-#include "miditools/SessionTake.h"
+#include "miditools/player/MidiFilePlayer.h"
+#include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/SessionTake.h"
 #include "support/ConsoleLines.h"
 #include "support/MovedBytes.h"
 #include "support/TestOutput.h"

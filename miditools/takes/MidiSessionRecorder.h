@@ -1,0 +1,234 @@
+#pragma once
+
+#include "miditools/midifile/MidiFileContent.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <functional>
+#include <cstdint>
+#include <vector>
+
+/** Records the MIDI that reaches the organ as a sequence in ticks of 480 per quarter
+    note at a fixed tempo, to be auditioned through the file player or saved as a
+    Standard MIDI File.
+
+    A take is the musician's work, and only the musician throws it away: it lasts for as
+    long as the recorder is on, whatever the host prepares meanwhile (a new rate or block
+    size only changes how later samples count in ticks), and a take that something else
+    replaces (a new take, a state a host brings, a file loaded in its place) is first
+    handed to `onSetAside` unless it was written to a file as it stands. Beside the take
+    being recorded the recorder may keep one that a stored state brought back
+    (replaceTake): it is the latest, the one the operations below copy, write and name,
+    until the new take records something, which sets it aside.
+
+    `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
+    with its tick and writes it into a fixed ring. The ring has one reader at a time:
+    the timer, replaceTake (which a host calls from its own thread) and the operations that read the sequence all take `readerLock` before they move the
+    ring's events into the sequence, and the audio thread never takes it. Events that
+    find the ring full are counted, never lost silently. */
+namespace UserFiles { class JournalFile; }
+
+class MidiSessionRecorder : private juce::Timer
+{
+public:
+    MidiSessionRecorder();
+    ~MidiSessionRecorder() override;
+
+    static constexpr int ticksPerQuarterNote = 480;
+
+    //==============================================================================
+    /** Sets the rate and block size; the quarter length and samples per tick follow
+        from the tempo. A take being recorded goes on: what the audio thread records
+        after this counts its samples at the new rate from where the take had got to.
+        Any thread but the audio thread. */
+    void prepare (double newSampleRate, int newBlockSize);
+
+    /** Audio thread: while recording, appends the block's events at their ticks and
+        advances the time base by the block's real length. Only whole messages are
+        recorded, never the link's real-time messages (TakeEvents). */
+    void recordBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    /** Starts a new recording: empty sequence with the tempo and time-signature events
+        at tick 0, time base back to 0, and the timer that collects the ring while
+        recording goes on (it stops once recording is off). The latest take, when not
+        written as it stands, is set aside first: the user began a new take. */
+    void reset();
+
+    /** Starts a new recording as reset does, and throws the latest take away: the
+        musician discarded it. */
+    void discard();
+
+    /** Sets the latest take aside (unless written as it stands), begins a new recording
+        and keeps `take` (a take a stored state brought back, the tempo and
+        time-signature events first, times in ticks) as the latest until the recorder
+        records something after it; with no take, the new recording is the latest. Any
+        thread but the audio thread. */
+    void replaceTake (const juce::MidiMessageSequence* take);
+
+    /** Hands the latest take to `onSetAside` unless it was written as it stands, and
+        counts it written: something takes its place on the page while the recorder
+        keeps it. */
+    void setAsideLatest();
+
+    /** Called, under the recorder's lock and never on the audio thread, with a take
+        that is about to be replaced and was not written to a file as it stands; it
+        should write the take where the musician finds it. Set before recording. */
+    std::function<void (const juce::MidiMessageSequence& take)> onSetAside;
+
+    /** Shifts the recorded events so that the first one is at tick 0; what is recorded
+        after it, when recording goes on, keeps its distance to them. Message thread. */
+    void rebaseToFirstEvent();
+
+    /** Writes the latest take as a format-1 Standard MIDI File with one track (its notes
+        paired as TakeContent pairs them, keys still down let go at its end), replacing
+        `file` atomically, and marks it written. False for an empty recording or a failed
+        write. */
+    bool writeMidiFile (const juce::File& file);
+
+    /** Writes a take in the player's form (TakeContent) as the recorder writes its
+        recording, replacing `file` atomically. False for a failed write. */
+    static bool writeMidiFile (const MidiFileContent& take, const juce::File& file);
+
+    /** Which take, and how far it has grown: two looks that see the same identity see
+        the same events. */
+    struct TakeIdentity
+    {
+        uint32_t take = 0;   // each take has a number of its own
+        int events = 0;      // the tempo and time-signature events included
+
+        bool operator== (const TakeIdentity&) const = default;
+    };
+
+    /** A copy of a take, and the identity it had when it was copied. */
+    struct Take
+    {
+        juce::MidiMessageSequence sequence;
+        TakeIdentity identity;
+    };
+
+    /** Copies the latest take with everything recorded so far, under the lock that a
+        host preparing on its own thread takes to end it, so that the copy is whole:
+        false, with `into` left alone, while it holds nothing but the tempo and time
+        signature. Any thread but the audio thread. */
+    bool copyTake (Take& into);
+
+    /** The identity of the latest take, with everything recorded so far. Any thread but
+        the audio thread. */
+    TakeIdentity getTakeIdentity();
+
+    /** Copies the latest take, as copyTake does, unless it holds nothing or was written
+        to a file as it stands now (markWritten): the take that quitting or a host's
+        save must not lose. Any thread but the audio thread. */
+    bool copyUnwrittenTake (Take& into);
+
+    /** The take of this identity was written to a file. Message thread. */
+    void markWritten (TakeIdentity identity);
+
+    /** Journals the take being recorded into a new file of this folder (TakeJournal)
+        from the thread that collects the ring, from its first event until the take ends;
+        the file is removed when the next take begins or the recorder goes. An empty
+        File journals nothing. Any thread but the audio thread. */
+    void setJournalFolder (const juce::File& folder);
+
+    /** The journal of the take being recorded; an empty File while there is none. */
+    juce::File getJournalFile();
+
+    /** A copy of the sequence being recorded, with everything recorded so far. */
+    juce::MidiMessageSequence getSequence();
+
+    /** True while the latest take holds no more than the tempo and time-signature events. */
+    bool isEmpty();
+
+    /** The events of the sequence being recorded, the tempo and time-signature events
+        included, with everything recorded so far. */
+    int getNumEvents();
+
+    /** True while the timer collects the ring: from reset() until it finds recording off. */
+    bool isCollecting() const noexcept { return isTimerRunning(); }
+
+    /** Events that did not fit into the ring between two collections. */
+    uint64_t getDroppedEventCount() const noexcept { return droppedEvents.load (std::memory_order_relaxed); }
+
+    /** Events left out because they were no whole MIDI message (real-time messages,
+        which are no playing, are left out without being counted). */
+    uint64_t getRefusedEventCount() const noexcept { return refusedEvents.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    int blockSize = 256;
+    double sampleRate = 44100.0;
+    double tempo = 120.0;
+    std::atomic<bool> recording { false };
+    int quarterLength = 500000;   // microseconds per quarter note (set under the lock)
+    int numerator = 4;
+    int denominator = 4;
+    double samplesPerTick = (500000.0 / ticksPerQuarterNote) * 44100.0 / 1000000.0;
+    bool quantise = false;
+    int quantiseGrid = 240;
+
+private:
+    struct RecordHeader
+    {
+        uint32_t generation;
+        uint32_t size;
+        double tick;
+    };
+
+    void timerCallback() override;
+    void collect();
+    void beginTakeLocked();
+    void collectRing();
+    /** Appends what the last collection brought to the journal, making it first. */
+    void flushJournalLocked();
+    void endJournalLocked();
+    /** Sets the latest take aside when it holds something not written as it stands. */
+    void setAsideLatestLocked();
+    /** The latest take, the kept one or the one being recorded, and its identity. */
+    const juce::MidiMessageSequence* latestLocked (TakeIdentity& identity);
+    void writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept;
+    void readBytes (void* destination, int numBytes) noexcept;
+
+    // The one reader of the ring, and the sequence it fills.
+    juce::CriticalSection readerLock;
+    juce::MidiMessageSequence sequence;
+    // How far rebaseToFirstEvent moved the recording: what the ring brings later moves
+    // as far (guarded by readerLock).
+    double rebasedTicks = 0.0;
+    // The number of the take being recorded, and the numbers given so far (guarded by
+    // readerLock).
+    uint32_t currentTake = 0;
+    uint32_t takeNumbers = 0;
+    // A take ended by a preparation or brought back from a state, and the recording as
+    // it stood when it was kept; the take last written to a file (guarded by readerLock).
+    Take kept;
+    TakeIdentity keptAgainst;
+    TakeIdentity written;
+
+    // The journal of the take being recorded, and what goes into it next (guarded by
+    // readerLock).
+    juce::File journalFolder;
+    std::unique_ptr<UserFiles::JournalFile> journal;
+    juce::MemoryOutputStream journalPending;
+    bool journalFailed = false;
+
+    // Ring of records (header then bytes) from the audio thread to the message thread.
+    std::vector<juce::uint8> ring;
+    juce::AbstractFifo fifo;
+    std::vector<juce::uint8> collectScratch;
+
+    // Each reset starts a generation, the take's number; records of an earlier one are
+    // discarded.
+    std::atomic<uint32_t> generation { 0 };
+    uint32_t audioGeneration = 0;
+    uint64_t sampleCounter = 0;
+    // The audio thread's time base: the ticks reached before the last change of rate,
+    // and the samples a tick lasted since (prepare publishes the next).
+    double ticksBeforeRate = 0.0;
+    double audioSamplesPerTick = 0.0;
+    std::atomic<double> preparedSamplesPerTick { 0.0 };
+    std::atomic<uint64_t> droppedEvents { 0 }, refusedEvents { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSessionRecorder)
+};
