@@ -1,4 +1,5 @@
 #include "core/files/JournalFile.h"
+#include "core/files/DurableFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,26 +61,51 @@ bool JournalFile::create (const juce::File& target, juce::String* problem)
         return fail (errorText (error));
     }
 
+    // Its name outlives a power cut only once the folder is synced: a journal whose
+    // name is lost is no journal at the next start.
+    juce::String notSynced;
+    if (! DurableFile::syncFolder (folder, notSynced))
+    {
+        ::unlink (target.getFullPathName().toRawUTF8());
+        ::close (made);
+        return fail (notSynced);
+    }
+
     fd = made;
     file = target;
     return true;
 }
 
-JournalFile::Claim JournalFile::claim (const juce::File& existing, juce::MemoryBlock& content, juce::int64 maxBytes)
+JournalFile::Claim JournalFile::claim (const juce::File& existing, juce::MemoryBlock& content, juce::int64 maxBytes,
+                                       juce::String* problem)
 {
     close();
     content.reset();
+    const auto refuse = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
+        return Claim::refused;
+    };
 
     const auto path = existing.getFullPathName().toRawUTF8();
-    const int opened = ::open (path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    int opened = ::open (path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        opened = ::open (path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);   // still read: the lock needs no writing
     if (opened < 0)
-        return errno == ENOENT ? Claim::gone : Claim::refused;
+    {
+        if (errno == ENOENT)
+            return Claim::gone;
+        if (errno == ELOOP)
+            return refuse ("is a link");
+        return refuse ("could not be opened (" + errorText (errno) + ")");
+    }
 
     struct stat info {};
     if (::fstat (opened, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (opened);
-        return Claim::refused;
+        return refuse ("is not a regular file");
     }
 
     if (::flock (opened, LOCK_EX | LOCK_NB) != 0)
@@ -97,13 +123,10 @@ JournalFile::Claim JournalFile::claim (const juce::File& existing, juce::MemoryB
         return Claim::gone;
     }
 
-    if ((juce::int64) info.st_size > maxBytes)
-    {
-        ::close (opened);
-        return Claim::refused;
-    }
-
-    content.setSize ((size_t) info.st_size);
+    // Past the cap only its beginning is read: what lies beyond is told, never
+    // thrown away with the file.
+    const bool tooLarge = (juce::int64) info.st_size > maxBytes;
+    content.setSize ((size_t) juce::jmin ((juce::int64) info.st_size, maxBytes));
     size_t total = 0;
     while (total < content.getSize())
     {
@@ -111,14 +134,21 @@ JournalFile::Claim JournalFile::claim (const juce::File& existing, juce::MemoryB
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
+        {
+            if (got < 0 && problem != nullptr)
+                *problem = "could not be read past its first " + juce::String ((juce::int64) total) + " bytes (" + errorText (errno) + ")";
             break;
+        }
         total += (size_t) got;
     }
+    const bool cut = total < content.getSize();
     content.setSize (total);
 
     fd = opened;
     file = existing;
-    return Claim::claimed;
+    if (tooLarge && ! cut && problem != nullptr)
+        *problem = "is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB, of which only the first were read";
+    return tooLarge || cut ? Claim::partial : Claim::claimed;
 }
 
 bool JournalFile::writeAll (const void* data, size_t numBytes)
@@ -154,6 +184,36 @@ bool JournalFile::append (const void* data, size_t numBytes)
 bool JournalFile::sync()
 {
     return fd >= 0 && ::fdatasync (fd) == 0;
+}
+
+juce::File JournalFile::moveAside (const juce::String& suffix, juce::String* problem)
+{
+    if (fd < 0)
+        return {};
+
+    // Renamed while still locked, under a name nobody else takes meanwhile.
+    const auto name = file.getFileName() + "." + suffix;
+    for (int number = 1; number < 100; ++number)
+    {
+        const auto destination = file.getSiblingFile (name + (number > 1 ? "(" + juce::String (number) + ")" : juce::String()));
+        if (::renameat2 (AT_FDCWD, file.getFullPathName().toRawUTF8(), AT_FDCWD, destination.getFullPathName().toRawUTF8(),
+                         RENAME_NOREPLACE) == 0)
+        {
+            juce::String ignored;
+            DurableFile::syncFolder (destination.getParentDirectory(), ignored);
+            close();
+            return destination;
+        }
+        if (errno != EEXIST)
+        {
+            if (problem != nullptr)
+                *problem = "could not be renamed (" + errorText (errno) + ")";
+            return {};
+        }
+    }
+    if (problem != nullptr)
+        *problem = "could not be renamed: no free name was left";
+    return {};
 }
 
 void JournalFile::remove()

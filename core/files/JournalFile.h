@@ -22,8 +22,9 @@ public:
     /** Closes the file (and lets go of the lock); the file stays. */
     ~JournalFile();
 
-    /** Makes a new, empty file at `target`, locked. False (with the reason in `problem`,
-        when given) when the folder cannot be written or a file of that name exists. */
+    /** Makes a new, empty file at `target`, locked, and syncs its folder so that the
+        name outlives a power cut. False (with the reason in `problem`, when given) when
+        the folder cannot be written or synced or a file of that name exists. */
     bool create (const juce::File& target, juce::String* problem = nullptr);
 
     enum class Claim
@@ -31,13 +32,17 @@ public:
         claimed,        // locked now, content read
         heldElsewhere,  // a living owner holds it
         gone,           // it went away (or was replaced) while it was opened
-        refused         // not a regular file, larger than the cap, or unreadable
+        refused,        // a link, not a regular file, or it could not be opened
+        partial         // locked now, but only its first bytes read: larger than the cap,
+                        // or a read failed (the reason in `problem`)
     };
 
     /** Takes over a file that no living owner holds: locks it and reads it whole (a
-        regular file of at most `maxBytes` bytes). While claimed it is this object's, until
-        remove() or destruction. */
-    Claim claim (const juce::File& existing, juce::MemoryBlock& content, juce::int64 maxBytes);
+        regular file; of one larger than `maxBytes`, its first `maxBytes` bytes). While
+        claimed it is this object's, until remove(), moveAside() or destruction. A file
+        in a folder or on a disk that refuses writing is still claimed and read. Why it
+        was refused or read in part goes into `problem`, when given. */
+    Claim claim (const juce::File& existing, juce::MemoryBlock& content, juce::int64 maxBytes, juce::String* problem = nullptr);
 
     bool isOpen() const noexcept { return fd >= 0; }
     const juce::File& getFile() const noexcept { return file; }
@@ -47,8 +52,13 @@ public:
     /** Writes the bytes at the end; once this returns they outlive the program, though
         not yet a loss of power (sync). */
     bool append (const void* data, size_t numBytes);
-    /** Waits until what was written is on the disk. */
+    /** Waits until what was written is on the disk (fdatasync). */
     bool sync();
+    /** Renames the file to "<name>.<suffix>" (or "<name>.<suffix>(2)", ...) without ever
+        replacing another file, syncs its folder and closes it: the file, kept; an empty
+        File (with the reason in `problem`) when it could not be renamed, and it is then
+        still open. */
+    juce::File moveAside (const juce::String& suffix, juce::String* problem = nullptr);
     /** Deletes the file, then closes it. */
     void remove();
     /** Closes the file and keeps it. */

@@ -1,4 +1,5 @@
 #include "core/files/ReplacingStream.h"
+#include "core/files/DurableFile.h"
 #include "core/files/UserFiles.h"
 
 namespace UserFiles
@@ -41,11 +42,14 @@ bool ReplacingStream::commit()
 
     if (stream != nullptr)
     {
+        // The stream forgets a write it could make only in part (a full disk, a size
+        // limit): the length on the disk is the proof that every byte arrived.
         stream->flush();
         const bool failed = stream->getStatus().failed();
+        const auto given = stream->getPosition();
         stream.reset();
 
-        if (failed)
+        if (failed || temporary.getFile().getSize() != given)
             return false;
     }
 
@@ -53,6 +57,11 @@ bool ReplacingStream::commit()
     if (whyNotReplaceable (temporary.getTargetFile()).isNotEmpty())
         return false;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return false;
+
+    // The new name outlives a power cut once its folder is synced.
+    juce::String notSynced;
+    return DurableFile::syncFolder (temporary.getTargetFile().getParentDirectory(), notSynced);
 }
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** The syncs (fsync and fdatasync) the test program asked of each file and folder: what
+    a power cut would have found on the disk is what was synced, and a file's count is
+    work the code cannot claim without doing it. The test program replaces the C
+    library's fsync and fdatasync with ones that note the path of the descriptor (as the
+    system names it at the time of the call) and hand the sync on to the system. */
+namespace SyncCount
+{
+    /** Syncs of this file or folder so far, by whichever thread, since the program began
+        (a file synced under another name, then renamed, counts under the name it had). */
+    std::uint64_t of (const juce::File& file);
+
+    /** Syncs of files and folders whose path starts with `folder`'s, itself included. */
+    std::uint64_t under (const juce::File& folder);
+}
