@@ -1,6 +1,7 @@
 #include "miditools/midifile/MidiFileWriter.h"
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -42,9 +43,37 @@ struct HeldNotes
     }
 };
 
+/** The longest distance a variable-length quantity holds: four groups of seven bits. */
+constexpr juce::int64 longestDelta = 0x0fffffff;
+
+/** A status a track may not hold as it stands: the system common messages (song
+    position, song select, time code, tune request, and the two undefined ones) and the
+    real-time bytes are messages of the link, which a file has no form for; a reader
+    takes their bytes for something else and reads the rest of the track wrong. */
+bool hasNoPlaceInATrack (juce::uint8 status) noexcept
+{
+    return status > 0xf0 && status < 0xff && status != 0xf7;
+}
+
+/** The distance to the next event; one longer than a variable-length quantity holds is
+    bridged by empty text events at the longest distance, which every reader passes
+    over, so that what follows keeps its time. */
+void writeDelta (juce::MemoryOutputStream& out, juce::int64 delta, juce::uint8& lastStatus)
+{
+    while (delta > longestDelta)
+    {
+        writeVariableLength (out, (juce::uint32) longestDelta);
+        const juce::uint8 emptyText[] { 0xff, 0x01, 0x00 };
+        out.write (emptyText, sizeof (emptyText));
+        lastStatus = 0xff;   // a meta event ends running status
+        delta -= longestDelta;
+    }
+    writeVariableLength (out, (juce::uint32) delta);
+}
+
 void writeTrackBody (const MidiFileContent::Track& track, juce::MemoryOutputStream& out, bool endHeldNotes)
 {
-    int lastTick = 0;
+    juce::int64 lastTick = 0;
     juce::uint8 lastStatus = 0;
     bool endOfTrackWritten = false;
     HeldNotes held;
@@ -57,11 +86,17 @@ void writeTrackBody (const MidiFileContent::Track& track, juce::MemoryOutputStre
         jassert (size > 0);
         const auto status = data[0];
 
+        if (hasNoPlaceInATrack (status))
+            continue;
+
         if (size >= 2 && status == 0xff && data[1] == 0x2f)
             endOfTrackWritten = true;
 
-        const int tick = juce::roundToInt (e.tick);
-        writeVariableLength (out, (juce::uint32) juce::jmax (0, tick - lastTick));
+        // Rounded as the framework rounds (a half to even), beyond its range as far as
+        // a tick goes.
+        const auto tick = std::abs (e.tick) < 2.0e9 ? (juce::int64) juce::roundToInt (e.tick)
+                                                    : (juce::int64) std::llround (juce::jlimit (-1.0e15, 1.0e15, e.tick));
+        writeDelta (out, juce::jmax ((juce::int64) 0, tick - lastTick), lastStatus);
         lastTick = tick;
 
         if (status == lastStatus && (status & 0xf0) != 0xf0 && size > 1 && i > 0)

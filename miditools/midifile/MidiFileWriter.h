@@ -6,8 +6,12 @@
     writer writes a file of the same tracks and events: each event's time rounded to a
     whole tick, a time earlier than the event before written as no distance, running
     status where a channel message repeats the status before it, System Exclusive with
-    its length, and an end-of-track event added to a track that holds none. One pass over
-    the events, holding no more than one track's part of the file at a time.
+    its length, and an end-of-track event added to a track that holds none. Where that
+    writer would make a file no reader reads on through, it does not: the system common
+    and real-time messages, which a track has no form for, are left out, and a distance
+    longer than a variable-length quantity holds (0x0FFFFFFF ticks) is bridged by empty
+    text events, where that writer loses its top bits. One pass over the events, holding
+    no more than one track's part of the file at a time.
 
     Every event must hold at least one byte. Any thread but the audio thread. */
 class MidiFileWriter

@@ -1,7 +1,8 @@
 // A take written to a file, by SAVE MIDI FILE from the page's copy and by the recorder
 // itself, is byte for byte the file the framework made of it: its notes paired by the
 // framework's matched-pairs update (a note-off put before every note-on that meets its key
-// down), the keys still down let go at its end, and written by the framework's writer. Ordinary takes, and random ones of tangled
+// down), the keys still down let go at its end, and written by the framework's writer (but for
+// what a track has no form for). Ordinary takes, and random ones of tangled
 // notes among other messages. A take of one key struck again and again is taken and
 // written in work that grows with it.
 
@@ -41,13 +42,20 @@ void add (juce::MidiMessageSequence& take, const Bytes& bytes, double tick)
     one-track file. */
 Bytes frameworkFileOf (const juce::MidiMessageSequence& take, bool fromFirstEvent)
 {
-    juce::MidiMessageSequence copy (take);
-    if (fromFirstEvent && copy.getNumEvents() > 2)
+    juce::MidiMessageSequence moved (take);
+    if (fromFirstEvent && moved.getNumEvents() > 2)
     {
-        const double first = copy.getEventTime (2);
-        for (int i = 2; i < copy.getNumEvents(); ++i)
-            copy.getEventPointer (i)->message.addToTimeStamp (-first);
+        const double first = moved.getEventTime (2);
+        for (int i = 2; i < moved.getNumEvents(); ++i)
+            moved.getEventPointer (i)->message.addToTimeStamp (-first);
     }
+
+    // Without the system common messages, which a track has no form for (the
+    // framework's writer puts them in raw).
+    juce::MidiMessageSequence copy;
+    for (const auto* e : moved)
+        if (const auto status = e->message.getRawData()[0]; status <= 0xf0 || status == 0xf7 || status == 0xff)
+            copy.addEvent (e->message);
     copy.updateMatchedPairs();
 
     std::array<bool, 16 * 128> down {};
