@@ -1,117 +1,441 @@
 #include "miditools/takes/TakeJournal.h"
 
-#include "core/files/JournalFile.h"
 #include "miditools/takes/MidiSessionRecorder.h"
 #include "miditools/takes/TakeEvents.h"
-#include "miditools/takes/TakesFolder.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace TakeJournal
 {
 namespace
 {
-    constexpr char magic[8] = { 'Z', 'W', '6', 'T', 'A', 'K', 'E', '1' };
-    constexpr size_t headerBytes = 8 + 4 + 4;
-    constexpr size_t recordHeaderBytes = 8 + 2;
-    /** Far more than hours of playing. */
-    constexpr juce::int64 maxJournalBytes = 256 * 1024 * 1024;
+    constexpr char magic1[8] = { 'Z', 'W', '6', 'T', 'A', 'K', 'E', '1' };
+    constexpr char magic2[8] = { 'Z', 'W', '6', 'T', 'A', 'K', 'E', '2' };
+    constexpr size_t header1Bytes = 8 + 4 + 4;
+    constexpr size_t header2Checked = 8 + 4 + 4 + 8;
+    constexpr size_t header2Bytes = header2Checked + 4;
+    constexpr size_t record1HeaderBytes = 8 + 2;
+    constexpr juce::uint8 marker[2] = { 0xf5, 0xf4 };   // two statuses no message has
+    constexpr size_t record2Overhead = 2 + 4 + 4 + 2 + 4;
+    constexpr juce::uint32 unnumbered = 0xffffffff;
+    constexpr int usualQuarterLength = 500000;
+
+    //==============================================================================
+    /** CRC-32 (the one of zip and PNG: reflected, polynomial 0xEDB88320). */
+    struct Crc32Table
+    {
+        std::array<juce::uint32, 256> entries {};
+
+        constexpr Crc32Table()
+        {
+            for (juce::uint32 i = 0; i < 256; ++i)
+            {
+                auto c = i;
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+                entries[i] = c;
+            }
+        }
+    };
+
+    constexpr Crc32Table crcTable;
+
+    juce::uint32 crc32 (const juce::uint8* data, size_t size) noexcept
+    {
+        juce::uint32 c = 0xffffffffu;
+        for (size_t i = 0; i < size; ++i)
+            c = crcTable.entries[(c ^ data[i]) & 0xff] ^ (c >> 8);
+        return c ^ 0xffffffffu;
+    }
+
+    juce::uint32 le32 (const juce::uint8* p) noexcept { return juce::ByteOrder::littleEndianInt (p); }
+
+    int differingBytes (const juce::uint8* a, const char* b) noexcept
+    {
+        int n = 0;
+        for (int i = 0; i < 8; ++i)
+            n += a[i] != (juce::uint8) b[i] ? 1 : 0;
+        return n;
+    }
+
+    bool plausibleQuarterLength (juce::uint32 q) noexcept { return q > 0 && q <= 0xffffff; }
+
+    /** A time a take can have been recorded at. */
+    std::optional<juce::Time> plausibleTime (juce::int64 ms)
+    {
+        const auto latest = juce::Time::currentTimeMillis() + (juce::int64) 366 * 24 * 3600 * 1000;
+        if (ms < (juce::int64) 946684800000 || ms > latest)   // 2000-01-01
+            return {};
+        return juce::Time (ms);
+    }
+
+    //==============================================================================
+    struct Record
+    {
+        juce::int64 tick = 0;
+        const juce::uint8* data = nullptr;
+        int size = 0;
+        juce::uint32 number = unnumbered;
+        size_t length = 0;   // the whole record's bytes
+    };
+
+    enum class Found
+    {
+        record,    // a record that checks
+        cut,       // what there is could be the start of a record the file ends inside
+        nothing
+    };
+
+    /** The record at `at` of the current form. */
+    Found record2At (const juce::uint8* bytes, size_t total, size_t at, Record& r) noexcept
+    {
+        const size_t left = total - at;
+        if (left < 2 || bytes[at] != marker[0] || bytes[at + 1] != marker[1])
+            return left < 2 && (left == 0 || bytes[at] == marker[0]) ? Found::cut : Found::nothing;
+        if (left < record2Overhead - 4)
+            return Found::cut;
+
+        const auto* p = bytes + at;
+        const int size = juce::ByteOrder::littleEndianShort (p + 10);
+        if (size <= 0)
+            return Found::nothing;
+        if ((size_t) size + record2Overhead > left)
+        {
+            // Only a record whose bytes so far could be a message's is one the file was
+            // cut in.
+            const auto present = juce::jmin ((size_t) size, left - (record2Overhead - 4));
+            return present == 0 || p[12] >= 0x80 ? Found::cut : Found::nothing;
+        }
+
+        // A message's own form first: it rules out most false markers without a check
+        // over many bytes, and the check then proves the rest.
+        if (! TakeEvents::belongsInTake (p + 12, size)
+            || crc32 (p + 2, 10 + (size_t) size) != le32 (p + 12 + size))
+            return Found::nothing;
+
+        r.number = le32 (p + 2);
+        r.tick = (juce::int64) le32 (p + 6);
+        r.data = p + 12;
+        r.size = size;
+        r.length = record2Overhead + (size_t) size;
+        return r.tick <= std::numeric_limits<int>::max() ? Found::record : Found::nothing;
+    }
+
+    /** The record at `at` of the first form; `strict` asks for a message a take holds. */
+    Found record1At (const juce::uint8* bytes, size_t total, size_t at, Record& r, bool strict) noexcept
+    {
+        const size_t left = total - at;
+        if (left < record1HeaderBytes)
+            return Found::cut;
+
+        const auto tick = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + at);
+        const int size = juce::ByteOrder::littleEndianShort (bytes + at + 8);
+        if (tick < 0 || tick > std::numeric_limits<int>::max() || size <= 0)
+            return Found::nothing;
+        if ((size_t) size > left - record1HeaderBytes)
+            return Found::cut;
+        if (strict && ! TakeEvents::belongsInTake (bytes + at + record1HeaderBytes, size))
+            return Found::nothing;
+
+        r.tick = tick;
+        r.data = bytes + at + record1HeaderBytes;
+        r.size = size;
+        r.number = unnumbered;
+        r.length = record1HeaderBytes + (size_t) size;
+        return Found::record;
+    }
+
+    /** Records of the first form prove nothing: the reader takes up again where three
+        records in a row (or all up to the end) make sense. */
+    bool record1ChainAt (const juce::uint8* bytes, size_t total, size_t at) noexcept
+    {
+        for (int n = 0; n < 3; ++n)
+        {
+            if (at == total)
+                return n > 0;
+            Record r;
+            if (record1At (bytes, total, at, r, true) != Found::record)
+                return false;
+            at += r.length;
+        }
+        return true;
+    }
+
+    /** The reading of the records from `at` on. */
+    struct RecordReader
+    {
+        const juce::uint8* bytes;
+        size_t total;
+        bool firstForm;
+
+        Found at (size_t position, Record& r) const noexcept
+        {
+            return firstForm ? record1At (bytes, total, position, r, false) : record2At (bytes, total, position, r);
+        }
+
+        bool resumesAt (size_t position) const noexcept
+        {
+            Record r;
+            return firstForm ? record1ChainAt (bytes, total, position) : record2At (bytes, total, position, r) == Found::record;
+        }
+
+        /** The next place after `from` where records take up again, or `total`. */
+        size_t nextAfter (size_t from) const noexcept
+        {
+            for (size_t p = from + 1; p < total; ++p)
+                if (firstForm || bytes[p] == marker[0])
+                    if (resumesAt (p))
+                        return p;
+            return total;
+        }
+    };
+
+    /** Whether a record of the current form is anywhere in the bytes. */
+    bool holdsRecords2 (const juce::uint8* bytes, size_t total) noexcept
+    {
+        Record r;
+        for (size_t p = 0; p < total; ++p)
+            if (bytes[p] == marker[0] && record2At (bytes, total, p, r) == Found::record)
+                return true;
+        return false;
+    }
+
+    /** The current header, mended when one byte of it was changed: the check finds the
+        one byte that makes it whole again, if any. */
+    bool mendHeader2 (const juce::uint8* bytes, std::array<juce::uint8, header2Bytes>& mended) noexcept
+    {
+        std::memcpy (mended.data(), bytes, header2Bytes);
+        const auto fits = [&mended]
+        {
+            return crc32 (mended.data(), header2Checked) == le32 (mended.data() + header2Checked)
+                   && std::memcmp (mended.data(), magic2, sizeof (magic2)) == 0;
+        };
+        if (fits())
+            return true;
+
+        for (size_t i = 0; i < header2Bytes; ++i)
+        {
+            const auto original = mended[i];
+            for (int value = 0; value < 256; ++value)
+            {
+                mended[i] = (juce::uint8) value;
+                if (value != original && fits())
+                    return true;
+            }
+            mended[i] = original;
+        }
+        return false;
+    }
+
+    juce::MidiMessageSequence takeOf (std::vector<juce::MidiMessage>& events, int quarterLength)
+    {
+        // Ordered once, at the end: putting each event in its place as it comes costs
+        // the square of a take whose ticks fall.
+        std::stable_sort (events.begin(), events.end(),
+                          [] (const juce::MidiMessage& a, const juce::MidiMessage& b) { return a.getTimeStamp() < b.getTimeStamp(); });
+        const double first = events.front().getTimeStamp();
+
+        juce::MidiMessageSequence whole;
+        auto tempo = juce::MidiMessage::tempoMetaEvent (quarterLength);
+        tempo.setTimeStamp (0.0);
+        auto signature = juce::MidiMessage::timeSignatureMetaEvent (4, 4);
+        signature.setTimeStamp (0.0);
+        whole.addEvent (tempo);
+        whole.addEvent (signature);
+
+        // From its first event, as the page shows a take; each event goes at the end.
+        for (auto& e : events)
+        {
+            e.setTimeStamp (e.getTimeStamp() - first);
+            whole.addEvent (std::move (e));
+        }
+        return whole;
+    }
 }
 
+//==============================================================================
 void writeHeader (juce::MemoryOutputStream& out, int quarterLength)
 {
-    out.write (magic, sizeof (magic));
-    out.writeInt (MidiSessionRecorder::ticksPerQuarterNote);
-    out.writeInt (quarterLength);
+    writeHeader (out, quarterLength, juce::Time::getCurrentTime());
+}
+
+void writeHeader (juce::MemoryOutputStream& out, int quarterLength, juce::Time recorded)
+{
+    juce::MemoryOutputStream header;
+    header.write (magic2, sizeof (magic2));
+    header.writeInt (MidiSessionRecorder::ticksPerQuarterNote);
+    header.writeInt (quarterLength);
+    header.writeInt64 (recorded.toMilliseconds());
+    out.write (header.getData(), header.getDataSize());
+    out.writeInt ((int) crc32 (static_cast<const juce::uint8*> (header.getData()), header.getDataSize()));
 }
 
 void writeRecord (juce::MemoryOutputStream& out, double tick, const juce::uint8* data, int size)
 {
-    out.writeInt64 ((juce::int64) std::llround (juce::jmax (0.0, tick)));
-    out.writeShort ((short) (juce::uint16) size);
-    out.write (data, (size_t) size);
+    writeRecord (out, tick, data, size, unnumbered);
 }
 
-std::optional<juce::MidiMessageSequence> read (const juce::MemoryBlock& block)
+void writeRecord (juce::MemoryOutputStream& out, double tick, const juce::uint8* data, int size, juce::uint32 number)
 {
+    jassert (size > 0 && size <= 0xffff);
+    std::array<juce::uint8, 10> head {};
+    const auto ticks = (juce::uint32) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), std::round (tick));
+    for (int i = 0; i < 4; ++i)
+    {
+        head[(size_t) i] = (juce::uint8) (number >> (8 * i));
+        head[(size_t) (4 + i)] = (juce::uint8) (ticks >> (8 * i));
+    }
+    head[8] = (juce::uint8) (size & 0xff);
+    head[9] = (juce::uint8) ((size >> 8) & 0xff);
+
+    auto c = 0xffffffffu;
+    for (const auto b : head)
+        c = crcTable.entries[(c ^ b) & 0xff] ^ (c >> 8);
+    for (int i = 0; i < size; ++i)
+        c = crcTable.entries[(c ^ data[i]) & 0xff] ^ (c >> 8);
+
+    out.write (marker, sizeof (marker));
+    out.write (head.data(), head.size());
+    out.write (data, (size_t) size);
+    out.writeInt ((int) (c ^ 0xffffffffu));
+}
+
+//==============================================================================
+Reading readJournal (const juce::MemoryBlock& block)
+{
+    Reading reading;
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
     const size_t total = block.getSize();
-    if (total < headerBytes || std::memcmp (bytes, magic, sizeof (magic)) != 0
-        || (int) juce::ByteOrder::littleEndianInt (bytes + 8) != MidiSessionRecorder::ticksPerQuarterNote)
-        return {};
+    if (total < 8)
+        return reading;
 
-    const int quarterLength = (int) juce::ByteOrder::littleEndianInt (bytes + 12);
-    if (quarterLength <= 0 || quarterLength > 0xffffff)
-        return {};
+    // Which form, and how much of its header holds.
+    bool firstForm = false;
+    size_t start = 0;
+    int quarterLength = usualQuarterLength;
+    const int fromFirst = differingBytes (bytes, magic1), fromSecond = differingBytes (bytes, magic2);
 
-    juce::MidiMessageSequence take;
-    juce::int64 first = -1;
-    for (size_t at = headerBytes; total - at >= recordHeaderBytes;)
+    std::array<juce::uint8, header2Bytes> header2 {};
+    if (fromSecond <= 1 && total >= header2Bytes && mendHeader2 (bytes, header2))
     {
-        const auto tick = (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + at);
-        const int size = juce::ByteOrder::littleEndianShort (bytes + at + 8);
-        at += recordHeaderBytes;
-        if ((size_t) size > total - at || tick < 0 || tick > std::numeric_limits<int>::max())
-            break;   // cut off in its last record, or not ours from here on
-
-        if (TakeEvents::belongsInTake (bytes + at, size))
+        reading.ours = true;
+        reading.headerDamaged = std::memcmp (header2.data(), bytes, header2Bytes) != 0;
+        start = header2Bytes;
+        const auto q = le32 (header2.data() + 12);
+        quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
+        reading.recorded = plausibleTime ((juce::int64) juce::ByteOrder::littleEndianInt64 (header2.data() + 16));
+    }
+    else if (fromFirst == 0 && total >= header1Bytes)
+    {
+        reading.ours = true;
+        firstForm = true;
+        start = header1Bytes;
+        const auto q = le32 (bytes + 12);
+        reading.headerDamaged = (int) le32 (bytes + 8) != MidiSessionRecorder::ticksPerQuarterNote || ! plausibleQuarterLength (q);
+        quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
+    }
+    else if (holdsRecords2 (bytes, total))
+    {
+        // A header of the current form that its check cannot mend, or none at all: the
+        // records prove the file is a journal; the header's fields are taken where they
+        // make sense.
+        reading.ours = true;
+        reading.headerDamaged = true;
+        if (fromSecond <= 1 && total >= header2Bytes)
         {
-            first = first < 0 ? tick : juce::jmin (first, tick);
-            take.addEvent (juce::MidiMessage (bytes + at, size, (double) tick));
+            start = header2Bytes;
+            const auto q = le32 (bytes + 12);
+            quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
+            reading.recorded = plausibleTime ((juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 16));
         }
-        at += (size_t) size;
+    }
+    else if (fromFirst <= 1 && total >= header1Bytes)
+    {
+        // The first form's magic with one byte changed.
+        reading.ours = true;
+        reading.headerDamaged = true;
+        firstForm = true;
+        start = header1Bytes;
+        const auto q = le32 (bytes + 12);
+        quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
     }
 
-    if (take.getNumEvents() == 0)
-        return {};
+    if (! reading.ours)
+        return reading;
 
-    // From its first event, as the page shows a take.
-    take.addTimeToMessages ((double) -first);
-    take.sort();
-    auto tempo = juce::MidiMessage::tempoMetaEvent (quarterLength);
-    tempo.setTimeStamp (0.0);
-    auto signature = juce::MidiMessage::timeSignatureMetaEvent (4, 4);
-    signature.setTimeStamp (0.0);
-    juce::MidiMessageSequence whole;
-    whole.addEvent (tempo);
-    whole.addEvent (signature);
-    for (const auto* e : take)
-        whole.addEvent (e->message);
-    return whole;
+    const RecordReader records { bytes, total, firstForm };
+    std::vector<juce::MidiMessage> events;
+    events.reserve (juce::jmin ((size_t) 1 << 20, total / 12 + 1));
+
+    size_t recordBytesRead = 0;
+    int recordsRead = 0;
+    juce::uint32 lastNumber = unnumbered;
+    size_t stretch = 0;   // bytes passed over since the last record read
+
+    // Passed-over bytes are accounted for at the next record read (its number says how
+    // many records went missing), or at the end.
+    const auto endStretch = [&] (bool atEnd, juce::uint32 next)
+    {
+        reading.bytesPassedOver += (juce::int64) stretch;
+        if (! atEnd && next != unnumbered && (recordsRead == 0 || lastNumber != unnumbered))
+        {
+            const juce::uint32 expected = recordsRead == 0 ? 0u : lastNumber + 1u;
+            if (next > expected)
+                reading.recordsLost += (int) juce::jmin ((juce::uint32) std::numeric_limits<int>::max(), next - expected);
+        }
+        else if (stretch > 0)
+        {
+            // Unnumbered, or after the last record: as many records as the bytes would
+            // have held at the size of those read.
+            const double perRecord = recordsRead > 0 ? (double) recordBytesRead / recordsRead : 16.0;
+            reading.recordsLost += juce::jmax (1, (int) std::lround ((double) stretch / perRecord));
+            reading.recordsLostEstimated = true;
+        }
+        stretch = 0;
+    };
+
+    size_t position = start;
+    while (position < total)
+    {
+        Record r;
+        const auto found = records.at (position, r);
+        if (found == Found::record)
+        {
+            endStretch (false, r.number);
+            if (r.number != unnumbered)
+                lastNumber = r.number;
+            ++recordsRead;
+            recordBytesRead += r.length;
+            if (TakeEvents::belongsInTake (r.data, r.size))
+                events.emplace_back (r.data, r.size, (double) r.tick);
+            position += r.length;
+            continue;
+        }
+
+        // Damage, or the end of a file cut in its last record: the record after the
+        // damage tells which.
+        const auto next = records.nextAfter (position);
+        if (next >= total && found == Found::cut)
+            break;   // cut inside its last record, as a killed program leaves it
+
+        stretch += next - position;
+        position = next;
+    }
+    endStretch (true, unnumbered);
+
+    reading.eventsRead = (int) events.size();
+    if (! events.empty())
+        reading.take = takeOf (events, quarterLength);
+    return reading;
 }
 
-juce::StringArray recoverIn (const juce::File& folder)
+std::optional<juce::MidiMessageSequence> read (const juce::MemoryBlock& bytes)
 {
-    juce::StringArray lines;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + extension))
-    {
-        UserFiles::JournalFile journal;
-        juce::MemoryBlock content;
-        if (journal.claim (file, content, maxJournalBytes) != UserFiles::JournalFile::Claim::claimed)
-            continue;   // a living program records into it, or it is no file of ours
-
-        const auto take = read (content);
-        if (! take)
-        {
-            journal.remove();
-            continue;
-        }
-
-        juce::String problem;
-        const auto written = TakesFolder::write (folder, *take, problem);
-        if (written == juce::File())
-        {
-            lines.add ("A take that was being recorded when the organ last ended without warning is in "
-                       + file.getFullPathName() + ", but could not be written as a MIDI file: " + problem + ".");
-            continue;
-        }
-
-        journal.remove();
-        lines.add ("A take that was being recorded when the organ last ended without warning was kept in "
-                   + written.getFullPathName() + ".");
-    }
-    return lines;
+    return readJournal (bytes).take;
 }
 }

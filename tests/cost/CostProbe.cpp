@@ -10,6 +10,8 @@
 //                                     instances; one changes a key and saves, the
 //                                     other sets a key of its own and saves, taking in
 //                                     the first one's write: only that save is counted
+//   zw6_cost_probe journal FILE...    reads each file as a take's journal; prints the
+//                                     events read
 //   zw6_cost_probe play:N FILE...     plays each MIDI file for 32,768 samples in blocks
 //                                     of N, as the audio thread does; prints the
 //                                     samples played (-1 when nothing was handed over)
@@ -25,6 +27,7 @@
 #include "core/files/UserFiles.h"
 #include "miditools/player/MidiFilePlayer.h"
 #include "miditools/midifile/MidiFileReader.h"
+#include "miditools/takes/TakeJournal.h"
 #include "processor/SharedSettingsFile.h"
 
 #include <valgrind/callgrind.h>
@@ -59,6 +62,17 @@ long readMidi (const juce::File& file, const std::function<void()>& count)
     const auto content = MidiFileReader().read (bytes.getData(), bytes.getSize());
     count();
     return content ? (long) content->getNumEvents() : -1L;
+}
+
+long readJournal (const juce::File& file, const std::function<void()>& count)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return -1;
+    count();
+    const auto take = TakeJournal::read (bytes);
+    count();
+    return take ? (long) take->getNumEvents() - 2 : -1L;
 }
 
 long parseXml (const juce::File& file, const std::function<void()>& count)
@@ -118,7 +132,7 @@ long playMidi (const juce::File& file, const std::function<void()>& count)
 int main (int argc, char** argv)
 {
     const std::pair<const char*, Reading> kinds[] = { { "settings", readSettings }, { "midi", readMidi }, { "xml", parseXml },
-                                                      { "merge", mergeSettings } };
+                                                      { "merge", mergeSettings }, { "journal", readJournal } };
     Reading reading = nullptr;
     for (const auto& [name, r] : kinds)
         if (argc >= 3 && std::strcmp (argv[1], name) == 0)
@@ -132,7 +146,7 @@ int main (int argc, char** argv)
 
     if (reading == nullptr)
     {
-        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|play:N FILE...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|journal|play:N FILE...\n", argv[0]);
         return 2;
     }
 
