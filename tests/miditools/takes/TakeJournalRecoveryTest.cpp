@@ -11,6 +11,7 @@
 #include "core/files/JournalFile.h"
 #include "miditools/takes/TakeJournal.h"
 #include "miditools/takes/TakesFolder.h"
+#include "tests/miditools/takes/JournalBytes.h"
 #include "support/CountedInstructions.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedImmutable.h"
@@ -24,8 +25,7 @@
 namespace
 {
 constexpr int notes = 1000;   // 2,000 events
-const juce::Time recordedAt (2024, 2, 9, 21, 15, 30, 0, true);   // 9 March 2024
-const juce::String recordedName = "Take 2024-03-09 21-15-30";
+const juce::String recordedName = "Take 2024-03-09 21-15-30";   // JournalBytes::recordedAt
 
 struct TakeJournalRecovery : ::testing::Test
 {
@@ -51,52 +51,6 @@ struct TakeJournalRecovery : ::testing::Test
         return file;
     }
 };
-
-/** A journal of the current form: notes of keys 36..95 struck and let go in turn,
-    numbered as the recorder numbers them (or not). */
-juce::MemoryBlock currentJournal (int numNotes, bool numbered = true, bool fallingTicks = false)
-{
-    juce::MemoryOutputStream out;
-    TakeJournal::writeHeader (out, 600000, recordedAt);
-    juce::uint32 number = 0;
-    for (int i = 0; i < numNotes; ++i)
-    {
-        const double tick = fallingTicks ? 10.0 * (numNotes - i) : 10.0 * i;
-        const juce::uint8 on[] { 0x90, (juce::uint8) (36 + i % 60), 100 }, off[] { 0x80, (juce::uint8) (36 + i % 60), 0 };
-        if (numbered)
-        {
-            TakeJournal::writeRecord (out, tick, on, 3, number++);
-            TakeJournal::writeRecord (out, tick + 5, off, 3, number++);
-        }
-        else
-        {
-            TakeJournal::writeRecord (out, tick, on, 3);
-            TakeJournal::writeRecord (out, tick + 5, off, 3);
-        }
-    }
-    return out.getMemoryBlock();
-}
-
-/** A journal of the first form ("ZW6TAKE1"), as the organ wrote them before. */
-juce::MemoryBlock firstFormJournal (int numNotes, bool fallingTicks = false)
-{
-    juce::MemoryOutputStream out;
-    out.write ("ZW6TAKE1", 8);
-    out.writeInt (480);
-    out.writeInt (500000);
-    for (int i = 0; i < numNotes; ++i)
-    {
-        const juce::int64 tick = fallingTicks ? 10 * (numNotes - i) : 10 * i;
-        for (const juce::uint8 status : { 0x90, 0x80 })
-        {
-            out.writeInt64 (tick + (status == 0x80 ? 5 : 0));
-            out.writeShort (3);
-            const juce::uint8 data[] { status, (juce::uint8) (36 + i % 60), (juce::uint8) (status == 0x90 ? 100 : 0) };
-            out.write (data, 3);
-        }
-    }
-    return out.getMemoryBlock();
-}
 
 constexpr size_t currentHeaderBytes = 28, currentRecordBytes = 19;
 constexpr size_t firstHeaderBytes = 16, firstRecordBytes = 13;
@@ -184,7 +138,7 @@ TEST_F (TakeJournalRecovery, ADamagedJournalGivesWhatCanBeReadToldInCountsAndIsK
         folder.deleteRecursively();
         ASSERT_TRUE (folder.createDirectory());
 
-        auto bytes = d.firstForm ? firstFormJournal (notes) : currentJournal (notes);
+        auto bytes = d.firstForm ? JournalBytes::firstForm (notes) : JournalBytes::current (notes);
         d.damage (bytes);
         const auto journal = leaveJournal (bytes, recordedName + ".journal");
 
@@ -244,7 +198,7 @@ TEST_F (TakeJournalRecovery, AWholeJournalIsRemovedOnlyOnceItsTakeIsSyncedAndIsN
 
         // A name that says nothing of the time: the current form's header says it; the
         // first form's name is all there is, else when it was last written.
-        const auto journal = leaveJournal (firstForm ? firstFormJournal (notes) : currentJournal (notes),
+        const auto journal = leaveJournal (firstForm ? JournalBytes::firstForm (notes) : JournalBytes::current (notes),
                                            firstForm ? recordedName + ".journal" : "Take x.journal");
         const auto syncsBefore = SyncCount::under (folder);
         const auto lines = TakeJournal::recoverIn (folder);
@@ -270,7 +224,7 @@ TEST_F (TakeJournalRecovery, AFileThatIsNoJournalOfOursIsNeverTouched)
     ASSERT_TRUE (binary.replaceWithData (random.getData(), random.getSize()));
     const auto empty = folder.getChildFile ("empty.journal");
     ASSERT_TRUE (empty.create());
-    leaveJournal (currentJournal (10));
+    leaveJournal (JournalBytes::current (10));
 
     const auto lines = TakeJournal::recoverIn (folder);
     EXPECT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
@@ -292,7 +246,7 @@ TEST_F (TakeJournalRecovery, AFileThatIsNoJournalOfOursIsNeverTouched)
 
 TEST_F (TakeJournalRecovery, ATakeThatCouldNotBeWrittenWholeKeepsItsJournalAndSaysWhy)
 {
-    const auto bytes = currentJournal (notes);
+    const auto bytes = JournalBytes::current (notes);
     const auto journal = leaveJournal (bytes);
 
     // A disk that fills up: the take's file is cut short (it was reported kept, and the
@@ -333,7 +287,7 @@ TEST_F (TakeJournalRecovery, AJournalPastTheCapGivesItsBeginningAndIsKeptAside)
     // Records beyond what is read are told, never thrown away with the file: a journal
     // of 257 MB, its first records those of a take, then a stretch never written (as a
     // file system leaves a hole).
-    const auto bytes = currentJournal (100);
+    const auto bytes = JournalBytes::current (100);
     const auto journal = leaveJournal (bytes);
     ASSERT_EQ (::truncate (journal.getFullPathName().toRawUTF8(), (off_t) 257 * 1024 * 1024), 0);
 
@@ -348,13 +302,13 @@ TEST_F (TakeJournalRecovery, AJournalPastTheCapGivesItsBeginningAndIsKeptAside)
 
 TEST_F (TakeJournalRecovery, TheWholeTakesFileIsRewrittenInPlaceButNeverThroughALink)
 {
-    auto take = *TakeJournal::read (currentJournal (10));
+    auto take = *TakeJournal::read (JournalBytes::current (10));
     juce::String problem;
-    const auto file = TakesFolder::write (folder, take, problem, recordedAt);
+    const auto file = TakesFolder::write (folder, take, problem, JournalBytes::recordedAt);
     ASSERT_EQ (file, folder.getChildFile (recordedName + ".mid")) << problem;
 
     // The take grows: its file is rewritten whole.
-    take = *TakeJournal::read (currentJournal (20));
+    take = *TakeJournal::read (JournalBytes::current (20));
     ASSERT_TRUE (TakesFolder::rewrite (file, take, problem)) << problem;
     EXPECT_EQ (readBack (file).noteEvents, 40);
 
@@ -381,7 +335,7 @@ TEST (TakeJournalCost, ReadingGrowsWithTheJournalWhateverTheOrderOfItsTicks)
     for (const bool firstForm : { false, true })
         for (const int size : { n, 8 * n })
         {
-            const auto bytes = firstForm ? firstFormJournal (size, true) : currentJournal (size, true, true);
+            const auto bytes = firstForm ? JournalBytes::firstForm (size, true) : JournalBytes::current (size, true, true);
             files.push_back (folder.getChildFile (juce::String (firstForm ? "first-" : "current-") + juce::String (size) + ".journal"));
             ASSERT_TRUE (files.back().replaceWithData (bytes.getData(), bytes.getSize()));
         }
