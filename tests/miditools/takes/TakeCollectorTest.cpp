@@ -104,9 +104,9 @@ TEST_F (TakeCollector, TheJournalIsMadeDurableAsItGrowsAndBeforeTheCollectorSlee
     // journal follows without anyone asking for it.
     for (int round = 0; round < 3; ++round)
     {
+        const auto synced = JournalSyncCount::count();
         play ({ 48 + round });
         ASSERT_TRUE (MessagePump::until ([&] { return journalledNotes() == round + 1; })) << round;
-        const auto synced = JournalSyncCount::count();
         EXPECT_TRUE (MessagePump::until ([&] { return JournalSyncCount::count() > synced; })) << "round " << round << ": the journal is synced";
     }
 

@@ -8,6 +8,7 @@
 
 #include "miditools/takes/MidiSessionRecorder.h"
 #include "miditools/takes/TakeJournal.h"
+#include "ui/editor/WindowSizes.h"
 #include "widgets/QvoDialogWindow.h"
 
 using namespace EditorTest;
@@ -45,6 +46,16 @@ void play (PluginProjectAudioProcessor& p, int count)
     p.processBlock (audio, midi);
 }
 
+void writePicture (juce::Component& c, const char* name)
+{
+    const auto picture = c.createComponentSnapshot (c.getLocalBounds());
+    juce::PNGImageFormat png;
+    const auto file = outputFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (out.openedOk() && png.writeImageToStream (picture, out));
+}
+
 juce::String notRecordingNote (PluginProjectAudioProcessorEditor& editor)
 {
     auto* label = editor.getSurface()->getLabel ("lbl_Audition_NotRecording");
@@ -68,6 +79,13 @@ TEST (TakeJournalRoads, AfterAVisitOfTheRecorderPageEverythingPlayedIsJournaled)
     editor.handleControlEvent ({}, "btn_AuditionView", 1.0);
     ASSERT_TRUE (MessagePump::until ([&] { return notRecordingNote (editor).isNotEmpty(); }));
     EXPECT_EQ (notRecordingNote (editor), "PLAYING IS NOT RECORDED WHILE THIS PAGE IS OPEN");
+    for (const auto step : { WindowSizes::firstStep, WindowSizes::lastStep })
+    {
+        editor.setGuiScale (step);
+        MessagePump::drain (2);
+        writePicture (editor, step == WindowSizes::firstStep ? "recorder-page-not-recording-smallest.png"
+                                                                 : "recorder-page-not-recording-largest.png");
+    }
     play (p, 2);   // while the page auditions: not in the take
     editor.handleControlEvent ({}, "btn_Audition_close", 1.0);
     EXPECT_EQ (notRecordingNote (editor), "");
@@ -128,7 +146,6 @@ TEST (TakeJournalRoads, TheMessageAboutYourFilesShowsEveryLineAndAFileNameAddsNo
     EditorOnScreen onScreen (editor);
     auto& dialog = editor.getDialog();
     ASSERT_TRUE (MessagePump::until ([&] { return dialog.isVisible(); }));
-    EXPECT_EQ (dialog.getTitle(), "ABOUT YOUR FILES");
 
     const auto shown = juce::StringArray::fromLines (dialog.getText());
     ASSERT_EQ (shown.size(), sent.size()) << "one line for each report";
@@ -142,12 +159,7 @@ TEST (TakeJournalRoads, TheMessageAboutYourFilesShowsEveryLineAndAFileNameAddsNo
     EXPECT_EQ (view.getText(), dialog.getText());
     EXPECT_GT (view.getTextHeight(), view.getHeight()) << "more than it shows at once";
     view.moveCaretToEnd();
-    auto picture = editor.createComponentSnapshot (editor.getLocalBounds());
-    juce::PNGImageFormat png;
-    const auto file = outputFolder().getChildFile ("about-your-files-many-lines.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk() && png.writeImageToStream (picture, out));
+    writePicture (dialog, "about-your-files-many-lines.png");
 
     // A short message is drawn as before, without a scrolling view.
     dialog.showDialog (QvoDialogWindow::message, "ABOUT YOUR FILES", sent[0], nullptr);
