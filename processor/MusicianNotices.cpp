@@ -1,12 +1,10 @@
 #include "processor/MusicianNotices.h"
 
+#include "core/files/DurableNewFile.h"
 #include "core/files/JournalFile.h"
+#include "core/files/UserFiles.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace MusicianNotices
@@ -25,94 +23,6 @@ namespace
         return juce::String (kind) + " " + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15) + " "
                + juce::String ((int) ::getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
                + suffix;
-    }
-
-    bool writeAll (int fd, const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            const auto written = ::write (fd, data, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            data += written;
-            size -= (size_t) written;
-        }
-        return true;
-    }
-
-    bool syncFolder (const juce::File& folder)
-    {
-        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool synced = ::fsync (fd) == 0;
-        ::close (fd);
-        return synced;
-    }
-
-    /** Writes the bytes under a hidden name, makes them durable, and gives the file its
-        name in one step that never replaces another file; then the folder is made
-        durable too. */
-    bool writeDurably (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& problem)
-    {
-        const auto folder = target.getParentDirectory();
-        const auto temporary = folder.getChildFile ("." + target.getFileName() + ".making");
-        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-        {
-            problem = std::strerror (errno);
-            return false;
-        }
-
-        bool ok = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize()) && ::fsync (fd) == 0;
-        if (! ok)
-            problem = std::strerror (errno);
-        ok = ::close (fd) == 0 && ok;
-
-        if (ok && ::renameat2 (AT_FDCWD, temporary.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
-                               RENAME_NOREPLACE) != 0)
-        {
-            problem = std::strerror (errno);
-            ok = false;
-        }
-        if (! ok)
-        {
-            ::unlink (temporary.getFullPathName().toRawUTF8());
-            if (problem.isEmpty())
-                problem = "it could not be written whole";
-            return false;
-        }
-
-        syncFolder (folder);
-        return true;
-    }
-
-    /** The content of a regular file of at most the cap, never through a link. */
-    bool readFile (const juce::File& file, juce::MemoryBlock& content)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-
-        struct stat info {};
-        bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxNoticeBytes;
-        if (ok)
-        {
-            content.setSize ((size_t) info.st_size);
-            size_t done = 0;
-            while (ok && done < content.getSize())
-            {
-                const auto got = ::read (fd, static_cast<char*> (content.getData()) + done, content.getSize() - done);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                ok = got > 0;
-                done += ok ? (size_t) got : 0;
-            }
-        }
-        ::close (fd);
-        return ok;
     }
 
     juce::Array<juce::File> filesOf (const juce::File& folder, const char* suffix)
@@ -155,7 +65,9 @@ bool post (const juce::File& settingsFolder, const juce::StringArray& lines, juc
     for (const auto& line : lines)
         text << oneLine (line) << "\n";
 
-    const bool written = why.isEmpty() && writeDurably (folder.getChildFile (freshName ("Notice", noticeSuffix)), text.getMemoryBlock(), why);
+    const bool written = why.isEmpty()
+                         && UserFiles::writeNewDurably (folder.getChildFile (freshName ("Notice", noticeSuffix)), text.getData(),
+                                                        text.getDataSize(), &why);
     if (! written && problem != nullptr)
         *problem = why;
     return written;
@@ -176,7 +88,7 @@ juce::StringArray take (const juce::File& settingsFolder)
             continue;
 
         juce::MemoryBlock content;
-        if (readFile (taken, content))
+        if (UserFiles::read (taken, content, maxNoticeBytes) == UserFiles::Outcome::ok)
             for (const auto& line : juce::StringArray::fromLines (content.toString()))
                 if (line.isNotEmpty())
                     lines.add (oneLine (line));
