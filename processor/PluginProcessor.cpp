@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "miditools/takes/TakeJournal.h"
+#include "processor/MusicianNotices.h"
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "processor/CrashLogWriter.h"
@@ -141,6 +142,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     sessionRecorder = std::make_unique<MidiSessionRecorder>();
     sessionRecorder->onSetAside = [this] (const juce::MidiMessageSequence& take) { setTakeAside (take); };
+    sessionRecorder->onJournalProblem = [this] (const juce::String& line) { tellJournalProblem (line); };
+    sessionRecorder->onLoss = [this] (uint64_t events, double seconds) { tellLostEvents (events, seconds); };
     sessionRecorder->reset();
 
     midiFilePlayer = std::make_unique<MidiFilePlayer>();
@@ -206,7 +209,14 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     // A take being recorded when a program ended without warning is kept as a file of
     // the takes folder, and this one's takes are journaled there while recorded.
-    addRecoveryReports (TakeJournal::recoverIn (getTakesFolder()).joinIntoString ("\n"));
+    // What it finds is told to whichever editor or window opens first, in this process or
+    // another: a host's plug-in scanner makes the organ too, and never shows it.
+    for (const auto& line : MusicianNotices::noticeDeadMarks (juce::File (settingsFolder)))
+    {
+        logToHost (line);
+        juce::Logger::writeToLog ("ZW6-II: " + line);
+    }
+    tellLasting (TakeJournal::recoverIn (getTakesFolder()));
     sessionRecorder->setJournalFolder (getTakesFolder());
 
     // From now on the settings and the map tell what goes wrong with their files as it
@@ -227,6 +237,10 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 
     if (audioPlayer != nullptr && ! audioPlayer->playlist.isEmpty())
         savePlaylist();
+
+    // An unsaved take the host has not had since it was played goes into the takes
+    // folder: the host is freeing the organ without saving it.
+    keepTakeAtEnd();
 
     // The threads that reach into the members stop first.
     machineControl.reset();
@@ -410,11 +424,14 @@ void PluginProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     ProgramHostState::save (*programManager, destData, parts());
 
     // The take goes in the room the rest leaves (see takeForState).
-    if (MidiSessionRecorder::Take take; sessionRecorder != nullptr && sessionRecorder->copyUnwrittenTake (take))
+    juce::MidiMessageSequence take;
+    uint32_t takeNumber = 0;
+    if (sessionRecorder != nullptr && unsavedTakeForState (take, takeNumber))
     {
         auto beside = parts();
-        beside.push_back (takeForState (take.sequence, take.identity.take, destData.getSize()));
+        beside.push_back (takeForState (take, takeNumber, destData.getSize()));
         ProgramHostState::save (*programManager, destData, std::move (beside));
+        takeInLastState = { takeNumber, take.getNumEvents() };
     }
 }
 
@@ -800,10 +817,33 @@ void PluginProjectAudioProcessor::addRecoveryReports (const juce::String& lines)
 
 juce::StringArray PluginProjectAudioProcessor::takeRecoveryReports()
 {
-    const juce::ScopedLock sl (recoveryReportsLock);
     juce::StringArray taken;
-    taken.swapWith (pendingRecoveryReports);
+    {
+        const juce::ScopedLock sl (recoveryReportsLock);
+        taken.swapWith (pendingRecoveryReports);
+    }
+    taken.addArray (MusicianNotices::take (juce::File (settingsFolder)));
     return taken;
+}
+
+void PluginProjectAudioProcessor::tellLasting (const juce::StringArray& lines)
+{
+    if (lines.isEmpty())
+        return;
+
+    for (const auto& line : lines)
+    {
+        logToHost (line);
+        juce::Logger::writeToLog ("ZW6-II: " + line);
+    }
+
+    if (! MusicianNotices::post (juce::File (settingsFolder), lines))
+    {
+        // Told in this process at least.
+        const juce::ScopedLock sl (recoveryReportsLock);
+        pendingRecoveryReports.addArray (lines);
+    }
+    sendActionMessage (ActionMessages::recoveryReport);
 }
 
 void PluginProjectAudioProcessor::installCrashHandler()

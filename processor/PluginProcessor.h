@@ -31,6 +31,7 @@ class ProgramBank;
 class QvoHostLoggerWindow;
 class OrganSignalChain;
 class MidiSessionRecorder;
+namespace MusicianNotices { class UnjournaledMark; }
 class MidiFilePlayer;
 class SessionTake;
 class QvoMidiJSProcessor;
@@ -278,9 +279,33 @@ public:
     /** addRecoveryReport for each line of a text that is not empty. */
     void addRecoveryReports (const juce::String& lines);
 
-    /** The reports not yet shown, oldest first, and forgets them; the editor calls it
-        when it opens and on "RecoveryReport". */
+    /** The reports not yet shown, oldest first, and forgets them, with the notices of
+        the settings folder that no editor or window has shown yet (MusicianNotices):
+        the editor calls it when it opens and on "RecoveryReport". */
     juce::StringArray takeRecoveryReports();
+
+    /** Tells lines that must reach the musician even when no editor of this process
+        ever opens (a host's scanner) or the process is about to end: the host log and
+        the process's log output now, and a notice of the settings folder for the next
+        editor or window to open, in whichever process. Message thread. */
+    void tellLasting (const juce::StringArray& lines);
+
+    /** Keeps the unsaved take of a state that `owner` (words for the musician) saved
+        and this instance's state is about to replace, as a file of the takes folder, and
+        tells where it went. False when the take could not be written: the state must stay
+        where it is. Message thread. */
+    bool keepTakeOfState (const juce::MemoryBlock& state, const juce::String& owner);
+    /** The state last given could not be stored: the take it held is kept at the
+        instance's end (keepTakeAtEnd) as if no state had been given. */
+    void forgetStateGiven();
+
+    /** A take played since this instance's state was last given to the host or
+        restored, and not written to a file: what is freed with the instance now. */
+    struct TakeAtState
+    {
+        uint32_t take = 0;
+        int events = 0;
+    };
 
     /** Prepares the crash log for the settings folder and installs writeCrashLog as the
         application's crash handler (the standalone program's constructor does). */
@@ -436,13 +461,42 @@ private:
     /** The unsaved take's element for a state of `usedBytes` without it: what fits the
         room the settings reader leaves, and where the whole take is when it does not. */
     std::unique_ptr<juce::XmlElement> takeForState (const juce::MidiMessageSequence& take, uint32_t takeNumber, size_t usedBytes);
+    /** The take a state carries: the recorder's take not written to a file, or the
+        beginning (perhaps no event of it) of one a restored state said was whole in the
+        takes folder, while nothing was recorded since. */
+    bool unsavedTakeForState (juce::MidiMessageSequence& take, uint32_t& takeNumber);
     /** Makes the take of a restored state (or none) the recorder's, and tells what was
         left out of it. */
     void restoreTake (const juce::XmlElement* element);
+    /** Writes the take not written to a file, when the host has not had it as it stands
+        (takeInLastState), into the takes folder, and tells where it went; a take that
+        cannot be written keeps its journal for the next start. The instance goes. */
+    void keepTakeAtEnd();
+    /** The recorder's take as the last state given to the host or restored held it
+        (hostStateLock). */
+    TakeAtState takeInLastState;
+    /** Marks a take recorded without a journal while this instance lives. */
+    std::unique_ptr<MusicianNotices::UnjournaledMark> unjournaledMark;
+    /** Tells, at once and where the musician looks, that the take being recorded has no
+        journal (the recorder's onJournalProblem). */
+    void tellJournalProblem (const juce::String& line);
+    /** Tells that events played found the recorder's ring full (its onLoss). */
+    void tellLostEvents (uint64_t events, double secondsIntoTake);
     /** The take last written whole for a state that could not hold it (hostStateLock). */
     uint32_t wholeTakeNumber = 0;
     int wholeTakeEvents = 0;
     juce::File wholeTakeFile;
+    /** The take a restored state brought back holding the beginning of one whose whole
+        is in the takes folder: the recorder's take it became, the file's name and the
+        events the state left out (hostStateLock). */
+    struct RestoredWholeTake
+    {
+        uint32_t take = 0;
+        int events = 0;
+        juce::String name;
+        int eventsLeftOut = 0;
+    };
+    RestoredWholeTake restoredWholeTake;
     /** True while a restored state replaces the recorder's take. */
     std::atomic<bool> restoringTake { false };
     /** Switches the processor on by running the restored script (or off); see

@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "core/files/UserFiles.h"
+#include "processor/MusicianNotices.h"
+#include "processor/ProgramHostState.h"
 #include "miditools/takes/MidiSessionRecorder.h"
 #include "miditools/takes/TakeContent.h"
 #include "miditools/takes/TakesFolder.h"
@@ -53,12 +55,27 @@ std::unique_ptr<juce::XmlElement> PluginProjectAudioProcessor::takeForState (con
     const size_t free = maxStateBytes > usedBytes + takeElementBytes ? maxStateBytes - usedBytes - takeElementBytes : 0;
     int leftOut = 0;
     auto element = UnsavedTake::toXml (take, free / 4 * 3, &leftOut);
+
+    // A take a project brought back that holds the beginning of one whose whole is in
+    // the takes folder: the project goes on saying where the rest is.
+    if (restoredWholeTake.name.isNotEmpty() && restoredWholeTake.take == takeNumber
+        && restoredWholeTake.events == take.getNumEvents())
+    {
+        if (element == nullptr)
+            element = UnsavedTake::toXml (take, 0, nullptr, true);
+        if (element != nullptr)
+            UnsavedTake::setWholeTake (*element, restoredWholeTake.name, restoredWholeTake.eventsLeftOut + leftOut);
+        return element;
+    }
+
     if (element == nullptr || leftOut == 0)
         return element;
 
     // The whole take goes into the takes folder, once a take: a take still growing
-    // replaces its own file at the next save.
-    const bool sameTake = wholeTakeNumber == takeNumber && wholeTakeFile != juce::File();
+    // replaces its own file at the next save, unless something else took its name
+    // (a link is never written through): then it goes into a new file.
+    const bool sameTake = wholeTakeNumber == takeNumber && wholeTakeFile != juce::File()
+                          && ! wholeTakeFile.isSymbolicLink() && wholeTakeFile.existsAsFile();
     if (! sameTake || wholeTakeEvents != take.getNumEvents())
     {
         juce::String problem;
@@ -99,6 +116,13 @@ void PluginProjectAudioProcessor::restoreTake (const juce::XmlElement* element)
     sessionRecorder->replaceTake (take ? &*take : nullptr);
     restoringTake = false;
 
+    // The host holds what it restored: only what is played after it is the instance's own.
+    const auto identity = sessionRecorder->getTakeIdentity();
+    takeInLastState = { identity.take, identity.events };
+    restoredWholeTake = {};
+    if (take && details.wholeTake.isNotEmpty())
+        restoredWholeTake = { identity.take, identity.events, details.wholeTake, details.eventsLeftOut };
+
     if (element != nullptr && ! take)
         addRecoveryReport ("The project's unsaved take could not be read: it was left out.");
     if (details.refused > 0)
@@ -107,4 +131,117 @@ void PluginProjectAudioProcessor::restoreTake (const juce::XmlElement* element)
     if (details.wholeTake.isNotEmpty())
         addRecoveryReport ("The project's unsaved take holds its beginning; all of it (" + juce::String (details.eventsLeftOut)
                            + " events more) is in " + getTakesFolder().getChildFile (details.wholeTake).getFullPathName() + ".");
+}
+
+void PluginProjectAudioProcessor::tellJournalProblem (const juce::String& line)
+{
+    addRecoveryReport (line);
+
+    // Told again at the next start if this program then ends without warning.
+    if (unjournaledMark == nullptr)
+        unjournaledMark = std::make_unique<MusicianNotices::UnjournaledMark>();
+    unjournaledMark->make (juce::File (settingsFolder),
+                           "A take recorded from " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S")
+                               + " had no journal, and the organ ended without warning while it was recorded: what was played then and not saved is lost. ("
+                               + line + ")");
+}
+
+void PluginProjectAudioProcessor::keepTakeAtEnd()
+{
+    MidiSessionRecorder::Take take;
+    bool unsaved = sessionRecorder != nullptr && sessionRecorder->copyUnwrittenTake (take);
+    if (unsaved)
+    {
+        const juce::ScopedLock stateLock (hostStateLock);
+        unsaved = take.identity.take != takeInLastState.take || take.identity.events != takeInLastState.events;
+    }
+
+    if (unsaved)
+    {
+        juce::String problem;
+        const auto file = TakesFolder::write (getTakesFolder(), take.sequence, problem);
+        if (file != juce::File())
+        {
+            sessionRecorder->markWritten (take.identity);
+            tellLasting ({ "The take played since the host last saved the organ was kept in " + file.getFullPathName() + "." });
+        }
+        else
+        {
+            // Its journal is the one whole copy left: the next start makes a file of it.
+            const auto journal = sessionRecorder->keepJournal();
+            tellLasting ({ "The take played since the host last saved the organ could not be written as a file (" + problem + ")"
+                           + (journal != juce::File() ? "; its journal " + journal.getFullPathName() + " stays for the next start."
+                                                      : ": it is lost.") });
+        }
+    }
+
+    // A clean end: nothing recorded without a journal was lost to a kill.
+    unjournaledMark.reset();
+}
+
+void PluginProjectAudioProcessor::tellLostEvents (uint64_t events, double secondsIntoTake)
+{
+    const auto at = juce::RelativeTime (secondsIntoTake);
+    const auto minutes = (int) at.inMinutes();
+    const auto seconds = juce::String::formatted ("%d:%04.1f", minutes, secondsIntoTake - 60.0 * minutes);
+    addRecoveryReport (juce::String (events) + " events played at " + juce::Time::getCurrentTime().formatted ("%H:%M:%S")
+                       + " (" + seconds + " into the take) came faster than the recorder could keep them and are not in the take;"
+                       + " a marker in the take shows where.");
+}
+
+bool PluginProjectAudioProcessor::unsavedTakeForState (juce::MidiMessageSequence& take, uint32_t& takeNumber)
+{
+    if (MidiSessionRecorder::Take unsaved; sessionRecorder->copyUnwrittenTake (unsaved))
+    {
+        take.swapWith (unsaved.sequence);
+        takeNumber = unsaved.identity.take;
+        return true;
+    }
+
+    // A take the state held nothing of but its tempo and time signature, all of it in a
+    // file of the takes folder: the recorder holds no take for it.
+    if (restoredWholeTake.name.isEmpty())
+        return false;
+    const auto identity = sessionRecorder->getTakeIdentity();
+    if (identity.take != restoredWholeTake.take || identity.events != restoredWholeTake.events)
+        return false;
+    take = sessionRecorder->getSequence();
+    takeNumber = identity.take;
+    return take.getNumEvents() == identity.events;
+}
+
+bool PluginProjectAudioProcessor::keepTakeOfState (const juce::MemoryBlock& state, const juce::String& owner)
+{
+    const auto document = ProgramHostState::parseStateBlock (state.getData(), (int) state.getSize());
+    const auto* element = document != nullptr ? document->getChildByName (UnsavedTake::tagName) : nullptr;
+    UnsavedTake::Details details;
+    const auto take = element != nullptr ? UnsavedTake::fromXml (*element, &details) : std::nullopt;
+    if (! take)
+        return true;   // no take there to lose
+
+    if (details.wholeTake.isNotEmpty())
+    {
+        tellLasting ({ "The unsaved take of " + owner + " is whole in "
+                       + getTakesFolder().getChildFile (details.wholeTake).getFullPathName() + "." });
+        return true;
+    }
+
+    juce::String problem;
+    const auto file = TakesFolder::write (getTakesFolder(), *take, problem);
+    if (file == juce::File())
+    {
+        tellLasting ({ "The unsaved take of " + owner + " could not be written as a file (" + problem
+                       + "): this program's state was not saved over it." });
+        return false;
+    }
+
+    tellLasting ({ "The unsaved take of " + owner + " was kept in " + file.getFullPathName()
+                   + ": this program's state took its place in the settings file." });
+    return true;
+}
+
+void PluginProjectAudioProcessor::forgetStateGiven()
+{
+    const juce::ScopedLock stateLock (hostStateLock);
+    takeInLastState = {};
 }

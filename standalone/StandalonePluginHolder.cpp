@@ -2,6 +2,7 @@
 #include "standalone/JackMidiInput.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StoredPluginState.h"
+#include "core/files/SettingsFile.h"
 #include "core/files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 
@@ -189,7 +190,9 @@ void StandalonePluginHolder::reloadPluginState()
     // A count its text cannot hold is never handed to the framework's decoder, which
     // would make room for it first.
     juce::MemoryBlock data;
-    if (StoredPluginState::decode (settings->getValue ("filterState"), data) && data.getSize() > 0)
+    const auto stored = settings->getValue ("filterState");
+    statesKnown.addIfNotAlreadyThere (stored);
+    if (StoredPluginState::decode (stored, data) && data.getSize() > 0)
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 
@@ -200,7 +203,34 @@ void StandalonePluginHolder::savePluginState()
 
     juce::MemoryBlock data;
     processor->getStateInformation (data);
-    settings->setValue ("filterState", data.toBase64Encoding());
+    const auto text = data.toBase64Encoding();
+    auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
+
+    // Another program on the same settings file may have saved its state (and the take
+    // it had not saved) since this one read it: this state replaces it, and that take
+    // goes into the takes folder first. When it cannot, the file keeps it, and this
+    // program's take is kept at its end instead (the processor's own rule).
+    if (auto* file = dynamic_cast<UserFiles::SettingsFile*> (settings.get()); file != nullptr && organ != nullptr)
+    {
+        if (const auto document = UserFiles::SettingsFile::readDocument (file->getFile()))
+        {
+            const auto onDisk = UserFiles::SettingsFile::valuesOf (*document)["filterState"];
+            juce::MemoryBlock other;
+            if (onDisk.isNotEmpty() && ! statesKnown.contains (onDisk) && onDisk != text
+                && StoredPluginState::decode (onDisk, other))
+            {
+                if (! organ->keepTakeOfState (other, "another ZW6-II program that shares the settings file " + file->getFile().getFullPathName()))
+                {
+                    organ->forgetStateGiven();
+                    return;
+                }
+                statesKnown.add (onDisk);
+            }
+        }
+    }
+
+    settings->setValue ("filterState", text);
+    statesKnown.addIfNotAlreadyThere (text);
 }
 
 //==============================================================================

@@ -136,6 +136,11 @@ private:
     void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
+    /** The processor states this program read or wrote in the settings (the file on
+        the disk may still hold the one it read: its own are written later), and those of
+        other programs whose take it kept: any other found there at the next save was
+        written by another program sharing the file. */
+    juce::StringArray statesKnown;
     std::unique_ptr<juce::AudioProcessor> processor;
     /** The framework's device manager, whose JACK type offers only clients with audio
         ports (see JackAudioDeviceType). */

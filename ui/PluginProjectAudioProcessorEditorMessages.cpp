@@ -15,6 +15,7 @@
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/PopupListWidth.h"
 #include "ui/editor/RecoveryReportTitle.h"
+#include "processor/MusicianNotices.h"
 #include "ui/layout/PluginUI.h"
 #include "widgets/QvoCustomComboBox.h"
 #include "widgets/QvoDialogWindow.h"
@@ -70,7 +71,10 @@ void PluginProjectAudioProcessorEditor::showRecoveryReports()
         return;
     }
 
-    const auto lines = audioProcessor.takeRecoveryReports();
+    // Each report is one line, whatever a file name in it holds.
+    auto lines = audioProcessor.takeRecoveryReports();
+    for (auto& line : lines)
+        line = MusicianNotices::oneLine (line);
 
     if (! lines.isEmpty())
         dialogWindow->showDialog (QvoDialogWindow::message, RecoveryReportTitle::of (lines), lines.joinIntoString ("\n"), nullptr);

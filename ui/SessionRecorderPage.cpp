@@ -34,6 +34,14 @@ SessionRecorderPage::SessionRecorderPage (PluginProjectAudioProcessor& p, std::f
 {
 }
 
+SessionRecorderPage::~SessionRecorderPage()
+{
+    // Closed with the editor while it auditioned: nobody is left to press CLOSE, and
+    // the switch still says the recorder is on.
+    if (processor.sessionRecorderOn.load() && processor.sessionRecorder != nullptr)
+        processor.sessionRecorder->recording = true;
+}
+
 void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, double value)
 {
     auto* player = processor.midiFilePlayer.get();
@@ -71,6 +79,7 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
             recorder->discard();
             recorder->recording = false;
         }
+        showWhetherRecording();
         if (auto* surface = context.surface())
             surface->showPanel ("MAIN");
     }
@@ -82,6 +91,7 @@ void SessionRecorderPage::handle (const ControlDispatch::Decision& decision, dou
             player->setPlaying (false);
         if (auto* recorder = processor.sessionRecorder.get())
             recorder->recording = processor.sessionRecorderOn.load();
+        showWhetherRecording();
         if (auto* surface = context.surface())
             surface->showPanel ("MAIN");
     }
@@ -129,8 +139,22 @@ void SessionRecorderPage::audition()
             processor.midiFilePlayer->setPlaying (true);
     }
 
+    showWhetherRecording();
     if (auto* surface = context.surface())
         surface->showPanel ("AUDITION");
+}
+
+void SessionRecorderPage::showWhetherRecording()
+{
+    // The recorder on but paused while the page plays its take: what is played now is
+    // not in the take, and the musician sees so.
+    auto* surface = context.surface();
+    auto* label = surface != nullptr ? surface->getLabel ("lbl_Audition_NotRecording") : nullptr;
+    if (label == nullptr)
+        return;
+    const bool paused = processor.sessionRecorderOn.load() && processor.sessionRecorder != nullptr
+                        && ! processor.sessionRecorder->recording.load();
+    label->setText (paused ? "PLAYING IS NOT RECORDED WHILE THIS PAGE IS OPEN" : "", juce::dontSendNotification);
 }
 
 bool SessionRecorderPage::takeRecordingIntoPlayer()
@@ -170,6 +194,7 @@ void SessionRecorderPage::recorderSwitched()
             monitor->clearSequence();
 
     bringTakeUpToDate();
+    showWhetherRecording();
 }
 
 void SessionRecorderPage::playLoadedFile()
@@ -179,6 +204,7 @@ void SessionRecorderPage::playLoadedFile()
         recorder->recording = false;
         recorder->rebaseToFirstEvent();
     }
+    showWhetherRecording();
 
     auto* player = processor.midiFilePlayer.get();
     if (player == nullptr)

@@ -24,6 +24,8 @@ public:
     /** The voice monitor is the editor's, asked for when used (it may be null). */
     SessionRecorderPage (PluginProjectAudioProcessor& processor, std::function<VoiceMonitor*()> voiceMonitor,
                          EditorPageContext context);
+    /** The page goes with its editor: a recording it paused for its audition goes on. */
+    ~SessionRecorderPage();
 
     /** Carries out an audition action of the control events. */
     void handle (const ControlDispatch::Decision& decision, double value);
@@ -55,6 +57,9 @@ private:
     /** The player's copy of the take in step with the recording, and the overview with it. */
     void bringTakeUpToDate();
     void showTakenSequence();
+    /** Says on the page when the recorder is on but does not record while the page
+        plays its take. */
+    void showWhetherRecording();
     bool sessionReadyForFileCommand();
     void showRenderResult();
 

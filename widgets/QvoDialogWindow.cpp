@@ -18,6 +18,19 @@ QvoDialogWindow::QvoDialogWindow()
     okButton->onClick = [this] { answer (true); };
     cancelButton->onClick = [this] { answer (false); };
 
+    // A text longer than the dialog scrolls rather than runs off its foot.
+    body.setReadOnly (true);
+    body.setMultiLine (true, true);
+    body.setScrollbarsShown (true);
+    body.setCaretVisible (false);
+    body.setWantsKeyboardFocus (false);
+    body.setFont (juce::Font (16.0f));
+    body.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    body.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    body.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    body.setColour (juce::TextEditor::textColourId, juce::Colour (0xFFFAFAFA));
+    addChildComponent (body);
+
     step = (float) (getWidth() / 150);
     setVisible (false);
 }
@@ -96,6 +109,16 @@ void QvoDialogWindow::showDialog (int newType, const juce::String& newTitle, con
 
     if (type == error)
         backgroundColour = juce::Colour (0xFAC02020);
+
+    // Room for the text between the title and the buttons.
+    const bool scrolls = type != busy && textBottom() > (float) (h - 46);
+    body.setVisible (scrolls);
+    if (scrolls)
+    {
+        body.setBounds (6, 40, w - 12, h - 86);
+        body.setText (text, false);
+        body.moveCaretToTop (false);
+    }
 
     if (type == selfClosingMessage)
         startTimer (33);
@@ -227,7 +250,19 @@ void QvoDialogWindow::paint (juce::Graphics& g)
         g.fillRoundedRectangle (2.0f, 2.0f, w - progress, 30.0f, 5.0f);
     }
 
+    if (body.isVisible())
+        return;
+
     g.setColour (juce::Colour (0xFFFAFAFA));
     g.setFont (16.0f);
     g.drawMultiLineText (text, 10, 60, juce::jmax (0, getWidth() - 20), juce::Justification::topLeft, 0.0f);
+}
+
+float QvoDialogWindow::textBottom() const
+{
+    // As drawMultiLineText lays it out.
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (juce::Font (16.0f), text, 10.0f, 60.0f, (float) juce::jmax (0, getWidth() - 20),
+                             juce::Justification::topLeft, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getBottom();
 }

@@ -50,6 +50,11 @@ public:
     bool isTicking() const noexcept               { return isTimerRunning(); }
     int getTimerIntervalMs() const noexcept       { return getTimerInterval(); }
 
+    /** True while the text is longer than the dialog shows at once: it is then shown in
+        a view that scrolls, every line of it. */
+    bool isTextScrolling() const noexcept         { return body.isVisible(); }
+    juce::TextEditor& getTextView() noexcept      { return body; }
+
     SquareButton& getOkButton() noexcept          { return *okButton; }
     SquareButton& getCancelButton() noexcept      { return *cancelButton; }
 
@@ -66,7 +71,11 @@ private:
     void timerCallback() override;
     void answer (bool result);
 
+    /** The bottom of the text as paint draws it. */
+    float textBottom() const;
+
     std::unique_ptr<SquareButton> okButton, cancelButton;
+    juce::TextEditor body;
     int type = -1;
     juce::String title, text;
     juce::Colour backgroundColour;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -15,17 +16,84 @@ namespace
     constexpr int collectIntervalMs = 100;
 }
 
+//==============================================================================
+/** Empties the ring while the recorder records (see the class): a thread of its own, so
+    that neither a busy message thread nor a slow disk holds the take back, and it waits
+    for the disk without holding the lock the take's readers take. */
+class MidiSessionRecorder::Collector : public juce::Thread
+{
+public:
+    explicit Collector (MidiSessionRecorder& r) : juce::Thread ("Take collector"), recorder (r) {}
+
+    ~Collector() override { stopThread (-1); }
+
+    void run() override
+    {
+        int roundsOff = 0;
+        while (! threadShouldExit())
+        {
+            const bool on = recorder.recording.load();
+            roundsOff = on ? 0 : roundsOff + 1;
+
+            // Off for a whole interval: a block that began before the switch went off
+            // has put its events in the ring by the second round, which takes them and
+            // makes the journal durable before the collector sleeps.
+            recorder.collectAndJournal (roundsOff >= 2);
+            if (roundsOff >= 2)
+            {
+                recorder.collectorAwake = false;
+                if (recorder.recording.load())
+                    recorder.collectorAwake = true;   // switched on meanwhile
+                else
+                    wait (-1);                        // until it is (wakeCollector)
+                roundsOff = 0;
+                continue;
+            }
+            wait (collectIntervalMs);
+        }
+    }
+
+private:
+    MidiSessionRecorder& recorder;
+};
+
+void MidiSessionRecorder::RecordingSwitch::store (bool on)
+{
+    value.store (on);
+    if (on)
+        owner.wakeCollector();
+}
+
+bool MidiSessionRecorder::RecordingSwitch::exchange (bool on)
+{
+    const bool was = value.exchange (on);
+    if (on)
+        owner.wakeCollector();
+    return was;
+}
+
+void MidiSessionRecorder::wakeCollector()
+{
+    collectorAwake = true;
+    if (collector != nullptr)
+        collector->notify();
+}
+
+//==============================================================================
 MidiSessionRecorder::MidiSessionRecorder()
     : ring ((size_t) ringBytes), fifo (ringBytes)
 {
     collectScratch.reserve (1024);
     preparedSamplesPerTick.store (samplesPerTick);
     reset();
+    collector = std::make_unique<Collector> (*this);
+    collector->startThread();
 }
 
 MidiSessionRecorder::~MidiSessionRecorder()
 {
-    stopTimer();
+    collector.reset();
+    cancelPendingUpdate();
 
     // A clean end: the take was kept or saved by whoever ends the recorder.
     const juce::ScopedLock sl (readerLock);
@@ -42,41 +110,165 @@ juce::File MidiSessionRecorder::getJournalFile()
 {
     const juce::ScopedLock sl (readerLock);
     collect();
+    flushJournalLocked();
+    const juce::ScopedLock jl (journalLock);
     return journal != nullptr ? journal->getFile() : juce::File();
 }
 
-void MidiSessionRecorder::flushJournalLocked()
+juce::File MidiSessionRecorder::keepJournal()
+{
+    const juce::ScopedLock sl (readerLock);
+    collect();
+    flushJournalLocked();
+    const juce::ScopedLock jl (journalLock);
+    if (journal == nullptr)
+        return {};
+
+    const auto file = journal->getFile();
+    journal->sync();
+    journal->close();
+    journal.reset();
+    journalUnsynced = false;
+    return file;
+}
+
+void MidiSessionRecorder::flushJournalLocked (bool mayWait)
 {
     if (journalPending.getDataSize() == 0)
         return;
+
+    // The collector syncing holds journalLock for as long as the disk takes: a reader of
+    // the take leaves what it collected for the collector's next round.
+    juce::GenericScopedTryLock<juce::CriticalSection> tried (journalLock);
+    std::optional<juce::ScopedLock> waited;
+    if (! tried.isLocked())
+    {
+        if (! mayWait)
+            return;
+        waited.emplace (journalLock);
+    }
 
     if (journal == nullptr && ! journalFailed && journalFolder != juce::File())
     {
         // A name of its own, taken by making the file.
         auto made = std::make_unique<UserFiles::JournalFile>();
         const auto stem = "Take " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
+        juce::String problem;
         for (int number = 1; number < 100 && journal == nullptr; ++number)
             if (made->create (journalFolder.getChildFile (stem + (number > 1 ? " " + juce::String (number) : juce::String())
-                                                          + TakeJournal::extension)))
+                                                          + TakeJournal::extension), &problem))
                 journal = std::move (made);
 
         juce::MemoryOutputStream header;
         TakeJournal::writeHeader (header, quarterLength);
-        journalFailed = journal == nullptr || ! journal->append (header.getData(), header.getDataSize());
+        if (journal == nullptr)
+        {
+            journalFailed = true;
+            journalProblemLocked ("The take being recorded has no journal in " + journalFolder.getFullPathName()
+                                  + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String())
+                                  + ": if the organ ends without warning, what is played is lost. Save it with SAVE MIDI FILE.");
+        }
+        else if (! journal->append (header.getData(), header.getDataSize()))
+        {
+            journalFailed = true;
+            journalProblemLocked ("The journal " + journal->getFile().getFullPathName()
+                                  + " cannot be written (is the disk full?): if the organ ends without warning, what is played is lost. Save the take with SAVE MIDI FILE.");
+        }
     }
 
     if (journal != nullptr && ! journalFailed)
-        journalFailed = ! journal->append (journalPending.getData(), journalPending.getDataSize());
+    {
+        if (journal->append (journalPending.getData(), journalPending.getDataSize()))
+            journalUnsynced = true;
+        else
+        {
+            journalFailed = true;
+            journalProblemLocked ("The journal " + journal->getFile().getFullPathName()
+                                  + " stopped growing (is the disk full?): if the organ ends without warning, what was played since is lost. Save the take with SAVE MIDI FILE.");
+        }
+    }
     journalPending.reset();
+}
+
+void MidiSessionRecorder::journalProblemLocked (const juce::String& line)
+{
+    {
+        const juce::ScopedLock nl (noticeLock);
+        journalProblems.add (line);
+    }
+    triggerAsyncUpdate();
+}
+
+void MidiSessionRecorder::syncJournal (bool evenIfNotDue)
+{
+    const juce::ScopedLock jl (journalLock);
+    if (journal == nullptr || journalFailed || ! journalUnsynced)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (! evenIfNotDue && now - lastJournalSyncMs < (juce::uint32) journalSyncIntervalMs)
+        return;
+
+    lastJournalSyncMs = now;
+    journalUnsynced = false;
+    journalSyncs.fetch_add (1, std::memory_order_relaxed);
+    if (! journal->sync())
+    {
+        journalFailed = true;
+        journalProblemLocked ("The journal " + journal->getFile().getFullPathName()
+                              + " could not be made durable on the disk: if the power fails, what was played since is lost. Save the take with SAVE MIDI FILE.");
+    }
+}
+
+void MidiSessionRecorder::collectAndJournal (bool syncNow)
+{
+    {
+        const juce::ScopedLock sl (readerLock);
+        collectRing();
+        flushJournalLocked();
+
+        // The kept take goes once the recorder records something after it: told on the
+        // message thread, where the set-aside is written.
+        const bool recordedSince = currentTake != keptAgainst.take || sequence.getNumEvents() > keptAgainst.events;
+        if (kept.sequence.getNumEvents() > 2 && sequence.getNumEvents() > 2 && recordedSince)
+            triggerAsyncUpdate();
+    }
+    syncJournal (syncNow);
+}
+
+void MidiSessionRecorder::handleAsyncUpdate()
+{
+    {
+        const juce::ScopedLock sl (readerLock);
+        collect();
+    }
+
+    juce::StringArray problems;
+    uint64_t lost = 0;
+    double at = 0.0;
+    {
+        const juce::ScopedLock nl (noticeLock);
+        problems.swapWith (journalProblems);
+        std::swap (lost, lostToTell);
+        at = lostAtSeconds;
+    }
+
+    for (const auto& line : problems)
+        if (onJournalProblem)
+            onJournalProblem (line);
+    if (lost > 0 && onLoss)
+        onLoss (lost, at);
 }
 
 void MidiSessionRecorder::endJournalLocked()
 {
+    const juce::ScopedLock jl (journalLock);
     if (journal != nullptr)
         journal->remove();
     journal.reset();
     journalPending.reset();
     journalFailed = false;
+    journalUnsynced = false;
 }
 
 void MidiSessionRecorder::prepare (double newSampleRate, int newBlockSize)
@@ -149,7 +341,9 @@ void MidiSessionRecorder::writeRecord (const RecordHeader& header, const juce::u
 
     if (header.size == 0 || fifo.getFreeSpace() < total)
     {
-        droppedEvents.fetch_add (1, std::memory_order_relaxed);
+        if (firstLossTick.load (std::memory_order_relaxed) < 0.0)
+            firstLossTick.store (header.tick, std::memory_order_relaxed);
+        droppedEvents.fetch_add (1, std::memory_order_release);
         return;
     }
 
@@ -191,6 +385,7 @@ void MidiSessionRecorder::collect()
 {
     const juce::ScopedLock sl (readerLock);
     collectRing();
+    flushJournalLocked (false);
 
     // The kept take is replaced once the recorder records something after it.
     const bool recordedSince = currentTake != keptAgainst.take || sequence.getNumEvents() > keptAgainst.events;
@@ -230,17 +425,35 @@ void MidiSessionRecorder::collectRing()
         }
     }
 
-    flushJournalLocked();
+    noteLossesLocked();
 }
 
-void MidiSessionRecorder::timerCallback()
+void MidiSessionRecorder::noteLossesLocked()
 {
-    collect();
+    const auto dropped = droppedEvents.load (std::memory_order_acquire);
+    if (dropped == lossesSeen)
+        return;
 
-    // Not recording, the ring fills no more: the timer sleeps until a recording starts,
-    // which always begins with reset().
-    if (! recording.load (std::memory_order_relaxed))
-        stopTimer();
+    const auto lost = dropped - lossesSeen;
+    lossesSeen = dropped;
+    auto tick = firstLossTick.exchange (-1.0, std::memory_order_relaxed);
+    if (tick < 0.0)
+        tick = sequence.getEndTime() + rebasedTicks;
+    const double at = juce::jmax (0.0, tick - rebasedTicks);
+
+    // The take itself says where it has a gap: a marker that players pass over.
+    auto marker = juce::MidiMessage::textMetaEvent (6, juce::String (lost) + " events lost here: the recorder could not keep up");
+    marker.setTimeStamp (at);
+    sequence.addEvent (marker);
+
+    const double seconds = at * ((double) quarterLength / ticksPerQuarterNote) / 1000000.0;
+    {
+        const juce::ScopedLock nl (noticeLock);
+        if (lostToTell == 0)
+            lostAtSeconds = seconds;
+        lostToTell += lost;
+    }
+    triggerAsyncUpdate();
 }
 
 //==============================================================================
@@ -320,7 +533,6 @@ void MidiSessionRecorder::beginTakeLocked()
 {
     collectRing();
     endJournalLocked();   // the take it kept was set aside, replaced or thrown away
-    startTimer (collectIntervalMs);
     generation.fetch_add (1, std::memory_order_acq_rel);
     currentTake = ++takeNumbers;
 

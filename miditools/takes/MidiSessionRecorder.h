@@ -26,14 +26,45 @@
 
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
-    the timer, replaceTake (which a host calls from its own thread) and the operations that read the sequence all take `readerLock` before they move the
-    ring's events into the sequence, and the audio thread never takes it. Events that
-    find the ring full are counted, never lost silently. */
+    the collector (a thread of the recorder's own), replaceTake (which a host calls from
+    its own thread) and the operations that read the sequence all take `readerLock`
+    before they move the ring's events into the sequence, and the audio thread never
+    takes it.
+
+    The collector is awake whenever `recording` is on, whoever switched it: setting the
+    switch wakes it, and it sleeps only once it has found the switch off for a whole
+    interval. Awake, it empties the ring some ten times a second into the sequence and
+    the take's journal, and makes the journal durable at least every half second, so
+    that a loss of power costs no more than the last second of playing. Events that
+    find the ring full are counted and told (onLoss), with a marker in the take where
+    they were lost; a journal that cannot be written is told (onJournalProblem). */
 namespace UserFiles { class JournalFile; }
 
-class MidiSessionRecorder : private juce::Timer
+class MidiSessionRecorder : private juce::AsyncUpdater
 {
 public:
+    /** The recorder's switch: events are recorded only while it is on. The audio thread
+        reads it; switching it on, from any thread but the audio thread, wakes the
+        collector, so that nothing records into the ring that is not taken out of it. */
+    class RecordingSwitch
+    {
+    public:
+        explicit RecordingSwitch (MidiSessionRecorder& r) noexcept : owner (r) {}
+
+        RecordingSwitch& operator= (bool on) { store (on); return *this; }
+        void store (bool on);
+        /** Sets the switch and returns what it was. */
+        bool exchange (bool on);
+        bool load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return value.load (order); }
+        operator bool() const noexcept { return load(); }
+
+    private:
+        std::atomic<bool> value { false };
+        MidiSessionRecorder& owner;
+
+        JUCE_DECLARE_NON_COPYABLE (RecordingSwitch)
+    };
+
     MidiSessionRecorder();
     ~MidiSessionRecorder() override;
 
@@ -52,9 +83,8 @@ public:
     void recordBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Starts a new recording: empty sequence with the tempo and time-signature events
-        at tick 0, time base back to 0, and the timer that collects the ring while
-        recording goes on (it stops once recording is off). The latest take, when not
-        written as it stands, is set aside first: the user began a new take. */
+        at tick 0, time base back to 0. The latest take, when not written as it stands,
+        is set aside first: the user began a new take. */
     void reset();
 
     /** Starts a new recording as reset does, and throws the latest take away: the
@@ -133,8 +163,29 @@ public:
         File journals nothing. Any thread but the audio thread. */
     void setJournalFolder (const juce::File& folder);
 
+    /** Called on the message thread with a line for the musician when the journal of
+        the take being recorded cannot be made or stops growing: from then on a program
+        that ends without warning loses what is played. Set before recording. */
+    std::function<void (const juce::String& line)> onJournalProblem;
+
+    /** Called on the message thread when events found the ring full: how many, and
+        where in the take (in seconds from its start) the first of them was lost. A
+        marker event in the take says the same at that place. Set before recording. */
+    std::function<void (uint64_t events, double secondsIntoTake)> onLoss;
+
+    /** How often the journal was made durable (JournalFile::sync) so far. */
+    int getJournalSyncCount() const noexcept { return journalSyncs.load (std::memory_order_relaxed); }
+
+    /** Longest the collector lets written journal bytes wait for a sync. */
+    static constexpr int journalSyncIntervalMs = 500;
+
     /** The journal of the take being recorded; an empty File while there is none. */
     juce::File getJournalFile();
+
+    /** The take could not be kept elsewhere as the recorder goes: its journal is made
+        durable and closed, not removed, for the next start to recover. The file, or an
+        empty File when the take has none. */
+    juce::File keepJournal();
 
     /** A copy of the sequence being recorded, with everything recorded so far. */
     juce::MidiMessageSequence getSequence();
@@ -146,8 +197,9 @@ public:
         included, with everything recorded so far. */
     int getNumEvents();
 
-    /** True while the timer collects the ring: from reset() until it finds recording off. */
-    bool isCollecting() const noexcept { return isTimerRunning(); }
+    /** True while the collector is awake: from the moment recording is switched on until
+        it has found it off for a whole interval. */
+    bool isCollecting() const noexcept { return collectorAwake.load(); }
 
     /** Events that did not fit into the ring between two collections. */
     uint64_t getDroppedEventCount() const noexcept { return droppedEvents.load (std::memory_order_relaxed); }
@@ -160,7 +212,7 @@ public:
     int blockSize = 256;
     double sampleRate = 44100.0;
     double tempo = 120.0;
-    std::atomic<bool> recording { false };
+    RecordingSwitch recording { *this };
     int quarterLength = 500000;   // microseconds per quarter note (set under the lock)
     int numerator = 4;
     int denominator = 4;
@@ -176,12 +228,24 @@ private:
         double tick;
     };
 
-    void timerCallback() override;
+    class Collector;
+
+    void handleAsyncUpdate() override;
+    /** The collector's round: the ring into the sequence and the journal, the journal
+        made durable when its interval is up (or `syncNow`), losses counted. */
+    void collectAndJournal (bool syncNow);
+    void syncJournal (bool evenIfNotDue);
+    void wakeCollector();
     void collect();
     void beginTakeLocked();
     void collectRing();
-    /** Appends what the last collection brought to the journal, making it first. */
-    void flushJournalLocked();
+    /** Appends what the last collection brought to the journal, making it first; when
+        `mayWait` is false and the collector is syncing, leaves it for the collector. */
+    void flushJournalLocked (bool mayWait = true);
+    /** Tells a journal problem on the message thread (readerLock or journalLock held). */
+    void journalProblemLocked (const juce::String& line);
+    /** Puts a marker at the place of events lost since the last look, and tells them. */
+    void noteLossesLocked();
     void endJournalLocked();
     /** Sets the latest take aside when it holds something not written as it stands. */
     void setAsideLatestLocked();
@@ -207,11 +271,32 @@ private:
     TakeIdentity written;
 
     // The journal of the take being recorded, and what goes into it next (guarded by
-    // readerLock).
+    // readerLock; the file itself also by journalLock, which a sync holds alone, so that
+    // a reader of the take never waits for the disk). Lock order: readerLock, then
+    // journalLock.
     juce::File journalFolder;
+    juce::CriticalSection journalLock;
     std::unique_ptr<UserFiles::JournalFile> journal;
     juce::MemoryOutputStream journalPending;
     bool journalFailed = false;
+    bool journalUnsynced = false;           // journalLock
+    juce::uint32 lastJournalSyncMs = 0;     // journalLock
+    std::atomic<int> journalSyncs { 0 };
+
+    // What the message thread is told next (guarded by noticeLock).
+    juce::CriticalSection noticeLock;
+    juce::StringArray journalProblems;
+    uint64_t lostToTell = 0;
+    double lostAtSeconds = 0.0;
+    bool keptMayGo = false;
+
+    // Events lost to a full ring that were marked and told so far, and the tick of the
+    // first loss since (the audio thread's, published with the count).
+    uint64_t lossesSeen = 0;
+    std::atomic<double> firstLossTick { -1.0 };
+
+    std::unique_ptr<Collector> collector;
+    std::atomic<bool> collectorAwake { false };
 
     // Ring of records (header then bytes) from the audio thread to the message thread.
     std::vector<juce::uint8> ring;

@@ -43,11 +43,12 @@ size_t recordBytesOf (const juce::MidiMessageSequence& take)
     return total;
 }
 
-std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take, size_t roomBytes, int* eventsLeftOut)
+std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take, size_t roomBytes, int* eventsLeftOut,
+                                         bool evenWithoutEvents)
 {
     if (eventsLeftOut != nullptr)
         *eventsLeftOut = 0;
-    if (take.getNumEvents() <= 2)
+    if (take.getNumEvents() < 2 || (take.getNumEvents() == 2 && ! evenWithoutEvents))
         return nullptr;
 
     roomBytes = juce::jmin (roomBytes, maxRecordBytes);
@@ -83,7 +84,7 @@ std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take, 
         ++kept;
     }
 
-    if (kept < 2 || (kept == 2 && leftOut == 0))
+    if (kept < 2 || (kept == 2 && leftOut == 0 && ! evenWithoutEvents))
         return nullptr;
 
     if (eventsLeftOut != nullptr)

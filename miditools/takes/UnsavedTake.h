@@ -35,10 +35,12 @@ namespace UnsavedTake
     /** The element for a take as the recorder holds it (the tempo and time-signature
         events first, times in whole ticks of 480 a quarter note), with at most
         `roomBytes` of records (never more than maxRecordBytes); nullptr for a take that
-        holds nothing but those two. `eventsLeftOut`, when given, counts the events past
-        the room: the caller says where the whole take is (setWholeTake). */
+        holds nothing but those two, unless `evenWithoutEvents` (the element of a take
+        whose events are all in a file of the takes folder, which the caller names).
+        `eventsLeftOut`, when given, counts the events past the room: the caller says
+        where the whole take is (setWholeTake). */
     std::unique_ptr<juce::XmlElement> toXml (const juce::MidiMessageSequence& take, size_t roomBytes = maxRecordBytes,
-                                             int* eventsLeftOut = nullptr);
+                                             int* eventsLeftOut = nullptr, bool evenWithoutEvents = false);
 
     /** Says in the element that the take is whole in a file of the takes folder (its
         name) and how many of its events the element leaves out. */

@@ -20,6 +20,7 @@
 #include <sched.h>
 #include <semaphore.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,13 @@ namespace
         int (*lstat64) (const char*, struct stat64*) = next<int (*) (const char*, struct stat64*)> ("lstat64");
         int (*access) (const char*, int) = next<int (*) (const char*, int)> ("access");
         DIR* (*opendir) (const char*) = next<DIR* (*) (const char*)> ("opendir");
+        ssize_t (*write) (int, const void*, size_t) = next<ssize_t (*) (int, const void*, size_t)> ("write");
+        ssize_t (*pwrite) (int, const void*, size_t, off_t) = next<ssize_t (*) (int, const void*, size_t, off_t)> ("pwrite");
+        int (*fsync) (int) = next<int (*) (int)> ("fsync");
+        int (*fdatasync) (int) = next<int (*) (int)> ("fdatasync");
+        int (*flock) (int, int) = next<int (*) (int, int)> ("flock");
+        int (*unlink) (const char*) = next<int (*) (const char*)> ("unlink");
+        int (*rename) (const char*, const char*) = next<int (*) (const char*, const char*)> ("rename");
     };
 
     const Originals& originals() noexcept
@@ -375,6 +383,53 @@ extern "C"
     {
         countFile ("opendir");
         return originals().opendir (path);
+    }
+
+    // A file already open is touched too when it is written, synced, locked, renamed or
+    // removed (a take's journal, say). Writes count on regular files only: a pipe or a
+    // socket that wakes another thread is no file.
+    ssize_t write (int fd, const void* data, size_t size)
+    {
+        struct stat info;
+        if (onAudioThread && ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+            countFile ("write");
+        return originals().write (fd, data, size);
+    }
+
+    ssize_t pwrite (int fd, const void* data, size_t size, off_t offset)
+    {
+        countFile ("pwrite");
+        return originals().pwrite (fd, data, size, offset);
+    }
+
+    int fsync (int fd)
+    {
+        countFile ("fsync");
+        return originals().fsync (fd);
+    }
+
+    int fdatasync (int fd)
+    {
+        countFile ("fdatasync");
+        return originals().fdatasync (fd);
+    }
+
+    int flock (int fd, int operation) noexcept
+    {
+        countFile ("flock");
+        return originals().flock (fd, operation);
+    }
+
+    int unlink (const char* path) noexcept
+    {
+        countFile ("unlink");
+        return originals().unlink (path);
+    }
+
+    int rename (const char* from, const char* to) noexcept
+    {
+        countFile ("rename");
+        return originals().rename (from, to);
     }
 }
 

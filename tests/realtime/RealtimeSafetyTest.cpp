@@ -13,9 +13,11 @@
 #include "processor/SettingsLocation.h"
 #include "miditools/player/MidiFilePlayer.h"
 #include "miditools/takes/MidiSessionRecorder.h"
+#include "miditools/takes/TakeJournal.h"
 #include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "tests/miditools/RemoteInputWire.h"
+#include "support/MessagePump.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -645,6 +647,78 @@ TEST (RealtimeSafety, TheRecorderWithItsJournalNeitherAllocatesNorTouchesFiles)
     MidiSessionRecorder::Take take;
     ASSERT_TRUE (p.sessionRecorder->copyTake (take));
     EXPECT_EQ (take.sequence.getNumEvents(), 2 + 4 * 40 * 3) << "one take of every note and controller, no clock";
+}
+
+TEST (RealtimeSafety, TheRecorderOnEveryRoadKeepsItsJournalOffTheAudioThread)
+{
+    // Each road by which the recorder comes to record, with its journal written and
+    // synced beside the blocks by the recorder's own thread: a recorder remembered on
+    // that the host prepares once it has gone to sleep, an audition that pauses
+    // recording and a CLOSE that resumes it, a state restored over the take, a new
+    // preparation at another rate. The journal is read from the disk after each.
+    HostedProcessor host (44100.0, 256, 2);
+    auto& p = host.get();
+    const auto takes = settingsFolder().getChildFile ("Takes");
+    const auto journalled = [&takes]
+    {
+        int notes = 0;
+        for (const auto& file : takes.findChildFiles (juce::File::findFiles, false, "*.journal"))
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            if (const auto take = TakeJournal::read (bytes))
+                for (const auto* e : *take)
+                    notes += e->message.isNoteOn() ? 1 : 0;
+        }
+        return notes;
+    };
+    int expected = 0;
+    const auto playNotes = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            host.add (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100));
+            host.add (juce::MidiMessage::controllerEvent (1, 11, i));
+            host.runBlocks (1);
+            host.add (juce::MidiMessage::noteOff (1, 48 + i));
+            host.runBlocks (1);
+        }
+        expected += count;
+    };
+
+    p.releaseResources();
+    p.sessionRecorderOn = true;
+    ASSERT_TRUE (MessagePump::until ([&] { return ! p.sessionRecorder->isCollecting(); }));
+    AudioThreadGuard::resetCounts();
+
+    p.prepareToPlay (44100.0, 256);
+    playNotes (20);
+    EXPECT_TRUE (MessagePump::until ([&] { return journalled() == expected; })) << "prepared late: " << journalled();
+
+    p.sessionRecorder->recording = false;   // the page's audition
+    ASSERT_TRUE (MessagePump::until ([&] { return ! p.sessionRecorder->isCollecting(); }));
+    host.runBlocks (8);
+    p.sessionRecorder->recording = true;    // CLOSE
+    playNotes (20);
+    EXPECT_TRUE (MessagePump::until ([&] { return journalled() == expected; })) << "after CLOSE: " << journalled();
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    playNotes (5);
+    p.setStateInformation (state.getData(), (int) state.getSize());   // the take before it goes into the takes folder
+    expected = 0;
+    playNotes (10);
+    EXPECT_TRUE (MessagePump::until ([&] { return journalled() == expected; })) << "after a restore: " << journalled();
+
+    p.prepareToPlay (48000.0, 256);
+    playNotes (10);
+    EXPECT_TRUE (MessagePump::until ([&] { return journalled() == expected; })) << "prepared again: " << journalled();
+
+    const auto counts = AudioThreadGuard::counts();
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 }
 
 TEST (RealtimeSafety, TheCrashLogIsWrittenWithoutTheHeapOrALock)

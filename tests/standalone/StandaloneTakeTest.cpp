@@ -9,6 +9,7 @@
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
+#include "standalone/SurfaceMap.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -279,4 +280,101 @@ TEST (StandaloneTake, NothingPlayedIsLostByARestartOrAKilledProgram)
         EXPECT_TRUE (home.sharedSettingsFolder().getChildFile ("Takes").findChildFiles (juce::File::findFiles, false, "*.journal").isEmpty())
             << "no journal is left after a clean end";
     }
+}
+
+TEST (StandaloneTake, AVisitOfTheRecorderPageLosesNothingToAKill)
+{
+    // Recorder on, keys played, the recorder page opened (its audition pauses recording)
+    // and closed, keys played on: the journal holds them all, and a program killed then
+    // gives all of them back at the next start.
+    JackServer server (48000, 1024);
+    ASSERT_TRUE (server.isRunning());
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    const std::multiset<int> first { 60, 64, 67 }, second { 72, 76 };
+    ProgramHome home;
+    switchRecorderOnInSettings (home);
+    SurfaceMap map;
+    auto* pageButton = map.control ("panel_main", "btn_AuditionView");
+    auto* closeButton = map.control ("panel_audition", "btn_Audition_close");
+    ASSERT_NE (pageButton, nullptr);
+    ASSERT_NE (closeButton, nullptr);
+
+    {
+        StandaloneRun run (home.folder, display.getName(), server.getName());
+        ASSERT_TRUE (run.start());
+        const auto window = run.waitForWindow();
+        ASSERT_FALSE (window.bounds.isEmpty()) << run.getOutput();
+        ASSERT_TRUE (map.programShows (run, window, *pageButton)) << run.getOutput();
+        JackProbe probe (server.getName());
+        ASSERT_TRUE (probe.isActive());
+        ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
+        const float idle = probe.peakOverPeriods (40);
+        ASSERT_NO_FATAL_FAILURE (playKeys (probe, idle, first));
+        ASSERT_TRUE (journalHolds (home, 3));
+
+        ASSERT_TRUE (map.click (run, window, *pageButton));
+        map.press ("btn_AuditionView");
+        ASSERT_TRUE (map.programShows (run, window, *closeButton)) << "the recorder page";
+        run.screenshot (window.id, "take-recorder-page-auditions");
+        ASSERT_TRUE (map.click (run, window, *closeButton));
+        map.press ("btn_Audition_close");
+        ASSERT_TRUE (map.programShows (run, window, *pageButton)) << "back on the main page";
+
+        ASSERT_TRUE (outputCrosses (probe, std::max (0.01f, 2.0f * idle), false)) << "the audition's sound has ended";
+        ASSERT_NO_FATAL_FAILURE (playKeys (probe, probe.peakOverPeriods (40), second));
+        EXPECT_TRUE (journalHolds (home, 5)) << "what was played after the visit is in the journal";
+        run.signal (SIGKILL);
+        EXPECT_EQ (run.waitForExit(), 128 + SIGKILL);
+    }
+
+    // The next start keeps the killed program's take in the takes folder.
+    {
+        StandaloneRun run (home.folder, display.getName(), server.getName());
+        ASSERT_TRUE (run.start());
+        ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+        run.signal (SIGTERM);
+        EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+    }
+    std::multiset<int> all (first);
+    all.insert (second.begin(), second.end());
+    EXPECT_EQ (takesIn (home), (std::vector<std::multiset<int>> { all })) << "the whole take, in one file";
+}
+
+TEST (StandaloneTake, ATakeThatCannotBeJournaledIsToldAtOnceAndAgainAfterAKill)
+{
+    // A file of the user's where the takes folder goes: the program records, with no
+    // journal, and says so as the first key is played; killed, it leaves a word for
+    // the next start.
+    JackServer server (48000, 1024);
+    ASSERT_TRUE (server.isRunning());
+    VirtualDisplay display;
+    ASSERT_TRUE (display.isRunning());
+    ProgramHome home;
+    switchRecorderOnInSettings (home);
+    const auto takes = home.sharedSettingsFolder().getChildFile ("Takes");
+    ASSERT_TRUE (takes.replaceWithText ("a file of the user's"));
+
+    {
+        StandaloneRun run (home.folder, display.getName(), server.getName());
+        ASSERT_TRUE (run.start());
+        ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+        JackProbe probe (server.getName());
+        ASSERT_TRUE (probe.isActive());
+        ASSERT_TRUE (connectProbe (probe)) << run.getOutput();
+        ASSERT_NO_FATAL_FAILURE (playKeys (probe, probe.peakOverPeriods (40), { 62 }));
+        EXPECT_TRUE (waitFor ([&run] { return run.getOutput().contains ("has no journal"); })) << run.getOutput();
+        run.signal (SIGKILL);
+        EXPECT_EQ (run.waitForExit(), 128 + SIGKILL);
+    }
+    {
+        StandaloneRun run (home.folder, display.getName(), server.getName());
+        ASSERT_TRUE (run.start());
+        ASSERT_FALSE (run.waitForWindow().bounds.isEmpty()) << run.getOutput();
+        EXPECT_TRUE (waitFor ([&run] { return run.getOutput().contains ("ended without warning while it was recorded"); }))
+            << run.getOutput();
+        run.signal (SIGTERM);
+        EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
+    }
+    EXPECT_EQ (takes.loadFileAsString(), "a file of the user's");
 }

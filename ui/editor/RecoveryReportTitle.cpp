@@ -20,6 +20,8 @@ const struct
 } phrases[] {
     { "could not be written", Kind::notSaved },
     { "was not written", Kind::notSaved },
+    // A take that was not saved, kept in the takes folder, is a file kept.
+    { "was kept in ", Kind::keptAside },
     { "were not saved", Kind::notSaved },
     { "was not saved", Kind::notSaved },
     { "nothing was stored", Kind::notSaved },

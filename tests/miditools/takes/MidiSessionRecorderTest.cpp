@@ -318,7 +318,9 @@ TEST (MidiSessionRecorder, KeepsLongSysExAndCountsWhatDoesNotFit)
         many.push_back ({ 0, { 0x90, 60, 100 } });
 
     s.block (many, 512);
-    const auto stored = s.recorder.getSequence().getNumEvents() - 3;
+    // Beside the tempo, the time signature and the System Exclusive message, the take
+    // holds a marker where the events were lost.
+    const auto stored = s.recorder.getSequence().getNumEvents() - 4;
     EXPECT_GT (stored, 0);
     EXPECT_LT (stored, 20000);
     EXPECT_EQ ((uint64_t) stored + s.recorder.getDroppedEventCount(), 20000u);

@@ -80,6 +80,7 @@ TEST (EditorRecoveryReport, TheTitleSaysWhatEveryReportShownTells)
         "The program bank file /s/ZW6II.programs cannot be read; it was kept as /s/ZW6II.programs.unreadable.",
         "The settings file /s/ZW6-II.globals could not be read (it is empty) and was moved to /s/ZW6-II.globals.unreadable",
         "Your previous program bank was kept as /s/ZW6II.programs.previous.",
+        "The take that was not saved was kept in /s/Takes/Take 2026-01-02 03-04-05.mid.",
     };
     const juce::String notSaved[] {
         "The settings file /s/ZW6-II.globals could not be written.",
@@ -95,7 +96,7 @@ TEST (EditorRecoveryReport, TheTitleSaysWhatEveryReportShownTells)
 
     struct Case { juce::StringArray lines; const char* title; };
     const Case cases[] {
-        { juce::StringArray (kept, 3), "FILES KEPT ASIDE" },
+        { juce::StringArray (kept, 4), "FILES KEPT ASIDE" },
         { juce::StringArray (notSaved, 5), "FILES NOT SAVED" },
         { juce::StringArray (other, 2), "ABOUT YOUR FILES" },
         { juce::StringArray (kept[0], notSaved[0]), "ABOUT YOUR FILES" },
