@@ -88,4 +88,14 @@ std::uint64_t under (const juce::File& folder)
             total += count;
     return total;
 }
+
+std::uint64_t ofNamesEndingIn (const std::string& suffix)
+{
+    const std::lock_guard<std::mutex> held (lock());
+    std::uint64_t total = 0;
+    for (const auto& [path, count] : counts())
+        if (path.size() >= suffix.size() && path.compare (path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            total += count;
+    return total;
+}
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 
 /** The syncs (fsync and fdatasync) the test program asked of each file and folder: what
     a power cut would have found on the disk is what was synced, and a file's count is
@@ -17,4 +18,7 @@ namespace SyncCount
 
     /** Syncs of files and folders whose path starts with `folder`'s, itself included. */
     std::uint64_t under (const juce::File& folder);
+
+    /** Syncs of files whose name ends in `suffix`, wherever they are. */
+    std::uint64_t ofNamesEndingIn (const std::string& suffix);
 }
