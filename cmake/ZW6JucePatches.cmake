@@ -31,6 +31,13 @@ list(APPEND zw6_patched_files
     juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 set(zw6_patched_modules juce_events juce_gui_basics)
 
+# The plug-in clients' own message thread (both formats): it opened the display for every
+# instance, so that a host that only renders was connected to a display it never asked
+# for, and killed when that went away; only the editor opens it now (README, "Framework
+# patches"). Compiled from the copy with each client.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-message-thread-headless.patch")
+list(APPEND zw6_patched_files juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
+
 # The LV2 client: blocks before activation or longer than prepared, a host that
 # announces no block length, MIDI events it cannot carry, values that are not numbers,
 # and the wrong values of a discrete parameter's points in the plug-in's description

@@ -36,6 +36,24 @@ void HostParameter::setValue (float newValue)
         stored().setValue (newValue);
 }
 
+void HostParameter::setValueFromHost (float newValue) noexcept
+{
+    if (! std::isfinite (newValue))
+        return;
+
+    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+    auto* const listener = road.load (std::memory_order_acquire);
+
+    if (listener == nullptr)
+    {
+        setValueNotifyingHost (newValue);
+        return;
+    }
+
+    stored().setValue (newValue);
+    listener->hostChangedParameter (getParameterIndex(), newValue);
+}
+
 float HostParameter::getDefaultValue() const
 {
     const float start = startValue.load (std::memory_order_relaxed);
@@ -66,4 +84,15 @@ void HostParameter::adoptCurrentValueAsDefault() noexcept
 std::unique_ptr<HostParameter> makeHostParameter (const ControlInfo& row)
 {
     return std::make_unique<HostParameter> (row);
+}
+
+bool setParameterFromHost (juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept
+{
+    auto* const hostParameter = dynamic_cast<HostParameter*> (&parameter);
+
+    if (hostParameter == nullptr)
+        return false;
+
+    hostParameter->setValueFromHost (normalisedValue);
+    return true;
 }

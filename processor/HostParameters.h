@@ -21,7 +21,25 @@
     infinity to an end of the range and keeps NaN as it is, and offers no way to refuse
     a value before it takes it; it holds the value, its range and its text here, behind
     this parameter's own checks.
+
+    A host's own change (the wrappers' `process()` and `run()`, on the host's audio
+    thread) takes `setValueFromHost`: the value is taken atomically and the processor hears
+    of it at once through its HostParameterRoad, without the framework's listener lock,
+    which `setValueNotifyingHost` takes for every change. The parameter's other listeners
+    are not told: the host made the change and is not told back (the wrappers ignore their
+    own changes), and the editor hears of it from the processor, on the message thread.
 */
+class HostParameterRoad
+{
+public:
+    virtual ~HostParameterRoad() = default;
+
+    /** A host set the parameter at this index to a finite normalised value, which the
+        parameter holds already. Any thread, the audio thread included: it must not lock,
+        wait or allocate. */
+    virtual void hostChangedParameter (int parameterIndex, float normalisedValue) noexcept = 0;
+};
+
 class HostParameter final : public juce::RangedAudioParameter
 {
 public:
@@ -40,6 +58,15 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    /** A host's change, on the road above: a value that is not a number is refused, one
+        past an end of 0..1 is that end. Without a road (a parameter no processor holds)
+        it is an ordinary notifying change. Any thread. */
+    void setValueFromHost (float normalisedValue) noexcept;
+
+    /** Who hears of a host's change: the processor that holds the parameter, set once
+        before any host sees it (nullptr to stop). */
+    void setHostRoad (HostParameterRoad* newRoad) noexcept { road.store (newRoad, std::memory_order_release); }
+
     /** Makes the current value the declared default; called once the first sound of a
         new instance is in place, before any host reads the parameter information. */
     void adoptCurrentValueAsDefault() noexcept;
@@ -55,8 +82,15 @@ private:
     const float tableDefault;
     const bool discrete;
     std::atomic<float> startValue { -1.0f };
+    std::atomic<HostParameterRoad*> road { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostParameter)
 };
 
 std::unique_ptr<HostParameter> makeHostParameter (const ControlInfo& row);
+
+/** The wrappers' way in for a host's change on the audio thread: a parameter of the
+    organ takes it on its road (setValueFromHost) and true is returned; false for any
+    other parameter (the wrapper's own bypass or program parameter), which the wrapper
+    sets itself. */
+bool setParameterFromHost (juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept;

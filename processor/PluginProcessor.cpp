@@ -227,6 +227,10 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<HostParameter*> (parameter))
+            hostParameter->setHostRoad (nullptr);
+
     logToHost ("Destructor");
 
     if (scriptProcessor != nullptr)
@@ -321,6 +325,7 @@ void PluginProjectAudioProcessor::createHostParameters()
     {
         auto parameter = makeHostParameter (row);
         parameter->addListener (this);
+        parameter->setHostRoad (&hostRoad);
         addParameter (parameter.release());
     }
 }
@@ -642,13 +647,24 @@ void PluginProjectAudioProcessor::resetKeyboardDisplay()
 
 void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
+    logParameterChange (parameterIndex, newValue);
+    applyParameterToEngine (parameterIndex, newValue);
+}
+
+void PluginProjectAudioProcessor::HostRoad::hostChangedParameter (int parameterIndex, float normalisedValue) noexcept
+{
+    owner.logParameterChange (parameterIndex, normalisedValue);
+    owner.applyHostParameterChange (parameterIndex, normalisedValue);
+}
+
+void PluginProjectAudioProcessor::logParameterChange (int parameterIndex, float value) noexcept
+{
     if (hostLogger != nullptr)
     {
         char line[96];
-        std::snprintf (line, sizeof (line), "parameterValueChanged(%d, %g)", parameterIndex, (double) newValue);
+        std::snprintf (line, sizeof (line), "parameterValueChanged(%d, %g)", parameterIndex, (double) value);
         logToHost (line);
     }
-    applyParameterToEngine (parameterIndex, newValue);
 }
 
 void PluginProjectAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
@@ -682,6 +698,18 @@ void PluginProjectAudioProcessor::postParameterUpdate (int parameterIndex)
 
 void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, float value)
 {
+    applyParameter (parameterIndex, value, ChangeRoad::listener);
+}
+
+void PluginProjectAudioProcessor::applyHostParameterChange (int parameterIndex, float value) noexcept
+{
+    // A host's audio thread calls this only while blocks may run: then nothing below locks
+    // (settleParametersWhileIdle returns at once), waits or allocates.
+    applyParameter (parameterIndex, value, ChangeRoad::host);
+}
+
+void PluginProjectAudioProcessor::applyParameter (int parameterIndex, float value, ChangeRoad road)
+{
     if (! juce::isPositiveAndBelow (parameterIndex, numControls) || ! std::isfinite (value))
         return;
 
@@ -689,10 +717,21 @@ void PluginProjectAudioProcessor::applyParameterToEngine (int parameterIndex, fl
 
     // The speed switch's middle position is the brake: keep the two consistent. The
     // brake is only set here (not notified), so this does not call back into itself.
+    // The switch follows the brake by the road the brake came: a host's change of the
+    // brake moves the switch on the host's road too, which takes no lock (the host is
+    // not told of either, as the wrappers never tell a host of its own changes).
     if (id == "sld_RotarySwitch")
+    {
         setParameterQuietly ("btn_RotaryBrake", rotaryBrakeLink.brakeForSwitch (value));
+    }
     else if (id == "btn_RotaryBrake")
-        setParameterNotifying ("sld_RotarySwitch", rotaryBrakeLink.switchForBrake (value));
+    {
+        const auto switchValue = rotaryBrakeLink.switchForBrake (value);
+        if (road == ChangeRoad::host)
+            setParameterFromHost (*getParameters()[findControlIndex ("sld_RotarySwitch")], switchValue);
+        else
+            setParameterNotifying ("sld_RotarySwitch", switchValue);
+    }
 
     postParameterUpdate (parameterIndex);
 

@@ -9,6 +9,7 @@
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/FilePlayerRelease.h"
 #include "processor/GlobalSettings.h"
+#include "processor/HostParameters.h"
 #include "processor/HostBlockInput.h"
 #include "processor/KeyboardHandOver.h"
 #include "processor/LongBlockSplitter.h"
@@ -239,6 +240,10 @@ public:
     /** Applies one host parameter to the engine, keeping the rotary switch and brake
         consistent, and tells the editor which parameter moved. */
     void applyParameterToEngine (int parameterIndex, float value);
+    /** A change the host made itself, on the wrappers' road (see HostParameter): applied
+        as any other, and the rotary switch follows the brake on the same road. Neither
+        locks, waits nor allocates: the host's audio thread calls it. */
+    void applyHostParameterChange (int parameterIndex, float value) noexcept;
     /** Queues the parameter as a controller message for the MIDI output when the MIDI map
         assigns it a controller. */
     void sendParameterAsCC (const ControlInfo& row, float value);
@@ -508,6 +513,20 @@ private:
     void applyGlobalSettingToParts (const GlobalSettingsTable::Entry& entry, const juce::String& value);
 
     void createHostParameters();
+    /** Which road a change came by: the framework's parameter listener, or a host's own
+        change through the wrappers (see HostParameter::setValueFromHost). */
+    enum class ChangeRoad { listener, host };
+    void applyParameter (int parameterIndex, float value, ChangeRoad road);
+    void logParameterChange (int parameterIndex, float value) noexcept;
+
+    /** Hears the host's changes of every host parameter. */
+    struct HostRoad final : HostParameterRoad
+    {
+        explicit HostRoad (PluginProjectAudioProcessor& p) : owner (p) {}
+        void hostChangedParameter (int parameterIndex, float normalisedValue) noexcept override;
+        PluginProjectAudioProcessor& owner;
+    };
+    HostRoad hostRoad { *this };
     void showOnKeyboard (bool noteOn, int manual, int note) noexcept;
     void setRotarySwitch (float value);
 

@@ -39,22 +39,18 @@ QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder
     // The framework's own browser launch goes through a shell on this platform.
     openLink = [] (const juce::String& link) { WebLink::openInBrowser (link); };
 
-    // The list is made with the first reply (refresh): a list box brings up the desktop,
-    // which a new instance made without any window (a host's scan) must not do.
+    // The list is made when the editor shows the bell (refresh), not with the reply: a
+    // list box and the measuring of its texts bring up the desktop, and with it a
+    // connection to the display, which an instance that no one shows (a host's scan, a
+    // render without an editor) must not open.
 
     request = std::make_unique<AsyncHttpStringGet> (url, [this] (const juce::String& reply)
     {
         handleResponse (reply, [this] (const juce::String& outcome)
         {
             // Failures stay silent: the bell simply does not appear.
-            if (outcome == "OK" && ! unread.isEmpty())
-            {
-                if (popup == nullptr)
-                    popup = std::make_unique<QvoCustomComboBox> (100, false, true);
-                if (onUnread != nullptr)
-                    onUnread (unread.size());
-                refresh();
-            }
+            if (outcome == "OK" && ! unread.isEmpty() && onUnread != nullptr)
+                onUnread (unread.size());
         });
     });
 }

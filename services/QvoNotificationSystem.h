@@ -37,7 +37,8 @@ public:
     /** Reads a reply into unread and reports "OK", "KO" (not a notification list) or the
         request's error text through result. */
     void handleResponse (const juce::String& reply, const std::function<void (const juce::String&)>& result);
-    /** Refills the pop-up from unread. */
+    /** Makes the pop-up when there is none, and refills it from unread; the editor calls
+        it when it shows the bell (the list is a component, which needs the display). */
     void refresh();
     /** Opens the notification chosen in the pop-up and records it as read. */
     void openItem();

@@ -154,6 +154,9 @@ void PluginProjectAudioProcessorEditor::showNotificationBell()
     page->addAndMakeVisible (notifications);
     notifications->setBounds (40, 185, 32, 32);
 
+    // The list is made (or refilled) only now that it is shown.
+    notifications->refresh();
+
     // The bell is the face of its pop-up list: the list's own box lies over the bell (a
     // box in menu mode draws nothing), so that a click on the bell opens the list. The
     // list opens on the dark ground and in the ivory of the surface's other lists, so

@@ -51,6 +51,13 @@ struct StackObject : Interface
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
+/** The VST3 ID of one of the organ's parameters: the framework's hash of its control ID,
+    without the sign bit. */
+inline Vst::ParamID organParameterId (const juce::String& controlId)
+{
+    return (Vst::ParamID) ((juce::uint32) controlId.hashCode() & 0x7fffffffu);
+}
+
 /** The events of one block, in the order given. */
 struct EventList final : StackObject<Vst::IEventList>
 {

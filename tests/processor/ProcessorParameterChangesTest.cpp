@@ -1,7 +1,12 @@
 #include "ProcessorSupport.h"
+#include "processor/HostParameters.h"
 #include "processor/QvoMidiMapManager.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <thread>
 
 TEST (ProcessorParameterChanges, RotarySwitchAndBrakeStayConsistent)
 {
@@ -99,4 +104,69 @@ TEST (ProcessorBlocks, MetersFallToOnePercentInOneSecond)
         level = follower.process (0.0f);
     EXPECT_NEAR (level, 0.01f, 0.0005f);
     EXPECT_EQ (follower.process (0.5f), 0.5f);
+}
+
+TEST (ProcessorParameterChanges, AHostsOwnChangeReachesTheOrganAndTheEditorWithoutTheListenerLock)
+{
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    ActionMessageCollector collector;
+    p.addActionListener (&collector);
+
+    // What a listener of the parameters hears: the host's own changes are not told back.
+    struct Heard final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++count; }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<int> count { 0 };
+    } heard;
+    for (auto* parameter : p.getParameters())
+        parameter->addListener (&heard);
+
+    auto& middle = parameterOf (p, "sld_MidFreq");
+    auto& speed = parameterOf (p, "sld_RotarySwitch");
+    auto& brake = parameterOf (p, "btn_RotaryBrake");
+    speed.setValueNotifyingHost (1.0f);
+    heard.count = 0;
+
+    // The wrappers' road, from a host's audio thread: the middle frequency, and the brake,
+    // which moves the speed switch on the same road.
+    std::thread audio ([&]
+    {
+        EXPECT_TRUE (setParameterFromHost (middle, 0.5f));
+        EXPECT_TRUE (setParameterFromHost (brake, 1.0f));
+    });
+    audio.join();
+
+    EXPECT_FLOAT_EQ (middle.getValue(), 0.5f);
+    EXPECT_NEAR (p.getEqualizerMiddleFrequency(), 7600.0f * 0.125f + 400.0f, 0.5f) << "the organ plays the new value";
+    EXPECT_EQ (brake.getValue(), 1.0f);
+    EXPECT_EQ (speed.getValue(), 0.5f) << "the switch follows the brake";
+    for (const char* id : { "sld_MidFreq", "btn_RotaryBrake", "sld_RotarySwitch" })
+    {
+        const auto message = "UpdateParameter=" + juce::String (findControlIndex (id));
+        EXPECT_TRUE (MessagePump::until ([&] { return collector.messages.contains (message); })) << id;
+    }
+    EXPECT_EQ (heard.count.load(), 0);
+
+    // Releasing the brake brings the switch back to fast, its last end position.
+    setParameterFromHost (brake, 0.0f);
+    EXPECT_EQ (speed.getValue(), 1.0f);
+
+    // Values that are not numbers are refused, one past an end is that end.
+    setParameterFromHost (middle, std::numeric_limits<float>::quiet_NaN());
+    setParameterFromHost (middle, std::numeric_limits<float>::infinity());
+    EXPECT_FLOAT_EQ (middle.getValue(), 0.5f);
+    setParameterFromHost (middle, 1.0e30f);
+    EXPECT_FLOAT_EQ (middle.getValue(), 1.0f);
+    EXPECT_NEAR (p.getEqualizerMiddleFrequency(), 8000.0f, 0.5f);
+
+    // A parameter of the wrapper's own (its bypass) is left to the wrapper.
+    juce::AudioParameterBool bypass ("byps", "Bypass", false);
+    EXPECT_FALSE (setParameterFromHost (bypass, 1.0f));
+    EXPECT_FALSE (bypass.get());
+
+    for (auto* parameter : p.getParameters())
+        parameter->removeListener (&heard);
+    p.removeActionListener (&collector);
 }

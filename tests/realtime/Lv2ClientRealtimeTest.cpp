@@ -50,49 +50,54 @@ Session play (Lv2Direct::Instance& instance, int numBlocks, uint32_t blockLength
     return session;
 }
 
-void expectNothingAsked (const Session& session, bool parametersMoved)
+/** run() takes no lock either: a parameter the host moves reaches the organ on the
+    parameters' own road, without the framework's listener lock. */
+void expectNothingAsked (const Session& session)
 {
     EXPECT_EQ (session.counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (session.counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (session.counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (session.counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
-    // A parameter the host moves tells the processor's listeners, under the framework's
-    // listener locks (free unless another thread notifies at that moment); with no
-    // parameter moved, run() takes no lock at all.
-    if (! parametersMoved)
-        EXPECT_EQ (session.counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (session.counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
 }
 } // namespace
 
-TEST (RealtimeSafety, Lv2RunWithEveryParameterChangingEveryBlockNeitherAllocatesNorWaits)
+TEST (RealtimeSafety, Lv2RunWithEveryParameterChangingEveryBlockNeitherAllocatesNorWaitsNorLocks)
 {
-    Lv2Direct::Instance instance ({ 44100.0, 512 });
-    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_LV2_BUNDLE;
-    instance.activate();
-
     // Every parameter the description offers, from one end of its range to the other
-    // and back, block after block, with the three manuals playing.
-    const auto session = play (instance, 24, 512, [&instance] (int block)
+    // and back, block after block (patch:Set), with the three manuals playing; the rotary
+    // brake among them moves the speed switch. Short blocks and long ones.
+    struct Case { double rate; uint32_t blockLength; int numBlocks; };
+    const Case cases[] = { { 44100.0, 512, 24 }, { 44100.0, 256, 375 }, { 48000.0, 64, 200 } };
+    for (const auto& c : cases)
     {
-        for (const auto& row : controlInfoTable)
-        {
-            const bool discrete = isDiscreteControl (row);
-            const float low = discrete ? row.minValue : 0.2f, high = discrete ? row.maxValue : 0.8f;
-            // The volume stays up, so that what the organ plays is heard.
-            const float value = row.id == "sld_Volume" ? 0.7f : ((block + (int) row.id.length()) % 2 == 0 ? low : high);
-            instance.set (row.id.toStdString(), value, block % 64);
-        }
-        if (block == 1)
-        {
-            instance.noteOn (0, 1, 60);
-            instance.noteOn (100, 2, 48);
-            instance.noteOn (200, 3, 36);
-        }
-    });
+        SCOPED_TRACE ("blocks of " + std::to_string (c.blockLength));
+        Lv2Direct::Instance instance ({ c.rate, (std::int32_t) c.blockLength });
+        ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_LV2_BUNDLE;
+        instance.activate();
 
-    EXPECT_GT (session.peak, 0.01f) << "the organ did not play";
-    EXPECT_LT (session.peak, 1.0e9f);
-    expectNothingAsked (session, true);
+        const auto session = play (instance, c.numBlocks, c.blockLength, [&instance, &c] (int block)
+        {
+            for (const auto& row : controlInfoTable)
+            {
+                const bool discrete = isDiscreteControl (row);
+                const float low = discrete ? row.minValue : 0.2f, high = discrete ? row.maxValue : 0.8f;
+                // The volume stays up, so that what the organ plays is heard.
+                const float value = row.id == "sld_Volume" ? 0.7f : ((block + (int) row.id.length()) % 2 == 0 ? low : high);
+                instance.set (row.id.toStdString(), value, block % c.blockLength);
+            }
+            if (block == 1)
+            {
+                instance.noteOn (0, 1, 60);
+                instance.noteOn (c.blockLength / 3, 2, 48);
+                instance.noteOn (c.blockLength / 2, 3, 36);
+            }
+        });
+
+        EXPECT_GT (session.peak, 0.01f) << "the organ did not play";
+        EXPECT_LT (session.peak, 1.0e9f);
+        expectNothingAsked (session);
+    }
 }
 
 TEST (RealtimeSafety, Lv2RunOfNotesTakesNoLockAndAsksNothing)
@@ -112,7 +117,7 @@ TEST (RealtimeSafety, Lv2RunOfNotesTakesNoLockAndAsksNothing)
 
     EXPECT_GT (session.peak, 0.01f);
     EXPECT_LT (session.peak, 1.0e9f);
-    expectNothingAsked (session, false);
+    expectNothingAsked (session);
 }
 
 TEST (RealtimeSafety, Lv2BlocksLongerThanPreparedNeitherAllocateNorWait)
@@ -142,6 +147,6 @@ TEST (RealtimeSafety, Lv2BlocksLongerThanPreparedNeitherAllocateNorWait)
         });
         EXPECT_GT (session.peak, 0.01f);
         EXPECT_LT (session.peak, 1.0e9f);
-        expectNothingAsked (session, false);
+        expectNothingAsked (session);
     }
 }

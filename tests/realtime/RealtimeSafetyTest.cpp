@@ -9,6 +9,7 @@
 #include "AudioThreadGuard.h"
 #include "engine/chain/OrganSignalChain.h"
 #include "core/ControlTable.h"
+#include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "miditools/player/MidiFilePlayer.h"
@@ -95,10 +96,18 @@ public:
         processor->getParameters()[findControlIndex (id)]->setValueNotifyingHost (normalised);
     }
 
-    /** Automation as a VST3 host applies it: on the audio thread, just before the block. */
+    /** Automation as a VST3 host applies it: on the audio thread, just before the block,
+        by the road the wrappers take for a host's change. The locks taken on it are
+        counted apart (hostRoadLocks): there must be none. */
     void automateOnAudioThread (juce::AudioProcessorParameter& parameter, float normalised)
     {
-        onAudioThread ([&] { parameter.setValueNotifyingHost (normalised); });
+        onAudioThread ([&]
+        {
+            const auto before = AudioThreadGuard::counts().locksTaken;
+            if (! setParameterFromHost (parameter, normalised))
+                ++hostRoadMissed;
+            hostRoadLocks += AudioThreadGuard::counts().locksTaken - before;
+        });
     }
 
     /** Runs the call as the host's audio thread: a thread of its own, never the message
@@ -144,6 +153,7 @@ public:
 
     float peak = 0.0f;
     AudioThreadNotifications notifications;
+    std::uint64_t hostRoadLocks = 0, hostRoadMissed = 0;
 
 private:
     std::unique_ptr<PluginProjectAudioProcessor> processor;
@@ -481,8 +491,14 @@ void expectNothingCounted (const HostedProcessor& host)
     EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 
+    // A host's own changes on the audio thread take no lock, and the road they take
+    // reached every parameter.
+    EXPECT_EQ (host.hostRoadLocks, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (host.hostRoadMissed, 0u);
+
     // The only lock the audio thread takes is the framework's listener lock of a host
-    // parameter that a controller moved: one per notification, and there were some.
+    // parameter that a controller moved (the organ's own change, which the host is told
+    // of): one per notification, and there were some.
     EXPECT_GT (host.notifications.count, 0u);
     EXPECT_EQ (counts.locksTaken, host.notifications.count) << AudioThreadGuard::describeFirstOffences();
 }

@@ -1,8 +1,10 @@
 // The built VST3 module on the audio thread, through its own process(): the framework's
 // wrapper turns the host's changes of the parameters that stand in for MIDI controllers
-// into MIDI events for the block, and must do so without the heap, however many there are.
+// into MIDI events for the block, and must do so without the heap, however many there are;
+// the host's changes of the organ's own parameters reach it without a lock.
 
 #include "AudioThreadGuard.h"
+#include "core/ControlTable.h"
 #include "host/Vst3Direct.h"
 
 #include <gtest/gtest.h>
@@ -133,5 +135,78 @@ TEST (RealtimeSafety, Vst3BlockLongerThanAnnouncedNeitherAllocatesNorWaits)
         EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    }
+}
+
+TEST (RealtimeSafety, Vst3BlocksWithEveryParameterChangingNeitherAllocateNorWaitNorLock)
+{
+    // Every one of the organ's parameters from one end of its range to the other and
+    // back, block after block, through process()'s parameter changes, with notes; the
+    // rotary brake among them moves the speed switch, and the wrapper's own bypass
+    // parameter goes on and off once.
+    namespace Vst = Steinberg::Vst;
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+
+    Vst::ParamID bypass = Vst::kNoParamId;
+    for (Steinberg::int32 i = 0; i < instance.controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (instance.controller->getParameterInfo (i, info) == Steinberg::kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            bypass = info.id;
+    }
+    ASSERT_NE (bypass, Vst::kNoParamId);
+
+    struct Case { int blockSize; int numBlocks; };
+    for (const auto& c : { Case { 256, 375 }, Case { 64, 200 } })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (c.blockSize));
+        ASSERT_TRUE (instance.start (44100.0, c.blockSize));
+        Vst3Direct::Processing processing (instance.component);
+        for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+            channel->reserve ((size_t) c.blockSize);   // the host's own buffers, made beforehand
+
+        // The host's changes of each block, made beforehand: two sets in turn.
+        Vst3Direct::ParameterChanges changes[2];
+        for (int set = 0; set < 2; ++set)
+        {
+            changes[set].queues.reserve (controlInfoTable.size() + 1);
+            for (const auto& row : controlInfoTable)
+            {
+                // The volume stays up, so that what the organ plays is heard.
+                const double value = row.id == "sld_Volume" ? 0.7 : ((set + (int) row.id.length()) % 2 == 0 ? 0.2 : 0.8);
+                changes[set].set (Vst3Direct::organParameterId (row.id), value);
+            }
+        }
+        Vst3Direct::ParameterChanges bypassOn, bypassOff;
+        bypassOn.set (bypass, 1.0);
+        bypassOff.set (bypass, 0.0);
+        Vst3Direct::EventList chord;
+        for (int key : { 60, 64, 67 })
+            chord.addNoteOn (0, key, c.blockSize / 2);
+
+        float peak = 0.0f;
+        AudioThreadGuard::Counts counts;
+        AudioThreadGuard::resetCounts();
+        std::thread audio ([&]
+        {
+            const AudioThreadGuard::Scope audioThread;
+            for (int block = 0; block < c.numBlocks; ++block)
+            {
+                auto* blockChanges = block == 10 ? &bypassOn : block == 11 ? &bypassOff : &changes[block % 2];
+                processing.run (c.blockSize, block % 50 == 1 ? &chord : nullptr, blockChanges);
+                peak = std::max (peak, processing.peakOfAllChannels());
+            }
+            counts = AudioThreadGuard::counts();
+        });
+        audio.join();
+        instance.stop();
+
+        EXPECT_GT (peak, 0.01f) << "the organ did not play";
+        EXPECT_LT (peak, 1.0e9f);
+        EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
     }
 }

@@ -208,12 +208,15 @@ TEST (Notifications, ReplyFromServerReportsUnreadCount)
     EXPECT_EQ (s.url, server.baseUrl() + "/check_notifications.asp");
 
     juce::Array<int> counts;
-    int itemsWhenCalled = -1;
-    s.onUnread = [&] (int n) { counts.add (n); itemsWhenCalled = s.popup->getNumItems(); };
+    s.onUnread = [&] (int n) { counts.add (n); };
 
     ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return ! counts.isEmpty(); }));
     EXPECT_EQ (counts, juce::Array<int> (2));
-    EXPECT_EQ (itemsWhenCalled, 0) << "the list is filled after the count is told";
+    // The list is a component, which needs the display: it is made when the editor shows
+    // the bell, never for an instance that no one shows.
+    EXPECT_EQ (s.popup, nullptr);
+    s.refresh();
+    ASSERT_NE (s.popup, nullptr);
     EXPECT_EQ (s.popup->getNumItems(), 2);
     EXPECT_TRUE (server.lastRequestLine().startsWith ("GET /check_notifications.asp ")) << server.lastRequestLine();
 
