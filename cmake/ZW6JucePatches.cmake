@@ -31,6 +31,13 @@ list(APPEND zw6_patched_files
     juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 set(zw6_patched_modules juce_events juce_gui_basics)
 
+# The device manager sized a scratch buffer that only a second audio callback uses on
+# every period, so that a JACK period that grows while the program plays allocated on
+# the audio thread (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-audio-devices-period-change.patch")
+list(APPEND zw6_patched_files juce_audio_devices/audio_io/juce_AudioDeviceManager.cpp)
+list(APPEND zw6_patched_modules juce_audio_devices)
+
 # The LV2 client: blocks before activation or longer than prepared, a host that
 # announces no block length, MIDI events it cannot carry, values that are not numbers,
 # and the wrong values of a discrete parameter's points in the plug-in's description
