@@ -31,6 +31,15 @@ list(APPEND zw6_patched_files
     juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 set(zw6_patched_modules juce_events juce_gui_basics)
 
+# The window's frame timer: it woke the timer and message threads at the screen's rate
+# (100 a second on a display that reports no rate) for as long as the window existed,
+# whatever it held. It now rests while nothing is to be painted and no one listens
+# (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-resting-window.patch")
+list(APPEND zw6_patched_files
+    juce_gui_basics/native/juce_linux_Windowing.cpp
+    juce_gui_basics/windows/juce_VBlankAttachement.cpp)
+
 # The device manager sized a scratch buffer that only a second audio callback uses on
 # every period, so that a JACK period that grows while the program plays allocated on
 # the audio thread (README, "Framework patches").
