@@ -4,7 +4,8 @@
 # (skipped with a note when the "setbfree" package is not installed), and the same
 # side-by-side run counted in instructions under callgrind, which unlike the times do
 # not depend on the core or the machine's load. The surface benchmark measures what the
-# instrument costs while it waits (zw6_bench_surface).
+# instrument costs while it waits (zw6_bench_surface), and the resting benchmark what the
+# standalone program costs left open, beside setBfree's JACK program (zw6_bench_resting).
 #   bash bench/run.sh [--seconds S] [--rounds N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,16 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   surface=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "${surface[@]}")
 fi
 "${surface[@]}" || echo "surface benchmark failed"
+
+# The standalone program at rest, a fresh process per run: without a device and under a
+# JACK server of its own, beside setBfree's JACK program on the same server when the
+# "setbfree" package is installed.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_resting >/dev/null
+resting=("$build_dir/bench/zw6_bench_resting")
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  resting=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "${resting[@]}")
+fi
+"${resting[@]}" || echo "resting program benchmark failed"
 
 if ! command -v valgrind >/dev/null; then
   echo "valgrind is not installed: instruction counts skipped (apt-get install valgrind)"

@@ -38,6 +38,22 @@ set(zw6_patched_modules juce_events juce_gui_basics)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-message-thread-headless.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
 
+# The window's frame timer: it woke the timer and message threads at the screen's rate
+# (100 a second on a display that reports no rate) for as long as the window existed,
+# whatever it held. It now rests while nothing is to be painted and no one listens
+# (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-resting-window.patch")
+list(APPEND zw6_patched_files
+    juce_gui_basics/native/juce_linux_Windowing.cpp
+    juce_gui_basics/windows/juce_VBlankAttachement.cpp)
+
+# The device manager sized a scratch buffer that only a second audio callback uses on
+# every period, so that a JACK period that grows while the program plays allocated on
+# the audio thread (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-audio-devices-period-change.patch")
+list(APPEND zw6_patched_files juce_audio_devices/audio_io/juce_AudioDeviceManager.cpp)
+list(APPEND zw6_patched_modules juce_audio_devices)
+
 # The LV2 client: blocks before activation or longer than prepared, a host that
 # announces no block length, MIDI events it cannot carry, values that are not numbers,
 # and the wrong values of a discrete parameter's points in the plug-in's description

@@ -6,6 +6,7 @@
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/BlockGate.h"
+#include "processor/DisplayWake.h"
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/FilePlayerRelease.h"
 #include "processor/GlobalSettings.h"
@@ -395,6 +396,11 @@ public:
     juce::SpinLock outgoingLock;
 
     std::atomic<int> upperMidiActivity { 0 }, lowerMidiActivity { 0 };
+    /** What wakes the editor's resting display refresh: each block publishes what the
+        refresh would show. */
+    DisplayWake displayWake;
+    /** Notes that lit an activity light or a key of the keyboard window (audio thread). */
+    int notesShown = 0;
 
     /** The remote-input receiver while remote input is on. The audio thread reaches it
         through remoteInputLive and marks its use with remoteInputInUse; replacing or

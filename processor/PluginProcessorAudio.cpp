@@ -291,6 +291,13 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
         meterLevelLeft.store (leftPeakFollower.level, std::memory_order_relaxed);
         meterLevelRight.store (rightPeakFollower.level, std::memory_order_relaxed);
     }
+
+    // The editor's display refresh rests while nothing it shows moves: a block that
+    // shows otherwise wakes it.
+    displayWake.publish (DisplayWake::pictureOf (leftPeakFollower.level, rightPeakFollower.level,
+                                                 signalChain->getHornPosition(), signalChain->getDrumPosition(),
+                                                 signalChain->getLimiterLevel(), remoteInputLevel.load (std::memory_order_relaxed),
+                                                 notesShown));
 }
 
 //==============================================================================
@@ -400,6 +407,7 @@ void PluginProjectAudioProcessor::RoutingTarget::selectDrawbarPreset (bool upper
 
 void PluginProjectAudioProcessor::RoutingTarget::markActivity (int manual)
 {
+    ++owner.notesShown;
     if (manual == MidiRouting::upperManual)
         owner.upperMidiActivity = 3;
     else if (manual == MidiRouting::lowerManual)
@@ -408,6 +416,7 @@ void PluginProjectAudioProcessor::RoutingTarget::markActivity (int manual)
 
 void PluginProjectAudioProcessor::RoutingTarget::showNote (bool noteOn, int manual, int note)
 {
+    ++owner.notesShown;
     if (owner.keyboardWindowOpen)
         owner.showOnKeyboard (noteOn, manual, note);
 }

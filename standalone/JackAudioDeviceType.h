@@ -32,6 +32,11 @@ public:
     bool hasSeparateInputsAndOutputs() const override;
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
 
+    /** The server's period changed while a device of this type plays (jack_bufsize).
+        Tells the type's listeners, the device manager among them, which takes the
+        device's new length into its setup and tells its own listeners. Message thread. */
+    void periodChanged() { callDeviceChangeListeners(); }
+
     /** Takes the framework's JACK type out of the list, when it is there, and puts this
         one in its place. */
     static void replaceIn (juce::OwnedArray<juce::AudioIODeviceType>& types);

@@ -22,6 +22,7 @@ struct JackLibrary
     decltype (&::jack_port_name) portName = nullptr;
     decltype (&::jack_port_get_buffer) portGetBuffer = nullptr;
     decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
+    decltype (&::jack_set_buffer_size_callback) setBufferSizeCallback = nullptr;
     decltype (&::jack_on_info_shutdown) onInfoShutdown = nullptr;
     decltype (&::jack_activate) activate = nullptr;
     decltype (&::jack_deactivate) deactivate = nullptr;
@@ -55,6 +56,7 @@ private:
         loaded = load (clientOpen, "jack_client_open") && load (clientClose, "jack_client_close")
               && load (portRegister, "jack_port_register") && load (portName, "jack_port_name")
               && load (portGetBuffer, "jack_port_get_buffer") && load (setProcessCallback, "jack_set_process_callback")
+              && load (setBufferSizeCallback, "jack_set_buffer_size_callback")
               && load (onInfoShutdown, "jack_on_info_shutdown") && load (activate, "jack_activate")
               && load (deactivate, "jack_deactivate") && load (lastFrameTime, "jack_last_frame_time")
               && load (midiGetEventCount, "jack_midi_get_event_count") && load (midiEventGet, "jack_midi_event_get");
@@ -81,7 +83,8 @@ int framesAfter (jack_nframes_t frame, jack_nframes_t reference) noexcept
 
 struct JackMidiInput::Impl
 {
-    explicit Impl (JackMidiInput& ownerIn) : owner (ownerIn) {}
+    Impl (JackMidiInput& ownerIn, PeriodChange onPeriodChangeIn)
+        : owner (ownerIn), onPeriodChange (std::move (onPeriodChangeIn)) {}
 
     ~Impl()
     {
@@ -102,7 +105,8 @@ struct JackMidiInput::Impl
         port = jack.portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack.onInfoShutdown (client, shutdownCallback, this);
 
-        if (port == nullptr || jack.setProcessCallback (client, processCallback, this) != 0 || jack.activate (client) != 0)
+        if (port == nullptr || jack.setProcessCallback (client, processCallback, this) != 0
+            || jack.setBufferSizeCallback (client, bufferSizeCallback, this) != 0 || jack.activate (client) != 0)
         {
             close();
             return false;
@@ -128,6 +132,16 @@ struct JackMidiInput::Impl
     static int processCallback (jack_nframes_t numFrames, void* arg)
     {
         static_cast<Impl*> (arg)->process (numFrames);
+        return 0;
+    }
+
+    // JACK's notification thread, with no period running: the server also calls this
+    // once at activation with the length it has.
+    static int bufferSizeCallback (jack_nframes_t numFrames, void* arg)
+    {
+        auto& self = *static_cast<Impl*> (arg);
+        if (self.onPeriodChange)
+            self.onPeriodChange ((int) numFrames);
         return 0;
     }
 
@@ -217,6 +231,7 @@ struct JackMidiInput::Impl
     }
 
     JackMidiInput& owner;
+    const PeriodChange onPeriodChange;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     std::atomic<bool> serverGone { false };
@@ -236,8 +251,8 @@ struct JackMidiInput::Impl
     std::atomic<int> irregularPeriods { 0 };
 };
 
-JackMidiInput::JackMidiInput (const juce::String& clientName)
-    : impl (std::make_unique<Impl> (*this))
+JackMidiInput::JackMidiInput (const juce::String& clientName, PeriodChange onPeriodChange)
+    : impl (std::make_unique<Impl> (*this, std::move (onPeriodChange)))
 {
     if (! impl->open (clientName))
         impl.reset();

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace QvoStandalone
@@ -26,8 +27,13 @@ namespace QvoStandalone
 class JackMidiInput
 {
 public:
+    /** Called with the server's new period length (jack_bufsize), on JACK's notification
+        thread, while the server runs no period of any client: what depends on the length
+        can be made ready for it there, allocations included. */
+    using PeriodChange = std::function<void (int newLength)>;
+
     /** Opens the client and its port; isOpen() tells whether that worked. */
-    explicit JackMidiInput (const juce::String& clientName);
+    explicit JackMidiInput (const juce::String& clientName, PeriodChange onPeriodChange = {});
     ~JackMidiInput();
 
     bool isOpen() const noexcept;

@@ -6,6 +6,8 @@
 #include "core/files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 
+#include <limits>
+
 
 namespace QvoStandalone
 {
@@ -272,6 +274,18 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     emptyBuffer.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
     emptyBuffer.clear();
     lastCallbackLength.store (device->getCurrentBufferSizeSamples(), std::memory_order_relaxed);
+
+    // While no device played (a device change, a server that went away and an output
+    // chosen again), a take being recorded went on in the musician's time: the first
+    // block of the new device counts that time as silence, at the new rate. The device is
+    // not running yet, so the audio thread does not touch the count meanwhile.
+    if (const auto stoppedAt = deviceStoppedAt.exchange (-1.0); stoppedAt >= 0.0)
+    {
+        const auto silentSamples = (juce::Time::getMillisecondCounterHiRes() - stoppedAt) * 0.001 * device->getCurrentSampleRate();
+        const auto room = (double) (std::numeric_limits<int>::max() - juce::jmax (0, hostInput.samplesDropped));
+        hostInput.samplesDropped += (int) juce::jlimit (0.0, room, silentSamples);
+    }
+
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 
@@ -281,6 +295,7 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
 
 void StandalonePluginHolder::audioDeviceStopped()
 {
+    deviceStoppedAt.store (juce::Time::getMillisecondCounterHiRes());
     player.setMidiOutput (nullptr);
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
@@ -329,12 +344,34 @@ void StandalonePluginHolder::updateJackMidiInput()
     if (jackMidiInput == nullptr)
     {
         const auto name = (processor != nullptr ? processor->getName() : juce::String ("ZW6-II")) + " MIDI";
-        jackMidiInput = std::make_unique<JackMidiInput> (name);
+        // The server calls the port's client when its period changes, before the next
+        // period runs: the device page and the device manager learn of it at once.
+        jackMidiInput = std::make_unique<JackMidiInput> (name, [this] (int) { callbackLengthNotice.triggerAsyncUpdate(); });
         if (jackMidiInput->isOpen())
             jackMidiLive.store (jackMidiInput.get());
         else
             jackMidiInput.reset();
     }
+}
+
+void StandalonePluginHolder::devicePeriodChanged()
+{
+    // The device manager keeps the length it opened the device with in its setup until
+    // the device's type reports a change. Left so, a listener that applies the setup it
+    // shows (the device page refills its list of lengths, and the list's change applies
+    // the length it holds) would have the device opened again, at the new length: a new
+    // JACK client, every connection of the old one gone and every note stopped. Told
+    // through the type, the manager takes the new length into its setup, then tells its
+    // listeners, the device page among them.
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            if (auto* jack = dynamic_cast<JackAudioDeviceType*> (type); jack != nullptr && jack->getTypeName() == device->getTypeName())
+            {
+                jack->periodChanged();
+                return;
+            }
+
+    deviceManager.sendChangeMessage();
 }
 
 void StandalonePluginHolder::closeJackMidiInput()

@@ -177,18 +177,25 @@ private:
     static constexpr int hostInputRoom = 32 * 1024;
     HostBlockInput hostInput;
 
+    // When the last device stopped (the high-resolution millisecond counter), or -1
+    // while one plays or none ever did: a take counts the time until the next one starts.
+    std::atomic<double> deviceStoppedAt { -1.0 };
+
     // The length of the device's last callback. A JACK server whose period is changed
-    // while it runs (jack_bufsize) goes on calling with the new length without a word to
-    // the device manager: the processor plays such periods in pieces of the length it
-    // was prepared for, and the settings page is told to show the length now played.
+    // while it runs (jack_bufsize) goes on calling the client it has with the new length,
+    // and tells the clients that ask (the JACK MIDI port's) before the next period: the
+    // device stays open, its connections and the notes sounding stay, the processor
+    // plays longer periods in pieces of the length it was prepared for, and the device
+    // manager and the settings page are told of the length now played.
     std::atomic<int> lastCallbackLength { 0 };
+    void devicePeriodChanged();
     struct CallbackLengthNotice final : RealtimeAsyncUpdater
     {
-        explicit CallbackLengthNotice (juce::AudioDeviceManager& d) : devices (d) {}
-        void handleAsyncUpdate() override { devices.sendChangeMessage(); }
-        juce::AudioDeviceManager& devices;
+        explicit CallbackLengthNotice (StandalonePluginHolder& h) : holder (h) {}
+        void handleAsyncUpdate() override { holder.devicePeriodChanged(); }
+        StandalonePluginHolder& holder;
     };
-    CallbackLengthNotice callbackLengthNotice { deviceManager };
+    CallbackLengthNotice callbackLengthNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

@@ -46,16 +46,7 @@
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
-      displayRefresh (this, [this]
-      {
-          // The window's vertical blank keeps coming while the editor is hidden or its
-          // window minimised: then nothing is read and nothing repainted. Asking the window
-          // system whether it is minimised wakes this thread, so it is asked only once a
-          // refresh is due, and then rarely (see ShownWindowCheck).
-          const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
-          if (DisplayRefreshRules::isDue (now, lastRefreshTime) && shownCheck.isShowing (*this))
-              refreshDueDisplays();
-      })
+      displayRefresh (this, [this] { onVerticalBlank(); })
 {
     // Before the surface exists: its widgets report to it from their first event on.
     gestures = std::make_unique<EditGestures> (audioProcessor);
@@ -98,6 +89,11 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     // The remote-input meter falls to 1 % in one second of refreshes.
     remoteInLevel = 0.0f;
     meterDecay = std::exp (std::log (0.01f) / (float) refreshRate);
+
+    // The newest editor is the one a block's picture wakes.
+    audioProcessor.displayWake.owner = this;
+    audioProcessor.displayWake.onWake = [this] { wakeDisplayRefresh(); };
+    audioProcessor.displayWake.stopResting();
 }
 
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
@@ -107,6 +103,13 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     gestures->finishAll();
 
     // Nothing may reach this editor once it starts to go.
+    restRequest.cancelPendingUpdate();
+    if (audioProcessor.displayWake.owner == this)
+    {
+        audioProcessor.displayWake.owner = nullptr;
+        audioProcessor.displayWake.onWake = nullptr;
+        audioProcessor.displayWake.stopResting();
+    }
     audioProcessor.removeActionListener (this);
     if (audioProcessor.midiMapManager != nullptr)
         audioProcessor.midiMapManager->removeActionListener (this);

@@ -308,6 +308,24 @@ private:
     /** The refresh proper, once due: refreshDisplays without the throttle. */
     void refreshDueDisplays();
 
+    // The refresh rests while nothing it shows moves: the vertical-blank attachment is
+    // let go, and a block whose picture differs (DisplayWake), a message to the editor or
+    // the about screen takes it up again.
+    void onVerticalBlank();
+    void restIfStill (uint32_t picture);
+    void wakeDisplayRefresh();
+    struct RestRequest final : juce::AsyncUpdater
+    {
+        explicit RestRequest (PluginProjectAudioProcessorEditor& e) : editor (e) {}
+        void handleAsyncUpdate() override;
+        PluginProjectAudioProcessorEditor& editor;
+    };
+    RestRequest restRequest { *this };
+    bool refreshAttached = true;
+    int stillRefreshes = 0;
+    uint32_t shownPicture = 0;
+    float restingRemoteInLevel = 0.0f;
+
     std::unique_ptr<PluginUI> surface;
     QvoCustomComboBox* programSelector = nullptr;
     std::unique_ptr<SurfacePrompt> surfacePrompt;

@@ -12,6 +12,8 @@ void PluginProjectAudioProcessorEditor::showAboutScreen()
     if (surface == nullptr)
         return;
 
+    wakeDisplayRefresh();   // the refresh moves the animation
+
     // The maker's web address is the host of the service the program talks to; only its
     // name is shown, never a user name or password a configured address might carry.
     const auto webAddress = juce::URL (audioProcessor.getGlobalSetting ("ServiceHost", defaultServiceHost)).getDomain();

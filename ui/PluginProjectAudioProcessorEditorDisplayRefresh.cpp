@@ -1,6 +1,8 @@
 // The display refresh: meters, lights and rotor animations, about 30 times a second on the
 // screen's vertical blank. It reads values the audio thread keeps for display, without a
-// lock, and writes the widgets without notification.
+// lock, and writes the widgets without notification. Once nothing it shows has moved for
+// a second it lets the vertical blank go (no callback at all while the surface rests), and
+// a block whose picture differs, or anything the editor itself starts, takes it up again.
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
@@ -12,6 +14,67 @@
 #include "ui/editor/DisplayRefreshRules.h"
 #include "ui/editor/QvoAnimatedAboutScreen.h"
 #include "ui/layout/PluginUI.h"
+
+void PluginProjectAudioProcessorEditor::onVerticalBlank()
+{
+    // The window's vertical blank keeps coming while the editor is hidden or its window
+    // minimised: then nothing is read and nothing repainted. Asking the window system
+    // whether it is minimised wakes this thread, so it is asked only once a refresh is
+    // due, and then rarely (see ShownWindowCheck).
+    const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
+    if (! DisplayRefreshRules::isDue (now, lastRefreshTime) || ! shownCheck.isShowing (*this))
+        return;
+
+    // The picture read before the refresh: a block that moves something meanwhile differs
+    // from it, and so keeps the refresh from resting.
+    const auto picture = audioProcessor.displayWake.latestPicture();
+    refreshDueDisplays();
+    restIfStill (picture);
+}
+
+void PluginProjectAudioProcessorEditor::restIfStill (uint32_t picture)
+{
+    // Still: the blocks show what they showed at the last refresh, no light is counting
+    // down, and nothing the editor animates itself moves (the about screen, the audio
+    // player's picture, the remote-input meter's fall).
+    const auto* player = audioProcessor.audioPlayer.get();
+    const bool still = picture == shownPicture
+                    && audioProcessor.upperMidiActivity.load() <= 0 && audioProcessor.lowerMidiActivity.load() <= 0
+                    && (aboutScreen == nullptr || ! aboutScreen->isVisible())
+                    && (player == nullptr || (! player->transport.isPlaying()
+                                              && playerPicture.stillRepaints >= DisplayRefreshRules::PlayerPicture::fadeRepaints))
+                    && (audioProcessor.remoteInput == nullptr || remoteInLevel == restingRemoteInLevel);
+    shownPicture = picture;
+    restingRemoteInLevel = remoteInLevel;
+    stillRefreshes = still ? stillRefreshes + 1 : 0;
+
+    // The attachment is let go outside its own callback.
+    if (stillRefreshes >= DisplayRefreshRules::stillRefreshesBeforeRest && audioProcessor.displayWake.rest (picture))
+        restRequest.triggerAsyncUpdate();
+}
+
+void PluginProjectAudioProcessorEditor::RestRequest::handleAsyncUpdate()
+{
+    // A wake since the request keeps the refresh running.
+    if (editor.audioProcessor.displayWake.isResting())
+    {
+        editor.displayRefresh = juce::VBlankAttachment();
+        editor.refreshAttached = false;
+    }
+}
+
+void PluginProjectAudioProcessorEditor::wakeDisplayRefresh()
+{
+    audioProcessor.displayWake.stopResting();
+    restRequest.cancelPendingUpdate();
+    stillRefreshes = 0;
+
+    if (! refreshAttached)
+    {
+        displayRefresh = juce::VBlankAttachment (this, [this] { onVerticalBlank(); });
+        refreshAttached = true;
+    }
+}
 
 void PluginProjectAudioProcessorEditor::refreshDisplays()
 {

@@ -27,6 +27,9 @@ using namespace ActionMessages;
 
 void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::String& message)
 {
+    // Whatever a message changes may start something the refresh shows.
+    wakeDisplayRefresh();
+
     if (message.startsWith (updateParameterPrefix))
     {
         // Digits only: a text like "UpdateParameter=-1" or one too long for an int is no

@@ -1,5 +1,6 @@
 // The standalone program's audio road: the device manager calls the plug-in holder, which
-// hands the block to the processor player with the MIDI that its inputs collected. A
+// hands the block to the processor player with the MIDI that its inputs collected, also
+// after the device's period changed while it plays. A
 // device of the test's own runs the callbacks on a marked thread while MIDI arrives
 // between blocks, as a MIDI input thread delivers it.
 
@@ -17,7 +18,10 @@ constexpr double sampleRate = 48000.0;
 class TestDevice : public juce::AudioIODevice
 {
 public:
-    TestDevice() : AudioIODevice ("Test output", "Test audio"), buffer (2, blockSize) {}
+    TestDevice() : AudioIODevice ("Test output", "Test audio"), buffer (2, longestPeriod) {}
+
+    /** Room for the longest period a server may change to while the device plays. */
+    static constexpr int longestPeriod = 4096;
 
     juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
     juce::StringArray getInputChannelNames() override { return {}; }
@@ -55,12 +59,14 @@ public:
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
-    /** One device period, as the audio thread of a real device would run it. */
-    float renderBlock()
+    /** One device period, as the audio thread of a real device would run it: of the
+        length announced, or of another one, as a JACK server's period changed while it
+        runs (jack_bufsize) gives without the device being opened again. */
+    float renderBlock (int length = blockSize)
     {
         const juce::AudioIODeviceCallbackContext context {};
-        callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), 2, blockSize, context);
-        return juce::jmax (buffer.getMagnitude (0, 0, blockSize), buffer.getMagnitude (1, 0, blockSize));
+        callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), 2, length, context);
+        return juce::jmax (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (1, 0, length));
     }
 
 private:
@@ -137,6 +143,21 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
 
             const AudioThreadGuard::Scope audioThread;
             peak = std::max (peak, device->renderBlock());
+        }
+
+        // The period grows and shrinks again while chords sound, as a JACK server's does
+        // when its buffer size is changed: the running device plays on.
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block % 20 == 0)
+                for (int k = 0; k < 6; ++k)
+                    send (juce::MidiMessage::noteOn (1 + k % 3, 50 + k * 3, (juce::uint8) 90));
+            if (block % 20 == 15)
+                for (int k = 0; k < 6; ++k)
+                    send (juce::MidiMessage::noteOff (1 + k % 3, 50 + k * 3));
+
+            const AudioThreadGuard::Scope audioThread;
+            peak = std::max (peak, device->renderBlock (block < 30 ? TestDevice::longestPeriod : blockSize / 4));
         }
 
         const auto counts = AudioThreadGuard::counts();

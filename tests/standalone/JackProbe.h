@@ -60,6 +60,13 @@ public:
         return result == 0 || result == EEXIST;
     }
 
+    /** Whether the two ports are connected (either way round). */
+    bool isConnected (const char* from, const char* to) const
+    {
+        const auto* port = jack_port_by_name (client, from);
+        return port != nullptr && jack_port_connected_to (port, to) != 0;
+    }
+
     juce::String fullName (const char* port) const
     {
         return juce::String (jack_get_client_name (client)) + ":" + port;

@@ -497,3 +497,129 @@ TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNever
     devices.closeAudioDevice();
     folder.deleteRecursively();
 }
+
+namespace
+{
+/** A change of the server's period (as jack_bufsize makes it) while the program plays,
+    with the device page built, as the program's surface always has it. */
+struct PeriodChange
+{
+    int from, to;
+    juce::String describe() const { return juce::String (from) + " to " + juce::String (to) + " frames"; }
+};
+
+const PeriodChange periodChanges[] { { 256, 1024 }, { 1024, 256 } };
+
+/** Changes the server's period and waits until the device page shows the new one and
+    what its change posted has run. */
+bool changePeriod (TimedJackRig& rig, juce::Component& page, int frames)
+{
+    if (! rig.probe->setBufferSize (frames))
+        return false;
+    const auto shown = juce::String (frames) + " samples";
+    const bool seen = MessagePump::until ([&page, &shown] { return bufferSizeShown (page).startsWith (shown); }, 20000);
+    return MessagePump::drain (3) && seen;
+}
+} // namespace
+
+TEST (StandaloneJackDevice, APeriodChangeKeepsEveryConnectionAndTheKeysHeld)
+{
+    // JACK programs take a new period in the client they have: nothing connected to the
+    // organ (here a recorder of the test's own) is lost, and a key held across the change
+    // goes on sounding.
+    ignoreXErrors();
+    for (const auto& change : periodChanges)
+    {
+        SCOPED_TRACE (change.describe());
+        TimedJackRig rig (change.from);
+        ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+        auto page = rig.holder.createSettingsComponent();
+        page->setSize (500, 550);
+
+        auto& probe = *rig.probe;
+        const auto in1 = probe.fullName ("in_1"), in2 = probe.fullName ("in_2"), out = probe.fullName ("midi_out");
+        ASSERT_TRUE (probe.connect ("ZW6-II:out_1", in1.toRawUTF8()));
+        ASSERT_TRUE (probe.connect ("ZW6-II:out_2", in2.toRawUTF8()));
+        ASSERT_TRUE (probe.sendUntilHeard ({ { 0x90, 60, 100 } }, [&probe]
+        {
+            return MessagePump::until ([&probe] { return probe.takePeak() > 0.02f; }, 20000);
+        })) << "the key held did not sound before the change";
+
+        ASSERT_TRUE (changePeriod (rig, *page, change.to)) << "the page shows " << bufferSizeShown (*page);
+
+        EXPECT_TRUE (probe.isConnected ("ZW6-II:out_1", in1.toRawUTF8())) << "the organ's left output lost its connection";
+        EXPECT_TRUE (probe.isConnected ("ZW6-II:out_2", in2.toRawUTF8())) << "the organ's right output lost its connection";
+        EXPECT_TRUE (probe.isConnected (out.toRawUTF8(), midiPort)) << "the organ's MIDI input lost its connection";
+        EXPECT_GT (probe.peakOverPeriods (16), 0.02f) << "the key held across the change no longer sounds";
+        EXPECT_EQ (rig.organ->getBlockSize(), change.from) << "the organ was prepared again, as for a new device";
+    }
+}
+
+TEST (StandaloneJackDevice, NotesAcrossAPeriodChangeSoundAtTheirFramesAndTheTakeKeepsTheirDistance)
+{
+    // Notes before and after the change, the change a second before the first note
+    // after it: each reaches the organ (and the take) at the sample of its frame.
+    ignoreXErrors();
+    for (const auto& change : periodChanges)
+    {
+        SCOPED_TRACE (change.describe());
+        TimedJackRig rig (change.from);
+        ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+        auto page = rig.holder.createSettingsComponent();
+        page->setSize (500, 550);
+
+        const std::vector<int> offsets { 0, 5000, 9001, 60000, 65123, 70000 - 1 };
+        bool changed = false;
+        const auto heard = recordNotesAtFrames (rig, offsets, juce::jmax (change.from, change.to),
+                                                [&] { changed = changePeriod (rig, *page, change.to); }, 12000);
+        ASSERT_TRUE (changed) << "the page shows " << bufferSizeShown (*page);
+        expectAtTheirFrames (rig, heard, offsets, 4, 2 * juce::jmax (change.from, change.to));
+    }
+}
+
+TEST (StandaloneJackDevice, ATakeKeepsTheTimeDuringWhichNoOutputWasChosen)
+{
+    // A musician records, closes the output (a change of device on the settings page
+    // goes through this too) and chooses it again a while later: the take holds that
+    // while as the silence it was, between the note before and the note after.
+    ignoreXErrors();
+    TimedJackRig rig (period);
+    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+    auto& devices = rig.holder.getDeviceManager();
+    rig.organ->sessionRecorderOn = true;
+    rig.organ->setSessionRecorderEnabled (true);
+
+    std::map<int, double> heardAt;
+    const auto heard = [&] (int note)
+    {
+        return MessagePump::until ([&]
+        {
+            const auto& sequence = rig.organ->sessionRecorder->getSequence();
+            for (int e = 0; e < sequence.getNumEvents(); ++e)
+                if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn() && m.getNoteNumber() == note)
+                    heardAt[note] = m.getTimeStamp();
+            return heardAt.count (note) != 0;
+        }, 20000);
+    };
+
+    const auto firstSent = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (rig.probe->sendUntilHeard ({ { 0x90, 40, 100 } }, [&] { return heard (40); })) << "the first note was not recorded";
+
+    devices.closeAudioDevice();
+    const auto closedAt = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (MessagePump::until ([&] { return juce::Time::getMillisecondCounterHiRes() - closedAt >= 1500.0; }, 20000));
+    const auto closedFor = juce::Time::getMillisecondCounterHiRes() - closedAt;
+
+    chooseJackOutput (devices);
+    ASSERT_TRUE (playsThroughJack (devices));
+    ASSERT_TRUE (MessagePump::until ([&rig] { return rig.probe->hasPort (midiPort); }));
+    ASSERT_TRUE (rig.probe->connect (rig.probe->fullName ("midi_out").toRawUTF8(), midiPort));
+    ASSERT_TRUE (rig.probe->sendUntilHeard ({ { 0x90, 41, 100 } }, [&] { return heard (41); })) << "the second note was not recorded";
+    const auto secondHeard = juce::Time::getMillisecondCounterHiRes();
+
+    // One tick is one sample: the distance is at least the time no output played, and
+    // no more than the time between sending the first note and hearing the second.
+    const auto distance = heardAt[41] - heardAt[40];
+    EXPECT_GE (distance, closedFor * 0.001 * sampleRate) << "the take lost the time no output played";
+    EXPECT_LE (distance, (secondHeard - firstSent) * 0.001 * sampleRate + 2 * period);
+}

@@ -74,8 +74,9 @@ Decision decide (const juce::String& id, double value)
     if (id == "btn_OpenDeviceSettings")       return make (Action::showDeviceSettings, "DEVICE SETTINGS");
     if (id == "btn_ProgramFiles")             return make (Action::showPrograms, "PROGRAMS");
     if (id == "btn_ProgramFiles_Help")        return make (Action::openHelpPage, "help_files.htm");
-    if (id == "btn_Settings_close" || id == "btn_Edit_close"
-        || id == "btn_CloseAudioMidiSettingsPanel" || id == "btn_ProgramFiles_close")
+    // The device page is opened from the settings page, and closing it goes back there.
+    if (id == "btn_CloseAudioMidiSettingsPanel") return make (Action::showSettings, "SETTINGS");
+    if (id == "btn_Settings_close" || id == "btn_Edit_close" || id == "btn_ProgramFiles_close")
         return make (Action::closePage);
 
     if (id == "cmb_EditMenu")

@@ -11,6 +11,10 @@ namespace DisplayRefreshRules
     /** About 30 refreshes a second, whatever the screen's rate. */
     constexpr double refreshPeriodMs = 1000.0 / 30.0 - 1.0;
 
+    /** Refreshes in a row (a second's worth) that showed nothing new before the refresh
+        rests. */
+    constexpr int stillRefreshesBeforeRest = 30;
+
     /** The remote-input meter falls to 1 % in 30 refreshes. */
     const float meterDecay = (float) std::exp (std::log (0.01) / 30.0);
 

@@ -34,7 +34,7 @@ TEST (ControlDispatch, EachControlReachesItsAction)
         // Close buttons come before the families their names start with.
         { "btn_Edit_close", 1, Action::closePage, "", 0 },
         { "btn_Settings_close", 1, Action::closePage, "", 0 },
-        { "btn_CloseAudioMidiSettingsPanel", 1, Action::closePage, "", 0 },
+        { "btn_CloseAudioMidiSettingsPanel", 1, Action::showSettings, "SETTINGS", 0 },
         { "btn_ProgramFiles_close", 1, Action::closePage, "", 0 },
         // The program-files page's buttons are not program buttons.
         { "btn_ProgramFiles", 1, Action::showPrograms, "PROGRAMS", 0 },

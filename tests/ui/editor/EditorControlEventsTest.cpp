@@ -12,6 +12,7 @@
 #include "services/QvoJuceAudioPlayer.h"
 #include "ui/ProgramsPage.h"
 #include "ui/MidiMapPage.h"
+#include "ui/StandaloneServices.h"
 #include "widgets/QvoTableList.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -60,6 +61,27 @@ TEST (EditorControlEvents, ControlsMoveTheirHostParameters)
     ASSERT_NE (no, nullptr);
     EXPECT_TRUE (hi->getToggleState());
     EXPECT_FALSE (no->getToggleState());
+}
+
+TEST (EditorControlEvents, TheDevicePageOfTheStandaloneProgramClosesBackToTheSettingsPage)
+{
+    // The device page exists only in the standalone program, and is reached from the
+    // settings page: its CLOSE goes back there, not to the main page.
+    struct AsStandalone
+    {
+        AsStandalone() { StandaloneServices::install ([] { return std::make_unique<juce::Component>(); }, [] { return 0.0; }); }
+        ~AsStandalone() { StandaloneServices::clear(); }
+    } standalone;
+    EditorOnScreen s;
+
+    s.event ("btn_Settings", 1);
+    s.event ("btn_OpenDeviceSettings", 1);
+    ASSERT_EQ (s.tabName(), "DEVICE SETTINGS");
+    auto* close = dynamic_cast<juce::Button*> (s.surface().findPanelChild ("btn_CloseAudioMidiSettingsPanel"));
+    ASSERT_NE (close, nullptr);
+    close->triggerClick();
+    EXPECT_TRUE (MessagePump::until ([&s] { return s.tabName() != "DEVICE SETTINGS"; }));   // the click is posted
+    EXPECT_EQ (s.tabName(), "SETTINGS");
 }
 
 TEST (EditorControlEvents, UnknownControlsAndFallThroughsChangeNothing)

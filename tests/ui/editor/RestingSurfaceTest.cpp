@@ -1,5 +1,5 @@
-// The surface at rest: with nothing changing the window repaints nothing, a change
-// repaints only where it shows, a hidden editor neither refreshes nor paints, and the
+// The surface at rest: with nothing changing the refresh rests and the window repaints
+// nothing, a note wakes it and its light, a hidden editor neither refreshes nor paints, and the
 // page backgrounds under a scaled surface look as before while drawn from a scaled copy.
 
 #include "EditorOnScreen.h"
@@ -77,7 +77,7 @@ namespace
     };
 }
 
-TEST (RestingSurface, NothingChangingPaintsNothingAndALightRepaintsOnlyItself)
+TEST (RestingSurface, NothingChangingRestsTheRefreshAndANoteWakesItAndItsLight)
 {
     CountedEditor e;
 
@@ -100,35 +100,43 @@ TEST (RestingSurface, NothingChangingPaintsNothingAndALightRepaintsOnlyItself)
         return n;
     };
 
-    // The first refreshes set every widget once.
-    for (int i = 0; i < 30; ++i)
-    {
-        e.counter.reset();
-        e.blanksPass (3);
-        if (paintsOverDriven() == 0)
-            break;
-    }
+    // The organ is prepared, as a host or device does, and plays nothing.
+    e.processor->prepareToPlay (48000.0, 256);
 
-    // 15 refreshes set rotors, meters and lights to what they already show. (Other
-    // windows on a shared test display may uncover parts of this one now and then, which
-    // repaints them: a refresh that repainted would show 15 times here.)
+    // The first refreshes set every widget once; nothing moving, the refresh then rests:
+    // it lets the window's vertical blank go.
+    ASSERT_TRUE (e.eventually ([&] { return e.processor->displayWake.isResting(); })) << "the refresh never rested";
+
+    // Blanks of the window, counted by a listener of the test's own, pass with no
+    // refresh and nothing repainted where the refresh draws. (Other windows on a shared
+    // test display may uncover parts of this one now and then, which repaints them.)
+    int windowBlanks = 0;
+    juce::VBlankAttachment counting (e.editor.get(), [&windowBlanks] { ++windowBlanks; });
+    ASSERT_TRUE (e.eventually ([&] { return windowBlanks >= 2; })) << "the window's vertical blank stopped";
     e.counter.reset();
-    ASSERT_TRUE (e.blanksPass (15)) << "the window's vertical blank stopped";
+    const int refreshesAtRest = e.blanks;
+    ASSERT_TRUE (e.eventually ([&] { return windowBlanks >= 17; })) << "the window's vertical blank stopped";
+    EXPECT_EQ (e.blanks, refreshesAtRest) << "the refresh ran while nothing moved";
     EXPECT_LE (paintsOverDriven(), 2);
 
-    // A note's activity light comes on: the window repaints that light's place.
+    // A note reaches the organ: the refresh wakes, its activity light comes on, and the
+    // window repaints that light's place (with the meters, which the note moves too).
     auto* light = e.animation ("led_MidiUpper");
     ASSERT_NE (light, nullptr);
     const auto lightArea = e.editor->getLocalArea (light, light->getLocalBounds()).expanded (2);
     e.counter.reset();
-    e.processor->upperMidiActivity = 3;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    e.processor->processBlock (buffer, midi);
     EXPECT_TRUE (e.eventually ([&]
     {
         for (auto& a : e.counter.areas)
-            if (lightArea.contains (a))
+            if (a.contains (lightArea.reduced (2)))
                 return true;
         return false;
-    })) << "the light at " << lightArea.toString() << " was not repainted on its own";
+    })) << "the light at " << lightArea.toString() << " was not repainted";
+    EXPECT_GT (e.blanks, refreshesAtRest) << "the note did not wake the refresh";
 }
 
 TEST (RestingSurface, AHiddenEditorNeitherRefreshesNorPaints)
