@@ -1,6 +1,6 @@
 #include "processor/MusicianNotices.h"
 
-#include "core/files/DurableNewFile.h"
+#include "core/files/DurableFile.h"
 #include "core/files/JournalFile.h"
 #include "core/files/UserFiles.h"
 
@@ -66,8 +66,8 @@ bool post (const juce::File& settingsFolder, const juce::StringArray& lines, juc
         text << oneLine (line) << "\n";
 
     const bool written = why.isEmpty()
-                         && UserFiles::writeNewDurably (folder.getChildFile (freshName ("Notice", noticeSuffix)), text.getData(),
-                                                        text.getDataSize(), &why);
+                         && UserFiles::DurableFile::writeNew (folder.getChildFile (freshName ("Notice", noticeSuffix)), text.getData(),
+                                                                text.getDataSize(), why);
     if (! written && problem != nullptr)
         *problem = why;
     return written;

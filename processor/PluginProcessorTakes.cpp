@@ -8,7 +8,6 @@
 #include "processor/MusicianNotices.h"
 #include "processor/ProgramHostState.h"
 #include "miditools/takes/MidiSessionRecorder.h"
-#include "miditools/takes/TakeContent.h"
 #include "miditools/takes/TakesFolder.h"
 #include "miditools/takes/UnsavedTake.h"
 
@@ -80,9 +79,9 @@ std::unique_ptr<juce::XmlElement> PluginProjectAudioProcessor::takeForState (con
     {
         juce::String problem;
         auto file = sameTake ? wholeTakeFile : juce::File();
-        if (sameTake && ! MidiSessionRecorder::writeMidiFile (TakeContent::of (take), file))
-            problem = file.getFullPathName() + " could not be written";
-        else if (! sameTake)
+        if (sameTake)
+            TakesFolder::rewrite (file, take, problem);
+        else
             file = TakesFolder::write (getTakesFolder(), take, problem);
 
         const auto kept = juce::String (take.getNumEvents() - 2 - leftOut);

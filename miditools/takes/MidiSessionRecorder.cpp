@@ -128,6 +128,7 @@ juce::File MidiSessionRecorder::keepJournal()
     journal->sync();
     journal->close();
     journal.reset();
+    journalRecords = 0;
     journalUnsynced = false;
     return file;
 }
@@ -267,6 +268,7 @@ void MidiSessionRecorder::endJournalLocked()
         journal->remove();
     journal.reset();
     journalPending.reset();
+    journalRecords = 0;
     journalFailed = false;
     journalUnsynced = false;
 }
@@ -421,7 +423,7 @@ void MidiSessionRecorder::collectRing()
             sequence.addEvent (juce::MidiMessage (collectScratch.data(), (int) header.size,
                                                   juce::jmax (0.0, header.tick - rebasedTicks)));
             if (journalFolder != juce::File())
-                TakeJournal::writeRecord (journalPending, header.tick, collectScratch.data(), (int) header.size);
+                TakeJournal::writeRecord (journalPending, header.tick, collectScratch.data(), (int) header.size, journalRecords++);
         }
     }
 

@@ -278,6 +278,9 @@ private:
     juce::CriticalSection journalLock;
     std::unique_ptr<UserFiles::JournalFile> journal;
     juce::MemoryOutputStream journalPending;
+    /** Records written for the journal so far: each carries its number, so that a reader
+        of a damaged journal can count what it lost. */
+    juce::uint32 journalRecords = 0;
     bool journalFailed = false;
     bool journalUnsynced = false;           // journalLock
     juce::uint32 lastJournalSyncMs = 0;     // journalLock
