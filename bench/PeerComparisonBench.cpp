@@ -10,15 +10,23 @@
 //
 //   zw6_bench_peer [--seconds S] [--rounds N] [--warmup S] [--against BUNDLE]
 //                  [--startup-rounds N] [--startup-only 1]
+//                  [--blocks 1,16,64,512,4096] [--workloads probe,every,chords,idle]
+//                  [--instructions 0|1] [--instruction-seconds S]
+//
+// By default the chords changing every two seconds and all 147 keys held are played in
+// blocks of 1, 16, 64, 512 and 4,096 samples. When valgrind is installed, the same cells
+// are then counted in instructions in a child of this program under callgrind (one round
+// of --instruction-seconds, 0.5 s by default), and the run ends with one table of the
+// time ratios (median and spread) and the instruction ratios side by side.
 //
 // First the start in a new process is compared (bundle load, first and later instance,
 // their heap, each in fresh processes of this program; see StartupTiming.h), then the
 // rendering. The built LV2 bundle is linked into the run's temporary home (~/.lv2).
 //
 // Before the rounds each plug-in renders some seconds of silence (--warmup, 15 by
-// default), as an instance that has been open for a while: ours leaves a stage out once
-// running it changes nothing, and the spring reverb at level 0 takes about 11 s to
-// settle there.
+// default, in blocks of 512 whatever the block size measured), as an instance that has
+// been open for a while. Each is prepared for blocks of up to the larger of the measured
+// size and 512, as hosts announce a largest block and then send smaller ones.
 //
 // --against puts another build of our own VST3 bundle (a copy kept in a folder of its
 // own, named ZW6-II.vst3) in the peer's place: the same in-turn rounds then measure a
@@ -154,7 +162,7 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
     return ((double) blocks * blockSize / sampleRate) / juce::jmax (1.0e-9, cpu);
 }
 
-/** Renders the given time of silence without MIDI. */
+/** Renders the given time of silence without MIDI, in blocks of blockSize. */
 void warmUp (juce::AudioPluginInstance& plugin, int blockSize, double seconds)
 {
     const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
@@ -183,6 +191,121 @@ double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+/** The largest block a plug-in is prepared for, and the warm-up's block. */
+constexpr int warmUpBlock = 512;
+
+std::vector<int> parseBlocks (const juce::String& text)
+{
+    std::vector<int> blocks;
+    for (const auto& token : juce::StringArray::fromTokens (text, ",", {}))
+        if (const int b = token.trim().getIntValue(); b >= 1 && b <= 8192)
+            blocks.push_back (b);
+    return blocks;
+}
+
+std::vector<Keys> parseWorkloads (const juce::String& text)
+{
+    std::vector<Keys> keys;
+    for (const auto& token : juce::StringArray::fromTokens (text, ",", {}))
+    {
+        const auto t = token.trim();
+        if (t == "probe")       keys.push_back (Keys::probe);
+        else if (t == "every")  keys.push_back (Keys::everyKey);
+        else if (t == "chords") keys.push_back (Keys::chords);
+        else if (t == "idle")   keys.push_back (Keys::none);
+    }
+    return keys;
+}
+
+/** The short name of a workload in the labels of the instruction counts. */
+const char* workloadTag (Keys keys)
+{
+    switch (keys)
+    {
+        case Keys::probe:    return "probe";
+        case Keys::everyKey: return "every";
+        case Keys::chords:   return "chords";
+        case Keys::none:     return "idle";
+        case Keys::oneNote:  return "one";
+    }
+    return "";
+}
+
+/** One cell of the final table: a workload at a block size. */
+struct Cell
+{
+    Keys keys;
+    int block;
+    std::vector<double> ratios;   // ours (the first contender) over the peer, per round
+    double ourInstructions = 0, peerInstructions = 0;   // per second of audio
+};
+
+/** Runs this program under callgrind over the same cells, one round each, and reads the
+    instructions per second of audio of our first format and of the peer from the dumps;
+    false when valgrind is not there or the run failed. */
+bool countInstructions (std::vector<Cell>& cells, const juce::String& formats, const juce::String& blocks,
+                        const juce::String& workloads, double seconds, double warmup, const juce::String& ourName,
+                        const juce::String& peerName)
+{
+    if (juce::File ("/usr/bin/valgrind").existsAsFile() == false)
+    {
+        std::printf ("\nvalgrind is not installed: instruction counts skipped (apt-get install valgrind)\n");
+        return false;
+    }
+
+    const auto dumps = juce::File::createTempFile ("");
+    if (! dumps.createDirectory())
+        return false;
+    const juce::ScopeGuard removeDumps { [&dumps] { dumps.deleteRecursively(); } };
+
+    std::printf ("\nCounting instructions under callgrind (%.1f s per cell, one round; this takes some minutes)...\n", seconds);
+    std::fflush (stdout);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::ChildProcess child;
+    const juce::StringArray arguments { "/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                        "--callgrind-out-file=" + dumps.getChildFile ("run").getFullPathName(),
+                                        self, "--seconds", juce::String (seconds), "--rounds", "1",
+                                        "--warmup", juce::String (warmup), "--startup-rounds", "0", "--instructions", "0",
+                                        "--formats", formats, "--blocks", blocks, "--workloads", workloads };
+    if (! child.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+    child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (4 * 3600 * 1000) || child.getExitCode() != 0)
+    {
+        std::printf ("  the callgrind run failed\n");
+        return false;
+    }
+
+    // Each measured run is dumped on its own, labelled "<plug-in>: <workload tag>, block <n>".
+    int found = 0;
+    for (const auto& file : dumps.findChildFiles (juce::File::findFiles, false, "run*"))
+    {
+        juce::String label;
+        double total = -1;
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        {
+            if (line.startsWith ("desc: Trigger: Client Request: "))
+                label = line.fromFirstOccurrenceOf ("desc: Trigger: Client Request: ", false, false).trim();
+            else if (line.startsWith ("totals:"))
+                total = line.fromFirstOccurrenceOf ("totals:", false, false).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        }
+        if (label.isEmpty() || total < 0)
+            continue;
+        const auto who = label.upToFirstOccurrenceOf (": ", false, false);
+        const auto what = label.fromFirstOccurrenceOf (": ", false, false);
+        for (auto& cell : cells)
+        {
+            if (what != juce::String (workloadTag (cell.keys)) + ", block " + juce::String (cell.block))
+                continue;
+            if (who == ourName)
+                cell.ourInstructions = total / seconds, ++found;
+            else if (who == peerName)
+                cell.peerInstructions = total / seconds, ++found;
+        }
+    }
+    return found > 0;
 }
 } // namespace
 
@@ -215,6 +338,9 @@ int main (int argc, char** argv)
     int startupRounds = underCallgrind ? 0 : 7;
     bool startupOnly = false;
     juce::String formats ("both");
+    juce::String blockList ("1,16,64,512,4096"), workloadList ("probe,every");
+    bool countInstructionsToo = ! underCallgrind;
+    double instructionSeconds = 0.5;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -232,6 +358,14 @@ int main (int argc, char** argv)
             startupOnly = value.getIntValue() != 0;
         else if (option == "--formats")
             formats = value;
+        else if (option == "--blocks")
+            blockList = value;
+        else if (option == "--workloads")
+            workloadList = value;
+        else if (option == "--instructions")
+            countInstructionsToo = value.getIntValue() != 0;
+        else if (option == "--instruction-seconds")
+            instructionSeconds = juce::jlimit (0.1, 60.0, value.getDoubleValue());
     }
 
     std::vector<Contender> contenders;
@@ -267,6 +401,14 @@ int main (int argc, char** argv)
             return 0;
     }
 
+    const auto blockSizes = parseBlocks (blockList);
+    const auto workloads = parseWorkloads (workloadList);
+    if (blockSizes.empty() || workloads.empty())
+    {
+        std::printf ("no block sizes or workloads to run (--blocks %s --workloads %s)\n", blockList.toRawUTF8(), workloadList.toRawUTF8());
+        return 1;
+    }
+
     const int core = pinToCurrentCore();
     juce::StringArray names;
     for (const auto& c : contenders)
@@ -280,14 +422,16 @@ int main (int argc, char** argv)
     juce::LV2PluginFormat lv2;
     const auto count = contenders.size();
     const auto& peerName = contenders.back().name;
+    std::vector<Cell> cells;
 
-    for (int blockSize : { 64, 512 })
+    for (int blockSize : blockSizes)
     {
         // Loaded and prepared once for this block size; never prepared again.
+        const int largestBlock = juce::jmax (blockSize, warmUpBlock);
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
         for (const auto& c : contenders)
         {
-            plugins.push_back (c.isLv2 ? load (lv2, c.identifier, blockSize) : load (vst3, c.identifier, blockSize));
+            plugins.push_back (c.isLv2 ? load (lv2, c.identifier, largestBlock) : load (vst3, c.identifier, largestBlock));
             if (plugins.back() != nullptr)
                 continue;
             if (&c == &contenders.back() && against.isEmpty())
@@ -299,13 +443,13 @@ int main (int argc, char** argv)
             return 1;
         }
         for (auto& plugin : plugins)
-            plugin->prepareToPlay (sampleRate, blockSize);
+            plugin->prepareToPlay (sampleRate, largestBlock);
         for (auto& plugin : plugins)
-            warmUp (*plugin, blockSize, warmup);
+            warmUp (*plugin, largestBlock, warmup);
 
-        for (auto keys : { Keys::probe, Keys::chords, Keys::everyKey, Keys::none })
+        for (auto keys : workloads)
         {
-            const juce::String what = juce::String (keysName (keys)) + ", block " + juce::String (blockSize);
+            const juce::String tag = juce::String (workloadTag (keys)) + ", block " + juce::String (blockSize);
             std::vector<std::vector<double>> factors (count);
             for (int round = 0; round < rounds; ++round)
             {
@@ -313,34 +457,64 @@ int main (int argc, char** argv)
                 for (size_t turn = 0; turn < count; ++turn)
                 {
                     const auto who = (turn + (size_t) round) % count;
-                    factors[who].push_back (realTimeFactor (*plugins[who], keys, blockSize, seconds, contenders[who].name + ": " + what));
+                    factors[who].push_back (realTimeFactor (*plugins[who], keys, blockSize, seconds, contenders[who].name + ": " + tag));
                 }
             }
 
             // Each of ours against the peer, and our two formats against each other, round
             // by round.
-            auto ratioOf = [&] (size_t a, size_t b)
+            auto ratiosOf = [&] (size_t a, size_t b)
             {
                 std::vector<double> ratios;
                 for (int round = 0; round < rounds; ++round)
                     ratios.push_back (factors[a][(size_t) round] / factors[b][(size_t) round]);
+                return ratios;
+            };
+            auto ratioText = [&] (size_t a, size_t b)
+            {
+                const auto ratios = ratiosOf (a, b);
                 const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
                 return juce::String::formatted ("%.2f (rounds %.2f..%.2f)", median (ratios), *low, *high);
             };
 
-            std::printf ("  %-40s block %3d:", keysName (keys), blockSize);
+            std::printf ("  %-40s block %4d:", keysName (keys), blockSize);
             for (size_t who = 0; who < count; ++who)
                 std::printf ("  %s %7.1fx", contenders[who].name.toRawUTF8(), median (factors[who]));
             std::printf ("\n");
             for (size_t who = 0; who + 1 < count; ++who)
-                std::printf ("      %s / %s %s\n", contenders[who].name.toRawUTF8(), peerName.toRawUTF8(), ratioOf (who, count - 1).toRawUTF8());
+                std::printf ("      %s / %s %s\n", contenders[who].name.toRawUTF8(), peerName.toRawUTF8(), ratioText (who, count - 1).toRawUTF8());
             if (count == 3)
-                std::printf ("      %s / %s %s\n", contenders[0].name.toRawUTF8(), contenders[1].name.toRawUTF8(), ratioOf (0, 1).toRawUTF8());
+                std::printf ("      %s / %s %s\n", contenders[0].name.toRawUTF8(), contenders[1].name.toRawUTF8(), ratioText (0, 1).toRawUTF8());
             std::fflush (stdout);
+            cells.push_back ({ keys, blockSize, ratiosOf (0, count - 1) });
         }
 
         for (auto& plugin : plugins)
             plugin->releaseResources();
     }
+
+    if (underCallgrind)
+        return 0;
+
+    // The same cells in instructions, which do not move with the machine's load.
+    const bool counted = countInstructionsToo
+                      && countInstructions (cells, formats == "both" ? juce::String ("lv2") : formats, blockList, workloadList,
+                                            instructionSeconds, warmup, contenders.front().name, peerName);
+
+    std::printf ("\n%s against %s: real-time factor ratios (ours over the peer's, above 1 is faster), "
+                 "median [min-max] of %d rounds%s\n\n",
+                 contenders.front().name.toRawUTF8(), peerName.toRawUTF8(), rounds,
+                 counted ? ", and the ratio of the peer's instructions per second of audio to ours" : "");
+    std::printf ("| Workload | Block | Time ratio, median [min-max] | Instruction ratio |\n|---|---|---|---|\n");
+    for (const auto& cell : cells)
+    {
+        const auto [low, high] = std::minmax_element (cell.ratios.begin(), cell.ratios.end());
+        const auto instructions = cell.ourInstructions > 0 && cell.peerInstructions > 0
+                                    ? juce::String::formatted ("%.2f", cell.peerInstructions / cell.ourInstructions)
+                                    : juce::String ("-");
+        std::printf ("| %s | %d | %.2f [%.2f-%.2f] | %s |\n", keysName (cell.keys), cell.block, median (cell.ratios), *low, *high,
+                     instructions.toRawUTF8());
+    }
+    std::fflush (stdout);
     return 0;
 }

@@ -63,7 +63,8 @@ class Instrument
 public:
     /** warmUpSeconds of silence come before the keys, as in an instance that has been
         open for a while (the spring reverb at level 0 settles after about 11 s). */
-    Instrument (const Workload& w, int blockSize, double warmUpSeconds = 0.0)
+    Instrument (const Workload& w, int blockSize, double warmUpSeconds = 0.0,
+                const char* settingAfterWarmUp = nullptr, float settingValue = 0.0f)
         : buffer (2, blockSize)
     {
         processor.prepareToPlay (sampleRate, blockSize);
@@ -78,6 +79,8 @@ public:
         renderSeconds (0.3);
         if (warmUpSeconds > 0.0)
             renderSeconds (warmUpSeconds);
+        if (settingAfterWarmUp != nullptr)
+            set (settingAfterWarmUp, settingValue);
         pending = noteOns (w.keys);
         renderSeconds (0.5);   // attack and key travel done before timing
     }
@@ -301,14 +304,48 @@ juce::File referenceFile (const juce::File& folder, int index)
     return folder.getChildFile ("render-" + juce::String (index) + ".f32");
 }
 
-/** Renders every workload in 64-sample blocks: held, released (keys travelling back and
-    at rest), a quick release and press again, and held once more. */
+/** One reference case: a workload at a block size, after some silence. */
+struct ReferenceCase
+{
+    Workload workload;
+    int blockSize = 64;
+    double warmUpSeconds = 0.0;
+    /** A setting made after the warm-up, before the keys (nullptr: none). */
+    const char* settingAfterWarmUp = nullptr;
+    float settingValue = 0.0f;
+};
+
+/** Every workload in 64-sample blocks, then the chords, all keys and all effects in
+    blocks of 1, 16 and 4,096 samples (the paths of short and long blocks), then the
+    spring reverb raised after it has rested at level 0 for 15 s. New cases join at the
+    end, so that stored references stay comparable. */
+std::vector<ReferenceCase> referenceCases()
+{
+    std::vector<ReferenceCase> cases;
+    for (const auto& w : workloads())
+        cases.push_back ({ w, 64 });
+
+    const Workload chords { keysName (Keys::chords), Keys::chords, Effects::factory, false };
+    const Workload everyKey { keysName (Keys::everyKey), Keys::everyKey, Effects::factory, false };
+    const Workload allOn { keysName (Keys::chords), Keys::chords, Effects::allOn, false };
+    for (int blockSize : { 1, 16, 4096 })
+        for (const auto& w : { chords, everyKey, allOn })
+            cases.push_back ({ w, blockSize });
+
+    for (int blockSize : { 1, 64 })
+        cases.push_back ({ chords, blockSize, 15.0, "sld_SpringReverbLevel", 0.5f });
+    return cases;
+}
+
+/** Renders every reference case: held, released (keys travelling back and at rest), a
+    quick release and press again, and held once more. */
 std::vector<std::vector<float>> referenceRenders()
 {
     std::vector<std::vector<float>> renders;
-    for (const auto& w : workloads())
+    for (const auto& c : referenceCases())
     {
-        Instrument instrument (w, 64);
+        const auto& w = c.workload;
+        Instrument instrument (w, c.blockSize, c.warmUpSeconds, c.settingAfterWarmUp, c.settingValue);
         std::vector<float> samples;
         auto keep = [&samples] (const juce::AudioBuffer<float>& b)
         {
@@ -358,25 +395,36 @@ int writeReference (const juce::File& folder)
     return 0;
 }
 
+juce::String describe (const ReferenceCase& c)
+{
+    auto text = describe (c.workload);
+    if (c.blockSize != 64)
+        text << ", block " << c.blockSize;
+    if (c.settingAfterWarmUp != nullptr)
+        text << ", " << c.settingAfterWarmUp << " after " << juce::String (c.warmUpSeconds, 0) << " s";
+    return text;
+}
+
 int compareReference (const juce::File& folder)
 {
     const auto renders = referenceRenders();
-    const auto list = workloads();
-    int failures = 0;
+    const auto list = referenceCases();
+    int failures = 0, identicalCount = 0, compared = 0;
 
     for (size_t i = 0; i < renders.size(); ++i)
     {
-        if (list[i].legacyEngine)
+        if (list[i].workload.legacyEngine)
         {
             // Its randomness is seeded from the system on every construction, by design.
-            std::printf ("  %-56s not compared: the legacy engine never plays the same twice\n", describe (list[i]).toRawUTF8());
+            std::printf ("  %-72s not compared: the legacy engine never plays the same twice\n", describe (list[i]).toRawUTF8());
             continue;
         }
 
+        ++compared;
         juce::MemoryBlock stored;
         if (! referenceFile (folder, (int) i).loadFileAsData (stored) || stored.getSize() != renders[i].size() * sizeof (float))
         {
-            std::printf ("  %-56s no matching reference\n", describe (list[i]).toRawUTF8());
+            std::printf ("  %-72s no matching reference\n", describe (list[i]).toRawUTF8());
             ++failures;
             continue;
         }
@@ -390,11 +438,13 @@ int compareReference (const juce::File& folder)
         }
         const bool same = largest <= 1.0e-5f * std::max (1.0f, peak);
         failures += same ? 0 : 1;
+        identicalCount += identical ? 1 : 0;
         if (identical)
-            std::printf ("  %-56s identical to the bit\n", describe (list[i]).toRawUTF8());
+            std::printf ("  %-72s identical to the bit\n", describe (list[i]).toRawUTF8());
         else
-            std::printf ("  %-56s largest difference %.3g %s\n", describe (list[i]).toRawUTF8(), (double) largest, same ? "" : "  <-- differs");
+            std::printf ("  %-72s largest difference %.3g %s\n", describe (list[i]).toRawUTF8(), (double) largest, same ? "" : "  <-- differs");
     }
+    std::printf ("%d of %d renders identical to the bit.\n", identicalCount, compared);
     std::printf (failures == 0 ? "Output unchanged.\n" : "Output differs from the reference.\n");
     return failures == 0 ? 0 : 1;
 }

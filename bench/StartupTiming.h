@@ -8,12 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 #include <vector>
 
 /** How long a host waits for a plug-in to start in a new process: the bundle loaded
-    (the host's scan of it), the first instance created and prepared, then a second one,
-    as hosts create one instance to scan and another to play, with the heap each instance
-    takes. Each measurement runs in a fresh process of this program (`--startup-child`),
+    (the host's scan of it), the first instance created, prepared and run once, then a
+    second one, as hosts create one instance to scan and another to play, with the heap
+    and the resident memory each instance takes. Each measurement runs in a fresh process of this program (`--startup-child`),
     with the settings folder already in place, so that nothing loaded by an earlier
     measurement helps the next. The child also counts the child processes the plug-in
     starts (by the signals their ends send): a sandboxing host forbids them. */
@@ -26,7 +27,23 @@ namespace StartupTiming
         /** Heap in use after each instance was made and prepared, beyond what was in use
             before it, in megabytes (the first one's includes what the module keeps once). */
         double firstMegabytes = 0, laterMegabytes = 0;
+        /** Resident memory of the process grown by each instance, in megabytes: the code
+            and libraries the first one loads count here, and every page it touched. */
+        double firstResidentMegabytes = 0, laterResidentMegabytes = 0;
     };
+
+    /** Bytes of the process resident in memory. */
+    inline double residentBytes()
+    {
+        long pages = 0, resident = 0;
+        if (auto* f = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose (f);
+        }
+        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+    }
 
     /** Bytes of the C heap in use, the large blocks it maps on their own included. */
     inline double heapInUse()
@@ -67,27 +84,38 @@ namespace StartupTiming
             juce::String error;
             auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
             if (instance != nullptr)
+            {
                 instance->prepareToPlay (sampleRate, blockSize);
+                // The first block: what a plug-in leaves to its first run counts as well.
+                juce::AudioBuffer<float> buffer (juce::jmax (2, instance->getTotalNumOutputChannels(), instance->getTotalNumInputChannels()), blockSize);
+                buffer.clear();
+                juce::MidiBuffer midi;
+                instance->processBlock (buffer, midi);
+            }
             return instance;
         };
 
         auto heap = heapInUse();
+        auto resident = residentBytes();
         start = std::chrono::steady_clock::now();
         auto first = createAndPrepare();
         const double firstMs = millisecondsSince (start);
         const double firstBytes = heapInUse() - heap;
+        const double firstResident = residentBytes() - resident;
 
         heap = heapInUse();
+        resident = residentBytes();
         start = std::chrono::steady_clock::now();
         auto later = createAndPrepare();
         const double laterMs = millisecondsSince (start);
         const double laterBytes = heapInUse() - heap;
+        const double laterResident = residentBytes() - resident;
 
         if (first == nullptr || later == nullptr)
             return 1;
 
-        std::printf ("startup %.3f %.3f %.3f %d %.3f %.3f\n", loadMs, firstMs, laterMs, childEnds.load(),
-                     firstBytes / 1.0e6, laterBytes / 1.0e6);
+        std::printf ("startup %.3f %.3f %.3f %d %.3f %.3f %.3f %.3f\n", loadMs, firstMs, laterMs, childEnds.load(),
+                     firstBytes / 1.0e6, laterBytes / 1.0e6, firstResident / 1.0e6, laterResident / 1.0e6);
         std::fflush (stdout);
         return 0;
     }
@@ -106,10 +134,10 @@ namespace StartupTiming
             if (! line.startsWith ("startup "))
                 continue;
             const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("startup ", false, false), " ", {});
-            if (fields.size() < 6)
+            if (fields.size() < 8)
                 return false;
             result = { fields[0].getDoubleValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getIntValue(),
-                       fields[4].getDoubleValue(), fields[5].getDoubleValue() };
+                       fields[4].getDoubleValue(), fields[5].getDoubleValue(), fields[6].getDoubleValue(), fields[7].getDoubleValue() };
             return true;
         }
         return false;
@@ -142,7 +170,8 @@ namespace StartupTiming
         }
 
         std::vector<std::vector<double>> load ((size_t) count), first ((size_t) count), later ((size_t) count),
-                                         firstMemory ((size_t) count), laterMemory ((size_t) count), total ((size_t) count);
+                                         firstMemory ((size_t) count), laterMemory ((size_t) count), total ((size_t) count),
+                                         firstResident ((size_t) count), laterResident ((size_t) count);
         std::vector<int> children ((size_t) count, 0);
         for (int round = 0; round < rounds; ++round)
         {
@@ -158,26 +187,36 @@ namespace StartupTiming
                 total[who].push_back (f.loadMs + f.firstMs);
                 firstMemory[who].push_back (f.firstMegabytes);
                 laterMemory[who].push_back (f.laterMegabytes);
+                firstResident[who].push_back (f.firstResidentMegabytes);
+                laterResident[who].push_back (f.laterResidentMegabytes);
                 children[who] = std::max (children[who], f.childProcesses);
             }
         }
 
+        // Medians with the spread of the rounds.
         auto row = [&] (const char* what, const std::vector<std::vector<double>>& v, const char* unit)
         {
-            std::printf ("  %-38s", what);
+            std::printf ("  %-44s", what);
             const double peer = median (v.back());
             for (int who = 0; who < count; ++who)
-                std::printf ("  %s %8.1f %s", names[who].toRawUTF8(), median (v[(size_t) who]), unit);
+            {
+                const auto& w = v[(size_t) who];
+                const auto [low, high] = std::minmax_element (w.begin(), w.end());
+                std::printf ("  %s %7.1f [%.1f-%.1f] %s", names[who].toRawUTF8(), median (w),
+                             w.empty() ? 0.0 : *low, w.empty() ? 0.0 : *high, unit);
+            }
             for (int who = 0; who + 1 < count; ++who)
                 std::printf ("  ratio %.2f", peer > 0.0 ? median (v[(size_t) who]) / peer : 0.0);
             std::printf ("\n");
         };
         row ("bundle load (the host's scan)", load, "ms");
-        row ("first instance (create + prepare)", first, "ms");
-        row ("later instance (create + prepare)", later, "ms");
+        row ("first instance (create + prepare + run)", first, "ms");
+        row ("later instance (create + prepare + run)", later, "ms");
         row ("load + first instance", total, "ms");
         row ("heap of the first instance", firstMemory, "MB");
         row ("heap of a later instance", laterMemory, "MB");
+        row ("resident memory of the first instance", firstResident, "MB");
+        row ("resident memory of a later instance", laterResident, "MB");
         std::printf ("  child processes started:");
         for (int who = 0; who < count; ++who)
             std::printf ("  %s %d", names[who].toRawUTF8(), children[(size_t) who]);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: the memory of one instance and the real-time factors
 # of the fixed workloads, then the side-by-side run against the setBfree LV2 plug-in
-# (skipped with a note when the "setbfree" package is not installed), and the same
-# side-by-side run counted in instructions under callgrind, which unlike the times do
-# not depend on the core or the machine's load. The surface benchmark measures what the
+# (skipped with a note when the "setbfree" package is not installed), which also counts
+# the same cells in instructions under callgrind when valgrind is installed: unlike the
+# times, those do not depend on the core or the machine's load. The surface benchmark measures what the
 # instrument costs while it waits (zw6_bench_surface), and the resting benchmark what the
 # standalone program costs left open, beside setBfree's JACK program (zw6_bench_resting).
 #   bash bench/run.sh [--seconds S] [--rounds N]
@@ -54,31 +54,3 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   resting=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "${resting[@]}")
 fi
 "${resting[@]}" || echo "resting program benchmark failed"
-
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind is not installed: instruction counts skipped (apt-get install valgrind)"
-  exit 0
-fi
-
-seconds=2.5   # long enough for a chord change of the probe-like workload
-dumps=$(mktemp -d)
-trap 'rm -rf "$dumps"' EXIT
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$dumps/run" \
-  "$build_dir/bench/zw6_bench_peer" --seconds "$seconds" --rounds 1 >"$dumps/log" 2>&1 || {
-  echo "callgrind run failed:"; tail -20 "$dumps/log"; exit 1; }
-
-echo
-echo "Instructions per second of audio and per sample at 44100 Hz (callgrind, each plug-in's measured blocks only):"
-for f in "$dumps"/run.*; do
-  label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
-  total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$f")
-  [ -n "$label" ] && [ -n "$total" ] && printf '%s\t%s\n' "$label" "$total"
-done | awk -F'\t' -v s="$seconds" '
-  { split($1, part, ": "); who = part[1]; what = substr($1, length(who) + 3); n[who, what] = $2 / s; order[what] = 1 }
-  END {
-    split("ZW6-II LV2|ZW6-II VST3", ours, "|")
-    for (w in order)
-      for (o = 1; o <= 2; ++o)
-        if (((ours[o], w) in n) && (("setBfree", w) in n))
-          printf "  %-48s %-11s %7.0f M (%5.0f a sample)  setBfree %7.0f M (%5.0f a sample)  ratio %.2f\n", w, ours[o], n[ours[o], w] / 1e6, n[ours[o], w] / 44100, n["setBfree", w] / 1e6, n["setBfree", w] / 44100, n["setBfree", w] / n[ours[o], w]
-  }' | sort

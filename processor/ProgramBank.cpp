@@ -1,6 +1,7 @@
 #include "processor/ProgramBank.h"
 #include "core/ControlTable.h"
 #include "core/files/UserFiles.h"
+#include "processor/ParsedBankCache.h"
 #include "processor/ProgramXml.h"
 #include "resources/EmbeddedResources.h"
 
@@ -274,9 +275,22 @@ bool ProgramBank::load()
     loadedBank.reset();
 
     // The file is read once: the same bytes are parsed, compared with the backup and
-    // fingerprinted.
+    // fingerprinted. Bytes this process parsed before are not parsed again.
     juce::MemoryBlock bytes;
-    auto root = parseBankFileRecovering (bytes);
+    std::shared_ptr<const juce::XmlElement> root;
+    auto parsed = bankFile.existsAsFile() && UserFiles::read (bankFile, bytes, UserFiles::maxFileBytes) == UserFiles::Outcome::ok
+                    ? ParsedBankCache::find (fileStem, bytes) : nullptr;
+
+    if (parsed != nullptr)
+    {
+        root = parsed->root;
+        programs = parsed->programs;
+    }
+    else
+    {
+        bytes.reset();
+        root = parseBankFileRecovering (bytes);
+    }
 
     if (root == nullptr)
     {
@@ -295,9 +309,15 @@ bool ProgramBank::load()
         return false;
     }
 
-    for (auto* child : root->getChildIterator())
-        if (ProgramXml::hasTag (*child, ProgramXml::programTag))
-            programs.add (ProgramRecord::fromXml (*child));
+    if (parsed == nullptr)
+    {
+        for (auto* child : root->getChildIterator())
+            if (ProgramXml::hasTag (*child, ProgramXml::programTag))
+                programs.add (ProgramRecord::fromXml (*child));
+
+        if (! bytes.isEmpty())
+            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, root, programs }));
+    }
 
     // Strictly rising IDs: neither the renumbering of duplicates nor the sort below
     // changes anything.

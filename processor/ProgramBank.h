@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 /** The user's programs. The bank file in the settings folder is the source of truth:
     every change parses the file, edits the XML, writes the file back (through a
@@ -179,7 +180,7 @@ private:
     /** While the constructor loads, the parsed bank is kept for applyProgramAsLoaded, so
         that a new instance reads and parses its bank once. */
     bool keepLoadedBank = false;
-    std::unique_ptr<juce::XmlElement> loadedBank;
+    std::shared_ptr<const juce::XmlElement> loadedBank;
     std::function<juce::int64()> clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramBank)

@@ -1,6 +1,10 @@
 #include "processor/ProgramRecord.h"
 #include "processor/ProgramXml.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
 {
     ProgramRecord record;
@@ -12,6 +16,15 @@ ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
     record.favorite = program.getBoolAttribute ("Favorite");
     record.programChange = program.getIntAttribute ("ProgramChange");
 
+    // A later row of an ID replaces the earlier one and moves to the end: the rows kept
+    // are each ID's last, in the order of those last rows. Found in one pass with a map
+    // of IDs, as a bank holds a hundred programs of some hundred rows each.
+    std::vector<ControlInfo> rows;
+    std::unordered_map<std::string_view, std::size_t> lastRowOf;   // views of the rows' own IDs
+    auto idOf = [] (const ControlInfo& row) { return std::string_view (row.id.toRawUTF8(), row.id.getNumBytesAsUTF8()); };
+    rows.reserve ((std::size_t) program.getNumChildElements());
+    lastRowOf.reserve ((std::size_t) program.getNumChildElements());
+
     for (auto* child : program.getChildIterator())
     {
         if (! ProgramXml::hasTag (*child, ProgramXml::parameterTag))
@@ -22,12 +35,14 @@ ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
         row.defaultValue = (float) child->getDoubleAttribute ("Value");
         row.valueText = ProgramXml::writableText (child->getStringAttribute ("ValueString"));
 
-        for (int i = record.parameters.size(); --i >= 0;)
-            if (record.parameters.getReference (i).id == row.id)
-                record.parameters.remove (i);
-
-        record.parameters.add (row);
+        rows.push_back (std::move (row));
+        lastRowOf[idOf (rows.back())] = rows.size() - 1;
     }
+
+    record.parameters.ensureStorageAllocated ((int) lastRowOf.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (lastRowOf[idOf (rows[i])] == i)
+            record.parameters.add (std::move (rows[i]));
 
     return record;
 }

@@ -28,6 +28,9 @@ bool isIndex (int value, int count) noexcept
     return value >= 0 && value < count;
 }
 
+/** Blocks shorter than this go through the effects sample by sample. */
+constexpr int fewSamplesBelow = 4;
+
 /** Nearest whole number, halves to even. */
 int roundToInt (float value) noexcept
 {
@@ -277,24 +280,46 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     for (int i = 0; i < n; ++i)
         left[i] = right[i] = overdrive.process ((left[i] + right[i]) * 0.5f);
 
-    stereoDelay.processBlock (left, right, n);
+    // A block of a few samples goes through the stages' per-sample paths, which touch
+    // only what a sample needs: setting up a block (its state taken into locals and put
+    // back, its passes) costs more than those samples. Both give the same samples.
+    const bool fewSamples = n < fewSamplesBelow;
+    auto eachSample = [left, right, n] (auto& stage)
+    {
+        for (int i = 0; i < n; ++i)
+            stage.process (left[i], right[i]);
+    };
+
+    if (fewSamples)
+        eachSample (stereoDelay);
+    else
+        stereoDelay.processBlock (left, right, n);
     springReverb.processBlock (left, right, n);
     // A resting spring reverb only carries its last group on (see SpringReverb).
     activity.count (S::springReverb, ! springReverb.restedInLastBlock(), n);
 
     const bool rotaryRuns = rotaryOn;
     activity.count (S::rotarySpeaker, rotaryRuns, n);
-    if (rotaryRuns)
+    if (rotaryRuns && fewSamples)
+        eachSample (rotarySpeaker);
+    else if (rotaryRuns)
         rotarySpeaker.processBlock (left, right, n);
 
     const bool limiterRuns = limiterOn;
     activity.count (S::limiter, limiterRuns, n);
     if (limiterRuns)
-        for (int i = 0; i < n; ++i)
-            limiter.process (left[i], right[i]);
+        eachSample (limiter);
 
-    digitalReverb.processBlock (left, right, n);
-    equalizer.processBlock (left, right, n);
+    if (fewSamples)
+    {
+        eachSample (digitalReverb);
+        eachSample (equalizer);
+    }
+    else
+    {
+        digitalReverb.processBlock (left, right, n);
+        equalizer.processBlock (left, right, n);
+    }
     for (auto stage : { S::overdrive, S::stereoDelay, S::digitalReverb, S::equalizer })
         activity.count (stage, true, n);
     outputFader.processBlock (left, right, n);

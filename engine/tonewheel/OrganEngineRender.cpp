@@ -36,7 +36,7 @@ float OrganEngine::renderSample() noexcept
         humPosition = 0;
         randomHold = ((float) randomInt() / 32768.0f - 0.5f) * 0.9f;
     }
-    const float hum = tables.humTable[(std::size_t) humPosition];
+    const float hum = tables.humTable()[(std::size_t) humPosition];
 
     const float e = renderClickNoise();
 

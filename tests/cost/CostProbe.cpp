@@ -12,6 +12,12 @@
 //                                     the first one's write: only that save is counted
 //   zw6_cost_probe journal FILE...    reads each file as a take's journal; prints the
 //                                     events read
+//   zw6_cost_probe programs FILE...   reads the programs of each program bank file (its
+//                                     XML parsed beforehand); prints the rows kept
+//   zw6_cost_probe engine FILE...     makes one tonewheel engine per file (the file only
+//                                     names the reading) and tunes it as the processor
+//                                     does; every engine stays until the end, as the
+//                                     instances of a host do; prints the wheels played
 //   zw6_cost_probe play:N FILE...     plays each MIDI file for 32,768 samples in blocks
 //                                     of N, as the audio thread does; prints the
 //                                     samples played (-1 when nothing was handed over)
@@ -25,9 +31,12 @@
 
 #include "core/files/SettingsFile.h"
 #include "core/files/UserFiles.h"
+#include "engine/tonewheel/OrganEngine.h"
 #include "miditools/player/MidiFilePlayer.h"
 #include "miditools/midifile/MidiFileReader.h"
 #include "miditools/takes/TakeJournal.h"
+#include "processor/ProgramRecord.h"
+#include "processor/ProgramXml.h"
 #include "processor/SharedSettingsFile.h"
 
 #include <valgrind/callgrind.h>
@@ -36,6 +45,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <utility>
 
 namespace
@@ -102,6 +113,34 @@ long mergeSettings (const juce::File& file, const std::function<void()>& count)
     count();
     return saved ? (long) b.getAllProperties().size() : -1L;
 }
+long readPrograms (const juce::File& file, const std::function<void()>& count)
+{
+    const auto root = UserFiles::parseXml (file.loadFileAsString());
+    if (root == nullptr)
+        return -1;
+    long rows = 0;
+    count();
+    for (auto* child : root->getChildIterator())
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag))
+            rows += ProgramRecord::fromXml (*child).parameters.size();
+    count();
+    return rows;
+}
+
+long makeEngine (const juce::File&, const std::function<void()>& count)
+{
+    static std::vector<std::unique_ptr<OrganEngine>> engines;
+    count();
+    auto engine = OrganEngine::create (44100.0f);
+    engine->setTuning (440.0f);
+    count();
+    long wheels = 0;
+    for (int w = 1; w <= 91; ++w)
+        wheels += engine->getWheelLength (w) > 0 ? 1 : 0;
+    engines.push_back (std::move (engine));
+    return wheels;
+}
+
 /** The block length of `play:N`. */
 int playBlockLength = 0;
 
@@ -132,7 +171,8 @@ long playMidi (const juce::File& file, const std::function<void()>& count)
 int main (int argc, char** argv)
 {
     const std::pair<const char*, Reading> kinds[] = { { "settings", readSettings }, { "midi", readMidi }, { "xml", parseXml },
-                                                      { "merge", mergeSettings }, { "journal", readJournal } };
+                                                      { "merge", mergeSettings }, { "journal", readJournal },
+                                                      { "programs", readPrograms }, { "engine", makeEngine } };
     Reading reading = nullptr;
     for (const auto& [name, r] : kinds)
         if (argc >= 3 && std::strcmp (argv[1], name) == 0)
@@ -146,7 +186,7 @@ int main (int argc, char** argv)
 
     if (reading == nullptr)
     {
-        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|journal|play:N FILE...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|journal|programs|engine|play:N FILE...\n", argv[0]);
         return 2;
     }
 

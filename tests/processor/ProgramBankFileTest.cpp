@@ -1,6 +1,7 @@
 #include "processor/ProgramXml.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/processor/ProgramTestSupport.h"
+#include "support/CountedInstructions.h"
 #include "support/StrictXml.h"
 
 #include <iterator>
@@ -151,6 +152,43 @@ TEST_F (ProgramBankTest, AttributesAndRowsReadAsWritten)
     EXPECT_TRUE (text.contains ("Value=\"0.7800000309944153\" ValueString=\"78 %\""));
     EXPECT_TRUE (text.contains ("ProgramChange=\"0\""));
     EXPECT_FALSE (text.contains ("Other"));
+}
+
+TEST (ProgramRowsCost, ReadingAProgramGrowsWithItsRowsNotTheirSquare)
+{
+    // Every instance reads the whole bank as it starts: each row used to be looked for
+    // among all rows before it. A program of four times the rows (IDs of their own, one
+    // given twice) takes about four times the instructions per program read.
+    const auto folder = juce::File::createTempFile ("rows");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::ScopeGuard removeFolder { [folder] { folder.deleteRecursively(); } };
+
+    auto bank = [] (int rows)
+    {
+        juce::String text ("<ZW6II>\n");
+        for (int program = 0; program < 4; ++program)
+        {
+            text << "  <Program ID=\"" << program << "\" Name=\"P\">\n";
+            for (int r = 0; r < rows; ++r)
+                text << "    <Parameter ID=\"row_" << r << "\" Value=\"0.5\"/>\n";
+            text << "    <Parameter ID=\"row_0\" Value=\"0.25\"/>\n";
+            text << "  </Program>\n";
+        }
+        return text + "</ZW6II>\n";
+    };
+
+    std::vector<juce::File> files;
+    for (int rows : { 150, 600 })
+    {
+        files.push_back (folder.getChildFile (juce::String (rows) + ".programs"));
+        ASSERT_TRUE (files.back().replaceWithText (bank (rows)));
+    }
+
+    std::vector<CountedInstructions::Reading> readings;
+    ASSERT_TRUE (CountedInstructions::count ("programs", files, readings));
+    EXPECT_EQ (readings[0].read, 4 * 150);
+    EXPECT_EQ (readings[1].read, 4 * 600);
+    EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[0], readings[1], 1.4));
 }
 
 TEST_F (ProgramBankTest, RootWithoutProgramsLoadsEmptyButIsNotAValidBank)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 TEST (OrganEngineThreads, RetuneAndModelChangesWhileRendering)
@@ -98,7 +99,9 @@ TEST (OrganEngineThreads, ExchangeHandsOverOnlyWholeSets)
     WheelTableExchange exchange;
     {
         auto& first = exchange.beginBuild();
-        first.wheelTable[1].assign (4096, 0.0f);
+        auto tables = std::make_shared<WheelTableSet::Tables>();
+        tables->wheel[1].assign (4096, 0.0f);
+        first.tables = tables;
         first.wheelLength[1] = 4096;
         exchange.publishInitial();
     }
@@ -130,7 +133,9 @@ TEST (OrganEngineThreads, ExchangeHandsOverOnlyWholeSets)
     {
         auto& set = exchange.beginBuild();
         const int len = 1024 + (n % 7) * 512;
-        set.wheelTable[1].assign ((std::size_t) len, (float) n);
+        auto tables = std::make_shared<WheelTableSet::Tables>();
+        tables->wheel[1].assign ((std::size_t) len, (float) n);
+        set.tables = tables;
         set.wheelLength[1] = len;
         set.restart = WheelTableSet::Restart::none;
         exchange.publish();
