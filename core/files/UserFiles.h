@@ -147,6 +147,11 @@ namespace UserFiles
         folder is made for a link that leads where none is. */
     juce::String whyNotReplaceable (const juce::File& target);
 
+    /** Makes the folder a file goes into, and the folders above it, when they are not
+        there; true when the folder is there afterwards, whoever made it (instances that
+        start at once all make it, and all but one find it made). */
+    bool makeFolderOf (const juce::File& file);
+
     /** Replaces the target's content by these bytes; false (with the reason in `problem`,
         when given) when anything failed or whyNotReplaceable refuses the target, which is
         then unchanged. A target that is a symbolic link stays one: the file it points to
