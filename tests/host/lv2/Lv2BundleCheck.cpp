@@ -213,7 +213,7 @@ TEST (Lv2Bundle, EveryParameterAsTheVst3ShowsIt)
         lilv_nodes_free (points);
         for (int step = 0; step <= info.stepCount && info.stepCount > 0; ++step)
         {
-            const float value = minimum + (float) step;
+            const float value = minimum + (maximum - minimum) * (float) step / (float) info.stepCount;
             ASSERT_EQ (labels.count (value), 1u) << "no point at " << value;
             EXPECT_EQ (labels[value], vst3Text (*vst3.controller, info.id, (double) step / info.stepCount)) << value;
         }

@@ -362,3 +362,30 @@ TEST (Lv2State, ADamagedOrForeignPropertyRestoresNothingAndTheHostIsTold)
     }
     EXPECT_TRUE (plays (*instance));
 }
+
+TEST (Lv2State, TheRotarySpeedSwitchKeepsWhatItPlays)
+{
+    // The rotary speed switch plays three positions (slow below 0.25, fast above 0.75,
+    // stop between) but was announced as a continuous parameter: a host that set 0.3
+    // saved 0.3, and the organ gave back 0.5. Announced as the three steps it plays (the
+    // points 0, 0.5 and 1, as the VST3's steps: see Lv2Bundle), a value a host sets is
+    // the step it plays, saved and given back as that step.
+    struct Case { float set; float plays; };
+    const Case cases[] = { { 0.0f, 0.0f }, { 0.2f, 0.0f }, { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 0.74f, 0.5f }, { 0.8f, 1.0f }, { 1.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.set);
+        auto first = activeLv2();
+        ASSERT_NE (first, nullptr);
+        first->set ("sld_RotarySwitch", c.set);
+        first->run (64);
+        EXPECT_EQ (Lv2Organ::storedValues (*first).at ("sld_RotarySwitch"), c.plays) << "saved";
+
+        auto second = activeLv2();
+        ASSERT_NE (second, nullptr);
+        ASSERT_EQ (second->retrieve (first->store()), LV2_STATE_SUCCESS);
+        second->run (64);
+        EXPECT_EQ (Lv2Organ::storedValues (*second).at ("sld_RotarySwitch"), c.plays) << "given back";
+    }
+}
