@@ -38,6 +38,10 @@ set(zw6_patched_modules juce_events juce_gui_basics)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
 
+# The LV2 client again, after the patch above: a state the client refuses is told (the
+# organ's host log and editor, and the host's log feature, where the host offers one).
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-state-log.patch")
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

@@ -14,12 +14,26 @@ namespace ProgramHostState
         // whatever its project file holds.
         constexpr juce::uint32 magic = 0x21324356;
 
-        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        const auto refuse = [problem] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
+        {
+            if (problem != nullptr)
+                *problem = why;
             return {};
+        };
+
+        // Nothing given is no state to refuse; anything else that is not one is told.
+        if (data == nullptr || sizeInBytes <= 0)
+            return {};
+
+        if (sizeInBytes <= 8)
+            return refuse ("is " + juce::String (sizeInBytes) + " bytes long, too short for a state");
+
+        if (juce::ByteOrder::littleEndianInt (data) != magic)
+            return refuse ("does not begin as a state of this plug-in does");
 
         const auto declared = (juce::int64) (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (declared <= 0)
-            return {};
+            return refuse ("declares a text of " + juce::String (declared) + " bytes");
 
         const auto length = (size_t) juce::jmin ((juce::int64) sizeInBytes - 8, declared);
         const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
@@ -50,9 +64,6 @@ namespace ProgramHostState
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
                   const std::function<void (const juce::XmlElement&)>& readBeside, juce::String* problem)
     {
-        if (data == nullptr || sizeInBytes <= 8)
-            return false;
-
         auto document = parseStateBlock (data, sizeInBytes, problem);
 
         // What was kept beside the program is read from a state document of ours only: a
@@ -60,7 +71,18 @@ namespace ProgramHostState
         if (document != nullptr && readBeside && document->hasTagName (bank.getFileStem()))
             readBeside (*document);
 
-        if (document == nullptr || ! bank.applyStateElement (*document))
+        if (document == nullptr)
+            return false;
+
+        // A document of another program is told too: nothing of it could come back.
+        if (! ProgramXml::hasTag (*document, bank.getFileStem()))
+        {
+            if (problem != nullptr)
+                *problem = "is a document of another kind (" + document->getTagName().substring (0, 64) + ")";
+            return false;
+        }
+
+        if (! bank.applyStateElement (*document))
             return false;
 
         messages.sendActionMessage (ActionMessages::programChanged);

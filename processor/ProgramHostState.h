@@ -25,8 +25,10 @@ namespace ProgramHostState
     /** Restores the parameters from a state blob and posts "ProgramChanged" when the
         document named a program. A short, foreign or damaged blob changes nothing and
         gives false. `readBeside`, when given, sees every state document of ours that
-        parsed, so that what was kept beside the program comes back too. A text that the
-        XML reader refuses leaves its reason in `problem` (when given). */
+        parsed, so that what was kept beside the program comes back too. Every blob that
+        restores nothing (but an empty one) leaves its reason in `problem` (when given):
+        too short, another magic or length, a text the XML reader refuses, a document of
+        another kind. */
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
                   const std::function<void (const juce::XmlElement& document)>& readBeside = {},
                   juce::String* problem = nullptr);
