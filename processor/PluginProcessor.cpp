@@ -425,7 +425,7 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
         return;
     const juce::ScopedLock stateLock (hostStateLock);
 
-    juce::String problem;
+    juce::String problem, cut;
     ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
     {
         if (scriptProcessor != nullptr)
@@ -433,10 +433,12 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
                                                     ScriptSwitch::fromXml (document.getChildByName (ScriptSwitch::tagName)));
 
         restoreTake (document.getChildByName (UnsavedTake::tagName));
-    }, &problem);
+    }, &problem, &cut);
 
     if (problem.isNotEmpty())
         hostStateRefused (problem);
+    else if (cut.isNotEmpty())
+        addRecoveryReport ("The state the host gave back " + cut + ".");
 }
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

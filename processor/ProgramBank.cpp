@@ -1,4 +1,5 @@
 #include "processor/ProgramBank.h"
+#include "processor/StateTextBounds.h"
 #include "core/ControlTable.h"
 #include "core/files/UserFiles.h"
 #include "processor/ProgramXml.h"
@@ -76,7 +77,8 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile (juce::MemoryBlock*
         return {};
 
     const auto text = UserFiles::decode (bytes.getData(), bytes.getSize());
-    auto root = text.isEmpty() ? nullptr : UserFiles::parseXml (text);   // refused when nested too deeply
+    // Refused when nested too deeply; every text within its bound.
+    auto root = text.isEmpty() ? nullptr : StateTextBounds::parse (text, nullptr, bankCuts);
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return {};
@@ -276,6 +278,7 @@ bool ProgramBank::load()
     // The file is read once: the same bytes are parsed, compared with the backup and
     // fingerprinted.
     juce::MemoryBlock bytes;
+    bankCuts = {};
     auto root = parseBankFileRecovering (bytes);
 
     if (root == nullptr)
@@ -294,6 +297,11 @@ bool ProgramBank::load()
         knownFile = FileFingerprint::of (bankFile);
         return false;
     }
+
+    // Every text within its bound (cut as the file was read); the file gets the cut
+    // texts at its next save.
+    if (bankCuts.any())
+        report ("The program bank file " + bankFile.getFullPathName() + " " + bankCuts.describe() + ".");
 
     for (auto* child : root->getChildIterator())
         if (ProgramXml::hasTag (*child, ProgramXml::programTag))

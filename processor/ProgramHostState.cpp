@@ -1,5 +1,6 @@
 #include "processor/ProgramHostState.h"
 #include "processor/ProgramXml.h"
+#include "processor/StateTextBounds.h"
 #include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
 
@@ -7,7 +8,7 @@
 
 namespace ProgramHostState
 {
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem)
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem, juce::String* notice)
     {
         // The framework's binary wrapping of an XML text: a magic number, the text's
         // length, then the UTF-8 text. Checked before parsing, as a host hands over
@@ -47,7 +48,13 @@ namespace ProgramHostState
         juce::String decoded;
         UserFiles::decodeSettingsText (text, zero != nullptr ? (size_t) (zero - text) : length, decoded,
                                        UserFiles::MixedPieces::readBytesApart);
-        return UserFiles::parseXml (decoded, problem);
+        // Every text within its bound before anything of the organ sees it.
+        StateTextBounds::Cuts cuts;
+        auto document = StateTextBounds::parse (decoded, problem, cuts);
+        if (cuts.any() && notice != nullptr)
+            *notice = cuts.describe();
+
+        return document;
     }
 
     void save (ProgramBank& bank, juce::MemoryBlock& destination, std::vector<std::unique_ptr<juce::XmlElement>> beside)
@@ -62,9 +69,10 @@ namespace ProgramHostState
     }
 
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
-                  const std::function<void (const juce::XmlElement&)>& readBeside, juce::String* problem)
+                  const std::function<void (const juce::XmlElement&)>& readBeside, juce::String* problem,
+                  juce::String* notice)
     {
-        auto document = parseStateBlock (data, sizeInBytes, problem);
+        auto document = parseStateBlock (data, sizeInBytes, problem, notice);
 
         // What was kept beside the program is read from a state document of ours only: a
         // foreign one changes nothing.

@@ -121,6 +121,11 @@ namespace UserFiles
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem,
                                                 const std::function<void (std::unique_ptr<juce::XmlElement>)>& takeChild);
 
+    /** The same, every attribute value longer than `mostValueBytes` (UTF-8) cut to that
+        as it is read, never built whole; `valuesCut` counts them. */
+    std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, juce::String* problem,
+                                                       size_t mostValueBytes, int& valuesCut);
+
     /** The parsed file, or nullptr with the reason in `problem`: missing, not a regular
         file, too large, with a document type declaration, too deeply nested or not
         well-formed. */

@@ -468,3 +468,55 @@ TEST (Lv2State, EveryDamagedStateIsToldInTheHostsLog)
     EXPECT_NEAR (Lv2Organ::storedValues (instance).at ("sld_Volume"), 0.25f, 1.0e-6f);
     EXPECT_TRUE (instance.takeLogLines().empty());
 }
+
+TEST (Lv2State, TextsLongerThanTheOrganKeepsAreCutAndTold)
+{
+    // A state with a program name of 100 MB was read whole (22.6 s, 813 MB). Each text a
+    // state carries has a bound that the organ keeps as it reads: a name past it is cut,
+    // a script longer than a state may carry is left out whole, and the host's log (and
+    // the organ's) says what was cut. The organ restores the rest.
+    Lv2Direct::Setup setup;
+    setup.offerLog = true;
+    Lv2Direct::Instance instance (setup);
+    ASSERT_TRUE (instance.isValid());
+    instance.activate();
+    instance.run (64);
+    const auto fresh = Lv2Organ::storedDocument (instance);
+    ASSERT_NE (fresh, nullptr);
+    instance.takeLogLines();
+
+    juce::XmlElement document (*fresh);
+    auto* program = document.getChildByName ("Program");
+    program->setAttribute ("Name", juce::String::repeatedString ("N", 2 * 1000 * 1000));
+    program->setAttribute ("Description", juce::String::repeatedString ("d", 20000));
+    for (auto* row : program->getChildWithTagNameIterator ("Parameter"))
+        if (row->getStringAttribute ("ID") == "sld_Volume")
+            row->setAttribute ("Value", 0.25);
+    auto* scripts = document.createNewChildElement (UnsavedScripts::tagName);
+    const juce::String kept ("ZW6.fromCC(4).toCC(11); // kept");
+    for (const auto& text : { kept, juce::String::repeatedString ("/", (int) UnsavedScripts::maxTotalBytes + 100) })
+    {
+        auto* script = scripts->createNewChildElement ("Script");
+        script->setAttribute ("Title", "Typed");
+        script->setAttribute ("Text", text);
+    }
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (document, blob);
+
+    ASSERT_EQ (instance.retrieve (stateProperty (blob)), LV2_STATE_SUCCESS);
+    EXPECT_NEAR (Lv2Organ::storedValues (instance).at ("sld_Volume"), 0.25f, 1.0e-6f) << "the rest is restored";
+
+    const auto saved = Lv2Organ::storedDocument (instance);
+    ASSERT_NE (saved, nullptr);
+    juce::StringArray savedScripts;
+    if (auto* element = saved->getChildByName (UnsavedScripts::tagName))
+        for (auto* script : element->getChildWithTagNameIterator ("Script"))
+            savedScripts.add (script->getStringAttribute ("Text"));
+    EXPECT_EQ (savedScripts, juce::StringArray (kept));
+
+    const auto lines = instance.takeLogLines();
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_EQ (lines[0].text,
+               "ZW6-II: The state the host gave back held 2 texts longer than the organ keeps (the longest 2000000 characters, "
+               "Name of Program): they were cut to the length kept; held 1 script longer than a state carries: it was left out.\n");
+}
