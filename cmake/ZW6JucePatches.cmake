@@ -61,6 +61,16 @@ list(APPEND zw6_patched_modules juce_audio_devices)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
 
+# The LV2 client again, after the patch above: a state the client refuses is told (the
+# organ's host log and editor, and the host's log feature, where the host offers one).
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-state-log.patch")
+
+# And the description the client writes (manifest.ttl, dsp.ttl, ui.ttl): what Debian's
+# lv2_validate refuses in it (a preset property never declared, port properties on
+# parameters, a maintainer without a project, a feature given as extension data and the
+# other way round) is written as the LV2 vocabularies define it.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.patch")
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

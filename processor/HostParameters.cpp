@@ -5,8 +5,28 @@
 
 namespace
 {
+// The rotary speed switch runs from 0 to 1 like a continuous row, and a state, a program
+// and the MIDI map keep it so, but the organ plays it as three positions: slow below
+// 0.25, fast above 0.75, stop between. Announced as continuous, a value a host set (0.3)
+// was stored as set and came back as the position it played (0.5). It is a parameter of
+// three steps (0, 0.5, 1), and a value between them is the position it plays.
+bool isRotarySpeedSwitch (const ControlInfo& row)
+{
+    return row.id == "sld_RotarySwitch";
+}
+
+float rotarySwitchPosition (float x) noexcept
+{
+    return x < 0.25f ? 0.0f : x > 0.75f ? 1.0f : 0.5f;
+}
+
+const char* const rotarySwitchNames[] = { "Slow", "Stop", "Fast" };
+
 juce::NormalisableRange<float> rangeOf (const ControlInfo& row)
 {
+    if (isRotarySpeedSwitch (row))
+        return juce::NormalisableRange<float> (0.0f, 1.0f, 0.5f, 1.0f);
+
     return isDiscreteControl (row) ? juce::NormalisableRange<float> (row.minValue, row.maxValue, 1.0f, 1.0f)
                                    : juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f);
 }
@@ -21,7 +41,8 @@ HostParameter::HostParameter (const ControlInfo& row)
                                       .withAutomatable (true)),
       store (juce::ParameterID { row.id, 0 }, row.name, rangeOf (row), row.defaultValue),
       tableDefault (rangeOf (row).convertTo0to1 (row.defaultValue)),
-      discrete (isDiscreteControl (row))
+      discrete (isDiscreteControl (row) || isRotarySpeedSwitch (row)),
+      threePositions (isRotarySpeedSwitch (row))
 {
 }
 
@@ -33,7 +54,7 @@ float HostParameter::getValue() const
 void HostParameter::setValue (float newValue)
 {
     if (std::isfinite (newValue))
-        stored().setValue (newValue);
+        stored().setValue (threePositions ? rotarySwitchPosition (newValue) : newValue);
 }
 
 void HostParameter::setValueFromHost (float newValue) noexcept
@@ -68,11 +89,19 @@ int HostParameter::getNumSteps() const
 
 juce::String HostParameter::getText (float normalisedValue, int maximumStringLength) const
 {
+    if (threePositions)
+        return juce::String (rotarySwitchNames[(int) (2.0f * rotarySwitchPosition (normalisedValue))]).substring (0, maximumStringLength);
+
     return stored().getText (normalisedValue, maximumStringLength);
 }
 
 float HostParameter::getValueForText (const juce::String& text) const
 {
+    if (threePositions)
+        for (int i = 0; i < 3; ++i)
+            if (text.trim().equalsIgnoreCase (rotarySwitchNames[i]))
+                return 0.5f * (float) i;
+
     return stored().getValueForText (text);
 }
 

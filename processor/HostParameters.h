@@ -7,7 +7,8 @@
 #include <atomic>
 
 /** The host parameter of one control-table row: discrete rows run from their minimum to
-    their maximum in steps of 1, all others from 0 to 1 in steps of 0.001.
+    their maximum in steps of 1, the rotary speed switch from 0 to 1 in three steps
+    (slow, stop, fast: the positions it plays), all others from 0 to 1 in steps of 0.001.
 
     Its default is the row's default until the processor has put its first sound in
     place (the first program, applied at construction); from then on the default is the
@@ -81,6 +82,7 @@ private:
     juce::AudioParameterFloat store;
     const float tableDefault;
     const bool discrete;
+    const bool threePositions;   // the rotary speed switch: slow, stop, fast
     std::atomic<float> startValue { -1.0f };
     std::atomic<HostParameterRoad*> road { nullptr };
 

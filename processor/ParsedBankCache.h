@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ProgramRecord.h"
+#include "processor/StateTextBounds.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,6 +19,7 @@ namespace ParsedBankCache
         juce::MemoryBlock bytes;                     // the file as read
         std::shared_ptr<const juce::XmlElement> root;
         juce::Array<ProgramRecord> programs;         // in file order, as read
+        StateTextBounds::Cuts cuts;                  // the texts cut as it was read, told again by each bank
     };
 
     /** The kept bank when it was read from these bytes with this root tag. */

@@ -447,7 +447,7 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
         return;
     const juce::ScopedLock stateLock (hostStateLock);
 
-    juce::String problem;
+    juce::String problem, cut;
     ProgramHostState::restore (*programManager, *this, data, sizeInBytes, [this] (const juce::XmlElement& document)
     {
         if (scriptProcessor != nullptr)
@@ -455,10 +455,12 @@ void PluginProjectAudioProcessor::setStateInformation (const void* data, int siz
                                                     ScriptSwitch::fromXml (document.getChildByName (ScriptSwitch::tagName)));
 
         restoreTake (document.getChildByName (UnsavedTake::tagName));
-    }, &problem);
+    }, &problem, &cut);
 
     if (problem.isNotEmpty())
-        addRecoveryReport ("The state the host gave back could not be read (it " + problem + "): nothing of it was restored.");
+        hostStateRefused (problem);
+    else if (cut.isNotEmpty())
+        addRecoveryReport ("The state the host gave back " + cut + ".");
 }
 
 bool PluginProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -844,7 +846,31 @@ void PluginProjectAudioProcessor::addRecoveryReport (const juce::String& line)
         pendingRecoveryReports.add (line);
     }
 
+    if (hostLog)
+        hostLog (line);
+
     sendActionMessage (ActionMessages::recoveryReport);
+}
+
+void PluginProjectAudioProcessor::setHostLog (std::function<void (const juce::String& line)> log)
+{
+    hostLog = std::move (log);
+
+    // What the organ reported while it was made (a settings file kept aside, say) reaches
+    // the host's log too, unless the editor has shown it already.
+    juce::StringArray early;
+    {
+        const juce::ScopedLock sl (recoveryReportsLock);
+        early = pendingRecoveryReports;
+    }
+    if (hostLog)
+        for (const auto& line : early)
+            hostLog (line);
+}
+
+void PluginProjectAudioProcessor::hostStateRefused (const juce::String& why)
+{
+    addRecoveryReport ("The state the host gave back could not be read (it " + why + "): nothing of it was restored.");
 }
 
 void PluginProjectAudioProcessor::addRecoveryReports (const juce::String& lines)

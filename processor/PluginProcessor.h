@@ -12,6 +12,7 @@
 #include "processor/GlobalSettings.h"
 #include "processor/HostParameters.h"
 #include "processor/HostBlockInput.h"
+#include "processor/HostLogReports.h"
 #include "processor/KeyboardHandOver.h"
 #include "processor/LongBlockSplitter.h"
 #include "processor/MidiRouting.h"
@@ -51,7 +52,8 @@ class VoiceMonitor;
 */
 class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::ActionBroadcaster,
-                                    public juce::AudioProcessorParameter::Listener
+                                    public juce::AudioProcessorParameter::Listener,
+                                    public HostLogReports
 {
 public:
     PluginProjectAudioProcessor();
@@ -285,6 +287,12 @@ public:
     /** addRecoveryReport for each line of a text that is not empty. */
     void addRecoveryReports (const juce::String& lines);
 
+    /** HostLogReports: every recovery report goes to the host's log too, where the
+        format's wrapper gave one; a state the wrapper refused is reported as the organ's
+        own refusals are. */
+    void setHostLog (std::function<void (const juce::String& line)> log) override;
+    void hostStateRefused (const juce::String& why) override;
+
     /** The reports not yet shown, oldest first, and forgets them, with the notices of
         the settings folder that no editor or window has shown yet (MusicianNotices):
         the editor calls it when it opens and on "RecoveryReport". */
@@ -430,6 +438,8 @@ public:
 
     juce::CriticalSection recoveryReportsLock;
     juce::StringArray pendingRecoveryReports;
+    // Set once by the wrapper before any report can come from a host's call.
+    std::function<void (const juce::String& line)> hostLog;
 
     /** Received MIDI to the manuals, pedals, MIDI map and hand-overs; keeps the
         sustain pedal's state (audio or render thread). */

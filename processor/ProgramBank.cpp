@@ -1,4 +1,5 @@
 #include "processor/ProgramBank.h"
+#include "processor/StateTextBounds.h"
 #include "core/ControlTable.h"
 #include "core/files/UserFiles.h"
 #include "processor/ParsedBankCache.h"
@@ -77,7 +78,8 @@ std::unique_ptr<juce::XmlElement> ProgramBank::parseBankFile (juce::MemoryBlock*
         return {};
 
     const auto text = UserFiles::decode (bytes.getData(), bytes.getSize());
-    auto root = text.isEmpty() ? nullptr : UserFiles::parseXml (text);   // refused when nested too deeply
+    // Refused when nested too deeply; every text within its bound.
+    auto root = text.isEmpty() ? nullptr : StateTextBounds::parse (text, nullptr, bankCuts);
 
     if (root == nullptr || ! ProgramXml::hasTag (*root, fileStem))
         return {};
@@ -278,6 +280,7 @@ bool ProgramBank::load()
     // fingerprinted. Bytes this process parsed before are not parsed again.
     juce::MemoryBlock bytes;
     std::shared_ptr<const juce::XmlElement> root;
+    bankCuts = {};
     auto parsed = bankFile.existsAsFile() && UserFiles::read (bankFile, bytes, UserFiles::maxFileBytes) == UserFiles::Outcome::ok
                     ? ParsedBankCache::find (fileStem, bytes) : nullptr;
 
@@ -285,6 +288,7 @@ bool ProgramBank::load()
     {
         root = parsed->root;
         programs = parsed->programs;
+        bankCuts = parsed->cuts;
     }
     else
     {
@@ -309,6 +313,11 @@ bool ProgramBank::load()
         return false;
     }
 
+    // Every text within its bound (cut as the file was read); the file gets the cut
+    // texts at its next save.
+    if (bankCuts.any())
+        report ("The program bank file " + bankFile.getFullPathName() + " " + bankCuts.describe() + ".");
+
     if (parsed == nullptr)
     {
         for (auto* child : root->getChildIterator())
@@ -316,7 +325,7 @@ bool ProgramBank::load()
                 programs.add (ProgramRecord::fromXml (*child));
 
         if (! bytes.isEmpty())
-            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, root, programs }));
+            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, root, programs, bankCuts }));
     }
 
     // Strictly rising IDs: neither the renumbering of duplicates nor the sort below

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/StateTextBounds.h"
 #include "processor/FileFingerprint.h"
 #include "processor/ProgramRecord.h"
 
@@ -129,6 +130,8 @@ private:
     bool isStoredAsSaved (const juce::MemoryBlock& bankBytes) const;
     /** The bank file parsed; with bytesRead given, the bytes it was parsed from too. */
     std::unique_ptr<juce::XmlElement> parseBankFile (juce::MemoryBlock* bytesRead = nullptr) const;
+    // What the last reading of the bank file cut to the bounds of its texts (told by load).
+    mutable StateTextBounds::Cuts bankCuts;
     std::unique_ptr<juce::XmlElement> parseBankFileRecovering (juce::MemoryBlock& bytesRead);
     bool writeBankXml (const juce::XmlElement& root);
     bool writeProgramList();

@@ -2,6 +2,7 @@
 // document that holds the current parameter values.
 
 #include "processor/ProgramBank.h"
+#include "processor/StateTextBounds.h"
 #include "processor/ProgramXml.h"
 #include "core/files/UserFiles.h"
 
@@ -40,8 +41,15 @@ juce::String ProgramBank::exportProgramXml (int index)
 
 juce::String ProgramBank::importProgramXml (const juce::String& document)
 {
-    auto root = UserFiles::parseXml (document);
-    return root != nullptr ? importProgramElement (*root) : juce::String();
+    StateTextBounds::Cuts cuts;
+    auto root = StateTextBounds::parse (document, nullptr, cuts);
+    if (root == nullptr)
+        return {};
+
+    if (cuts.any())
+        report ("The program document " + cuts.describe() + ".");
+
+    return importProgramElement (*root);
 }
 
 juce::String ProgramBank::importProgramElement (const juce::XmlElement& root)

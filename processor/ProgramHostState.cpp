@@ -1,5 +1,6 @@
 #include "processor/ProgramHostState.h"
 #include "processor/ProgramXml.h"
+#include "processor/StateTextBounds.h"
 #include "core/files/SettingsTextDecoding.h"
 #include "core/files/UserFiles.h"
 
@@ -7,19 +8,33 @@
 
 namespace ProgramHostState
 {
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem)
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem, juce::String* notice)
     {
         // The framework's binary wrapping of an XML text: a magic number, the text's
         // length, then the UTF-8 text. Checked before parsing, as a host hands over
         // whatever its project file holds.
         constexpr juce::uint32 magic = 0x21324356;
 
-        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        const auto refuse = [problem] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
+        {
+            if (problem != nullptr)
+                *problem = why;
             return {};
+        };
+
+        // Nothing given is no state to refuse; anything else that is not one is told.
+        if (data == nullptr || sizeInBytes <= 0)
+            return {};
+
+        if (sizeInBytes <= 8)
+            return refuse ("is " + juce::String (sizeInBytes) + " bytes long, too short for a state");
+
+        if (juce::ByteOrder::littleEndianInt (data) != magic)
+            return refuse ("does not begin as a state of this plug-in does");
 
         const auto declared = (juce::int64) (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (declared <= 0)
-            return {};
+            return refuse ("declares a text of " + juce::String (declared) + " bytes");
 
         const auto length = (size_t) juce::jmin ((juce::int64) sizeInBytes - 8, declared);
         const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
@@ -33,7 +48,13 @@ namespace ProgramHostState
         juce::String decoded;
         UserFiles::decodeSettingsText (text, zero != nullptr ? (size_t) (zero - text) : length, decoded,
                                        UserFiles::MixedPieces::readBytesApart);
-        return UserFiles::parseXml (decoded, problem);
+        // Every text within its bound before anything of the organ sees it.
+        StateTextBounds::Cuts cuts;
+        auto document = StateTextBounds::parse (decoded, problem, cuts);
+        if (cuts.any() && notice != nullptr)
+            *notice = cuts.describe();
+
+        return document;
     }
 
     void save (ProgramBank& bank, juce::MemoryBlock& destination, std::vector<std::unique_ptr<juce::XmlElement>> beside)
@@ -48,19 +69,28 @@ namespace ProgramHostState
     }
 
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
-                  const std::function<void (const juce::XmlElement&)>& readBeside, juce::String* problem)
+                  const std::function<void (const juce::XmlElement&)>& readBeside, juce::String* problem,
+                  juce::String* notice)
     {
-        if (data == nullptr || sizeInBytes <= 8)
-            return false;
-
-        auto document = parseStateBlock (data, sizeInBytes, problem);
+        auto document = parseStateBlock (data, sizeInBytes, problem, notice);
 
         // What was kept beside the program is read from a state document of ours only: a
         // foreign one changes nothing.
         if (document != nullptr && readBeside && document->hasTagName (bank.getFileStem()))
             readBeside (*document);
 
-        if (document == nullptr || ! bank.applyStateElement (*document))
+        if (document == nullptr)
+            return false;
+
+        // A document of another program is told too: nothing of it could come back.
+        if (! ProgramXml::hasTag (*document, bank.getFileStem()))
+        {
+            if (problem != nullptr)
+                *problem = "is a document of another kind (" + document->getTagName().substring (0, 64) + ")";
+            return false;
+        }
+
+        if (! bank.applyStateElement (*document))
             return false;
 
         messages.sendActionMessage (ActionMessages::programChanged);

@@ -25,16 +25,20 @@ namespace ProgramHostState
     /** Restores the parameters from a state blob and posts "ProgramChanged" when the
         document named a program. A short, foreign or damaged blob changes nothing and
         gives false. `readBeside`, when given, sees every state document of ours that
-        parsed, so that what was kept beside the program comes back too. A text that the
-        XML reader refuses leaves its reason in `problem` (when given). */
+        parsed, so that what was kept beside the program comes back too. Every blob that
+        restores nothing (but an empty one) leaves its reason in `problem` (when given):
+        too short, another magic or length, a text the XML reader refuses, a document of
+        another kind. A text past its bound is cut (a script too
+        long left out) as it is read, and `notice` (when given) says what was cut. */
     bool restore (ProgramBank& bank, juce::ActionBroadcaster& messages, const void* data, int sizeInBytes,
                   const std::function<void (const juce::XmlElement& document)>& readBeside = {},
-                  juce::String* problem = nullptr);
+                  juce::String* problem = nullptr, juce::String* notice = nullptr);
 
     /** The document inside a state blob, parsed once; nullptr for a foreign blob, a
         damaged text or one the reader refuses (nested too deeply to parse safely, for
         example), with the reader's reason in `problem` (when given). */
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem = nullptr);
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* problem = nullptr,
+                                                       juce::String* notice = nullptr);
 
     /** One program for a VST3 host (it keeps the instrument's state itself); the bank's
         count for every other host. */

@@ -1,4 +1,5 @@
 #include "processor/SharedSettingsFile.h"
+#include "core/files/FolderLock.h"
 #include "core/files/SettingsKeys.h"
 #include "core/files/UserFiles.h"
 
@@ -180,6 +181,13 @@ bool SharedSettingsFile::saveShared()
 {
     const juce::ScopedLock sl (getLock());
 
+    // Other instances (in this process or another) take in, merge and write the same
+    // file: between this one's reading and its writing, a write of theirs would be
+    // written over and their values lost. They take turns on the folder's lock. Its
+    // folder is made first, so that there is something to lock.
+    UserFiles::makeFolderOf (getFile());
+    const UserFiles::FolderLock turn (getFile().getParentDirectory());
+
     if (! takeInOtherWrites())
         return false;
 
@@ -199,6 +207,7 @@ bool SharedSettingsFile::reloadShared()
     if (needsToBeSaved())
         saveShared();
 
+    const UserFiles::FolderLock turn (getFile().getParentDirectory());
     const bool ok = reload();
     forgetChangedKeys();
     knownFile = ok ? FileFingerprint::of (getFile()) : FileFingerprint();

@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-  lv2-dev lilv-utils liblilv-dev jalv ardour
+  lv2-dev lilv-utils liblilv-dev jalv ardour sordi
   libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
   setbfree valgrind
   jackd2

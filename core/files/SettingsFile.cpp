@@ -192,7 +192,9 @@ bool SettingsFile::save()
         return false;
     };
 
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    // Another instance may make the folder at the same moment: what counts is that it is
+    // there, not which of the two made it.
+    if (file == juce::File() || file.isDirectory() || ! makeFolderOf (file))
         return failed();
 
     const auto text = propertiesDocumentText (getAllProperties(), documentTag);

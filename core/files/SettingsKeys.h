@@ -15,7 +15,10 @@ namespace UserFiles
     reserved for the keys expected: no heap block per key to make and free again, and a
     key's text is compared only where its hash matches. They are compared
     as the property set compares them: exactly, or ignoring case when the set does (the
-    hash then taken over the characters as the comparison sees them). Each comparison is
+    hash then taken over the characters as the comparison sees them). The hash is keyed
+    with a number drawn anew in each process, so that no file can be written whose keys
+    all land in one place of the table (a reading that would grow with the square of the
+    keys, as a hash the same everywhere allowed). Each comparison is
     counted into the caller's counter, so that the work can be bounded by count rather
     than by a clock. */
 class SettingsKeyIndex

@@ -38,6 +38,28 @@ namespace UserFiles
         return {};
     }
 
+    bool makeFolderOf (const juce::File& file)
+    {
+        // The framework's call fails when another thread or process made one of the
+        // folders on the way between its look and its mkdir (instances that start at
+        // once in a new home all make ~/.config, then the folders in it). Each folder
+        // missing on the way is made from the top down, and one that another made in
+        // the meantime counts as made.
+        const auto folder = file.getParentDirectory();
+        if (folder.isDirectory())
+            return true;
+
+        juce::Array<juce::File> missing;
+        for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
+            missing.insert (0, f);
+
+        for (const auto& f : missing)
+            if (::mkdir (f.getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+                return false;
+
+        return folder.isDirectory();
+    }
+
     bool replaceWithData (const juce::File& requestedTarget, const void* data, size_t numBytes, juce::String* problem)
     {
         const auto fail = [problem] (const juce::String& why)
@@ -154,7 +176,7 @@ namespace UserFiles
 
     bool replaceFileText (const juce::File& file, const juce::String& text)
     {
-        if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
+        if (file == juce::File() || ! makeFolderOf (file))
             return false;
 
         const auto converted = withCrLf (text);

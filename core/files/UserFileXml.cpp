@@ -1,6 +1,8 @@
 #include "core/files/UserFiles.h"
 #include "core/files/XmlReader.h"
 
+#include <limits>
+
 namespace UserFiles
 {
     namespace
@@ -25,9 +27,13 @@ namespace UserFiles
         }
 
         std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem,
-                                                        const XmlReader::ChildSink& takeChild = {})
+                                                        const XmlReader::ChildSink& takeChild = {},
+                                                        size_t mostValueBytes = std::numeric_limits<size_t>::max(),
+                                                        int* valuesCut = nullptr)
         {
-            auto read = XmlReader::read (text, maxNesting, takeChild);
+            auto read = XmlReader::read (text, maxNesting, takeChild, mostValueBytes);
+            if (valuesCut != nullptr)
+                *valuesCut = read.valuesCut;
 
             auto refusal = refusalOf (read.scan);
             if (refusal.isEmpty() && read.tooManyNames)
@@ -65,6 +71,12 @@ namespace UserFiles
                                                 const std::function<void (std::unique_ptr<juce::XmlElement>)>& takeChild)
     {
         return parseChecked (text, problem, takeChild);
+    }
+
+    std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, juce::String* problem,
+                                                       size_t mostValueBytes, int& valuesCut)
+    {
+        return parseChecked (text, problem, {}, mostValueBytes, &valuesCut);
     }
 
     bool readXmlDocumentText (const juce::File& file, juce::String& text, juce::String* problem)

@@ -121,6 +121,11 @@ namespace UserFiles
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String* problem,
                                                 const std::function<void (std::unique_ptr<juce::XmlElement>)>& takeChild);
 
+    /** The same, every attribute value longer than `mostValueBytes` (UTF-8) cut to that
+        as it is read, never built whole; `valuesCut` counts them. */
+    std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, juce::String* problem,
+                                                       size_t mostValueBytes, int& valuesCut);
+
     /** The parsed file, or nullptr with the reason in `problem`: missing, not a regular
         file, too large, with a document type declaration, too deeply nested or not
         well-formed. */
@@ -146,6 +151,11 @@ namespace UserFiles
         A device, a FIFO or a folder there is left alone ("is not a regular file"), and no
         folder is made for a link that leads where none is. */
     juce::String whyNotReplaceable (const juce::File& target);
+
+    /** Makes the folder a file goes into, and the folders above it, when they are not
+        there; true when the folder is there afterwards, whoever made it (instances that
+        start at once all make it, and all but one find it made). */
+    bool makeFolderOf (const juce::File& file);
 
     /** Replaces the target's content by these bytes; false (with the reason in `problem`,
         when given) when anything failed or whyNotReplaceable refuses the target, which is

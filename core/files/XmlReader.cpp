@@ -2,6 +2,8 @@
 #include "core/files/AsciiBytes.h"
 #include "core/files/XmlAttributeList.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -89,8 +91,9 @@ private:
 class Walk
 {
 public:
-    Walk (const juce::String& documentText, bool buildTree, int maxNesting, const XmlReader::ChildSink& sink = {})
-        : text (documentText), building (buildTree), nestingLimit (maxNesting), takeChild (sink)
+    Walk (const juce::String& documentText, bool buildTree, int maxNesting, const XmlReader::ChildSink& sink = {},
+          size_t mostValueBytes = std::numeric_limits<size_t>::max())
+        : text (documentText), building (buildTree), nestingLimit (maxNesting), takeChild (sink), valueLimit (mostValueBytes)
     {
     }
 
@@ -106,6 +109,7 @@ public:
         XmlReader::Result result;
         result.scan = scan;
         result.tooManyNames = tooManyNames;
+        result.valuesCut = valuesCut;
 
         if (building && ! scan.documentType && ! stopped && ! errorOccurred)
             result.root = std::move (root);
@@ -760,6 +764,17 @@ private:
 
                 valueBytes.clear();
                 readQuotedString (&valueBytes);
+
+                // Past the bound the caller gave, the value keeps its beginning, cut
+                // where a character begins.
+                if (valueBytes.size() > valueLimit)
+                {
+                    auto end = valueLimit;
+                    while (end > 0 && (static_cast<unsigned char> (valueBytes[end]) & 0xc0) == 0x80)
+                        --end;
+                    valueBytes.resize (end);
+                    ++valuesCut;
+                }
                 attributes.push_back ({ *name, juce::String (juce::CharPointer_UTF8 (valueBytes.data()),
                                                              juce::CharPointer_UTF8 (valueBytes.data() + valueBytes.size())) });
             }
@@ -946,6 +961,8 @@ private:
     const bool building;
     const int nestingLimit;
     const XmlReader::ChildSink takeChild;
+    const size_t valueLimit;
+    int valuesCut = 0;
 
     Source documentSource;
     Source* source = &documentSource;
@@ -1036,9 +1053,9 @@ UserFiles::XmlScan scan (const juce::String& text)
     return Walk (readable, false, 0).run().scan;
 }
 
-Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild)
+Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild, size_t mostValueBytes)
 {
     const auto readable = asReadableText (text);
-    return Walk (readable, true, maxNesting, takeChild).run();
+    return Walk (readable, true, maxNesting, takeChild, mostValueBytes).run();
 }
 } // namespace XmlReader

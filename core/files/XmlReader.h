@@ -3,6 +3,7 @@
 #include "core/files/UserFiles.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 /** Reads an XML text the way the framework's parser (juce::XmlDocument of JUCE 7.0.5, the
@@ -34,6 +35,8 @@ namespace XmlReader
         UserFiles::XmlScan scan;
         /** More different element and attribute names than maxNames. */
         bool tooManyNames = false;
+        /** Attribute values cut to the bound read() was given. */
+        int valuesCut = 0;
     };
 
     /** The framework interns every element and attribute name in one process-wide sorted
@@ -52,6 +55,11 @@ namespace XmlReader
         With `takeChild` given, the root's children go there instead of into the root, so
         that a document of many children is never held whole (the root comes back
         without them). They are handed over while the walk goes on: a document refused
-        later has handed over the children before the reason. */
-    Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild = {});
+        later has handed over the children before the reason.
+
+        An attribute's value longer than `mostValueBytes` (in UTF-8) keeps its beginning
+        (cut where a character begins) and is counted in Result::valuesCut: a document
+        with a value of a hundred megabytes never builds it whole. */
+    Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild = {},
+                 size_t mostValueBytes = std::numeric_limits<size_t>::max());
 }

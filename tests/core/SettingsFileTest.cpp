@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -321,6 +322,62 @@ TEST (SettingsFile, ReadingWorkGrowsInProportionToTheKeys)
         EXPECT_EQ (readings[2 * i + 1].read, 4 * n) << cases[i].what;
         EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[2 * i], readings[2 * i + 1], mostGrowthPerKey)) << cases[i].what;
     }
+
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFile, KeysWrittenToCollideReadAsFastAsAnyKeys)
+{
+    // The key index hashed with a function the same in every process and placed a key by
+    // the hash's low bits: keys chosen so that those bits agree all fell into one run of
+    // the table, and each key read walked the run of those before it (20,000 such keys
+    // took 1,883 M instructions, 82.6 M for as many other keys). Keyed anew in each
+    // process, the index places such keys as any others. Counted by callgrind in a
+    // program of its own: a file of keys that collide under the hash the index used,
+    // beside a file of as many keys of the same length that do not.
+    constexpr int n = 8000;
+    constexpr size_t lowBits = (size_t) 1 << 15;   // every table the index makes for n keys
+    constexpr size_t runLength = 16;
+    constexpr double mostRatio = 1.5;
+
+    const auto keyFor = [] (std::uint64_t number) { return "Key" + std::to_string (number); };
+    std::vector<std::string> crafted, plain;
+    for (std::uint64_t number = 0; (int) crafted.size() < n; ++number)
+    {
+        auto key = keyFor (number);
+        if ((std::hash<std::string_view>() (key) & (lowBits - 1)) < runLength)
+            crafted.push_back (std::move (key));
+    }
+    // As many keys, of the same lengths, in the order the counter gives them.
+    for (const auto& key : crafted)
+    {
+        auto other = key;
+        other[0] = 'k';
+        plain.push_back (std::move (other));
+    }
+
+    const auto folder = freshFolder();
+    std::vector<juce::File> files;
+    for (const auto* keys : { &plain, &crafted })
+    {
+        juce::MemoryOutputStream values;
+        for (size_t i = 0; i < keys->size(); ++i)
+            values << "<VALUE name=\"" << juce::String ((*keys)[i]) << "\" val=\"" << (int) i << "\"/>\n";
+        files.push_back (folder.getChildFile (juce::String (files.size()) + ".settings"));
+        ASSERT_TRUE (writeBytes (files.back(), propertiesDocument (values.toString().toStdString())));
+    }
+
+    std::vector<CountedInstructions::Reading> readings;
+    ASSERT_TRUE (CountedInstructions::count ("settings", files, readings));
+    ASSERT_EQ (readings.size(), 2u);
+    EXPECT_EQ (readings[0].read, n);
+    EXPECT_EQ (readings[1].read, n);
+    EXPECT_LE ((double) readings[1].instructions, mostRatio * (double) readings[0].instructions)
+        << "keys that collide: " << readings[1].instructions << " instructions, other keys: " << readings[0].instructions;
+
+    // Each key is there with its value.
+    UserFiles::SettingsFile settings (files[1], -1);
+    EXPECT_EQ (settings.getValue (juce::String (crafted.back())), juce::String (n - 1));
 
     folder.deleteRecursively();
 }

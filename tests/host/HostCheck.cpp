@@ -129,9 +129,13 @@ TEST (Vst3Bundle, ParametersAsTheTableSaysPlusBypass)
             << row.id;
 
         // The VST3 client reports the steps of discrete parameters only; continuous
-        // ones reach the host as plain continuous values.
-        EXPECT_EQ (param->isDiscrete(), discrete) << row.id;
-        if (discrete)
+        // ones reach the host as plain continuous values. The rotary speed switch runs
+        // from 0 to 1 in the three steps it plays (slow, stop, fast).
+        const bool rotarySwitch = row.id == "sld_RotarySwitch";
+        EXPECT_EQ (param->isDiscrete(), discrete || rotarySwitch) << row.id;
+        if (rotarySwitch)
+            EXPECT_EQ (param->getNumSteps(), 3) << row.id;
+        else if (discrete)
             EXPECT_EQ (param->getNumSteps(), (int) (row.maxValue - row.minValue) + 1) << row.id;
         else
             EXPECT_EQ (param->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps()) << row.id;

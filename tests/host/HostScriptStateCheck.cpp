@@ -3,11 +3,14 @@
 // back from the project.
 
 #include "host/BundleInstance.h"
+#include "host/Vst3Direct.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -165,4 +168,64 @@ TEST (Vst3ScriptState, EachTextOfAProjectKeepsItsCharactersWhateverBytesTheOther
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (scriptTextsIn (*saved).joinIntoString ("\n").toStdString(), std::string (c.readBack));
     }
+}
+
+TEST (Vst3ScriptState, ASaveWhileAProjectIsOpenedOnAnotherThreadHoldsItsScripts)
+{
+    // A host that saves on one thread while it opens a project on another (an autosave
+    // beside a load): the plug-in's message thread reopens the scripts of each restore in
+    // the editor when it comes to it, and a save meanwhile must hold them either way,
+    // queued or open. Every project opened holds the same typed script, so every save
+    // after the first restore must hold it too. The component is called directly, as a
+    // host calls it, from two threads of the host's.
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+
+    const auto fresh = juce::AudioProcessor::getXmlFromBinary (instance.state().getData(), (int) instance.state().getSize());
+    ASSERT_NE (fresh, nullptr);
+    const juce::String typed ("ZW6.fromCC(4).toCC(11); // typed, never saved");
+    juce::MemoryBlock project;
+    juce::AudioProcessor::copyXmlToBinary (*withTypedScript (*fresh, typed), project);
+
+    const auto restore = [&instance, &project]
+    {
+        Vst3Direct::MemoryStream stream;
+        stream.data = project;
+        instance.component->setState (&stream);
+    };
+    const auto savedScripts = [&instance]
+    {
+        const auto state = instance.state();
+        const auto document = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return document != nullptr ? scriptTextsIn (*document) : juce::StringArray ("(no document)");
+    };
+
+    restore();
+    ASSERT_EQ (savedScripts(), juce::StringArray (typed));
+
+    constexpr int restores = 3000;
+    std::atomic<bool> restoring { true };
+    std::thread opener ([&]
+    {
+        for (int i = 0; i < restores; ++i)
+            restore();
+        restoring = false;
+    });
+
+    int saves = 0, without = 0;
+    juce::StringArray firstWrong;
+    while (restoring.load())
+    {
+        const auto scripts = savedScripts();
+        ++saves;
+        if (scripts != juce::StringArray (typed))
+        {
+            if (without++ == 0)
+                firstWrong = scripts;
+        }
+    }
+    opener.join();
+
+    EXPECT_EQ (without, 0) << "of " << saves << " saves; the first held: [" << firstWrong.joinIntoString ("|") << "]";
+    EXPECT_EQ (savedScripts(), juce::StringArray (typed));
 }

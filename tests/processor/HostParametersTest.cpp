@@ -147,6 +147,19 @@ TEST (ProcessorParameters, OnePerRowInTableOrder)
             EXPECT_EQ (range.interval, 1.0f) << row.id;
             EXPECT_EQ (param->getNumSteps(), (int) (row.maxValue - row.minValue) + 1) << row.id;
         }
+        else if (row.id == "sld_RotarySwitch")
+        {
+            // The three positions it plays: slow, stop, fast.
+            EXPECT_TRUE (param->isDiscrete());
+            EXPECT_EQ (range.start, 0.0f);
+            EXPECT_EQ (range.end, 1.0f);
+            EXPECT_EQ (range.interval, 0.5f);
+            EXPECT_EQ (param->getNumSteps(), 3);
+            EXPECT_EQ (param->getText (0.0f, 100), juce::String ("Slow"));
+            EXPECT_EQ (param->getText (0.3f, 100), juce::String ("Stop"));
+            EXPECT_EQ (param->getText (1.0f, 100), juce::String ("Fast"));
+            EXPECT_EQ (param->getValueForText ("Stop"), 0.5f);
+        }
         else
         {
             EXPECT_FALSE (param->isDiscrete()) << row.id;

@@ -1,4 +1,5 @@
 #include "processor/ProgramXml.h"
+#include "processor/StateTextBounds.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/processor/ProgramTestSupport.h"
 #include "support/CountedInstructions.h"
@@ -523,4 +524,35 @@ TEST_F (ProgramBankTest, ReplacingAnUnreadableBankKeepsItAside)
     EXPECT_EQ (b.getNumPrograms(), 100);
     EXPECT_EQ (filesMovedAside().size(), 2);
     source.deleteFile();
+}
+
+TEST_F (ProgramBankTest, TextsLongerThanTheOrganKeepsAreCutAndTold)
+{
+    // A bank file or a program document with a name of a million characters was read and
+    // kept whole (and a host state the same: see the host checks). Each text is cut to its
+    // bound as it is read, and the cut is told, on each road.
+    const auto longName = juce::String::repeatedString ("N", 1000000);
+    const auto longDescription = juce::String::repeatedString ("d", 50000);
+    auto text = bankText ({ { 0, longName, { "sld_Volume=0.25" } }, { 1, "Short", {} } });
+    // Both programs get the long description.
+    text = text.replace ("Description=\"\"", "Description=\"" + longDescription + "\"", false);
+
+    auto& b = makeBankFrom (text);
+    ASSERT_EQ (b.getNumPrograms(), 2);
+    EXPECT_EQ (b.getPrograms()[0].name, longName.substring (0, StateTextBounds::mostNameCharacters));
+    EXPECT_EQ (b.getPrograms()[0].description.length(), StateTextBounds::mostTextCharacters);
+    EXPECT_EQ (b.getPrograms()[1].name, juce::String ("Short"));
+    const auto reports = b.getFileReports().joinIntoString ("\n");
+    EXPECT_EQ (b.getPrograms()[1].description.length(), StateTextBounds::mostTextCharacters);
+    EXPECT_TRUE (reports.contains ("held 3 texts longer than the organ keeps (the longest 1000000 characters, Name of Program)")) << reports;
+
+    // A program document, imported.
+    juce::XmlElement document ("ZW6II");
+    auto* program = document.createNewChildElement ("Program");
+    program->setAttribute ("Name", longName);
+    program->createNewChildElement ("Parameter")->setAttribute ("ID", "sld_Volume");
+    const auto imported = b.importProgramXml (document.toString());
+    EXPECT_EQ (imported, longName.substring (0, StateTextBounds::mostNameCharacters));
+    EXPECT_TRUE (b.getFileReports().joinIntoString ("\n").contains ("The program document held 1 text longer than the organ keeps"))
+        << b.getFileReports().joinIntoString ("\n");
 }

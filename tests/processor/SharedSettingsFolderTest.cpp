@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -243,4 +246,72 @@ TEST (SharedSettingsFolder, TakingInAnotherInstancesWriteGrowsInProportionToTheK
     EXPECT_EQ (readings[0].read, n + 2);
     EXPECT_EQ (readings[1].read, 4 * n + 2);
     EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[0], readings[1], mostGrowthPerKey));
+}
+
+TEST (SharedSettingsFolder, InstancesSavingAtOnceOnSeveralThreadsFailNoneAndLoseNoValue)
+{
+    // Several instances in one process (tracks a host makes at once on several threads)
+    // each take in the shared file, merge their own values and write it. Each wrote under
+    // its own lock only: a write of another's between one's reading and its writing was
+    // written over (its value lost), and instances that made the settings folder at the
+    // same moment failed their save ("could not be written"). Each saves several times,
+    // a new value each time, starting together into a folder not made yet.
+    constexpr int threads = 8;
+    constexpr int rounds = 12;
+
+    CleanSettingsFolder clean;
+    const auto file = CleanSettingsFolder::globals();
+    ASSERT_FALSE (CleanSettingsFolder::folder().exists());
+
+    std::atomic<int> ready { 0 };
+    std::atomic<int> failedSaves { 0 };
+    juce::CriticalSection reportsLock;
+    juce::StringArray reports;
+    std::vector<std::thread> workers;
+
+    for (int t = 0; t < threads; ++t)
+    {
+        workers.emplace_back ([&, t]
+        {
+            juce::PropertiesFile::Options options;
+            options.millisecondsBeforeSaving = -1;
+            SharedSettingsFile instance (file, options);
+            instance.onFileReport = [&] (const juce::String& line)
+            {
+                const juce::ScopedLock sl (reportsLock);
+                reports.add (line);
+            };
+
+            // All start their first save together.
+            ++ready;
+            while (ready.load() < threads)
+                std::this_thread::yield();
+
+            for (int round = 0; round < rounds; ++round)
+            {
+                instance.setSharedValue ("Instance" + juce::String (t), juce::String (round));
+                instance.setSharedValue ("Round" + juce::String (round) + "Instance" + juce::String (t), "kept");
+                if (! instance.saveShared())
+                    ++failedSaves;
+            }
+        });
+    }
+
+    for (auto& w : workers)
+        w.join();
+
+    EXPECT_EQ (failedSaves.load(), 0);
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    SharedSettingsFile reader (file, options);
+    int lost = 0;
+    for (int t = 0; t < threads; ++t)
+    {
+        lost += reader.getValue ("Instance" + juce::String (t)) != juce::String (rounds - 1) ? 1 : 0;
+        for (int round = 0; round < rounds; ++round)
+            lost += reader.getValue ("Round" + juce::String (round) + "Instance" + juce::String (t)) != "kept" ? 1 : 0;
+    }
+    EXPECT_EQ (lost, 0) << "of " << threads * (rounds + 1) << " values";
 }

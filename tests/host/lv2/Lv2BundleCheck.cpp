@@ -87,6 +87,40 @@ TEST (Lv2Bundle, TheLv2ToolsListAndDescribeItFromItsFolder)
         EXPECT_TRUE (info.contains (juce::String ("Symbol:      ") + symbol + "\n")) << symbol;
 }
 
+TEST (Lv2Bundle, TheDescriptionPassesTheLv2Validator)
+{
+    // Debian's lv2_validate (lv2-dev, with sord_validate of sordi) checks the bundle's
+    // Turtle against the LV2 vocabularies installed: it found 234 errors (a preset
+    // property never declared and without a label, port properties on parameters, a
+    // maintainer and a release without a project, a feature given as extension data and
+    // the other way round). Hosts load such a description; validators and stricter hosts
+    // need not. On its own, the validator finds nothing in the vocabularies: every error
+    // it finds is one of the description's.
+    const juce::File folder (ZW6_LV2_BUNDLE);
+    std::string command = "lv2_validate";
+    for (const char* name : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+    {
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        command += " '" + file.getFullPathName().toStdString() + "'";
+    }
+
+    int status = -1;
+    const auto report = ProgramRunner::run ({ "sh", "-c", command + " 2>&1" }, {}, &status);
+    ASSERT_TRUE (report.contains ("Found ")) << "the validator did not run (lv2-dev and sordi installed?):\n" << report;
+
+    // Each error with the statement it is about, for the report of a failure.
+    juce::StringArray errors;
+    const auto lines = juce::StringArray::fromLines (report);
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith ("error:"))
+            errors.add (lines[i] + " " + lines.joinIntoString (" ", i + 1, 4).trim());
+
+    EXPECT_TRUE (report.contains ("Found 0 errors")) << report.trim().fromLastOccurrenceOf ("\n", false, false)
+                                                     << "\n" << errors.joinIntoString ("\n").substring (0, 4000);
+    EXPECT_EQ (status, 0);
+}
+
 TEST (Lv2Bundle, PortsEditorAndPresetsAsAHostSeesThem)
 {
     auto& world = Lv2Direct::World::get();
@@ -213,7 +247,7 @@ TEST (Lv2Bundle, EveryParameterAsTheVst3ShowsIt)
         lilv_nodes_free (points);
         for (int step = 0; step <= info.stepCount && info.stepCount > 0; ++step)
         {
-            const float value = minimum + (float) step;
+            const float value = minimum + (maximum - minimum) * (float) step / (float) info.stepCount;
             ASSERT_EQ (labels.count (value), 1u) << "no point at " << value;
             EXPECT_EQ (labels[value], vst3Text (*vst3.controller, info.id, (double) step / info.stepCount)) << value;
         }

@@ -13,6 +13,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
@@ -21,12 +22,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lv2Direct
@@ -52,6 +57,8 @@ public:
 
     LV2_URID map (const char* uri)
     {
+        // Instances made at once on several threads map their URIs at once.
+        const std::lock_guard<std::mutex> guard (lock);
         const auto found = ids.find (uri);
         if (found != ids.end())
             return found->second;
@@ -61,6 +68,7 @@ public:
 
     const char* unmap (LV2_URID id) const
     {
+        const std::lock_guard<std::mutex> guard (lock);
         return id >= 1 && id <= uris.size() ? uris[id - 1]->c_str() : nullptr;
     }
 
@@ -69,6 +77,7 @@ public:
 
 private:
     UridMap() = default;
+    mutable std::mutex lock;
     std::map<std::string, LV2_URID> ids;
     std::vector<std::unique_ptr<std::string>> uris;
 };
@@ -124,6 +133,16 @@ struct Setup
     bool offerOptions = true;
     /** Bytes of the atom buffers, each way. */
     size_t atomCapacity = 65536;
+    /** Whether the host's log (log:log) is offered: what the plug-in writes there is
+        kept in Instance::logLines. */
+    bool offerLog = false;
+};
+
+/** One line the plug-in wrote into the host's log. */
+struct LogLine
+{
+    std::string type;   // the URI of its kind (log:Error, log:Warning...)
+    std::string text;
 };
 
 /** One property the plug-in stored, as the host keeps it. */
@@ -168,7 +187,11 @@ public:
         unmapFeature = { LV2_URID__unmap, &urids.unmapFeature };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
         boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        logFeatureData = { this, &Instance::logPrintf, &Instance::logVprintf };
+        logFeature = { LV2_LOG__log, &logFeatureData };
         features = { &mapFeature, &unmapFeature };
+        if (setup.offerLog)
+            features.push_back (&logFeature);
         if (setup.offerOptions)
         {
             features.push_back (&optionsFeature);
@@ -347,6 +370,13 @@ public:
         return true;
     }
 
+    /** What the plug-in wrote into the host's log so far (with Setup::offerLog), and forgets it. */
+    std::vector<LogLine> takeLogLines()
+    {
+        const std::lock_guard<std::mutex> guard (logLock);
+        return std::exchange (logLines, {});
+    }
+
     /** One change of a parameter the plug-in sent out (patch:Set on its atom output). */
     struct SentValue
     {
@@ -483,7 +513,36 @@ private:
         return value;
     }
 
+    static int logVprintf (LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args)
+    {
+        auto* self = static_cast<Instance*> (handle);
+        va_list copy;
+        va_copy (copy, args);
+        const int length = std::vsnprintf (nullptr, 0, format, copy);
+        va_end (copy);
+        std::string text (length > 0 ? (size_t) length : 0, '\0');
+        if (length > 0)
+            std::vsnprintf (text.data(), text.size() + 1, format, args);
+        const char* typeUri = UridMap::get().unmap (type);
+        const std::lock_guard<std::mutex> guard (self->logLock);
+        self->logLines.push_back ({ typeUri != nullptr ? typeUri : "", text });
+        return length;
+    }
+
+    static int logPrintf (LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+    {
+        va_list args;
+        va_start (args, format);
+        const int length = logVprintf (handle, type, format, args);
+        va_end (args);
+        return length;
+    }
+
     Setup setup;
+    LV2_Log_Log logFeatureData {};
+    LV2_Feature logFeature {};
+    std::mutex logLock;
+    std::vector<LogLine> logLines;
     LV2_Atom_Forge forge {};
     LV2_URID midiEvent = 0, atomFloat = 0, atomInt = 0, atomChunk = 0, atomObject = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
     std::int32_t blockLengthOption = 0, sequenceSizeOption = 0;

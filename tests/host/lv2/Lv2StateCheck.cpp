@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -361,4 +362,161 @@ TEST (Lv2State, ADamagedOrForeignPropertyRestoresNothingAndTheHostIsTold)
         EXPECT_EQ (Lv2Organ::storedValues (*instance), before);
     }
     EXPECT_TRUE (plays (*instance));
+}
+
+TEST (Lv2State, TheRotarySpeedSwitchKeepsWhatItPlays)
+{
+    // The rotary speed switch plays three positions (slow below 0.25, fast above 0.75,
+    // stop between) but was announced as a continuous parameter: a host that set 0.3
+    // saved 0.3, and the organ gave back 0.5. Announced as the three steps it plays (the
+    // points 0, 0.5 and 1, as the VST3's steps: see Lv2Bundle), a value a host sets is
+    // the step it plays, saved and given back as that step.
+    struct Case { float set; float plays; };
+    const Case cases[] = { { 0.0f, 0.0f }, { 0.2f, 0.0f }, { 0.3f, 0.5f }, { 0.5f, 0.5f }, { 0.74f, 0.5f }, { 0.8f, 1.0f }, { 1.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.set);
+        auto first = activeLv2();
+        ASSERT_NE (first, nullptr);
+        first->set ("sld_RotarySwitch", c.set);
+        first->run (64);
+        EXPECT_EQ (Lv2Organ::storedValues (*first).at ("sld_RotarySwitch"), c.plays) << "saved";
+
+        auto second = activeLv2();
+        ASSERT_NE (second, nullptr);
+        ASSERT_EQ (second->retrieve (first->store()), LV2_STATE_SUCCESS);
+        second->run (64);
+        EXPECT_EQ (Lv2Organ::storedValues (*second).at ("sld_RotarySwitch"), c.plays) << "given back";
+    }
+}
+
+TEST (Lv2State, EveryDamagedStateIsToldInTheHostsLog)
+{
+    // A damaged state restored nothing, and only restore()'s status said so, which lilv,
+    // jalv and Ardour do not show. Each is told now, in the log the host offers (log:log),
+    // as an error of one line, beside the organ's host log and editor; a state of ours
+    // restores without a word. One instance takes them all, as a host that opens one
+    // damaged project after another.
+    Lv2Direct::Setup setup;
+    setup.offerLog = true;
+    Lv2Direct::Instance instance (setup);
+    ASSERT_TRUE (instance.isValid());
+    instance.activate();
+    instance.run (64);
+    instance.takeLogLines();
+    const auto before = Lv2Organ::storedValues (instance);
+
+    const juce::String document ("<ZW6II><Program ID=\"0\" Name=\"Damaged\" ProgramIndex=\"-1\"><Parameter ID=\"sld_Volume\" Value=\"0.25\"/></Program></ZW6II>");
+    const auto valid = stateBlob (document);
+    const auto base64 = valid.toBase64Encoding().toStdString();
+    const auto characters = base64.substr (base64.find ('.') + 1);
+
+    const auto withText = [] (const std::string& text)
+    {
+        std::vector<char> value (text.begin(), text.end());
+        value.push_back (0);
+        return std::vector<Lv2Direct::StoredProperty> { { Lv2Direct::stateKeyUri(), value, LV2_ATOM__String, LV2_STATE_IS_POD } };
+    };
+    // A blob of the framework's form whose bytes were changed after it was written.
+    const auto changed = [&valid] (const std::function<void (juce::MemoryBlock&)>& change)
+    {
+        auto blob = valid;
+        change (blob);
+        return stateProperty (blob);
+    };
+    // A little-endian number written into the blob's head.
+    const auto setInt = [] (juce::MemoryBlock& blob, size_t at, juce::uint32 value)
+    {
+        for (int i = 0; i < 4; ++i)
+            blob[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+    };
+
+    struct Case { const char* what; std::vector<Lv2Direct::StoredProperty> property; };
+    const Case cases[] = {
+        { "characters outside the form", withText (base64.substr (0, base64.size() / 2) + "%%%!" + base64.substr (base64.size() / 2)) },
+        { "characters cut off", withText (base64.substr (0, base64.size() - 3)) },
+        { "a size of two gigabytes", withText ("1999999999." + characters) },
+        { "a size past any int", withText ("99999999999999999999." + characters) },
+        { "a negative size", withText ("-8." + characters) },
+        { "an empty text", withText ("") },
+        { "a property of another type", stateProperty (valid, LV2_ATOM__Chunk) },
+        { "another magic", changed ([] (juce::MemoryBlock& b) { b[0] = 'X'; }) },
+        { "a length of 0", changed ([&] (juce::MemoryBlock& b) { setInt (b, 4, 0); }) },
+        { "a negative length", changed ([&] (juce::MemoryBlock& b) { setInt (b, 4, 0xffffffffu); }) },
+        { "0xFF bytes in place of the text", changed ([] (juce::MemoryBlock& b) { for (size_t i = 8; i + 1 < b.getSize(); ++i) b[i] = (char) 0xff; }) },
+        { "a text cut in the middle", stateProperty (juce::MemoryBlock (valid.getData(), valid.getSize() / 2)) },
+        { "five bytes", stateProperty (juce::MemoryBlock (valid.getData(), 5)) },
+        { "a document of another program", stateProperty (stateBlob ("<OTHER><Program Name=\"x\"/></OTHER>")) },
+        { "a huge state of something else", stateProperty (juce::MemoryBlock (4 * 1024 * 1024, true)) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instance.retrieve (c.property);
+        EXPECT_EQ (Lv2Organ::storedValues (instance), before) << "nothing of it is restored";
+        const auto lines = instance.takeLogLines();
+        ASSERT_EQ (lines.size(), 1u);
+        EXPECT_EQ (lines[0].type, LV2_LOG__Error);
+        EXPECT_EQ (lines[0].text.rfind ("ZW6-II: The state the host gave back could not be read (it ", 0), 0u) << lines[0].text;
+        EXPECT_NE (lines[0].text.find ("nothing of it was restored.\n"), std::string::npos) << lines[0].text;
+    }
+    EXPECT_TRUE (plays (instance));
+
+    // The same state whole restores without a word.
+    ASSERT_EQ (instance.retrieve (stateProperty (valid)), LV2_STATE_SUCCESS);
+    EXPECT_NEAR (Lv2Organ::storedValues (instance).at ("sld_Volume"), 0.25f, 1.0e-6f);
+    EXPECT_TRUE (instance.takeLogLines().empty());
+}
+
+TEST (Lv2State, TextsLongerThanTheOrganKeepsAreCutAndTold)
+{
+    // A state with a program name of 100 MB was read whole (22.6 s, 813 MB). Each text a
+    // state carries has a bound that the organ keeps as it reads: a name past it is cut,
+    // a script longer than a state may carry is left out whole, and the host's log (and
+    // the organ's) says what was cut. The organ restores the rest.
+    Lv2Direct::Setup setup;
+    setup.offerLog = true;
+    Lv2Direct::Instance instance (setup);
+    ASSERT_TRUE (instance.isValid());
+    instance.activate();
+    instance.run (64);
+    const auto fresh = Lv2Organ::storedDocument (instance);
+    ASSERT_NE (fresh, nullptr);
+    instance.takeLogLines();
+
+    juce::XmlElement document (*fresh);
+    auto* program = document.getChildByName ("Program");
+    program->setAttribute ("Name", juce::String::repeatedString ("N", 2 * 1000 * 1000));
+    program->setAttribute ("Description", juce::String::repeatedString ("d", 20000));
+    for (auto* row : program->getChildWithTagNameIterator ("Parameter"))
+        if (row->getStringAttribute ("ID") == "sld_Volume")
+            row->setAttribute ("Value", 0.25);
+    auto* scripts = document.createNewChildElement (UnsavedScripts::tagName);
+    const juce::String kept ("ZW6.fromCC(4).toCC(11); // kept");
+    for (const auto& text : { kept, juce::String::repeatedString ("/", (int) UnsavedScripts::maxTotalBytes + 100) })
+    {
+        auto* script = scripts->createNewChildElement ("Script");
+        script->setAttribute ("Title", "Typed");
+        script->setAttribute ("Text", text);
+    }
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (document, blob);
+
+    ASSERT_EQ (instance.retrieve (stateProperty (blob)), LV2_STATE_SUCCESS);
+    EXPECT_NEAR (Lv2Organ::storedValues (instance).at ("sld_Volume"), 0.25f, 1.0e-6f) << "the rest is restored";
+
+    const auto saved = Lv2Organ::storedDocument (instance);
+    ASSERT_NE (saved, nullptr);
+    juce::StringArray savedScripts;
+    if (auto* element = saved->getChildByName (UnsavedScripts::tagName))
+        for (auto* script : element->getChildWithTagNameIterator ("Script"))
+            savedScripts.add (script->getStringAttribute ("Text"));
+    EXPECT_EQ (savedScripts, juce::StringArray (kept));
+
+    const auto lines = instance.takeLogLines();
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_EQ (lines[0].text,
+               "ZW6-II: The state the host gave back held 2 texts longer than the organ keeps (the longest 2000000 characters, "
+               "Name of Program): they were cut to the length kept; held 1 script longer than a state carries: it was left out.\n");
 }
