@@ -1,50 +1,56 @@
 // The instrument side by side with the open tonewheel organ that Debian packages as
-// "setbfree": loaded as plug-ins through the framework's hosting, fed the same MIDI in
-// the same process. Our LV2 plug-in meets the peer's LV2 plug-in in the same LV2 host (the
-// framework's, on lilv), the fairest comparison; our VST3 bundle runs beside them, so
-// that the two formats of ours are held to the same speed. Each plug-in is prepared once
-// per block size; the process stays on one core and the plug-ins run in turns, round
+// "setbfree": loaded as plug-ins and fed the same MIDI in the same process. First in a
+// plain LV2 host on lilv (bench/LilvHost.h), the way the organ's users meet both: our LV2
+// plug-in and the peer's, each block's MIDI written into the plug-in's atom input and
+// run() called, nothing else. Then, labelled apart, both again in the framework's LV2
+// host, with our VST3 bundle beside them, so that the two formats of ours are held to the
+// same speed (the framework's host visits every parameter of a plug-in around each call:
+// at small blocks that weighs on a plug-in with many parameters). Each plug-in is prepared
+// once per block size; the process stays on one core and the plug-ins run in turns, round
 // after round, so all meet the same machine. Timings on this kind of machine vary a lot
 // from core to core and minute to minute, so the figures that matter are the ratios of
-// the real-time factors within each round: their medians and spreads are reported.
+// the real-time factors within each round: their medians and spreads are reported, with
+// the machine's load beside them.
 //
 //   zw6_bench_peer [--seconds S] [--rounds N] [--warmup S] [--against BUNDLE]
 //                  [--startup-rounds N] [--startup-only 1]
 //                  [--blocks 1,16,64,512,4096] [--workloads probe,every,chords,idle]
+//                  [--hosts lilv,framework] [--formats lv2|vst3|both]
 //                  [--instructions 0|1] [--instruction-seconds S]
 //
 // By default the chords changing every two seconds and all 147 keys held are played in
 // blocks of 1, 16, 64, 512 and 4,096 samples. When valgrind is installed, the same cells
 // are then counted in instructions in a child of this program under callgrind (one round
 // of --instruction-seconds, 0.5 s by default), and the run ends with one table of the
-// time ratios (median and spread) and the instruction ratios side by side.
+// time ratios (median and spread) and the instruction ratios side by side (lilv host),
+// the start and memory figures beside the peer's, and the same ratios in the framework's
+// host, with each plug-in's instructions per call.
 //
 // First the start in a new process is compared (bundle load, first and later instance,
-// their heap, each in fresh processes of this program; see StartupTiming.h), then the
-// rendering. The built LV2 bundle is linked into the run's temporary home (~/.lv2).
+// their heap, each in fresh processes of this program; see StartupTiming.h), in each
+// host, then the rendering. The built LV2 bundle is linked into the run's temporary home
+// (~/.lv2), where both hosts look for a user's plug-ins.
 //
 // Before the rounds each plug-in renders some seconds of silence (--warmup, 15 by
-// default, in blocks of 512 whatever the block size measured), as an instance that has
-// been open for a while. Each is prepared for blocks of up to the larger of the measured
+// default, in the largest blocks it is prepared for), as an instance that has been open
+// for a while. Each is prepared for blocks of up to the larger of the measured
 // size and 512, as hosts announce a largest block and then send smaller ones.
 //
 // --against puts another build of our own VST3 bundle (a copy kept in a folder of its
-// own, named ZW6-II.vst3) in the peer's place: the same in-turn rounds then measure a
-// change to the instrument against the build before it.
-//
-//   zw6_bench_peer ... --formats lv2|vst3|both (both by default)
-//
-// leaves one of our formats out of the rounds.
+// own, named ZW6-II.vst3) in the peer's place, in the framework's host only: the same
+// in-turn rounds then measure a change to the instrument against the build before it.
+// --hosts leaves one of the hosts out, --formats one of our formats in the framework's
+// host.
 //
 // Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each measured run
 // is collected and dumped on its own, labelled with plug-in, workload and block size, so
-// that instruction counts, which do not depend on the core, stand beside the times
-// (bench/run.sh does this).
+// that instruction counts, which do not depend on the core, stand beside the times.
 //
 // When the peer is not installed the comparison is skipped and the program says so.
 
 #include "bench/BenchRunSupport.h"
 #include "bench/BenchWorkloads.h"
+#include "bench/LilvHost.h"
 #include "bench/StartupTiming.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -55,6 +61,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <sched.h>
+#include <thread>
 #include <valgrind/callgrind.h>
 
 using namespace BenchWorkloads;
@@ -65,17 +72,21 @@ constexpr double sampleRate = 44100.0;
 constexpr const char* peerUri = "http://gareus.org/oss/lv2/b_synth";
 constexpr const char* ourUri = "https://zw6.invalid/plugins/zw6-ii";
 
-/** One plug-in of the rounds: how a host finds it. */
+enum class Host { lilv, framework };
+
+/** One plug-in of the rounds: how a host finds it, and which contender it is held
+    against (none for a peer). */
 struct Contender
 {
     juce::String name;
+    Host host;
     bool isLv2 = false;
     juce::String identifier;
+    int peer = -1;
 };
 
-/** The built LV2 bundle where the framework's LV2 host looks for a user's plug-ins
-    (~/.lv2, in the run's temporary home), as it would be installed there; false when it
-    could not be put there. */
+/** The built LV2 bundle where LV2 hosts look for a user's plug-ins (~/.lv2, in the run's
+    temporary home), as it would be installed there; false when it could not be put there. */
 bool installOurBundle()
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2");
@@ -87,48 +98,101 @@ using BenchRunSupport::threadCpuSeconds;
 
 using BenchRunSupport::TemporaryHome;
 
-std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& identifier, int blockSize)
+/** A loaded and prepared plug-in as the rounds drive it, whatever hosts it. */
+struct Player
 {
+    virtual ~Player() = default;
+    /** One block of numSamples (at most the prepared length) with these events. */
+    virtual void render (const juce::MidiBuffer& events, int numSamples) = 0;
+    /** The largest magnitude of the first output in the last block of numSamples. */
+    virtual float magnitude (int numSamples) const = 0;
+};
+
+/** Through the framework's hosting: the host's buffers cleared and filled each block. */
+struct FrameworkPlayer final : Player
+{
+    FrameworkPlayer (std::unique_ptr<juce::AudioPluginInstance> p, int largestBlock)
+        : plugin (std::move (p)),
+          buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), 2), largestBlock)
+    {
+        midi.ensureSize (4096);
+        plugin->prepareToPlay (sampleRate, largestBlock);
+    }
+
+    ~FrameworkPlayer() override { plugin->releaseResources(); }
+
+    void render (const juce::MidiBuffer& events, int numSamples) override
+    {
+        if (buffer.getNumSamples() != numSamples)
+            buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        midi.clear();
+        if (! events.isEmpty())
+            midi.addEvents (events, 0, -1, 0);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
+
+    float magnitude (int numSamples) const override { return buffer.getMagnitude (0, 0, juce::jmin (numSamples, buffer.getNumSamples())); }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+/** Through the plain lilv host: the events written into the atom input, run(). */
+struct LilvPlayer final : Player
+{
+    LilvPlayer (const char* uri, int largestBlock) : instance (uri, sampleRate, largestBlock) {}
+
+    void render (const juce::MidiBuffer& events, int numSamples) override { instance.run (events, numSamples); }
+    float magnitude (int numSamples) const override { return instance.magnitude (numSamples); }
+
+    LilvHost::Instance instance;
+};
+
+std::unique_ptr<Player> load (const Contender& c, juce::AudioPluginFormat& lv2, juce::AudioPluginFormat& vst3, int largestBlock)
+{
+    if (c.host == Host::lilv)
+    {
+        auto player = std::make_unique<LilvPlayer> (c.identifier.toRawUTF8(), largestBlock);
+        return player->instance.isValid() ? std::move (player) : nullptr;
+    }
+
+    auto& format = c.isLv2 ? lv2 : vst3;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, identifier);
+    format.findAllTypesForFile (found, c.identifier);
     if (found.isEmpty())
         return nullptr;
 
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, largestBlock, error);
     if (instance == nullptr)
-        std::printf ("  could not load %s: %s\n", identifier.toRawUTF8(), error.toRawUTF8());
-    return instance;
+    {
+        std::printf ("  could not load %s: %s\n", c.identifier.toRawUTF8(), error.toRawUTF8());
+        return nullptr;
+    }
+    return std::make_unique<FrameworkPlayer> (std::move (instance), largestBlock);
 }
 
 /** Plays the workload's keys, lets them settle, then renders the given time and returns
     the real-time factor on this thread's CPU time. The plug-in was prepared once, when
     loaded; under callgrind the measured blocks are collected and dumped as `label`. */
-double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSize, double seconds, const juce::String& label)
+double realTimeFactor (Player& plugin, const juce::String& name, Keys keys, int blockSize, double seconds, const juce::String& label)
 {
-    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
+    const juce::MidiBuffer none;
 
     // The workload's keys go down once, during the settling blocks, and stay held for the
     // measured run, as a player holds them.
-    auto renderBlocks = [&] (int blocks, const juce::MidiBuffer* events)
+    auto renderBlocks = [&] (int blocks, const juce::MidiBuffer& events)
     {
         for (int b = 0; b < blocks; ++b)
-        {
-            midi.clear();
-            if (events != nullptr)
-                midi.addEvents (*events, 0, -1, 0);
-            buffer.clear();
-            plugin.processBlock (buffer, midi);
-        }
+            plugin.render (b == 0 ? events : none, blockSize);
     };
 
-    auto ons = noteOns (keys);
+    const auto ons = noteOns (keys);
     const int settleBlocks = juce::jmax (8, (int) (0.5 * sampleRate / blockSize));
-    renderBlocks (1, &ons);
-    renderBlocks (settleBlocks - 1, nullptr);
+    renderBlocks (1, ons);
+    renderBlocks (settleBlocks - 1, none);
 
     const int blocks = juce::jmax (1, (int) (seconds * sampleRate / blockSize));
     // The probe-like workload changes its chord every two seconds while measured.
@@ -144,35 +208,30 @@ double realTimeFactor (juce::AudioPluginInstance& plugin, Keys keys, int blockSi
     for (int b = 0; b < blocks; ++b)
     {
         const bool change = keys == Keys::probe && b > 0 && b % blocksPerChord == 0;
-        renderBlocks (1, change ? &chordChanges[(size_t) (b / blocksPerChord - 1)] : nullptr);
+        plugin.render (change ? chordChanges[(size_t) (b / blocksPerChord - 1)] : none, blockSize);
     }
     const double cpu = threadCpuSeconds() - start;
     CALLGRIND_TOGGLE_COLLECT;   // off again
     CALLGRIND_DUMP_STATS_AT (label.toRawUTF8());
-    if (keys != Keys::none && buffer.getMagnitude (0, blockSize) <= 0.0f)
-        std::printf ("  (%s was silent at the end of the run)\n", plugin.getName().toRawUTF8());
+    if (keys != Keys::none && plugin.magnitude (blockSize) <= 0.0f)
+        std::printf ("  (%s was silent at the end of the run)\n", name.toRawUTF8());
 
     // Release the keys and let the tails fade, so the next run starts from silence.
     juce::MidiBuffer offs;
     for (int channel = 1; channel <= 3; ++channel)
         offs.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
-    renderBlocks (1, &offs);
-    renderBlocks (juce::jmax (2, (int) (0.2 * sampleRate / blockSize)), nullptr);
+    renderBlocks (1, offs);
+    renderBlocks (juce::jmax (2, (int) (0.2 * sampleRate / blockSize)), none);
 
     return ((double) blocks * blockSize / sampleRate) / juce::jmax (1.0e-9, cpu);
 }
 
 /** Renders the given time of silence without MIDI, in blocks of blockSize. */
-void warmUp (juce::AudioPluginInstance& plugin, int blockSize, double seconds)
+void warmUp (Player& plugin, int blockSize, double seconds)
 {
-    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 2);
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer none;
+    const juce::MidiBuffer none;
     for (int b = 0; b < (int) (seconds * sampleRate / blockSize); ++b)
-    {
-        buffer.clear();
-        plugin.processBlock (buffer, none);
-    }
+        plugin.render (none, blockSize);
 }
 
 /** Keeps the process on the core it runs on now, so that every run meets the same one. */
@@ -187,10 +246,23 @@ int pinToCurrentCore()
     return sched_setaffinity (0, sizeof (set), &set) == 0 ? cpu : -1;
 }
 
+/** The machine's load: the 1-minute average of runnable threads (/proc/loadavg). */
+double loadAverage()
+{
+    double load = -1.0;
+    if (auto* f = std::fopen ("/proc/loadavg", "r"))
+    {
+        if (std::fscanf (f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose (f);
+    }
+    return load;
+}
+
 double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 /** The largest block a plug-in is prepared for, and the warm-up's block. */
@@ -233,21 +305,20 @@ const char* workloadTag (Keys keys)
     return "";
 }
 
-/** One cell of the final table: a workload at a block size. */
+/** One cell of the final tables: a workload at a block size. */
 struct Cell
 {
     Keys keys;
     int block;
-    std::vector<double> ratios;   // ours (the first contender) over the peer, per round
-    double ourInstructions = 0, peerInstructions = 0;   // per second of audio
+    std::vector<std::vector<double>> factors;   // per contender, per round
+    std::vector<double> instructions;           // per contender, per second of audio (0: not counted)
 };
 
-/** Runs this program under callgrind over the same cells, one round each, and reads the
-    instructions per second of audio of our first format and of the peer from the dumps;
-    false when valgrind is not there or the run failed. */
-bool countInstructions (std::vector<Cell>& cells, const juce::String& formats, const juce::String& blocks,
-                        const juce::String& workloads, double seconds, double warmup, const juce::String& ourName,
-                        const juce::String& peerName)
+/** Runs this program under callgrind over the same cells and contenders, one round each,
+    and reads each contender's instructions per second of audio from the dumps; false
+    when valgrind is not there or the run failed. */
+bool countInstructions (std::vector<Cell>& cells, const std::vector<Contender>& contenders, const juce::StringArray& passOn,
+                        double seconds)
 {
     if (juce::File ("/usr/bin/valgrind").existsAsFile() == false)
     {
@@ -264,11 +335,11 @@ bool countInstructions (std::vector<Cell>& cells, const juce::String& formats, c
     std::fflush (stdout);
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     juce::ChildProcess child;
-    const juce::StringArray arguments { "/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no",
-                                        "--callgrind-out-file=" + dumps.getChildFile ("run").getFullPathName(),
-                                        self, "--seconds", juce::String (seconds), "--rounds", "1",
-                                        "--warmup", juce::String (warmup), "--startup-rounds", "0", "--instructions", "0",
-                                        "--formats", formats, "--blocks", blocks, "--workloads", workloads };
+    juce::StringArray arguments { "/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                  "--callgrind-out-file=" + dumps.getChildFile ("run").getFullPathName(),
+                                  self, "--seconds", juce::String (seconds), "--rounds", "1",
+                                  "--startup-rounds", "0", "--instructions", "0" };
+    arguments.addArray (passOn);
     if (! child.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return false;
     child.readAllProcessOutput();
@@ -299,13 +370,60 @@ bool countInstructions (std::vector<Cell>& cells, const juce::String& formats, c
         {
             if (what != juce::String (workloadTag (cell.keys)) + ", block " + juce::String (cell.block))
                 continue;
-            if (who == ourName)
-                cell.ourInstructions = total / seconds, ++found;
-            else if (who == peerName)
-                cell.peerInstructions = total / seconds, ++found;
+            for (size_t c = 0; c < contenders.size(); ++c)
+                if (who == contenders[c].name)
+                    cell.instructions[c] = total / seconds, ++found;
         }
     }
     return found > 0;
+}
+
+/** "median [min-max]" of a contender's real-time factor over its peer's, round by round. */
+juce::String ratioText (const Cell& cell, size_t who, size_t peer)
+{
+    std::vector<double> ratios;
+    for (size_t round = 0; round < cell.factors[who].size() && round < cell.factors[peer].size(); ++round)
+        ratios.push_back (cell.factors[who][round] / cell.factors[peer][round]);
+    if (ratios.empty())
+        return "-";
+    const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
+    return juce::String::formatted ("%.2f [%.2f-%.2f]", median (ratios), *low, *high);
+}
+
+juce::String instructionRatioText (const Cell& cell, size_t who, size_t peer)
+{
+    return cell.instructions[who] > 0 && cell.instructions[peer] > 0
+             ? juce::String::formatted ("%.2f", cell.instructions[peer] / cell.instructions[who])
+             : juce::String ("-");
+}
+
+/** The start figures of one pair, as the final table shows them. */
+void printStartTable (const StartupTiming::Comparison& start, const juce::String& ours, const juce::String& peer, int rounds)
+{
+    if (start.isEmpty())
+        return;
+    std::printf ("\n| Start in a new process (median [min-max] of %d) | %s | %s | ratio |\n|---|---|---|---|\n",
+                 rounds, ours.toRawUTF8(), peer.toRawUTF8());
+    auto row = [] (const char* what, const std::vector<std::vector<double>>& v, const char* unit, const char* format)
+    {
+        auto text = [&] (const std::vector<double>& w)
+        {
+            if (w.empty())
+                return juce::String ("-");
+            const auto [low, high] = std::minmax_element (w.begin(), w.end());
+            return juce::String::formatted (format, median (w)) + " [" + juce::String::formatted (format, *low) + "-"
+                 + juce::String::formatted (format, *high) + "] " + unit;
+        };
+        const double peerMedian = median (v.back());
+        std::printf ("| %s | %s | %s | %.2f |\n", what, text (v.front()).toRawUTF8(), text (v.back()).toRawUTF8(),
+                     peerMedian > 0.0 ? median (v.front()) / peerMedian : 0.0);
+    };
+    row ("Bundle load (the host's scan)", start.load, "ms", "%.0f");
+    row ("First instance (create + prepare + first run)", start.first, "ms", "%.0f");
+    row ("Later instance", start.later, "ms", "%.0f");
+    row ("Heap of a later instance", start.laterMemory, "MB", "%.1f");
+    row ("Resident memory of a later instance", start.laterResident, "MB", "%.1f");
+    row ("Resident memory of the first instance (code and libraries included)", start.firstResident, "MB", "%.1f");
 }
 } // namespace
 
@@ -315,12 +433,24 @@ int main (int argc, char** argv)
     // settings folder its parent prepared, with the path its parent set.
     if (argc >= 4 && juce::String (argv[1]) == "--startup-child")
     {
-        juce::ScopedJuceInitialiser_GUI juce;
         const juce::String format (argv[2]), identifier (argv[3]);
+        if (format == "lilv")
+        {
+            // A plain host: no framework, no message loop.
+            return StartupTiming::measureChild ([&] { return LilvHost::World::get().find (identifier.toRawUTF8()) != nullptr; },
+                                                [&]
+                                                {
+                                                    auto instance = std::make_unique<LilvHost::Instance> (identifier.toRawUTF8(), sampleRate, 512);
+                                                    if (! instance->isValid())
+                                                        return std::unique_ptr<LilvHost::Instance>();
+                                                    instance->run (juce::MidiBuffer(), 512);
+                                                    return instance;
+                                                });
+        }
+        juce::ScopedJuceInitialiser_GUI juce;
         return format == "lv2" ? StartupTiming::runChild<juce::LV2PluginFormat> (identifier, sampleRate, 512)
                                : StartupTiming::runChild<juce::VST3PluginFormat> (identifier, sampleRate, 512);
     }
-
 
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
@@ -337,7 +467,7 @@ int main (int argc, char** argv)
     juce::String against;   // another build's VST3 bundle in the peer's place
     int startupRounds = underCallgrind ? 0 : 7;
     bool startupOnly = false;
-    juce::String formats ("both");
+    juce::String formats ("both"), hosts ("lilv,framework");
     juce::String blockList ("1,16,64,512,4096"), workloadList ("probe,every");
     bool countInstructionsToo = ! underCallgrind;
     double instructionSeconds = 0.5;
@@ -358,6 +488,8 @@ int main (int argc, char** argv)
             startupOnly = value.getIntValue() != 0;
         else if (option == "--formats")
             formats = value;
+        else if (option == "--hosts")
+            hosts = value;
         else if (option == "--blocks")
             blockList = value;
         else if (option == "--workloads")
@@ -368,13 +500,42 @@ int main (int argc, char** argv)
             instructionSeconds = juce::jlimit (0.1, 60.0, value.getDoubleValue());
     }
 
-    std::vector<Contender> contenders;
-    if (formats != "vst3")
-        contenders.push_back ({ "ZW6-II LV2", true, ourUri });
-    if (formats != "lv2")
-        contenders.push_back ({ "ZW6-II VST3", false, ZW6_VST3_BUNDLE });
-    contenders.push_back (against.isEmpty() ? Contender { "setBfree", true, peerUri } : Contender { "other build", false, against });
+    // Another build of ours takes the peer's place in the framework's host only.
+    if (against.isNotEmpty())
+        hosts = "framework";
 
+    // The contenders by host, each host's peer last among its own.
+    std::vector<Contender> contenders;
+    std::vector<std::vector<int>> groups;   // the contenders of each host, in order
+    if (hosts.contains ("lilv"))
+    {
+        const int peer = (int) contenders.size() + 1;
+        contenders.push_back ({ "ZW6-II LV2 (lilv)", Host::lilv, true, ourUri, peer });
+        contenders.push_back ({ "setBfree (lilv)", Host::lilv, true, peerUri, -1 });
+        groups.push_back ({ peer - 1, peer });
+    }
+    if (hosts.contains ("framework"))
+    {
+        const int first = (int) contenders.size();
+        const int peer = first + (formats == "both" ? 2 : 1);
+        if (formats != "vst3")
+            contenders.push_back ({ "ZW6-II LV2 (framework)", Host::framework, true, ourUri, peer });
+        if (formats != "lv2")
+            contenders.push_back ({ "ZW6-II VST3 (framework)", Host::framework, false, ZW6_VST3_BUNDLE, peer });
+        contenders.push_back (against.isEmpty() ? Contender { "setBfree (framework)", Host::framework, true, peerUri, -1 }
+                                                : Contender { "other build", Host::framework, false, against, -1 });
+        std::vector<int> group;
+        for (int c = first; c <= peer; ++c)
+            group.push_back (c);
+        groups.push_back (group);
+    }
+    if (contenders.empty())
+    {
+        std::printf ("no host to run in (--hosts %s)\n", hosts.toRawUTF8());
+        return 1;
+    }
+
+    std::vector<StartupTiming::Comparison> starts (groups.size());
     if (startupRounds > 0)
     {
         juce::LV2PluginFormat probe;
@@ -388,14 +549,18 @@ int main (int argc, char** argv)
         else
         {
             const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-            juce::StringArray names;
-            for (const auto& c : contenders)
-                names.add (c.name);
-            StartupTiming::compare (startupRounds, names, [&] (int who)
+            for (size_t g = 0; g < groups.size(); ++g)
             {
-                const auto& c = contenders[(size_t) who];
-                return juce::StringArray { self, "--startup-child", c.isLv2 ? "lv2" : "vst3", c.identifier };
-            });
+                juce::StringArray names;
+                for (int c : groups[g])
+                    names.add (contenders[(size_t) c].name);
+                starts[g] = StartupTiming::compare (startupRounds, names, [&] (int who)
+                {
+                    const auto& c = contenders[(size_t) groups[g][(size_t) who]];
+                    return juce::StringArray { self, "--startup-child", c.host == Host::lilv ? "lilv" : c.isLv2 ? "lv2" : "vst3",
+                                               c.identifier };
+                });
+            }
         }
         if (startupOnly)
             return 0;
@@ -410,31 +575,33 @@ int main (int argc, char** argv)
     }
 
     const int core = pinToCurrentCore();
+    const double loadBefore = loadAverage();
     juce::StringArray names;
     for (const auto& c : contenders)
         names.add (c.name);
     std::printf ("\nSide by side: %s (hosted as plug-ins, same MIDI, factory settings),\n"
-                 "%d rounds of %.1f s each, in turns%s, each plug-in warmed up with %.0f s of silence:\n",
+                 "%d rounds of %.1f s each, in turns%s, each plug-in warmed up with %.0f s of silence;\n"
+                 "machine load (1-minute average) %.1f on %u cores at the start:\n",
                  names.joinIntoString (", ").toRawUTF8(), rounds, seconds,
-                 core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "", warmup);
+                 core >= 0 ? (", pinned to core " + juce::String (core)).toRawUTF8() : "", warmup,
+                 loadBefore, std::thread::hardware_concurrency());
 
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
     const auto count = contenders.size();
-    const auto& peerName = contenders.back().name;
     std::vector<Cell> cells;
 
     for (int blockSize : blockSizes)
     {
         // Loaded and prepared once for this block size; never prepared again.
         const int largestBlock = juce::jmax (blockSize, warmUpBlock);
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        std::vector<std::unique_ptr<Player>> plugins;
         for (const auto& c : contenders)
         {
-            plugins.push_back (c.isLv2 ? load (lv2, c.identifier, largestBlock) : load (vst3, c.identifier, largestBlock));
+            plugins.push_back (load (c, lv2, vst3, largestBlock));
             if (plugins.back() != nullptr)
                 continue;
-            if (&c == &contenders.back() && against.isEmpty())
+            if (c.peer < 0 && against.isEmpty())
             {
                 std::printf ("  setBfree LV2 (%s) is not installed: comparison skipped (apt-get install setbfree)\n", peerUri);
                 return 0;
@@ -443,77 +610,103 @@ int main (int argc, char** argv)
             return 1;
         }
         for (auto& plugin : plugins)
-            plugin->prepareToPlay (sampleRate, largestBlock);
-        for (auto& plugin : plugins)
             warmUp (*plugin, largestBlock, warmup);
 
         for (auto keys : workloads)
         {
             const juce::String tag = juce::String (workloadTag (keys)) + ", block " + juce::String (blockSize);
-            std::vector<std::vector<double>> factors (count);
+            Cell cell { keys, blockSize, std::vector<std::vector<double>> (count), std::vector<double> (count, 0.0) };
             for (int round = 0; round < rounds; ++round)
             {
                 // Each goes first in turn, so none always meets a warmer cache.
                 for (size_t turn = 0; turn < count; ++turn)
                 {
                     const auto who = (turn + (size_t) round) % count;
-                    factors[who].push_back (realTimeFactor (*plugins[who], keys, blockSize, seconds, contenders[who].name + ": " + tag));
+                    cell.factors[who].push_back (realTimeFactor (*plugins[who], contenders[who].name, keys, blockSize, seconds,
+                                                                 contenders[who].name + ": " + tag));
                 }
             }
 
-            // Each of ours against the peer, and our two formats against each other, round
-            // by round.
-            auto ratiosOf = [&] (size_t a, size_t b)
-            {
-                std::vector<double> ratios;
-                for (int round = 0; round < rounds; ++round)
-                    ratios.push_back (factors[a][(size_t) round] / factors[b][(size_t) round]);
-                return ratios;
-            };
-            auto ratioText = [&] (size_t a, size_t b)
-            {
-                const auto ratios = ratiosOf (a, b);
-                const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
-                return juce::String::formatted ("%.2f (rounds %.2f..%.2f)", median (ratios), *low, *high);
-            };
-
             std::printf ("  %-40s block %4d:", keysName (keys), blockSize);
             for (size_t who = 0; who < count; ++who)
-                std::printf ("  %s %7.1fx", contenders[who].name.toRawUTF8(), median (factors[who]));
+                std::printf ("  %s %7.1fx", contenders[who].name.toRawUTF8(), median (cell.factors[who]));
             std::printf ("\n");
-            for (size_t who = 0; who + 1 < count; ++who)
-                std::printf ("      %s / %s %s\n", contenders[who].name.toRawUTF8(), peerName.toRawUTF8(), ratioText (who, count - 1).toRawUTF8());
-            if (count == 3)
-                std::printf ("      %s / %s %s\n", contenders[0].name.toRawUTF8(), contenders[1].name.toRawUTF8(), ratioText (0, 1).toRawUTF8());
+            for (size_t who = 0; who < count; ++who)
+                if (contenders[who].peer >= 0)
+                    std::printf ("      %s / %s %s\n", contenders[who].name.toRawUTF8(), contenders[(size_t) contenders[who].peer].name.toRawUTF8(),
+                                 ratioText (cell, who, (size_t) contenders[who].peer).toRawUTF8());
             std::fflush (stdout);
-            cells.push_back ({ keys, blockSize, ratiosOf (0, count - 1) });
+            cells.push_back (std::move (cell));
         }
-
-        for (auto& plugin : plugins)
-            plugin->releaseResources();
     }
+    const double loadAfter = loadAverage();
 
     if (underCallgrind)
         return 0;
 
     // The same cells in instructions, which do not move with the machine's load.
     const bool counted = countInstructionsToo
-                      && countInstructions (cells, formats == "both" ? juce::String ("lv2") : formats, blockList, workloadList,
-                                            instructionSeconds, warmup, contenders.front().name, peerName);
+                      && countInstructions (cells, contenders,
+                                            { "--warmup", juce::String (warmup), "--hosts", hosts, "--formats", formats,
+                                              "--blocks", blockList, "--workloads", workloadList },
+                                            instructionSeconds);
 
+    // The tables: our LV2 plug-in against the peer's in the first host (the plain one,
+    // unless left out), then every pair of the run.
+    const size_t ours = 0, peer = (size_t) contenders.front().peer;
     std::printf ("\n%s against %s: real-time factor ratios (ours over the peer's, above 1 is faster), "
-                 "median [min-max] of %d rounds%s\n\n",
-                 contenders.front().name.toRawUTF8(), peerName.toRawUTF8(), rounds,
-                 counted ? ", and the ratio of the peer's instructions per second of audio to ours" : "");
+                 "median [min-max] of %d rounds%s; machine load %.1f at the start, %.1f at the end (%u cores)\n\n",
+                 contenders[ours].name.toRawUTF8(), contenders[peer].name.toRawUTF8(), rounds,
+                 counted ? ", and the ratio of the peer's instructions per second of audio to ours" : "",
+                 loadBefore, loadAfter, std::thread::hardware_concurrency());
     std::printf ("| Workload | Block | Time ratio, median [min-max] | Instruction ratio |\n|---|---|---|---|\n");
     for (const auto& cell : cells)
+        std::printf ("| %s | %d | %s | %s |\n", keysName (cell.keys), cell.block, ratioText (cell, ours, peer).toRawUTF8(),
+                     instructionRatioText (cell, ours, peer).toRawUTF8());
+
+    if (startupRounds > 0)
+        for (size_t g = 0; g < groups.size(); ++g)
+            printStartTable (starts[g], contenders[(size_t) groups[g].front()].name, contenders[(size_t) groups[g].back()].name, startupRounds);
+
+    // Every other pair, and what each plug-in costs per call (the whole block: its
+    // samples and its host's work for it).
+    if (count > 2)
     {
-        const auto [low, high] = std::minmax_element (cell.ratios.begin(), cell.ratios.end());
-        const auto instructions = cell.ourInstructions > 0 && cell.peerInstructions > 0
-                                    ? juce::String::formatted ("%.2f", cell.peerInstructions / cell.ourInstructions)
-                                    : juce::String ("-");
-        std::printf ("| %s | %d | %.2f [%.2f-%.2f] | %s |\n", keysName (cell.keys), cell.block, median (cell.ratios), *low, *high,
-                     instructions.toRawUTF8());
+        std::printf ("\nEvery pair: time ratio median [min-max] / instruction ratio\n\n| Workload | Block |");
+        for (size_t who = 0; who < count; ++who)
+            if (contenders[who].peer >= 0)
+                std::printf (" %s / %s |", contenders[who].name.toRawUTF8(), contenders[(size_t) contenders[who].peer].name.toRawUTF8());
+        std::printf ("\n|---|---|");
+        for (size_t who = 0; who < count; ++who)
+            if (contenders[who].peer >= 0)
+                std::printf ("---|");
+        std::printf ("\n");
+        for (const auto& cell : cells)
+        {
+            std::printf ("| %s | %d |", keysName (cell.keys), cell.block);
+            for (size_t who = 0; who < count; ++who)
+                if (contenders[who].peer >= 0)
+                    std::printf (" %s / %s |", ratioText (cell, who, (size_t) contenders[who].peer).toRawUTF8(),
+                                 instructionRatioText (cell, who, (size_t) contenders[who].peer).toRawUTF8());
+            std::printf ("\n");
+        }
+    }
+    if (counted)
+    {
+        std::printf ("\nInstructions per call (per block, its samples included)\n\n| Workload | Block |");
+        for (const auto& c : contenders)
+            std::printf (" %s |", c.name.toRawUTF8());
+        std::printf ("\n|---|---|");
+        for (size_t who = 0; who < count; ++who)
+            std::printf ("---|");
+        std::printf ("\n");
+        for (const auto& cell : cells)
+        {
+            std::printf ("| %s | %d |", keysName (cell.keys), cell.block);
+            for (size_t who = 0; who < count; ++who)
+                std::printf (" %.0f |", cell.instructions[who] * cell.block / sampleRate);
+            std::printf ("\n");
+        }
     }
     std::fflush (stdout);
     return 0;

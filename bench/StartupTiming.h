@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -60,11 +61,12 @@ namespace StartupTiming
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
 
-    /** The child's side: measures one plug-in and prints its figures on one line. The
-        format is made inside the measurement, since making it is part of what a host does
-        to load a bundle (the LV2 format reads every installed bundle's description). */
-    template <typename Format>
-    int runChild (const juce::String& identifier, double sampleRate, int blockSize)
+    /** The child's side: measures one start and prints its figures on one line. `load`
+        finds the plug-in as a host's scan does (false when it is not there);
+        `createAndRun` makes one instance, prepares it and runs its first block, and
+        returns it (nullptr when it failed), kept until the end. */
+    template <typename Load, typename CreateAndRun>
+    int measureChild (Load&& load, CreateAndRun&& createAndRun)
     {
         struct sigaction action {};
         action.sa_handler = countChildEnd;
@@ -72,33 +74,14 @@ namespace StartupTiming
         sigaction (SIGCHLD, &action, nullptr);
 
         auto start = std::chrono::steady_clock::now();
-        Format format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
+        if (! load())
             return 1;
         const double loadMs = millisecondsSince (start);
-
-        auto createAndPrepare = [&]
-        {
-            juce::String error;
-            auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-            if (instance != nullptr)
-            {
-                instance->prepareToPlay (sampleRate, blockSize);
-                // The first block: what a plug-in leaves to its first run counts as well.
-                juce::AudioBuffer<float> buffer (juce::jmax (2, instance->getTotalNumOutputChannels(), instance->getTotalNumInputChannels()), blockSize);
-                buffer.clear();
-                juce::MidiBuffer midi;
-                instance->processBlock (buffer, midi);
-            }
-            return instance;
-        };
 
         auto heap = heapInUse();
         auto resident = residentBytes();
         start = std::chrono::steady_clock::now();
-        auto first = createAndPrepare();
+        auto first = createAndRun();
         const double firstMs = millisecondsSince (start);
         const double firstBytes = heapInUse() - heap;
         const double firstResident = residentBytes() - resident;
@@ -106,7 +89,7 @@ namespace StartupTiming
         heap = heapInUse();
         resident = residentBytes();
         start = std::chrono::steady_clock::now();
-        auto later = createAndPrepare();
+        auto later = createAndRun();
         const double laterMs = millisecondsSince (start);
         const double laterBytes = heapInUse() - heap;
         const double laterResident = residentBytes() - resident;
@@ -118,6 +101,37 @@ namespace StartupTiming
                      firstBytes / 1.0e6, laterBytes / 1.0e6, firstResident / 1.0e6, laterResident / 1.0e6);
         std::fflush (stdout);
         return 0;
+    }
+
+    /** One start through the framework's hosting. The format is made inside the
+        measurement, since making it is part of what a host does to load a bundle (the LV2
+        format reads every installed bundle's description). */
+    template <typename Format>
+    int runChild (const juce::String& identifier, double sampleRate, int blockSize)
+    {
+        std::unique_ptr<Format> format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        return measureChild ([&]
+        {
+            format = std::make_unique<Format>();
+            format->findAllTypesForFile (found, identifier);
+            return ! found.isEmpty();
+        },
+        [&]
+        {
+            juce::String error;
+            auto instance = format->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+            if (instance != nullptr)
+            {
+                instance->prepareToPlay (sampleRate, blockSize);
+                // The first block: what a plug-in leaves to its first run counts as well.
+                juce::AudioBuffer<float> buffer (juce::jmax (2, instance->getTotalNumOutputChannels(), instance->getTotalNumInputChannels()), blockSize);
+                buffer.clear();
+                juce::MidiBuffer midi;
+                instance->processBlock (buffer, midi);
+            }
+            return instance;
+        });
     }
 
     /** The parent's side: runs one child and reads its figures. */
@@ -149,11 +163,18 @@ namespace StartupTiming
         return values.empty() ? 0.0 : values[values.size() / 2];
     }
 
+    /** Every measurement of every contender, by contender (empty when none could be made). */
+    struct Comparison
+    {
+        std::vector<std::vector<double>> load, first, later, firstMemory, laterMemory, firstResident, laterResident;
+        bool isEmpty() const noexcept { return first.empty(); }
+    };
+
     /** Runs the contenders' starts in fresh processes, in turns, and prints the medians
         side by side, each against the last contender (the peer). `childArgumentsFor`
         gives the command line of a child measuring the contender of that index. */
     template <typename ArgumentsFor>
-    void compare (int rounds, const juce::StringArray& names, ArgumentsFor&& childArgumentsFor)
+    Comparison compare (int rounds, const juce::StringArray& names, ArgumentsFor&& childArgumentsFor)
     {
         std::printf ("\nStart in a new process (settings folder in place; medians of %d fresh processes each, in turns):\n", rounds);
         const int count = names.size();
@@ -165,7 +186,7 @@ namespace StartupTiming
             if (! measureInNewProcess (childArgumentsFor (who), warm))
             {
                 std::printf ("  the %s start could not be measured\n", names[who].toRawUTF8());
-                return;
+                return {};
             }
         }
 
@@ -222,5 +243,6 @@ namespace StartupTiming
             std::printf ("  %s %d", names[who].toRawUTF8(), children[(size_t) who]);
         std::printf ("\n");
         std::fflush (stdout);
+        return { load, first, later, firstMemory, laterMemory, firstResident, laterResident };
     }
 }
