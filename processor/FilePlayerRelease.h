@@ -26,7 +26,7 @@ public:
     static void askChain (OrganSignalChain& chain) noexcept;
 
     /** The thread that renders: true, once, for a release that waited for its sample. */
-    bool takeDue() noexcept { return due.exchange (false); }
+    bool takeDue() noexcept { return due.load() && due.exchange (false); }   // (read first: no write per block)
     bool isDue() const noexcept { return due.load(); }
 
 private:

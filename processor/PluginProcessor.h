@@ -409,6 +409,9 @@ public:
     DisplayWake displayWake;
     /** Notes that lit an activity light or a key of the keyboard window (audio thread). */
     int notesShown = 0;
+    /** Host samples since the display's picture was last published, and the notes it
+        counted (audio thread): see processPreparedBlock. */
+    int samplesSincePicture = 0, notesInPicture = -1;
 
     /** The remote-input receiver while remote input is on. The audio thread reaches it
         through remoteInputLive and marks its use with remoteInputInUse; replacing or

@@ -182,19 +182,41 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    for (int ch = 0; ch < numChannels; ++ch)
-        buffer.clear (ch, 0, numSamples);
+    auto clearChannels = [&] (int from)
+    {
+        for (int ch = from; ch < numChannels; ++ch)
+            buffer.clear (ch, 0, numSamples);
+    };
 
     // Silence, and nothing touched (the host's MIDI comes back as it came), while the
     // chain belongs to others: to an offline render, or, before prepareToPlay and after
     // releaseResources, to the threads that change parameters.
     if (offlineRenderActive)
+    {
+        clearChannels (0);
         return;
+    }
 
     const bool mayRender = blockGate.enter();
     const juce::ScopeGuard blockDone { [this] { blockGate.leave(); } };
     if (! mayRender || offlineRenderActive)   // (a render may have started just now)
+    {
+        clearChannels (0);
         return;
+    }
+
+    // The organ adds itself to the main pair (silence, or the remote input); the dry pair
+    // of a four-channel block is written whole by the render; any other channel stays
+    // silent.
+    if (numChannels == 4)
+    {
+        buffer.clear (0, 0, numSamples);
+        buffer.clear (1, 0, numSamples);
+    }
+    else
+    {
+        clearChannels (0);
+    }
 
     // What a host of our own placed at the block's samples joins its events before the
     // block may be cut, so that each reaches the piece that holds its sample.
@@ -281,7 +303,8 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
 
     float* left = out.left;
     float* right = out.right;
-    if (audioPlayer != nullptr)
+    // (Without a file the player adds nothing: its lock is not even tried.)
+    if (audioPlayer != nullptr && audioPlayer->hasLoadedFile())
         audioPlayer->addToBuffer (buffer);
 
     // The meters read the level a few times a second: it is published once per block.
@@ -293,11 +316,21 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     }
 
     // The editor's display refresh rests while nothing it shows moves: a block that
-    // shows otherwise wakes it.
-    displayWake.publish (DisplayWake::pictureOf (leftPeakFollower.level, rightPeakFollower.level,
-                                                 signalChain->getHornPosition(), signalChain->getDrumPosition(),
-                                                 signalChain->getLimiterLevel(), remoteInputLevel.load (std::memory_order_relaxed),
-                                                 notesShown));
+    // shows otherwise wakes it. The picture takes a few logarithms, as much as the
+    // organ's own work for a sample: in small blocks it is taken once per
+    // samplesPerPicture host samples (far less than a frame of the surface), and at once
+    // when a note lit something.
+    constexpr int samplesPerPicture = 64;
+    samplesSincePicture += numSamples;
+    if (samplesSincePicture >= samplesPerPicture || notesShown != notesInPicture)
+    {
+        samplesSincePicture = 0;
+        notesInPicture = notesShown;
+        displayWake.publish (DisplayWake::pictureOf (leftPeakFollower.level, rightPeakFollower.level,
+                                                     signalChain->getHornPosition(), signalChain->getDrumPosition(),
+                                                     signalChain->getLimiterLevel(), remoteInputLevel.load (std::memory_order_relaxed),
+                                                     notesShown));
+    }
 }
 
 //==============================================================================

@@ -26,6 +26,11 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
         }
     };
 
+    // Channels that are all there and all apart take the chain's output directly.
+    const bool rendersInPlace = group == 1 && out.left != nullptr && out.right != nullptr && out.left != out.right
+                             && (! withDry || (out.dry3 != out.dry4 && out.dry3 != out.left && out.dry3 != out.right
+                                               && out.dry4 != out.left && out.dry4 != out.right));
+
     int i = from;
     while (i < to)
     {
@@ -41,6 +46,23 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
         }
 
         const int engineSamples = juce::jmin (EngineScratch::size, (to - i + group - 1) / group);
+        if (rendersInPlace)
+        {
+            // One engine sample per host sample into the host's own channels: the chain
+            // adds to what they carry and writes the dry channel, with no copy either way.
+            if (liveOutput)
+                remoteInputLevel.store (out.left[i + engineSamples - 1] + out.right[i + engineSamples - 1], std::memory_order_relaxed);
+            float* dry = withDry ? out.dry3 + i : scratch.dry;
+            chain.renderBlock (out.left + i, out.right + i, dry, engineSamples);
+            if (withDry)
+                std::memcpy (out.dry4 + i, dry, (size_t) engineSamples * sizeof (float));
+            hold.left = out.left[i + engineSamples - 1];
+            hold.right = out.right[i + engineSamples - 1];
+            hold.dry = dry[engineSamples - 1];
+            i += engineSamples;
+            continue;
+        }
+
         if (group == 1 && out.left != nullptr && out.right != nullptr)
         {
             // One engine sample per host sample: the channels copied in whole.
