@@ -71,6 +71,11 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-state-l
 # other way round) is written as the LV2 vocabularies define it.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.patch")
 
+# The LV2 client's work per run() beyond the processor's: a plug-in without audio inputs
+# renders straight into the host's output ports (the copies through the client's scratch
+# buffer went away), and a block with no news (state, free-wheeling) writes no flag.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client-per-call.patch")
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

@@ -583,6 +583,9 @@ private:
         hands a longer one over in pieces of that length (longBlocks), each played as the
         host's own block of that length would be. */
     void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** The published remote-input receiver's audio (into the main pair) and MIDI, with
+        its use marked. Audio thread. */
+    void takeRemoteInput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     /** Cuts a block longer than the last prepareToPlay's length; no limit before the
         first. Each piece's events have the room of several times what a wrapper reserves
         for a block's events, made with the processor, and the pieces' MIDI output is

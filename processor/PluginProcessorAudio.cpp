@@ -244,15 +244,10 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     midi.data.addArray (longBlockOutput.data.begin(), longBlockOutput.data.size());
 }
 
-void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginProjectAudioProcessor::takeRemoteInput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-
-    // Offline the processing thread may take its time: legacy tables that are wanted
-    // are built here, before the block, so that the engine switch never waits for them.
-    if (isNonRealtime())
-        prepareWantedLegacyTables();
 
     remoteInputInUse = true;
     if (auto* receiver = remoteInputLive.load())
@@ -273,6 +268,22 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
         receiver->midiBuffer.clear();
     }
     remoteInputInUse = false;
+}
+
+void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    // Offline the processing thread may take its time: legacy tables that are wanted
+    // are built here, before the block, so that the engine switch never waits for them.
+    if (isNonRealtime())
+        prepareWantedLegacyTables();
+
+    // With remote input off (no receiver published) the block touches no receiver and
+    // need not mark a use: only a published receiver is marked, then looked up again.
+    if (remoteInputLive.load (std::memory_order_relaxed) != nullptr)
+        takeRemoteInput (buffer, midi);
 
     if (keyboardWindowOpen)
         keyboardHandOver.takePlayedEvents (midi);
