@@ -10,6 +10,36 @@
 #include <limits>
 #include <set>
 
+namespace
+{
+/** The bank document reduced to the program a new instance applies first (the lowest
+    ID, as the sorted list has it first): the rest of the parsed document, some
+    megabytes for a bank of a hundred programs, is not kept for the life of the process.
+    The first element of that ID is the one the list and a search by ID stand for. */
+std::shared_ptr<const juce::XmlElement> firstProgramOf (const juce::XmlElement& root, const ProgramList& programs)
+{
+    auto kept = std::make_shared<juce::XmlElement> (root.getTagName());
+    const ProgramRecord* lowest = nullptr;
+    for (const auto& record : programs)
+        if (lowest == nullptr || record.id < lowest->id)
+            lowest = &record;
+
+    if (lowest == nullptr)
+        return kept;
+
+    const juce::String idText (lowest->id);
+    for (auto* child : root.getChildIterator())
+    {
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag) && child->getStringAttribute ("ID") == idText)
+        {
+            kept->addChildElement (new juce::XmlElement (*child));
+            break;
+        }
+    }
+    return kept;
+}
+} // namespace
+
 ProgramBank::ProgramBank (const juce::File& folder,
                           const juce::String& productName,
                           const juce::Array<juce::AudioProcessorParameter*>& parameters)
@@ -326,7 +356,7 @@ bool ProgramBank::load()
                 rows.add (ProgramRecord::fromXml (*child));
 
         if (! bytes.isEmpty())
-            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, root, programs.share(), bankCuts }));
+            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, firstProgramOf (*root, programs), programs.share(), bankCuts }));
     }
 
     // Strictly rising IDs: neither the renumbering of duplicates nor the sort below

@@ -81,3 +81,41 @@ TEST_F (ProgramBankTest, AChangeInOneInstanceNeverShowsInAnotherUntilItReadsTheF
     EXPECT_EQ (summary (b.getPrograms()), changed);
     EXPECT_EQ (summary (third.programManager->getPrograms()), changed);
 }
+
+TEST_F (ProgramBankTest, TheProcessKeepsTheRowsOfAParsedBankButNotItsWholeDocument)
+{
+    // A bank as large as the factory's: a hundred programs of every control.
+    std::vector<ProgramEntry> entries;
+    for (int id = 0; id < 100; ++id)
+    {
+        ProgramEntry entry { id, "Program " + juce::String (id), {} };
+        for (int row = 0; row < numControls; ++row)
+            entry.rows.add (juce::String (controlInfoTable[(size_t) row].id) + "=" + juce::String ((id + row) % 10 / 10.0));
+        entries.push_back (std::move (entry));
+    }
+
+    // The process keeps one parsed bank, the last it read: a small one first, so that
+    // what the large one keeps is not hidden by the freeing of the factory bank.
+    makeBankFrom (bankText ({ { 0, "Small", { "sld_Volume=0.5" } } }));
+    bank.reset();
+
+    writeBank (bankText (entries));
+    const auto fileBytes = bankFile().getSize();
+
+    const auto before = heapBytesInUse();
+    std::ptrdiff_t rowsBytes = 0;
+    {
+        auto& b = makeBank();
+        ASSERT_EQ (b.getNumPrograms(), 100);
+        const auto beforeCopy = heapBytesInUse();
+        const auto copy = b.getPrograms();
+        rowsBytes = heapBytesInUse() - beforeCopy;
+    }
+    bank.reset();
+    const auto kept = heapBytesInUse() - before;
+
+    // What the process keeps for the next instance: the bytes it compares, the rows it
+    // shares and the first program; the parsed document is several times the rows.
+    EXPECT_LT (kept, fileBytes + rowsBytes + 512 * 1024)
+        << "kept " << kept << " bytes for a file of " << fileBytes << " bytes and rows of " << rowsBytes;
+}
