@@ -11,7 +11,7 @@ target_link_libraries(zw6_host_juce
         juce::juce_audio_devices
         juce::juce_gui_extra
     PUBLIC
-        PkgConfig::ZW6_SYSTEM_CODECS
+        zw6_system_libraries
         juce::juce_recommended_config_flags)
 set(ZW6_HOST_DEFINITIONS
     JUCE_PLUGINHOST_VST3=1

@@ -71,7 +71,7 @@ target_link_libraries(ZW6II
         juce::juce_gui_basics
         juce::juce_gui_extra
     PUBLIC
-        PkgConfig::ZW6_SYSTEM_CODECS
+        zw6_system_libraries
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
@@ -82,6 +82,8 @@ target_include_directories(ZW6II PUBLIC ${JUCE_MODULES_DIR} ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ZW6II INTERFACE JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
 # GCC 12 reports a false dangling-pointer warning inside JUCE's ListenerList.
 target_compile_options(ZW6II PUBLIC -Wno-dangling-pointer)
+
+include(${CMAKE_CURRENT_LIST_DIR}/ZW6LazyLibraries.cmake)
 
 # Subsystem folders add their sources with this helper.
 function(zw6_add_sources folder)

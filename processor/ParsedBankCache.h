@@ -17,8 +17,8 @@ namespace ParsedBankCache
     {
         juce::String stem;                           // the root tag the bank was read with
         juce::MemoryBlock bytes;                     // the file as read
-        std::shared_ptr<const juce::XmlElement> root;
-        juce::Array<ProgramRecord> programs;         // in file order, as read
+        std::shared_ptr<const juce::XmlElement> root;   // only the program a new instance applies first
+        std::shared_ptr<const juce::Array<ProgramRecord>> programs;   // in file order, as read; shared by every bank that read these bytes
         StateTextBounds::Cuts cuts;                  // the texts cut as it was read, told again by each bank
     };
 

@@ -10,6 +10,36 @@
 #include <limits>
 #include <set>
 
+namespace
+{
+/** The bank document reduced to the program a new instance applies first (the lowest
+    ID, as the sorted list has it first): the rest of the parsed document, some
+    megabytes for a bank of a hundred programs, is not kept for the life of the process.
+    The first element of that ID is the one the list and a search by ID stand for. */
+std::shared_ptr<const juce::XmlElement> firstProgramOf (const juce::XmlElement& root, const ProgramList& programs)
+{
+    auto kept = std::make_shared<juce::XmlElement> (root.getTagName());
+    const ProgramRecord* lowest = nullptr;
+    for (const auto& record : programs)
+        if (lowest == nullptr || record.id < lowest->id)
+            lowest = &record;
+
+    if (lowest == nullptr)
+        return kept;
+
+    const juce::String idText (lowest->id);
+    for (auto* child : root.getChildIterator())
+    {
+        if (ProgramXml::hasTag (*child, ProgramXml::programTag) && child->getStringAttribute ("ID") == idText)
+        {
+            kept->addChildElement (new juce::XmlElement (*child));
+            break;
+        }
+    }
+    return kept;
+}
+} // namespace
+
 ProgramBank::ProgramBank (const juce::File& folder,
                           const juce::String& productName,
                           const juce::Array<juce::AudioProcessorParameter*>& parameters)
@@ -287,7 +317,7 @@ bool ProgramBank::load()
     if (parsed != nullptr)
     {
         root = parsed->root;
-        programs = parsed->programs;
+        programs = ProgramList (parsed->programs);
         bankCuts = parsed->cuts;
     }
     else
@@ -320,24 +350,28 @@ bool ProgramBank::load()
 
     if (parsed == nullptr)
     {
+        auto& rows = programs.edit();
         for (auto* child : root->getChildIterator())
             if (ProgramXml::hasTag (*child, ProgramXml::programTag))
-                programs.add (ProgramRecord::fromXml (*child));
+                rows.add (ProgramRecord::fromXml (*child));
 
         if (! bytes.isEmpty())
-            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, root, programs, bankCuts }));
+            ParsedBankCache::keep (std::make_shared<const ParsedBankCache::Entry> (ParsedBankCache::Entry { fileStem, bytes, firstProgramOf (*root, programs), programs.share(), bankCuts }));
     }
 
     // Strictly rising IDs: neither the renumbering of duplicates nor the sort below
     // changes anything.
-    bool inOrder = true;
-    for (int i = 1; i < programs.size(); ++i)
-        inOrder = inOrder && programs.getReference (i - 1).id < programs.getReference (i).id;
+    const bool inOrder = isInIdOrder();
 
     assignFreshIdsToDuplicates();
 
-    std::stable_sort (programs.begin(), programs.end(),
-                      [] (const ProgramRecord& a, const ProgramRecord& b) { return a.id < b.id; });
+    // Rows already in order stay shared with every other bank that read the same file.
+    if (! isInIdOrder())
+    {
+        auto& rows = programs.edit();
+        std::stable_sort (rows.begin(), rows.end(),
+                          [] (const ProgramRecord& a, const ProgramRecord& b) { return a.id < b.id; });
+    }
 
     // A bank the last load already rewrote (its backup then holds the same bytes) is left
     // alone: writing the same bytes again only slowed every new instance down.
@@ -371,6 +405,14 @@ bool ProgramBank::isStoredAsSaved (const juce::MemoryBlock& bankBytes) const
     return UserFiles::read (backupFile, backup, UserFiles::maxFileBytes) == UserFiles::Outcome::ok && backup == bankBytes;
 }
 
+bool ProgramBank::isInIdOrder() const
+{
+    for (int i = 1; i < programs.size(); ++i)
+        if (programs.getReference (i - 1).id >= programs.getReference (i).id)
+            return false;
+    return true;
+}
+
 void ProgramBank::assignFreshIdsToDuplicates()
 {
     // The first program with an ID keeps it; a later one gets a new ID above every ID
@@ -385,7 +427,7 @@ void ProgramBank::assignFreshIdsToDuplicates()
     for (auto i : duplicates)
     {
         const int fresh = getNextProgramId();
-        programs.getReference (i).id = fresh;
+        programs.edit().getReference (i).id = fresh;
         seen.insert (fresh);
     }
 }
@@ -555,7 +597,7 @@ juce::String ProgramBank::createBankXmlText()
 juce::Array<ProgramRecord> ProgramBank::getPrograms() const
 {
     const juce::ScopedLock sl (lock);
-    return programs;
+    return programs.copy();
 }
 
 int ProgramBank::getNumPrograms() const
@@ -592,8 +634,9 @@ bool ProgramBank::moveProgram (int fromIndex, int toIndex)
     // The moving program takes the ID of each neighbour along the way in turn, and each
     // neighbour takes the ID it had before, so after sorting the program stands at
     // toIndex and the ones it passed have moved up or down by one.
+    auto& rows = programs.edit();
     for (int i = fromIndex; i != toIndex; i += step)
-        std::swap (programs.getReference (fromIndex).id, programs.getReference (i + step).id);
+        std::swap (rows.getReference (fromIndex).id, rows.getReference (i + step).id);
 
     const int newIdOfCurrent = isInside (current) ? programs.getReference (current).id : 0;
 

@@ -2,6 +2,7 @@
 
 #include "processor/StateTextBounds.h"
 #include "processor/FileFingerprint.h"
+#include "processor/ProgramList.h"
 #include "processor/ProgramRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -155,6 +156,8 @@ private:
     int indexOfId (int programId) const;
     void followCurrentProgram (int newIdOfCurrent);
     void assignFreshIdsToDuplicates();
+    /** True when the IDs rise strictly from the first program to the last. */
+    bool isInIdOrder() const;
     juce::String controlIdOf (int parameterIndex) const;
     int numHostParameters() const noexcept;
     void setHostParameter (int parameterIndex, float value);
@@ -168,7 +171,7 @@ private:
     juce::String fileStem;
     juce::File bankFile;
     juce::Array<juce::AudioProcessorParameter*> hostParameters;
-    juce::Array<ProgramRecord> programs;
+    ProgramList programs;
     std::atomic<int> currentProgram { -1 };
 
     juce::StringArray fileReports;

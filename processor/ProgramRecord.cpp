@@ -1,9 +1,30 @@
 #include "processor/ProgramRecord.h"
+#include "core/ControlTable.h"
 #include "processor/ProgramXml.h"
 
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace
+{
+/** A row's control ID as the control table holds it, when it is one of the table's: the
+    rows of a bank name the same controls a hundred times over, and share the table's
+    text instead of holding a copy each. */
+juce::String rowId (const juce::String& idInDocument)
+{
+    static const std::unordered_map<std::string_view, juce::String> tableIds = []
+    {
+        std::unordered_map<std::string_view, juce::String> ids;
+        for (const auto& control : controlInfoTable)
+            ids.emplace (std::string_view (control.id.toRawUTF8(), control.id.getNumBytesAsUTF8()), control.id);
+        return ids;
+    }();
+
+    const auto found = tableIds.find (std::string_view (idInDocument.toRawUTF8(), idInDocument.getNumBytesAsUTF8()));
+    return found != tableIds.end() ? found->second : ProgramXml::writableText (idInDocument);
+}
+} // namespace
 
 ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
 {
@@ -31,7 +52,7 @@ ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
             continue;
 
         ControlInfo row;
-        row.id = ProgramXml::writableText (child->getStringAttribute ("ID"));
+        row.id = rowId (child->getStringAttribute ("ID"));
         row.defaultValue = (float) child->getDoubleAttribute ("Value");
         row.valueText = ProgramXml::writableText (child->getStringAttribute ("ValueString"));
 

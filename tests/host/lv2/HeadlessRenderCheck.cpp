@@ -152,6 +152,26 @@ bool x11Loaded()
     return false;
 }
 
+/** The libraries of the network, the codecs, the images, the fonts and the sound devices
+    that are in the process: none of them is needed to render (RenderOnlyLibrariesCheck). */
+std::string boundOnUseLibraries()
+{
+    std::string found;
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+    {
+        const auto slash = line.rfind ('/');
+        if (slash == std::string::npos)
+            continue;
+        const auto file = line.substr (slash + 1);
+        for (const char* stem : { "libcurl", "libFLAC", "libvorbis", "libogg", "libpng", "libjpeg", "libfreetype", "libasound" })
+            if (file.rfind (stem, 0) == 0 && found.find (file) == std::string::npos)
+                found += (found.empty() ? "" : ",") + file;
+    }
+    return found.empty() ? "none" : found;
+}
+
 /** One line of the child's output for the test to read. */
 bool report (const char* phase, HeadlessOrgan& organ)
 {
@@ -159,8 +179,8 @@ bool report (const char* phase, HeadlessOrgan& organ)
     const bool restored = organ.saveAndRestore();
     const auto after = organ.render();
     const bool sounded = peak > 0.01f && after > 0.01f && peak < 1.0e9f && after < 1.0e9f;
-    std::printf ("%s: sound=%s restored=%s display-connections=%d x11-library=%s\n", phase, sounded ? "yes" : "no",
-                 restored ? "yes" : "no", displayConnections(), x11Loaded() ? "loaded" : "absent");
+    std::printf ("%s: sound=%s restored=%s display-connections=%d x11-library=%s bound-on-use-libraries=%s\n", phase, sounded ? "yes" : "no",
+                 restored ? "yes" : "no", displayConnections(), x11Loaded() ? "loaded" : "absent", boundOnUseLibraries().c_str());
     std::fflush (stdout);
     return sounded && restored;
 }
