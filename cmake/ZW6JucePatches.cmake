@@ -71,6 +71,12 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-state-l
 # other way round) is written as the LV2 vocabularies define it.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.patch")
 
+# The window's frame timer again: on a display that reports no refresh rate (a virtual
+# one, some remote desktops) it ran at 100 a second, where the editor's display refresh
+# needs every other blank of the common 60 Hz screen; it now runs at 60 there (README,
+# "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-unknown-screen-rate.patch")
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

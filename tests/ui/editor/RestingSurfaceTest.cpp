@@ -244,3 +244,35 @@ TEST (RestingSurface, PlayerPictureRepaintsWhileItMovesAndThenFadesOut)
     // A seek while stopped moves the map's cursor.
     EXPECT_TRUE (picture.moves (false, 0.0f, 30.0));
 }
+
+TEST (RestingSurface, AWindowOnADisplayWithoutARateBlanksAtTheCommonScreensRate)
+{
+    // A virtual display reports no refresh rate: the window's frame timer then runs at the
+    // common screen's 60 Hz (every other blank refreshes the editor, 30 times a second),
+    // never faster. Blanks come late on a busy machine, never early: the mean interval
+    // over 40 of them is at least that of the rate, less a timer's millisecond of rounding.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto reported = display->verticalFrequencyHz.value_or (0.0);
+    const double rate = juce::roundToInt (reported) != 0 ? reported : 60.0;
+
+    juce::Component window;
+    window.setBounds (0, 0, 200, 150);
+    window.setOpaque (true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    int blanks = 0;
+    double first = 0.0, last = 0.0;
+    const juce::VBlankAttachment attachment (&window, [&]
+    {
+        last = juce::Time::getMillisecondCounterHiRes();
+        if (blanks++ == 0)
+            first = last;
+    });
+    ASSERT_TRUE (MessagePump::until ([&] { return blanks > 40; }, 30000)) << "the window's vertical blank stopped";
+
+    const double interval = (last - first) / (blanks - 1);
+    EXPECT_GE (interval, std::floor (1000.0 / rate) - 1.0)
+        << "blanks every " << interval << " ms on a display that reports " << reported << " Hz";
+}
