@@ -274,7 +274,7 @@ Summary summarise (const juce::String& label, const std::vector<Rest>& rests)
 bool organPlays (const JackServer& server)
 {
     const auto ports = server.ports();
-    return ports.contains ("ZW6-II:out_1") && ports.contains ("ZW6-II MIDI:midi_in");
+    return ports.contains ("ZW6-II:out_1") && ports.contains ("ZW6-II:midi_in");
 }
 }
 

@@ -76,6 +76,17 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.
 # buffer went away), and a block with no news (state, free-wheeling) writes no flag.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client-per-call.patch")
 
+# The window's frame timer again: on a display that reports no refresh rate (a virtual
+# one, some remote desktops) it ran at 100 a second, where the editor's display refresh
+# needs every other blank of the common 60 Hz screen; it now runs at 60 there (README,
+# "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-unknown-screen-rate.patch")
+
+# And its clock: a framework Timer, which woke the timer thread several times a frame and
+# it the message thread; now a timer descriptor polled by the message loop beside the
+# display's, one wake-up of the message thread a frame (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-frame-timer-in-event-loop.patch")
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

@@ -6,23 +6,21 @@
 
 namespace QvoStandalone
 {
-/** The framework's JACK device type, offering as audio devices only the JACK clients that
-    have audio ports facing the way asked.
+/** The JACK device type: the program's own JACK device (JackAudioDevice, audio and MIDI
+    in one client) in place of the framework's, offering as audio devices only the JACK
+    clients that have audio ports facing the way asked.
 
-    The framework's own list counts every port of a client, MIDI ones too: a client with
-    MIDI ports only shows up as an audio input or output, the organ's own MIDI input
-    client ("ZW6-II MIDI") among the outputs. Chosen, it leaves the organ's audio outputs
-    unconnected, since the server joins no audio port to a MIDI one, and nothing sounds.
-    Here such a client is neither offered nor opened: a setup that names one (saved by an
-    older version) finds no such device, as one of a client that has gone.
-
-    Everything else is the framework's type: its devices, its scan, its names. */
-class JackAudioDeviceType : public juce::AudioIODeviceType,
-                            private juce::AudioIODeviceType::Listener
+    The framework's list counted every port of a client, MIDI ones too: a client with
+    MIDI ports only showed up as an audio input or output. Chosen, it leaves the organ's
+    audio outputs unconnected, since the server joins no audio port to a MIDI one, and
+    nothing sounds. Here such a client is neither offered nor opened: a setup that names
+    one (saved by an older version, which had a MIDI client of its own, "ZW6-II MIDI")
+    finds no such device, as one of a client that has gone. */
+class JackAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    /** Wraps the framework's JACK type (nullptr: a type that offers nothing). */
-    explicit JackAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> frameworkType);
+    /** `clientName` is the name of the program's own client, never offered as a device. */
+    explicit JackAudioDeviceType (const juce::String& clientName);
     ~JackAudioDeviceType() override;
 
     void scanForDevices() override;
@@ -39,13 +37,12 @@ public:
 
     /** Takes the framework's JACK type out of the list, when it is there, and puts this
         one in its place. */
-    static void replaceIn (juce::OwnedArray<juce::AudioIODeviceType>& types);
+    static void replaceIn (juce::OwnedArray<juce::AudioIODeviceType>& types, const juce::String& clientName);
 
 private:
-    void audioDeviceListChanged() override { callDeviceChangeListeners(); }
-
-    std::unique_ptr<juce::AudioIODeviceType> inner;
+    const juce::String clientName;
     juce::StringArray inputNames, outputNames;
+    bool scanned = false;
 
     JUCE_DECLARE_NON_COPYABLE (JackAudioDeviceType)
 };

@@ -1,5 +1,5 @@
 #include "standalone/StandalonePluginHolder.h"
-#include "standalone/JackMidiInput.h"
+#include "standalone/JackAudioDevice.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StoredPluginState.h"
 #include "core/files/SettingsFile.h"
@@ -34,7 +34,6 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 StandalonePluginHolder::~StandalonePluginHolder()
 {
     deviceManager.removeChangeListener (this);
-    closeJackMidiInput();
 
     deletePlugin();
     saveAudioDeviceState();
@@ -92,8 +91,6 @@ void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& pr
     reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, options.get());
     reloadPluginState();
     startPlaying();
-
-    updateJackMidiInput();
 }
 
 void StandalonePluginHolder::startPlaying()
@@ -259,10 +256,8 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
     if (lastCallbackLength.exchange (numSamples, std::memory_order_relaxed) != numSamples)
         callbackLengthNotice.triggerAsyncUpdate();
 
-    jackMidiInUse.store (true);
-    if (auto* jackMidi = jackMidiLive.load())
-        jackMidi->takeBlockEvents (numSamples, hostInput.midi, hostInputRoom, hostInput.samplesDropped);
-    jackMidiInUse.store (false);
+    if (auto* jack = jackDevice.load (std::memory_order_relaxed))
+        jack->takeBlockEvents (numSamples, hostInput.midi, hostInputRoom, hostInput.samplesDropped);
 
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,
@@ -289,13 +284,16 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 
-    if (auto* jackMidi = jackMidiLive.load())
-        jackMidi->restartClock();
+    auto* jack = dynamic_cast<JackAudioDevice*> (device);
+    if (jack != nullptr)
+        jack->restartClock();
+    jackDevice.store (jack);
 }
 
 void StandalonePluginHolder::audioDeviceStopped()
 {
     deviceStoppedAt.store (juce::Time::getMillisecondCounterHiRes());
+    jackDevice.store (nullptr);
     player.setMidiOutput (nullptr);
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
@@ -327,31 +325,6 @@ void StandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
     if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isOpen())
         deviceProblem = juce::String();
 
-    updateJackMidiInput();
-}
-
-void StandalonePluginHolder::updateJackMidiInput()
-{
-    auto* device = deviceManager.getCurrentAudioDevice();
-    const bool onJack = device != nullptr && device->getTypeName() == "JACK" && device->isOpen();
-
-    if (! onJack)
-    {
-        closeJackMidiInput();
-        return;
-    }
-
-    if (jackMidiInput == nullptr)
-    {
-        const auto name = (processor != nullptr ? processor->getName() : juce::String ("ZW6-II")) + " MIDI";
-        // The server calls the port's client when its period changes, before the next
-        // period runs: the device page and the device manager learn of it at once.
-        jackMidiInput = std::make_unique<JackMidiInput> (name, [this] (int) { callbackLengthNotice.triggerAsyncUpdate(); });
-        if (jackMidiInput->isOpen())
-            jackMidiLive.store (jackMidiInput.get());
-        else
-            jackMidiInput.reset();
-    }
 }
 
 void StandalonePluginHolder::devicePeriodChanged()
@@ -374,22 +347,16 @@ void StandalonePluginHolder::devicePeriodChanged()
     deviceManager.sendChangeMessage();
 }
 
-void StandalonePluginHolder::closeJackMidiInput()
+int StandalonePluginHolder::getDroppedJackMidiEvents() const
 {
-    jackMidiLive.store (nullptr);
-    while (jackMidiInUse.load())
-        juce::Thread::yield();
-    jackMidiInput.reset();
+    auto* jack = dynamic_cast<JackAudioDevice*> (deviceManager.getCurrentAudioDevice());
+    return jack != nullptr ? jack->getDroppedEvents() : 0;
 }
 
-int StandalonePluginHolder::getDroppedJackMidiEvents() const noexcept
+int StandalonePluginHolder::getIrregularJackPeriods() const
 {
-    return jackMidiInput != nullptr ? jackMidiInput->getDroppedEvents() : 0;
-}
-
-int StandalonePluginHolder::getIrregularJackPeriods() const noexcept
-{
-    return jackMidiInput != nullptr ? jackMidiInput->getIrregularPeriods() : 0;
+    auto* jack = dynamic_cast<JackAudioDevice*> (deviceManager.getCurrentAudioDevice());
+    return jack != nullptr ? jack->getIrregularPeriods() : 0;
 }
 
 //==============================================================================

@@ -16,7 +16,7 @@
 
 namespace QvoStandalone
 {
-class JackMidiInput;
+class JackAudioDevice;
 
 /** The standalone program's host for the audio processor.
 
@@ -77,11 +77,16 @@ public:
     const juce::Array<PluginInOuts>& getChannelConfiguration() const noexcept { return channelConfiguration; }
     juce::PropertySet* getSettings() const noexcept { return settings.get(); }
 
-    /** MIDI events that arrived through the JACK MIDI port but found its queue full. */
-    int getDroppedJackMidiEvents() const noexcept;
-    /** Periods of the JACK MIDI port and the audio device whose timing a late callback
-        left uncertain (see JackMidiInput::getIrregularPeriods). */
-    int getIrregularJackPeriods() const noexcept;
+    /** The name of the program's JACK client, whose ports are its audio outputs (and
+        inputs) and its MIDI input "midi_in". */
+    static constexpr const char* jackClientName = "ZW6-II";
+
+    /** MIDI events that arrived through the JACK MIDI port but could not be played.
+        Message thread. */
+    int getDroppedJackMidiEvents() const;
+    /** Periods of the JACK device whose timing a late callback left uncertain (see
+        JackAudioDevice::getIrregularPeriods). Message thread. */
+    int getIrregularJackPeriods() const;
 
     //==============================================================================
     /** The audio and MIDI device panel: the framework's device selector on this holder's
@@ -131,8 +136,6 @@ private:
 
     void openFallbackDevice();
     void deviceLost (juce::AudioIODevice& device);
-    void updateJackMidiInput();
-    void closeJackMidiInput();
     void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
@@ -149,7 +152,7 @@ private:
         void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
         {
             juce::AudioDeviceManager::createAudioDeviceTypes (types);
-            JackAudioDeviceType::replaceIn (types);
+            JackAudioDeviceType::replaceIn (types, jackClientName);
         }
     };
     DeviceManager deviceManager;
@@ -167,12 +170,9 @@ private:
 
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
 
-    // The JACK MIDI port while the audio runs through JACK. The audio thread reaches it
-    // through jackMidiLive and marks its use with jackMidiInUse; removing it first
-    // unpublishes it and waits for a use in progress to end.
-    std::unique_ptr<JackMidiInput> jackMidiInput;
-    std::atomic<JackMidiInput*> jackMidiLive { nullptr };
-    std::atomic<bool> jackMidiInUse { false };
+    // The JACK device that plays, from its start to its stop (the device calls no
+    // callback outside them): the audio thread takes its MIDI port's events from it.
+    std::atomic<JackAudioDevice*> jackDevice { nullptr };
     // What the port's events for the next block are placed in, handed to the processor.
     static constexpr int hostInputRoom = 32 * 1024;
     HostBlockInput hostInput;
@@ -183,7 +183,7 @@ private:
 
     // The length of the device's last callback. A JACK server whose period is changed
     // while it runs (jack_bufsize) goes on calling the client it has with the new length,
-    // and tells the clients that ask (the JACK MIDI port's) before the next period: the
+    // and tells the clients that ask (the JACK device) before the next period: the
     // device stays open, its connections and the notes sounding stay, the processor
     // plays longer periods in pieces of the length it was prepared for, and the device
     // manager and the settings page are told of the length now played.

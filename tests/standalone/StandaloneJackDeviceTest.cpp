@@ -3,7 +3,7 @@
 // that goes away is told in the window and a new choice of output plays again; JACK MIDI
 // sounds at the frames it was sent at, also across periods the audio device missed and
 // after the server's period grew (which the settings page shows); the device lists offer
-// only clients with audio ports, never the organ's own MIDI port.
+// only clients with audio ports, never the organ's own client.
 
 #include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
@@ -31,9 +31,9 @@ namespace
 {
 constexpr int sampleRate = 48000;
 constexpr int period = 256;
-constexpr const char* midiPort = "ZW6-II MIDI:midi_in";
+constexpr const char* midiPort = "ZW6-II:midi_in";
 
-/** Points this process's JACK clients (the framework's device, the holder's MIDI port) at
+/** Points this process's JACK client (the holder's device: audio and MIDI) at
     a server, as the environment of the program would. */
 class JackEnvironment
 {
@@ -455,7 +455,7 @@ TEST (StandaloneJackDevice, APeriodThatGrowsWhileTheProgramPlaysIsShownAndKeepsE
     expectAtTheirFrames (rig, recordNotesAtFrames (rig, offsets, longPeriod), offsets, 2, 2 * longPeriod);
 }
 
-TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNeverTheOrgansMidiPort)
+TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNeverTheOrgansOwnClient)
 {
     ignoreXErrors();
     JackServer server (sampleRate, period);
@@ -469,8 +469,8 @@ TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNever
     chooseJackOutput (devices);
     ASSERT_TRUE (playsThroughJack (devices));
 
-    // The probe has audio inputs and a MIDI output; the organ's own MIDI client has one
-    // MIDI input and nothing else.
+    // The probe has audio inputs and a MIDI output; the organ's own client has its audio
+    // outputs and its MIDI input.
     JackProbe probe (server.getName());
     ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
     ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort (midiPort); }));
@@ -480,12 +480,12 @@ TEST (StandaloneJackDevice, TheDeviceListsOfferOnlyClientsWithAudioPortsAndNever
     const auto outputs = type->getDeviceNames (false);
     const auto inputs = type->getDeviceNames (true);
     EXPECT_TRUE (outputs.contains ("system") && outputs.contains ("zw6-probe")) << outputs.joinIntoString (", ");
-    EXPECT_FALSE (outputs.contains ("ZW6-II MIDI")) << "the organ's own MIDI input is offered as an audio output";
     EXPECT_TRUE (inputs.contains ("system")) << inputs.joinIntoString (", ");
     EXPECT_FALSE (inputs.contains ("zw6-probe")) << "a client whose only output is MIDI is offered as an audio input";
+    EXPECT_FALSE (inputs.contains ("ZW6-II") || outputs.contains ("ZW6-II")) << "the organ is offered as its own device";
 
-    // A setup that names the MIDI client (kept from an older version) opens no device
-    // that plays into it; the user's choice of an offered output plays again.
+    // A setup that names the MIDI client of an older version opens no device; the user's
+    // choice of an offered output plays again.
     auto setup = devices.getAudioDeviceSetup();
     setup.outputDeviceName = "ZW6-II MIDI";
     EXPECT_TRUE (devices.setAudioDeviceSetup (setup, true).isNotEmpty()) << "a device was opened on a MIDI port";

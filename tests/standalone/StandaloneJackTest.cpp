@@ -43,15 +43,24 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     JackProbe probe (server.getName());
     ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
 
-    // The program's audio client and its MIDI port appear once its device is open.
+    // The program's audio outputs and its MIDI port appear once its device is open.
     const bool portsUp = waitFor ([&probe]
     {
-        return probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
+        return probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II:midi_in");
     }, std::chrono::seconds (20));
     ASSERT_TRUE (portsUp) << "the program's ports, within 20 s; ports on the server:\n"
                           << ProgramRunner::run ({ "jack_lsp" }, run.environment()) << "\nprogram:\n" << run.getOutput();
 
-    ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in"));
+    // One client of the program's own, which the server wakes once a period: its MIDI
+    // input sits beside its audio outputs, and no port of the program is elsewhere.
+    juce::StringArray programPorts;
+    programPorts.addLines (ProgramRunner::run ({ "jack_lsp" }, run.environment()));
+    programPorts.removeEmptyStrings();
+    for (const auto& port : programPorts)
+        if (port.startsWith ("ZW6-II"))
+            EXPECT_TRUE (port.startsWith ("ZW6-II:")) << "a port of another client of the program: " << port;
+
+    ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II:midi_in"));
     ASSERT_TRUE (probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8()));
     ASSERT_TRUE (probe.connect ("ZW6-II:out_2", probe.fullName ("in_2").toRawUTF8()));
 

@@ -158,8 +158,8 @@ TEST (StandaloneTakeKeeping, ARecorderRememberedOnIsJournaledWhenTheDeviceOpensL
 
     JackProbe probe (serverName);
     ASSERT_TRUE (probe.isActive()) << "JACK status " << probe.getOpenStatus();
-    ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort ("ZW6-II MIDI:midi_in"); }));
-    ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in"));
+    ASSERT_TRUE (MessagePump::until ([&probe] { return probe.hasPort ("ZW6-II:midi_in"); }));
+    ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II:midi_in"));
 
     for (int key = 0; key < 3; ++key)
     {

@@ -71,9 +71,9 @@ bool connectProbe (JackProbe& probe)
 {
     const bool portsUp = waitFor ([&probe]
     {
-        return probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II MIDI:midi_in");
+        return probe.hasPort ("ZW6-II:out_1") && probe.hasPort ("ZW6-II:out_2") && probe.hasPort ("ZW6-II:midi_in");
     }, std::chrono::seconds (20));
-    return portsUp && probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II MIDI:midi_in")
+    return portsUp && probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II:midi_in")
            && probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8())
            && probe.connect ("ZW6-II:out_2", probe.fullName ("in_2").toRawUTF8());
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace EditorTesting;
 
 namespace
@@ -243,4 +245,112 @@ TEST (RestingSurface, PlayerPictureRepaintsWhileItMovesAndThenFadesOut)
 
     // A seek while stopped moves the map's cursor.
     EXPECT_TRUE (picture.moves (false, 0.0f, 30.0));
+}
+
+TEST (RestingSurface, AWindowOnADisplayWithoutARateBlanksAtTheCommonScreensRate)
+{
+    // A virtual display reports no refresh rate: the window's frame timer then runs at the
+    // common screen's 60 Hz (every other blank refreshes the editor, 30 times a second),
+    // never faster. Blanks come late on a busy machine, never early: the mean interval
+    // over 40 of them is at least that of the rate, less a timer's millisecond of rounding.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto reported = display->verticalFrequencyHz.value_or (0.0);
+    const double rate = juce::roundToInt (reported) != 0 ? reported : 60.0;
+
+    juce::Component window;
+    window.setBounds (0, 0, 200, 150);
+    window.setOpaque (true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    int blanks = 0;
+    double first = 0.0, last = 0.0;
+    const juce::VBlankAttachment attachment (&window, [&]
+    {
+        last = juce::Time::getMillisecondCounterHiRes();
+        if (blanks++ == 0)
+            first = last;
+    });
+    ASSERT_TRUE (MessagePump::until ([&] { return blanks > 40; }, 30000)) << "the window's vertical blank stopped";
+
+    const double interval = (last - first) / (blanks - 1);
+    EXPECT_GE (interval, std::floor (1000.0 / rate) - 1.0)
+        << "blanks every " << interval << " ms on a display that reports " << reported << " Hz";
+}
+
+TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
+{
+    // Nothing played, the rotors turning (the default program's slow speed): each refresh
+    // repaints the two rotor pictures that show a new frame, and nothing else of the
+    // window (a few paints elsewhere are let pass: other windows on a shared test
+    // display may uncover parts of this one now and then).
+    CountedEditor e;
+    e.processor->prepareToPlay (48000.0, 256);
+
+    auto* horn = e.animation ("anim_RotorUp");
+    auto* drum = e.animation ("anim_RotorLo");
+    ASSERT_NE (horn, nullptr);
+    ASSERT_NE (drum, nullptr);
+    const auto hornArea = e.editor->getLocalArea (horn, horn->getLocalBounds()).expanded (2);
+    const auto drumArea = e.editor->getLocalArea (drum, drum->getLocalBounds()).expanded (2);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    const auto play = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            e.processor->processBlock (buffer, midi);
+        }
+    };
+
+    // A paint's clip is the bounds of what the window repaints at once: both rotors
+    // when both moved.
+    const auto onRotors = [&] (juce::Rectangle<int> area)
+    {
+        return hornArea.contains (area) || drumArea.contains (area) || hornArea.getUnion (drumArea).contains (area);
+    };
+
+    // The first refreshes set every widget once, and the output meters hold the peak of
+    // the organ's first blocks for their hold time: until a refresh repaints nothing but
+    // the rotors.
+    for (int refresh = 0; refresh < 600; ++refresh)
+    {
+        e.counter.reset();
+        play (6);
+        ASSERT_TRUE (e.blanksPass (2)) << "the window's vertical blank stopped";
+        if (std::all_of (e.counter.areas.begin(), e.counter.areas.end(), onRotors))
+            break;
+    }
+
+    int rotorPaints = 0, otherPaints = 0;
+    int hornFrames = 0, drumFrames = 0, unchangedPaints = 0;
+    for (int refresh = 0; refresh < 30; ++refresh)
+    {
+        const auto hornFrame = horn->getCurrentFrame(), drumFrame = drum->getCurrentFrame();
+        e.counter.reset();
+        play (6);   // 32 ms of sound, a refresh's worth
+        ASSERT_TRUE (e.blanksPass (2)) << "the window's vertical blank stopped";
+        const bool hornMoved = horn->getCurrentFrame() != hornFrame, drumMoved = drum->getCurrentFrame() != drumFrame;
+        hornFrames += hornMoved ? 1 : 0;
+        drumFrames += drumMoved ? 1 : 0;
+        for (const auto& area : e.counter.areas)
+        {
+            (onRotors (area) ? rotorPaints : otherPaints) += 1;
+            // A rotor whose picture shows the same frame is not painted again.
+            unchangedPaints += (hornArea.contains (area) && ! hornMoved) || (drumArea.contains (area) && ! drumMoved) ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (hornFrames, 10) << "the horn did not turn";
+    EXPECT_GT (drumFrames, 10) << "the drum did not turn";
+    EXPECT_GE (rotorPaints, juce::jmax (hornFrames, drumFrames)) << "the turning rotors were not repainted";
+    EXPECT_LE (unchangedPaints, 2) << "a rotor was repainted with the frame it showed";
+    juce::String painted;
+    for (const auto& area : e.counter.areas)
+        painted << " " << area.toString() << ";";
+    EXPECT_LE (otherPaints, 2) << "the window repainted more than the rotors (" << hornArea.toString() << ", "
+                               << drumArea.toString() << ") while only they moved; last refresh:" << painted;
 }
