@@ -7,6 +7,8 @@
 //
 //   zw6_bench_state
 //   MALLOC_MMAP_THRESHOLD_=33554432 zw6_bench_state   (a heap that keeps large blocks)
+//   zw6_bench_state --long-name    (only the state with a program name of 100 MB, whose
+//                                   peak memory is that of the process, so alone in it)
 
 #include "bench/BenchRunSupport.h"
 #include "core/files/UserFiles.h"
@@ -16,8 +18,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -189,12 +195,66 @@ void restoreManyScripts()
         std::fflush (stdout);
     }
 }
+/** The process's peak resident memory so far, in megabytes. */
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss / 1024.0;
+}
+
+void restoreLongName()
+{
+    // A state whose program name is 100 MB: read whole, kept and written again it took
+    // 22.6 s and 813 MB of peak memory to restore. The state's own bytes are made first,
+    // so the peak before the restore is what the host holds; the name must come back cut.
+    constexpr size_t nameBytes = 100 * 1000 * 1000;
+    const std::string head = "<ZW6II><Program Name=\"";
+    const std::string tail = "\"><Parameter ID=\"sld_Volume\" Value=\"0.25\"/></Program></ZW6II>";
+    const size_t textBytes = head.size() + nameBytes + tail.size();
+
+    // Written in place, as a host holds it: the state's bytes and nothing more.
+    juce::MemoryBlock state (8 + textBytes + 1, false);
+    auto* bytes = static_cast<char*> (state.getData());
+    const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                    juce::ByteOrder::swapIfBigEndian ((juce::uint32) (textBytes + 1)) };
+    std::memcpy (bytes, header, sizeof (header));
+    std::memcpy (bytes + 8, head.data(), head.size());
+    std::memset (bytes + 8 + head.size(), 'N', nameBytes);
+    std::memcpy (bytes + 8 + head.size() + nameBytes, tail.data(), tail.size());
+    bytes[8 + textBytes] = 0;
+    const double stateMegabytes = (double) state.getSize() / (1024.0 * 1024.0);
+
+    PluginProjectAudioProcessor p;
+    const double peakBefore = peakMegabytes();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double ms = millisecondsOf ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+    const double wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wallStart).count();
+    const double peakAfter = peakMegabytes();
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+
+    std::printf ("A program name of 100 MB, through setStateInformation:\n");
+    std::printf ("%12s %12s %12s %16s %16s %14s\n", "state MB", "CPU ms", "wall ms", "peak before MB", "peak after MB", "saved kB");
+    std::printf ("%12.1f %12.1f %12.1f %16.1f %16.1f %14.1f\n", stateMegabytes, ms, wallMs, peakBefore, peakAfter,
+                 (double) saved.getSize() / 1024.0);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto* program = document != nullptr ? document->getChildByName ("Program") : nullptr;
+    std::printf ("program name saved again: %d characters\n", program != nullptr ? program->getStringAttribute ("Name").length() : -1);
+}
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     BenchRunSupport::TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc > 1 && std::strcmp (argv[1], "--long-name") == 0)
+    {
+        restoreLongName();
+        return 0;
+    }
 
     restoreRows();
     readDocuments();

@@ -87,6 +87,14 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-unknown
 # display's, one wake-up of the message thread a frame (README, "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-frame-timer-in-event-loop.patch")
 
+# The framework's start and end in a plug-in (both formats), whose instances a host makes
+# and frees on several threads at once: the count of the framework's users is kept under
+# a lock, and the plug-in's message thread, when it ends, no longer leaves the message
+# manager refusing every message for the one that follows it (README, "Framework
+# patches"). The message manager is compiled from the copy with the shared code.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-framework-lifetime.patch")
+list(APPEND zw6_patched_files juce_events/messages/juce_MessageManager.cpp)
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

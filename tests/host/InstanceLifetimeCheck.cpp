@@ -1,10 +1,17 @@
 // Hosts create and destroy instances over and over (scanning, undo, project reloads):
 // the plug-in must survive that on the host's thread while its own message thread runs.
 
+#include "host/Vst3Direct.h"
+#include "support/HangWatchdog.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -83,4 +90,51 @@ TEST (Vst3Lifetime, HundredsOfInstancesAreCreatedPlayedAndDestroyed)
     }
 
     EXPECT_EQ (played, instances);
+}
+
+TEST (Vst3Lifetime, InstancesMadeAndFreedAtOnceOnSeveralThreadsWithNoneAliveBetween)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // Components and controllers made from the module's factory on several threads at
+    // once, as a host opens a session's tracks on worker threads, each started and
+    // stopped and freed at once, round after round with none alive between. Each of them
+    // counts itself among the framework's users and takes the plug-in's message thread:
+    // in a process of its own, since a crash is the failure looked for.
+    constexpr int rounds = 40;
+    constexpr int threads = 8;
+
+    const auto makeAndFreeAtOnce = []
+    {
+        int notMade = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const HangWatchdog watchdog ("a round of VST3 instances made and freed at once", std::chrono::seconds (120));
+            std::atomic<int> ready { 0 }, done { 0 }, failed { 0 };
+            std::vector<std::thread> hosts;
+            for (int t = 0; t < threads; ++t)
+            {
+                hosts.emplace_back ([&]
+                {
+                    ++ready;
+                    while (ready.load() < threads)
+                        std::this_thread::yield();
+                    {
+                        Vst3Direct::DirectInstance instance;
+                        if (! instance.isValid() || ! instance.start (48000.0, 256))
+                            ++failed;
+                        ++done;
+                        while (done.load() < threads)
+                            std::this_thread::yield();
+                    }
+                });
+            }
+            for (auto& host : hosts)
+                host.join();
+            notMade += failed.load();
+        }
+        return notMade;
+    };
+
+    EXPECT_EXIT (std::_Exit (makeAndFreeAtOnce() == 0 ? 0 : 101), testing::ExitedWithCode (0), "");
 }
