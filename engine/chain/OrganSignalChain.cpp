@@ -251,10 +251,14 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     else
     {
         // The preamp tone over the whole block after the engine: no later sample of the
-        // engine depends on it.
+        // engine depends on it (a few samples go one by one, as below).
         for (int i = 0; i < n; ++i)
             dry[i] = boundedInput (engine.renderSample());
-        preampTone.processBlock (dry, n);
+        if (n < fewSamplesBelow)
+            for (int i = 0; i < n; ++i)
+                dry[i] = preampTone.process (dry[i]);
+        else
+            preampTone.processBlock (dry, n);
     }
     dryOrgan = dry[n - 1];
 
@@ -277,13 +281,15 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
         activity.count (S::ringModulator, false, n);
     }
 
-    for (int i = 0; i < n; ++i)
-        left[i] = right[i] = overdrive.process ((left[i] + right[i]) * 0.5f);
-
     // A block of a few samples goes through the stages' per-sample paths, which touch
     // only what a sample needs: setting up a block (its state taken into locals and put
     // back, its passes) costs more than those samples. Both give the same samples.
     const bool fewSamples = n < fewSamplesBelow;
+    if (fewSamples)
+        for (int i = 0; i < n; ++i)
+            left[i] = right[i] = overdrive.process ((left[i] + right[i]) * 0.5f);
+    else
+        overdrive.processBlock (left, right, n);
     auto eachSample = [left, right, n] (auto& stage)
     {
         for (int i = 0; i < n; ++i)

@@ -49,3 +49,49 @@ void Overdrive::clearAfterSwitchOff (unsigned offs) noexcept
     lastOutput = 0.0f;
     clearedSwitchOffs = offs;
 }
+
+void Overdrive::processBlock (float* left, float* right, int n) noexcept
+{
+    // process() sample by sample, its checks made once: nothing changes the settings
+    // within a block.
+    const unsigned offs = switchOffs;
+    if (offs != clearedSwitchOffs)
+        clearAfterSwitchOff (offs);
+
+    if (! on)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+        return;
+    }
+
+    if (filterF != appliedF || filterQ != appliedQ)
+    {
+        filter.setup (filterF, filterQ);
+        appliedF = filterF;
+        appliedQ = filterQ;
+    }
+
+    // The states in locals, so that they stay in registers through the loop.
+    EnvelopeFollower follower = envelope;
+    ResonantLowpass lowpass = filter;
+    float last = lastOutput;
+    const float fb = feedback, inputGain = envelopeInputGain, ceiling = driveCeiling;
+    const float pre = preGain, gainOut = outputGain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float x = (left[i] + right[i]) * 0.5f + fb * last;
+        const float env = follower.step (x * inputGain);
+
+        x *= std::max (1.0f, ceiling - env);
+
+        const float shaped = shape (x * pre);
+        last = lowpass.lowpass (shaped * gainOut) * gainOut;
+        left[i] = right[i] = last;
+    }
+
+    envelope = follower;
+    filter = lowpass;
+    lastOutput = last;
+}

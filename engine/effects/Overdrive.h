@@ -51,6 +51,10 @@ public:
     }
 
 
+    /** left[i] = right[i] = process ((left[i] + right[i]) / 2) for n samples, the
+        switch-off, the drive and the filter settings taken once at the start. */
+    void processBlock (float* left, float* right, int n) noexcept;
+
     /** Drive 0..1 ("sld_Drive"); 0 switches the block off. */
     void setDrive (float drive);
 

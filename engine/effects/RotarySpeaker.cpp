@@ -37,24 +37,25 @@ RotarySpeaker::RotarySpeaker (float rate)
 
     drumDelay.resize (std::max (1, static_cast<int> (0.0029f * rate)));
 
-    drumLowpass.setup (0.03f, 0.6f, rateRatio);
+    auto voiced = [this] (float factor, float resonance)
+    {
+        Filter f;
+        f.setup (factor, resonance, rateRatio);
+        return f.lowpass;
+    };
+
     drumDopplerLowpass.setup (0.1f, 0.4f, rateRatio);
-    hornEqLowpass.setup (0.2f, 0.0f, rateRatio);
+    eqAndDrum.setLane (0, voiced (0.2f, 0.0f));
+    eqAndDrum.setLane (1, voiced (0.03f, 0.6f));
     appliedHornEqFactor = 0.2f;
     const float cabinetVoicing[4][2] = { { 0.37f, 0.88f }, { 0.038f, 0.95f }, { 0.025f, 0.95f }, { 0.014f, 0.65f } };
-    for (size_t k = 0; k < 4; ++k)
-    {
-        Filter voiced;
-        voiced.setup (cabinetVoicing[k][0], cabinetVoicing[k][1], rateRatio);
-        cabinetLowpass.f[k] = voiced.lowpass.getF();
-        cabinetLowpass.fb[k] = voiced.lowpass.getFeedback();
-    }
-    ambienceLowpass.setup (0.235f, 0.05f, rateRatio);
+    for (int k = 0; k < 4; ++k)
+        cabinetLowpass.setLane (k, voiced (cabinetVoicing[k][0], cabinetVoicing[k][1]));
+    tubeAndAmbience.setLane (0, voiced (0.065f, 0.25f));
+    tubeAndAmbience.setLane (1, voiced (0.235f, 0.05f));
     windLowpass.setup (0.02f, 0.65f, rateRatio);
-    tubeFeedbackLowpass.setup (0.065f, 0.25f, rateRatio);
 
-    hornCrossover.coefficient = 2.0f * std::sin (twoPi * 350.0f / rate);
-    drumCrossover.coefficient = 2.0f * std::sin (twoPi * 300.0f / rate);
+    crossovers.coefficient = float_lanes::Lanes { 2.0f * std::sin (twoPi * 350.0f / rate), 2.0f * std::sin (twoPi * 300.0f / rate), 0.0f, 0.0f };
 
     for (size_t i = 0; i < diffusers.size(); ++i)
         diffusers[i].buffer.assign ((size_t) diffuserLengths[i], 0.0f);
@@ -239,7 +240,9 @@ void RotarySpeaker::applyPendingChanges() noexcept
     const float eq = hornEqFactor;
     if (eq != appliedHornEqFactor)
     {
-        hornEqLowpass.setup (eq, 0.0f, rateRatio);
+        Filter voiced;
+        voiced.setup (eq, 0.0f, rateRatio);
+        eqAndDrum.setLane (0, voiced.lowpass);
         appliedHornEqFactor = eq;
     }
 }
@@ -259,8 +262,12 @@ void RotarySpeaker::process (float& left, float& right) noexcept
     const float u = std::abs (2.0f * wrapped (p - angle1) - 1.0f) + 0.15f;
     const float d = std::abs (2.0f * wrapped (p - angle2) - 1.0f);
 
-    // The horn's treble part, voiced by the horn EQ.
-    const float hh = hornEqLowpass.process (hornCrossover.high (a * hornGain));
+    // The crossovers of the horn (lane 0) and the drum (lane 1), then the horn EQ on the
+    // horn's treble part and the drum's low-pass on its bass part.
+    const float_lanes::Lanes above = crossovers.high (float_lanes::Lanes { a * hornGain, a, 0.0f, 0.0f });
+    const float g = (a - above[1]) * drumGain;
+    const float_lanes::Lanes voiced = eqAndDrum.lowpass (float_lanes::Lanes { above[0], g, 0.0f, 0.0f });
+    const float hh = voiced[0];
 
     int newest = hornWritePosition - 1;
     if (newest < 0) newest += hornLineLength;
@@ -301,30 +308,25 @@ void RotarySpeaker::process (float& left, float& right) noexcept
                         ? 0.0f
                         : (std::abs (2.0f * q - 1.0f) - 0.5f) * distance4;
 
-    const float g = (a - drumCrossover.high (a)) * drumGain;
     const float gd = drumDelay.step (g, m);
     const float dd = drumDopplerLowpass.process (g - gd);
-    const float db = drumLowpass.process (g);
+    const float db = voiced[1];
     const float drumOut = (bassPort + distance2) * db + 3.0f * dd * m;
 
     const float sum = drumOut + hl + hr;
-    feedbackSample = tubeFeedbackLowpass.process (sum * tubeFeedback);
+    const float_lanes::Lanes fed = tubeAndAmbience.lowpass (float_lanes::Lanes { sum * tubeFeedback, sum + drumOut, 0.0f, 0.0f });
+    feedbackSample = fed[0];
 
+    const float_lanes::Lanes resonances = cabinetLowpass.lowpass (float_lanes::Lanes { sum, sum, sum, sum });
     float cab = 0.0f;
-    {
-        auto& c = cabinetLowpass;
-        const float x = sum + 1.0e-8f; // ResonantLowpass::lowpass on each
-        for (size_t k = 0; k < 4; ++k)
-        {
-            c.s1[k] = ((c.s1[k] - c.s2[k]) * c.fb[k] + (x - c.s1[k])) * c.f[k] + c.s1[k];
-            c.s2[k] = (c.s1[k] - c.s2[k]) * c.f[k] + c.s2[k];
-            cab += c.s2[k];
-        }
-    }
+    cab += resonances[0];
+    cab += resonances[1];
+    cab += resonances[2];
+    cab += resonances[3];
     cab = cabinet * cab + a * dryLeak;
 
     // A short diffuse ambience.
-    float t = ambienceLowpass.process (sum + drumOut);
+    float t = fed[1];
     for (auto& diffuser : diffusers)
     {
         float& slot = diffuser.buffer[(size_t) diffuser.position];

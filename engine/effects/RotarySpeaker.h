@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/FloatLanes.h"
 #include "engine/dsp/ModulatedDelayLine.h"
 #include "engine/dsp/ResonantLowpass.h"
 #include "engine/effects/RotaryRotor.h"
@@ -90,18 +91,20 @@ private:
         ResonantLowpass lowpass;
     };
 
-    struct Crossover
+    /** The horn's crossover in lane 0 and the drum's in lane 1: what is left above each
+        after four one-pole stages take their part, each lane with the scalar arithmetic. */
+    struct Crossovers
     {
-        float coefficient = 0.0f;
-        std::array<float, 4> states {};
-        /** What is left above the crossover after four one-pole stages take their part. */
-        float high (float x) noexcept
+        float_lanes::Lanes coefficient {};
+        std::array<float_lanes::Lanes, 4> states {};
+
+        float_lanes::Lanes high (float_lanes::Lanes x) noexcept
         {
-            float e = x;
+            float_lanes::Lanes e = x;
 
             for (auto& s : states)
             {
-                const float old = s;
+                const float_lanes::Lanes old = s;
                 s = s + coefficient * (e - s);
                 e = e - old;
             }
@@ -110,10 +113,27 @@ private:
         }
     };
 
-    /** Four resonant low-passes on one input, kept as lanes (f, feedback, two states). */
-    struct CabinetFilters
+    /** Resonant low-passes side by side, one per lane, each as ResonantLowpass::lowpass
+        (a lane no filter uses idles on its own). Kept in lanes so that neither path has
+        to gather them per call. */
+    struct LowpassLanes
     {
-        std::array<float, 4> f {}, fb {}, s1 {}, s2 {};
+        float_lanes::Lanes f { 0.5f, 0.5f, 0.5f, 0.5f }, fb {}, s1 {}, s2 {};
+
+        /** The coefficients of `voiced` in lane k; the states stay. */
+        void setLane (int k, const ResonantLowpass& voiced) noexcept
+        {
+            f[k] = voiced.getF();
+            fb[k] = voiced.getFeedback();
+        }
+
+        float_lanes::Lanes lowpass (float_lanes::Lanes x) noexcept
+        {
+            x = x + 1.0e-8f;
+            s1 = ((s1 - s2) * fb + (x - s1)) * f + s1;
+            s2 = (s1 - s2) * f + s2;
+            return s2;
+        }
     };
 
     static constexpr int diffuserLengths[4] = { 141, 281, 833, 1329 };
@@ -177,13 +197,15 @@ private:
     RotaryRotor horn, drum;
     ModulatedDelayLine drumDelay;
 
-    Filter drumLowpass, drumDopplerLowpass, hornEqLowpass;
-    CabinetFilters cabinetLowpass;
-    Filter ambienceLowpass, windLowpass, tubeFeedbackLowpass;
+    Filter drumDopplerLowpass, windLowpass;
+    /** The horn EQ (lane 0) and the drum's low-pass (lane 1), which take their inputs at
+        the same point of a sample; the tube feedback's low-pass (lane 0) and the
+        ambience's (lane 1) likewise; the four cabinet resonances on one input. */
+    LowpassLanes eqAndDrum, tubeAndAmbience, cabinetLowpass;
     float hornEqFactor { 0.2f };
     float appliedHornEqFactor = -1.0f;
 
-    Crossover hornCrossover, drumCrossover;
+    Crossovers crossovers;
     std::array<Diffuser, 4> diffusers;
     double windNoise = 1900.0 / 99.0;
     MotorNoisePlayer motorNoise;

@@ -18,34 +18,6 @@ using namespace float_lanes;
 
 namespace
 {
-    /** ResonantLowpass::lowpass of up to four filters side by side, one per lane. */
-    struct LowpassLanes
-    {
-        LowpassLanes (const ResonantLowpass& a, const ResonantLowpass& b) noexcept
-            : f { a.getF(), b.getF(), 0.5f, 0.5f },
-              fb { a.getFeedback(), b.getFeedback(), 0.0f, 0.0f },
-              s1 { a.getState1(), b.getState1(), 0.0f, 0.0f },
-              s2 { a.getState2(), b.getState2(), 0.0f, 0.0f }
-        {
-        }
-
-        Lanes lowpass (Lanes x) noexcept
-        {
-            x = x + 1.0e-8f;
-            s1 = ((s1 - s2) * fb + (x - s1)) * f + s1;
-            s2 = (s1 - s2) * f + s2;
-            return s2;
-        }
-
-        void putBack (ResonantLowpass& a, ResonantLowpass& b) const noexcept
-        {
-            a.setState (s1[0], s2[0]);
-            b.setState (s1[1], s2[1]);
-        }
-
-        Lanes f, fb, s1, s2;
-    };
-
     /** rotary_math::wrapped of each lane. */
     inline Lanes wrappedLanes (Lanes t) noexcept { return t < Lanes {} ? t + 1.0f : t; }
 
@@ -82,25 +54,15 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     float feedback = feedbackSample, reflection = reflectionState;
     ResonantLowpass drumDoppler = drumDopplerLowpass.lowpass, windLow = windLowpass.lowpass;
 
-    // Filters that take their inputs at the same point of a sample run in pairs of lanes:
-    // the two crossovers (horn in lane 0, drum in lane 1), the horn EQ with the drum's
-    // low-pass, and the tube feedback's low-pass with the ambience's.
-    const Lanes crossoverCoefficient { hornCrossover.coefficient, drumCrossover.coefficient, 0.0f, 0.0f };
-    Lanes crossoverState[4];
-    for (size_t k = 0; k < 4; ++k)
-        crossoverState[k] = Lanes { hornCrossover.states[k], drumCrossover.states[k], 0.0f, 0.0f };
-    LowpassLanes eqAndDrum (hornEqLowpass.lowpass, drumLowpass.lowpass);
-    LowpassLanes tubeAndAmbience (tubeFeedbackLowpass.lowpass, ambienceLowpass.lowpass);
+    // Filters that take their inputs at the same point of a sample run in lanes of one
+    // vector (see the members): the two crossovers, the horn EQ with the drum's low-pass,
+    // the tube feedback's low-pass with the ambience's, the four cabinet resonances.
+    Crossovers cross = crossovers;
+    LowpassLanes eqDrum = eqAndDrum, tubeAmbience = tubeAndAmbience, cabinetResonances = cabinetLowpass;
     MotorNoisePlayer motor = motorNoise;
     ModulatedDelayLine::Cursor drumRing = drumDelay.getCursor();
     double wind = windNoise;
     const float speedScale = inverseSpeedSpan;
-
-    // The four cabinet resonances side by side, as ResonantLowpass::lowpass each.
-    const Lanes cabF { cabinetLowpass.f[0], cabinetLowpass.f[1], cabinetLowpass.f[2], cabinetLowpass.f[3] };
-    const Lanes cabFb { cabinetLowpass.fb[0], cabinetLowpass.fb[1], cabinetLowpass.fb[2], cabinetLowpass.fb[3] };
-    Lanes cabS1 { cabinetLowpass.s1[0], cabinetLowpass.s1[1], cabinetLowpass.s1[2], cabinetLowpass.s1[3] };
-    Lanes cabS2 { cabinetLowpass.s2[0], cabinetLowpass.s2[1], cabinetLowpass.s2[2], cabinetLowpass.s2[3] };
 
     float* const ring[4] = { diffusers[0].buffer.data(), diffusers[1].buffer.data(), diffusers[2].buffer.data(), diffusers[3].buffer.data() };
     int ringPosition[4] = { diffusers[0].position, diffusers[1].position, diffusers[2].position, diffusers[3].position };
@@ -221,16 +183,10 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 
                 // Crossover::high of the horn's and the drum's crossovers, then the horn EQ
                 // and the drum's low-pass.
-                Lanes e { a * hornLevel, a, 0.0f, 0.0f };
-                for (auto& state : crossoverState)
-                {
-                    const Lanes old = state;
-                    state = state + crossoverCoefficient * (e - state);
-                    e = e - old;
-                }
+                const Lanes e = cross.high (Lanes { a * hornLevel, a, 0.0f, 0.0f });
 
                 const float g = (a - e[1]) * drumLevel;
-                const Lanes voiced = eqAndDrum.lowpass (Lanes { e[0], g, 0.0f, 0.0f });
+                const Lanes voiced = eqDrum.lowpass (Lanes { e[0], g, 0.0f, 0.0f });
                 const float hh = voiced[0];
                 const float db = voiced[1];
 
@@ -253,19 +209,15 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
 
                 const float sum = drumOut + hl + hr;
-                const Lanes fed = tubeAndAmbience.lowpass (Lanes { sum * tube, sum + drumOut, 0.0f, 0.0f });
+                const Lanes fed = tubeAmbience.lowpass (Lanes { sum * tube, sum + drumOut, 0.0f, 0.0f });
                 feedback = fed[0];
 
-                {
-                    const float x = sum + 1.0e-8f;
-                    cabS1 = ((cabS1 - cabS2) * cabFb + (x - cabS1)) * cabF + cabS1;
-                    cabS2 = (cabS1 - cabS2) * cabF + cabS2;
-                }
+                const Lanes resonances = cabinetResonances.lowpass (Lanes { sum, sum, sum, sum });
                 float cab = 0.0f;
-                cab += cabS2[0];
-                cab += cabS2[1];
-                cab += cabS2[2];
-                cab += cabS2[3];
+                cab += resonances[0];
+                cab += resonances[1];
+                cab += resonances[2];
+                cab += resonances[3];
                 cab = cabinetLevel * cab + a * leak;
 
                 // The short diffuse ambience.
@@ -324,13 +276,10 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     hornWritePosition = writePosition;
     feedbackSample = feedback;
     reflectionState = reflection;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        hornCrossover.states[k] = crossoverState[k][0];
-        drumCrossover.states[k] = crossoverState[k][1];
-    }
-    eqAndDrum.putBack (hornEqLowpass.lowpass, drumLowpass.lowpass);
-    tubeAndAmbience.putBack (tubeFeedbackLowpass.lowpass, ambienceLowpass.lowpass);
+    crossovers = cross;
+    eqAndDrum = eqDrum;
+    tubeAndAmbience = tubeAmbience;
+    cabinetLowpass = cabinetResonances;
     drumDopplerLowpass.lowpass = drumDoppler;
     windLowpass.lowpass = windLow;
     motorNoise = motor;
@@ -338,9 +287,5 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     windNoise = wind;
 
     for (size_t k = 0; k < 4; ++k)
-    {
-        cabinetLowpass.s1[k] = cabS1[k];
-        cabinetLowpass.s2[k] = cabS2[k];
         diffusers[k].position = ringPosition[k];
-    }
 }

@@ -86,6 +86,7 @@ void SpringReverb::reset() noexcept
     // state, which the next steps write back into the loop. With damping 0 one step of
     // silence empties that state; a whole turn of silence brings the comb back to the
     // position it had, with nothing but zeros written.
+    endRest();
     for (auto& comb : combs)
     {
         comb.clear();
@@ -101,7 +102,6 @@ void SpringReverb::reset() noexcept
     for (auto* f : { &inputFilter, &group2Filter, &group3Filter, &outputFilter })
         f->clear();
 
-    resting = false;
     samplesSinceRestCheck = 0;
 }
 
@@ -138,7 +138,7 @@ void SpringReverb::process (float& left, float& right) noexcept
     // here, and is looked for again later.
     applyPendingSettings();
     const float inputLevel = level;
-    resting = false;
+    endRest();
     restedLastBlock = false;
     processOne (left, right, inputLevel);
 }
@@ -152,7 +152,7 @@ void SpringReverb::processBlock (float* left, float* right, int n) noexcept
     restedLastBlock = false;
     if (changed || inputLevel != 0.0f)
     {
-        resting = false;
+        endRest();
         samplesSinceRestCheck = 0;
     }
     if (resting)
@@ -165,7 +165,7 @@ void SpringReverb::processBlock (float* left, float* right, int n) noexcept
             restedLastBlock = true;
             return;
         }
-        resting = false;
+        endRest();
     }
 
     // The filters in locals, so that their states stay in registers through the loop.

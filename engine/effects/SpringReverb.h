@@ -53,8 +53,9 @@ public:
         above 0 or another setting runs in full from the exact state. */
     bool isResting() const noexcept { return resting; }
     /** Whether both reverbs hold the same combs and filter states, to the bit (what a
-        rest must leave exactly as running would). */
-    bool hasSameStateAs (const SpringReverb& other) const noexcept;
+        rest must leave exactly as running would). Brings the rings and filters that a
+        rest leaves behind up to date first, in both. */
+    bool hasSameStateAs (SpringReverb& other) noexcept;
 
     /** Whether the last processBlock rested instead of running the reverb (false after
         process(), which always runs in full and ends a rest). */
@@ -69,6 +70,12 @@ private:
     bool findRestingState() noexcept;
     /** n samples of the resting reverb. */
     void processResting (float* left, float* right, int n) noexcept;
+    /** Moves the resting first three groups' rings and filters on by the samples rested
+        since they were last moved (only their places change while resting), so that
+        the state stands where running would have taken it. */
+    void catchUpRest() noexcept;
+    /** Ends a rest: the state brought up to date, looked for again later. */
+    void endRest() noexcept;
     /** Whether left[i] + right[i] is finite for every i < n. */
     static bool sumsAreFinite (const float* left, const float* right, int n) noexcept;
 
@@ -102,6 +109,9 @@ private:
     };
 
     bool resting = false, restedLastBlock = false;
+    /** Samples rested that the first three groups' rings and filters have not yet been
+        moved on by: a block at rest only counts them (see catchUpRest). */
+    int samplesBehind = 0;
     std::array<FilterCycle, 3> restingFilters;   // input, group 2, group 3
     RestingFeed restingFeed;
     /** Samples at level 0 since the resting state was last looked for. */

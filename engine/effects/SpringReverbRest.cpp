@@ -194,8 +194,13 @@ bool SpringReverb::findRestingState() noexcept
     return true;
 }
 
-void SpringReverb::processResting (float* left, float* right, int n) noexcept
+void SpringReverb::catchUpRest() noexcept
 {
+    const int n = samplesBehind;
+    if (n == 0)
+        return;
+    samplesBehind = 0;
+
     for (int k = 0; k < 12; ++k)
         combs[(size_t) k].stepResting (n);
 
@@ -206,10 +211,44 @@ void SpringReverb::processResting (float* left, float* right, int n) noexcept
         c.phase = (int) (((long long) c.phase + n) % c.period);
         filters[f]->setState (c.state1[(size_t) c.phase], c.state2[(size_t) c.phase]);
     }
+}
+
+void SpringReverb::endRest() noexcept
+{
+    catchUpRest();
+    resting = false;
+}
+
+void SpringReverb::processResting (float* left, float* right, int n) noexcept
+{
+    // The first three groups' rings and filters only move on along their cycles: what
+    // they feed the last group comes from the table, so their places are brought up to
+    // date only when something looks at them (a bounded count, well inside an int).
+    samplesBehind += n;
+    if (samplesBehind >= (1 << 24))
+        catchUpRest();
 
     // The last group and the output filter run as in processBlock, fed from the table;
     // the clipped outputs are added afterwards, four at a time.
     auto& feed = restingFeed;
+    if (n < 4)
+    {
+        // A few samples: the combs' own steps cost less than setting up their lanes.
+        auto& c = combs;
+        for (int t = 0; t < n; ++t)
+        {
+            const int phase = feed.phase;
+            const float x4 = feed.lastGroupInput[(size_t) phase];
+            const float y15 = c[15].step (x4), y14 = c[14].step (x4), y13 = c[13].step (x4), y12 = c[12].step (x4);
+            float o = outputFilter.lowpass (feed.groupsMix[(size_t) phase] + y12 + y13 - y14 - y15);
+            o = std::abs (o + 1.0f) - std::abs (o - 1.0f);
+            left[t] += o;
+            right[t] += o;
+            feed.phase = phase + 1 == feed.period ? 0 : phase + 1;
+        }
+        return;
+    }
+
     ResonantLowpass output = outputFilter;
     constexpr int chunk = 64;
     float outputs[chunk];
@@ -238,8 +277,11 @@ void SpringReverb::processResting (float* left, float* right, int n) noexcept
     outputFilter = output;
 }
 
-bool SpringReverb::hasSameStateAs (const SpringReverb& other) const noexcept
+bool SpringReverb::hasSameStateAs (SpringReverb& other) noexcept
 {
+    catchUpRest();
+    other.catchUpRest();
+
     for (int k = 0; k < numCombs; ++k)
         if (! combs[(size_t) k].hasSameStateAs (other.combs[(size_t) k]))
             return false;

@@ -21,6 +21,10 @@
 //   zw6_cost_probe play:N FILE...     plays each MIDI file for 32,768 samples in blocks
 //                                     of N, as the audio thread does; prints the
 //                                     samples played (-1 when nothing was handed over)
+//   zw6_cost_probe spring:N FILE...   one spring reverb per file (the file only names the
+//                                     reading) at level 0, run until it rests, then
+//                                     32,768 samples of it in blocks of N; prints the
+//                                     samples played (-1 when a block did not rest)
 //
 // Under `valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no` each reading
 // is a dump of its own, in the order of the files. Each reading prints what it read (keys
@@ -31,6 +35,7 @@
 
 #include "core/files/SettingsFile.h"
 #include "core/files/UserFiles.h"
+#include "engine/effects/SpringReverb.h"
 #include "engine/tonewheel/OrganEngine.h"
 #include "miditools/player/MidiFilePlayer.h"
 #include "miditools/midifile/MidiFileReader.h"
@@ -41,6 +46,7 @@
 
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +172,29 @@ long playMidi (const juce::File& file, const std::function<void()>& count)
     count();
     return handedOver > 0 ? samples : -1L;
 }
+/** The block length of `spring:N`. */
+int springBlockLength = 0;
+
+long runRestingSpring (const juce::File&, const std::function<void()>& count)
+{
+    SpringReverb spring (44100.0f);
+    spring.setLevel (0.0f);
+    std::vector<float> left (512, 0.0f), right (512, 0.0f);
+    for (int b = 0; b < 60 * 44100 / 512 && ! spring.isResting(); ++b)
+        spring.processBlock (left.data(), right.data(), 512);
+
+    constexpr long samples = 1L << 15;
+    const int n = std::min (springBlockLength, 512);
+    bool restedThroughout = true;
+    count();
+    for (long done = 0; done < samples; done += n)
+    {
+        spring.processBlock (left.data(), right.data(), n);
+        restedThroughout = restedThroughout && spring.restedInLastBlock();
+    }
+    count();
+    return restedThroughout ? samples : -1L;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -183,10 +212,15 @@ int main (int argc, char** argv)
         playBlockLength = std::atoi (argv[1] + 5);
         reading = playBlockLength > 0 ? playMidi : nullptr;
     }
+    if (argc >= 3 && std::strncmp (argv[1], "spring:", 7) == 0)
+    {
+        springBlockLength = std::atoi (argv[1] + 7);
+        reading = springBlockLength > 0 && 32768 % springBlockLength == 0 ? runRestingSpring : nullptr;
+    }
 
     if (reading == nullptr)
     {
-        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|journal|programs|engine|play:N FILE...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s settings|midi|xml|merge|journal|programs|engine|play:N|spring:N FILE...\n", argv[0]);
         return 2;
     }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using namespace effects_test;
 
 TEST (Overdrive, DriveZeroIsTransparentAndRestartsTheEnvelope)
@@ -120,4 +123,45 @@ TEST (Overdrive, LouderSignalsGetLessExtraGain)
     };
 
     EXPECT_GT (ratio (0.01f), ratio (0.1f) * 1.2);
+}
+
+TEST (Overdrive, BlocksGiveTheSamplesOfOneByOne)
+{
+    // The block path takes the settings once per block: across drive changes, a
+    // switch-off and a comeback before any sample, each block must give process()'s
+    // samples to the bit.
+    struct Step { float drive; float feedback; int blockLength; };
+    const Step steps[] = { { 0.7f, 0.0f, 512 }, { 0.7f, 0.4f, 5 }, { 0.0f, 0.4f, 64 }, { 0.3f, 0.4f, 17 },
+                           { 1.0f, 1.0f, 300 }, { -1.0f, 1.0f, 64 }, { 0.5f, 0.2f, 4 } };
+
+    Overdrive byBlock (48000.0f), bySample (48000.0f);
+    const auto in = sine (330.0, 48000.0, 512, 1.5);
+    for (const auto& s : steps)
+    {
+        for (auto* d : { &byBlock, &bySample })
+        {
+            if (s.drive < 0.0f)
+            {
+                d->setDrive (0.0f);   // off and straight back on before a sample
+                d->setDrive (0.6f);
+            }
+            else
+            {
+                d->setDrive (s.drive);
+            }
+            d->setFeedback (s.feedback);
+        }
+
+        std::vector<float> left (in.begin(), in.begin() + s.blockLength), right (left);
+        for (auto& x : right)
+            x *= -0.5f;
+        byBlock.processBlock (left.data(), right.data(), s.blockLength);
+        for (int i = 0; i < s.blockLength; ++i)
+        {
+            const float expected = bySample.process ((in[(size_t) i] + in[(size_t) i] * -0.5f) * 0.5f);
+            ASSERT_EQ (std::memcmp (&left[(size_t) i], &expected, sizeof (float)), 0) << "drive " << s.drive << ", sample " << i;
+            ASSERT_EQ (std::memcmp (&right[(size_t) i], &expected, sizeof (float)), 0) << "drive " << s.drive << ", sample " << i;
+        }
+    }
+    EXPECT_EQ (byBlock.getEnvelope(), bySample.getEnvelope());
 }

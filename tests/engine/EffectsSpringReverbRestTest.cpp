@@ -4,6 +4,7 @@
 // (which always runs in full) gives, to the bit.
 
 #include "engine/effects/SpringReverb.h"
+#include "support/CountedInstructions.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,12 @@ struct RestResult
     bool restedBeforeChange = false, restedRightAfterChange = false;
 };
 
-/** Both paths over `seconds` of noise in blocks of random sizes; the change comes at
-    `changeAt` seconds. */
-RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
+/** Both paths over `seconds` of noise in blocks of random sizes up to `largestBlock`;
+    the change comes at `changeAt` seconds. The states are compared after every
+    `stateCheckEvery`-th block that rested; `sometimesBySample` sends every fiftieth block
+    of the block path through the per-sample path. */
+RestResult renderBothWays (const RestCase& c, double seconds, double changeAt, int largestBlock = 700,
+                           int stateCheckEvery = 1, bool sometimesBySample = true)
 {
     SpringReverb byBlock (c.rate), bySample (c.rate);
     for (auto* s : { &byBlock, &bySample })
@@ -49,13 +53,13 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
 
     std::mt19937 random (42);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::uniform_int_distribution<int> blockSize (1, 700);
+    std::uniform_int_distribution<int> blockSize (1, largestBlock);
     std::vector<float> left (700), right (700), expectedLeft (700), expectedRight (700);
 
     RestResult result;
     double previousStart = -1.0;
     bool wasResting = false;
-    int blocks = 0;
+    int blocks = 0, restedBlocks = 0;
     const auto total = (long long) (seconds * c.rate);
     for (long long done = 0; done < total;)
     {
@@ -71,7 +75,7 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
         }
         // Now and then the block path too goes sample by sample, as the chain does while
         // a switch waits for the output fader.
-        if (++blocks % 50 == 7)
+        if (++blocks % 50 == 7 && sometimesBySample)
             for (int i = 0; i < n; ++i)
                 byBlock.process (left[(size_t) i], right[(size_t) i]);
         else
@@ -86,7 +90,8 @@ RestResult renderBothWays (const RestCase& c, double seconds, double changeAt)
 
         // A rest must keep every state exactly where running would have taken it, even
         // the parts too small to reach the output through the final clip.
-        if (byBlock.restedInLastBlock() || wasResting)
+        const bool checkNow = ! byBlock.restedInLastBlock() || ++restedBlocks % stateCheckEvery == 0;
+        if ((byBlock.restedInLastBlock() || wasResting) && checkNow)
             result.mismatchedStates += byBlock.hasSameStateAs (bySample) ? 0 : 1;
         wasResting = byBlock.restedInLastBlock();
 
@@ -129,6 +134,19 @@ TEST (SpringReverbRest, RestingGivesTheSamplesOfTheFullReverbAndResumesExactly)
     }
 }
 
+TEST (SpringReverbRest, RestsInBlocksOfAFewSamplesAsInLongOnes)
+{
+    // Hosts that call once per sample or three: the rest takes its own path for those.
+    const RestCase c { "blocks of 1 to 3 samples, level up for a moment", 44100.0f, 0.5f, 0.5f, 0.5f, [] (SpringReverb& s, double t)
+                       { s.setLevel (t >= 14.0 && t < 14.05 ? 0.4f : 0.0f); } };
+    const auto r = renderBothWays (c, 15.0, 14.0, 3, 997, false);
+    EXPECT_EQ (r.mismatchedSamples, 0);
+    EXPECT_EQ (r.mismatchedStates, 0);
+    EXPECT_TRUE (r.restedBeforeChange);
+    EXPECT_GT (r.secondsRested, 1.0);
+    EXPECT_FALSE (r.restedRightAfterChange);
+}
+
 TEST (SpringReverbRest, NeverRestsAboveLevelZero)
 {
     const RestCase quiet { "a very low level", 44100.0f, 0.5f, 0.5f, 0.5f, [] (SpringReverb& s, double)
@@ -151,4 +169,29 @@ TEST (SpringReverbRest, ResetEndsTheRest)
     EXPECT_FALSE (spring.isResting());
     spring.processBlock (left.data(), right.data(), 512);
     EXPECT_FALSE (spring.restedInLastBlock());
+}
+
+TEST (SpringReverbRest, ARestCostsLittleMoreInBlocksOfOneSampleThanInLongBlocks)
+{
+    // Counted under callgrind: a rest at one sample per call must not pay per call for
+    // the groups it leaves out (moving their rings on, setting up their lanes).
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zw6-spring-cost", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto name = folder.getChildFile ("resting spring");
+    ASSERT_TRUE (name.replaceWithText ("resting spring"));
+
+    double perSample[2] {};
+    const char* kinds[2] { "spring:1", "spring:512" };
+    for (int k = 0; k < 2; ++k)
+    {
+        std::vector<CountedInstructions::Reading> readings;
+        ASSERT_TRUE (CountedInstructions::count (kinds[k], { name }, readings));
+        ASSERT_EQ (readings.size(), 1u);
+        ASSERT_EQ (readings[0].read, 32768) << kinds[k] << ": every block rests";
+        perSample[k] = (double) readings[0].instructions / 32768.0;
+    }
+    folder.deleteRecursively();
+
+    EXPECT_LT (perSample[0], 6.0 * perSample[1]) << perSample[0] << " instructions per sample in blocks of 1, "
+                                                  << perSample[1] << " in blocks of 512";
 }
