@@ -253,6 +253,8 @@ private:
     void renderUpperKey (int k, KeySums& sums) noexcept;
     void renderLowerKey (int k, KeySums& sums) noexcept;
     void renderPedals() noexcept;
+    /** The keys of one pedal group that need a visit, each with its group's sound. */
+    void renderPedalKeys (std::uint32_t keys, const float* sounds, float& sum) noexcept;
 
     int randomInt() noexcept { return random.next(); }
 
@@ -372,6 +374,9 @@ private:
     bool keysInTravel = true;
     /** Pedal keys down or still sounding, lowest first: the only ones the render visits. */
     std::uint32_t soundingPedals = 0;
+    /** Pedal keys down and fully pressed: each adds its group's sound as it stands. Set
+        by the render when a key arrives, cleared wherever a key is let go. */
+    std::uint32_t heldPedals = 0;
     bool steadyWeightsStale = true;
     bool referenceRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;

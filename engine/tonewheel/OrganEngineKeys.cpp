@@ -96,6 +96,7 @@ void OrganEngine::noteOff (int manual, int note, int velocity) noexcept
         if (bassDecayRate > 0.0f)
             decayKey = k;
         pedalDown[key] = 0;
+        heldPedals &= ~(std::uint32_t (1) << k);
         if (keyActive[(std::size_t) manual][key] != 0)
             startPedalReleaseClick();
     }
@@ -162,6 +163,7 @@ void OrganEngine::applyPedalsToLower (int mode) noexcept
             if (pedalDown[key] != 0)
                 startPedalReleaseClick();
             pedalDown[key] = 0;
+            heldPedals &= ~(std::uint32_t (1) << k);
             keyActive[manualPedal][key] = 0;
             keyReleased[manualPedal][key] = 0;
         }
@@ -182,6 +184,7 @@ void OrganEngine::releasePedalKey (int k) noexcept
     if (bassDecayRate > 0.0f)
         decayKey = k;
     pedalDown[key] = 0;
+    heldPedals &= ~(std::uint32_t (1) << k);
     if (keyActive[manualPedal][key] != 0)
         startPedalReleaseClick();
     updateVoiceGain();

@@ -722,61 +722,90 @@ namespace
     }
     static_assert (pedalGroupsReadNeighbours());
 
-    /** The sound of pedal keys 4 g .. 4 g + 3, each lane summed as for a single key. */
-    Float4 renderPedalGroup (const WheelOutputs& out, int g, float level8, float level16) noexcept
+    /** The sound of pedal keys 4 G .. 4 G + 3, each lane summed as for a single key. */
+    template <int G>
+    [[gnu::always_inline]] inline Float4 renderPedalGroup (const WheelOutputs& out, Float4 level8, Float4 level16) noexcept
     {
-        const auto& p = ToneWheelTables::pedalWheelMap[(std::size_t) (4 * g)];
-        auto w = [&out, &p] (std::size_t i) { return load4<Float4> (&out[(std::size_t) p[i]]); };
+        static constexpr auto p = ToneWheelTables::pedalWheelMap[(std::size_t) (4 * G)];
+        auto w = [&out] (std::size_t i) { return load4<Float4> (&out[(std::size_t) p[i]]); };
         auto c = [] (float x) { return splat (x); };
 
-        return (c (0.65f) * w (2) + c (0.65f) * w (3) + c (0.55f) * w (4) + c (0.3f) * w (5) + c (0.25f) * w (6) + c (0.2f) * w (7)) * c (level8)
-             + (w (0) + c (0.8f) * w (1) + c (0.4f) * w (2) + c (0.4f) * w (3)) * c (level16);
+        return (c (0.65f) * w (2) + c (0.65f) * w (3) + c (0.55f) * w (4) + c (0.3f) * w (5) + c (0.25f) * w (6) + c (0.2f) * w (7)) * level8
+             + (w (0) + c (0.8f) * w (1) + c (0.4f) * w (2) + c (0.4f) * w (3)) * level16;
     }
 }
 
 void OrganEngine::renderPedals() noexcept
 {
-    // A group is rendered once, when the first of its keys that sounds needs it.
-    Float4 group {};
-    int renderedGroup = -1;
-    auto sound = [&] (int k)
-    {
-        if (k / 4 != renderedGroup)
-        {
-            renderedGroup = k / 4;
-            group = renderPedalGroup (wheelOut, renderedGroup, pedal8Level, pedal16Level);
-        }
-        return group[k % 4];
-    };
+    // Only keys down or still sounding are visited, lowest first, a group of four keys
+    // at a time: the group is rendered once, and while each of its sounding keys is held
+    // fully down, their sounds are added in key order without a visit of their own.
+    const Float4 level8 = splat (pedal8Level), level16 = splat (pedal16Level);
+    float sum = pedalSum;
 
-    // Only keys down or still sounding are visited, lowest first.
-    for (auto keys = soundingPedals; keys != 0; keys &= keys - 1)
+    auto visitGroup = [&] (auto index)
+    {
+        constexpr int g = decltype (index)::value;
+        constexpr std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);
+        const std::uint32_t groupKeys = soundingPedals & allKeys;
+        if (groupKeys == 0)
+            return;
+
+        const Float4 group = renderPedalGroup<g> (wheelOut, level8, level16);
+        if (groupKeys == allKeys && (heldPedals & allKeys) == allKeys)
+        {
+            sum = (((sum + group[0]) + group[1]) + group[2]) + group[3];
+            return;
+        }
+
+        float sounds[4];
+        store4 (sounds, group);
+        if ((groupKeys & ~heldPedals) == 0)
+            for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
+                sum += sounds[std::countr_zero (keys) % 4];
+        else
+            renderPedalKeys (groupKeys, sounds, sum);
+    };
+    [&visitGroup]<std::size_t... G> (std::index_sequence<G...>)
+    {
+        (visitGroup (std::integral_constant<int, (int) G> {}), ...);
+    } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
+
+    pedalSum = sum;
+}
+
+void OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds, float& sum) noexcept
+{
+    for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
     {
         const int k = std::countr_zero (keys);
         const auto key = (std::size_t) k;
+        const auto bit = std::uint32_t (1) << k;
+        const float sound = sounds[k % 4];
         auto& pos = pedalPosition[key];
 
         if (pedalDown[key] != 0)
         {
             if (pos >= 1.0f)
             {
-                pedalSum += sound (k);
+                sum += sound;
+                heldPedals |= bit;
             }
             else
             {
                 pos += pedalAttackRate;
-                pedalSum += sound (k) * pos;
+                sum += sound * pos;
             }
         }
         else if (pos > 0.0f)
         {
             pos -= (k == decayKey ? bassDecayRate : pedalReleaseRate);
-            pedalSum += sound (k) * pos;
+            sum += sound * pos;
         }
         else
         {
             pos = 0.0f;
-            soundingPedals &= ~(std::uint32_t (1) << k);
+            soundingPedals &= ~bit;
         }
     }
 }

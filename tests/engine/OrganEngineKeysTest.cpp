@@ -227,6 +227,37 @@ TEST (OrganEngineKeys, PedalRampsAndBassDecay)
     EXPECT_EQ (engine.getKeyPosition (3, 25), 0.0f);
 }
 
+TEST (OrganEngineKeys, EveryPedalHeldFallsSilentHoweverItIsLetGo)
+{
+    // Pedal keys held fully down are summed a group of four at a time without a visit
+    // of their own; every way of letting them go must still take them through their
+    // release to silence, whole groups and the last group of one key alike.
+    enum class LetGo { noteOff, sustainEnds, coupledToLower };
+    for (const auto way : { LetGo::noteOff, LetGo::sustainEnds, LetGo::coupledToLower })
+    {
+        OrganEngine engine (44100.0f);
+        engine.setPedalDrawbar16 (0.8f);
+        engine.setPedalDrawbar8 (0.8f);
+        if (way == LetGo::sustainEnds)
+            engine.setSustain (3, true);
+        for (int k = 0; k < OrganEngine::numPedalKeys; ++k)
+            engine.noteOn (3, OrganEngine::lowestNote + k);
+        ASSERT_GT (rms (render (engine, 8000), 4000), 0.01);
+
+        if (way == LetGo::coupledToLower)
+            engine.setPedalsToLower (1);
+        for (int k = 0; k < OrganEngine::numPedalKeys; ++k)
+            engine.noteOff (3, OrganEngine::lowestNote + k, 64);
+        if (way == LetGo::sustainEnds)
+            engine.setSustain (3, false);
+
+        render (engine, 30000);
+        for (int k = 0; k < OrganEngine::numPedalKeys; ++k)
+            EXPECT_EQ (engine.getKeyPosition (3, k), 0.0f) << "key " << k << ", way " << (int) way;
+        EXPECT_LT (rms (render (engine, 4000)), 1.0e-4) << "way " << (int) way;
+    }
+}
+
 TEST (OrganEngineKeys, PedalsAreSkippedWhileBothPedalDrawbarsAreIn)
 {
     OrganEngine engine (44100.0f);
