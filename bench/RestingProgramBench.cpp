@@ -5,7 +5,11 @@
 // on the same server when it is installed (Debian's package setbfree). Needs a display
 // (bench/run.sh starts one under xvfb-run when there is none).
 //
-//   zw6_bench_resting [--seconds S] [--runs N] [--period FRAMES]
+//   zw6_bench_resting [--seconds S] [--runs N] [--period FRAMES] [--against PROGRAM]
+//
+// --against measures another build of the standalone program (a copy kept in a folder of
+// its own) the same way in the same run, beside this build's: a change against the build
+// before it.
 //
 // Each run starts a fresh process with a home folder of its own, lets it settle, then
 // counts what its threads did from /proc over S seconds (CPU time consumed, so other load
@@ -270,11 +274,12 @@ Summary summarise (const juce::String& label, const std::vector<Rest>& rests)
     return s;
 }
 
-/** The organ's outputs are on the server (it plays through it). */
+/** The organ's outputs and its MIDI input are on the server (it plays through it). Builds
+    before the one JACK client had their MIDI input in a client of its own. */
 bool organPlays (const JackServer& server)
 {
     const auto ports = server.ports();
-    return ports.contains ("ZW6-II:out_1") && ports.contains ("ZW6-II:midi_in");
+    return ports.contains ("ZW6-II:out_1") && (ports.contains ("ZW6-II:midi_in") || ports.contains ("ZW6-II MIDI:midi_in"));
 }
 }
 
@@ -282,6 +287,7 @@ int main (int argc, char** argv)
 {
     double seconds = 10.0;
     int runs = 3, period = 256;
+    juce::File against;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -291,6 +297,13 @@ int main (int argc, char** argv)
             runs = juce::jmax (1, juce::String (argv[++i]).getIntValue());
         else if (arg == "--period" && i + 1 < argc)
             period = juce::jmax (16, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--against" && i + 1 < argc)
+            against = juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
+    }
+    if (against != juce::File() && ! against.existsAsFile())
+    {
+        std::printf ("Resting program: %s not found\n", against.getFullPathName().toRawUTF8());
+        return 1;
     }
 
     const juce::File program (ZW6_STANDALONE_PROGRAM);
@@ -319,6 +332,9 @@ int main (int argc, char** argv)
                                                                    runs, seconds, 4.0));
     if (alone.any)
         std::printf ("  goal: below 1 %% of a core: %s\n", alone.cpu < 1.0 ? "met" : "NOT MET");
+    if (against != juce::File())
+        summarise ("the other build, no device", runSubject ({ "the other build, no device", { against.getFullPathName().toStdString() }, noDevice, {} },
+                                                             runs, seconds, 4.0));
 
     JackServer server (48000, period);
     if (! server.up)
@@ -334,6 +350,11 @@ int main (int argc, char** argv)
     const auto organ = summarise ("ZW6-II under JACK",
                                   runSubject ({ "ZW6-II under JACK", { program.getFullPathName().toStdString() }, jackEnvironment,
                                                 [&server] { return organPlays (server); } }, runs, seconds, 4.0));
+
+    if (against != juce::File())
+        summarise ("the other build under JACK",
+                   runSubject ({ "the other build under JACK", { against.getFullPathName().toStdString() }, jackEnvironment,
+                                 [&server] { return organPlays (server); } }, runs, seconds, 4.0));
 
     const bool peerInstalled = runCommand ({ "sh", "-c", "command -v setBfree" }, {}).trim().isNotEmpty();
     if (! peerInstalled)
