@@ -46,9 +46,12 @@ ProgramRecord ProgramRecord::fromXml (const juce::XmlElement& program)
     rows.reserve ((std::size_t) program.getNumChildElements());
     lastRowOf.reserve ((std::size_t) program.getNumChildElements());
 
+    // The tag as a text once, not once per row.
+    static const juce::String parameterTag (ProgramXml::parameterTag);
+
     for (auto* child : program.getChildIterator())
     {
-        if (! ProgramXml::hasTag (*child, ProgramXml::parameterTag))
+        if (! ProgramXml::hasTag (*child, parameterTag))
             continue;
 
         ControlInfo row;
