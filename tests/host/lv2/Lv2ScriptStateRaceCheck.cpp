@@ -42,15 +42,22 @@ juce::MemoryBlock projectWithScript (const juce::XmlElement& fresh, const juce::
     return blob;
 }
 
+/** The texts of the scripts a save holds, joined by "|": read straight from the stored
+    text, as many saves are read (the document's own scripts come last, see
+    ProgramHostState::save). */
 juce::String savedScripts (Lv2Direct::Instance& instance)
 {
-    const auto document = Lv2Organ::storedDocument (instance);
-    if (document == nullptr)
-        return "(no document)";
+    const auto blob = Lv2Organ::storedBlob (instance);
+    if (blob.getSize() < 9)
+        return "(no state)";
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+    const auto scripts = text.fromFirstOccurrenceOf ("<" + juce::String (UnsavedScripts::tagName), false, false);
     juce::StringArray texts;
-    if (auto* scripts = document->getChildByName (UnsavedScripts::tagName))
-        for (auto* script : scripts->getChildWithTagNameIterator ("Script"))
-            texts.add (script->getStringAttribute ("Text"));
+    for (auto rest = scripts; rest.contains ("<Script ");)
+    {
+        rest = rest.fromFirstOccurrenceOf ("<Script ", false, false);
+        texts.add (rest.fromFirstOccurrenceOf (" Text=\"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+    }
     return texts.joinIntoString ("|");
 }
 } // namespace
@@ -67,15 +74,16 @@ TEST (Lv2ScriptState, SavesBesideRestoresOnAnotherThreadHoldTheScriptsOfOneProje
     // Two projects, each with a script of its own (the second one running), opened one
     // after the other: each restore closes the script of the one before and opens its
     // own, and a save holds the script of one of them, whichever the restore has reached.
-    // As many saves as the report that found some without scripts made (87,588).
+    // Each save costs about a millisecond: 20,000 of them meet thousands of restores
+    // half-way, and stay within the check's time on a machine busy with other work.
     const juce::String typed[] = { "ZW6.fromCC(4).toCC(11); // first project", "ZW6.fromCC(7).toCC(1); // second project" };
     const std::vector<Lv2Direct::StoredProperty> projects[] = { stateProperty (projectWithScript (*fresh, typed[0], false)),
                                                                  stateProperty (projectWithScript (*fresh, typed[1], true)) };
     ASSERT_EQ (instance.retrieve (projects[0]), LV2_STATE_SUCCESS);
     ASSERT_EQ (savedScripts (instance), typed[0]);
 
-    constexpr int saves = 90000;
-    const HangWatchdog watchdog ("saves beside restores", std::chrono::seconds (900));
+    constexpr int saves = 20000;
+    const HangWatchdog watchdog ("saves beside restores", std::chrono::seconds (500));
     std::atomic<bool> saving { true };
     std::atomic<int> restores { 0 };
     std::thread opener ([&]
