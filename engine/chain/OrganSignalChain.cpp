@@ -158,13 +158,30 @@ void addDryToBoundedInputs (float* left, float* right, const float* dry, int n) 
     }
 }
 
-void softClip (float* x, int n) noexcept
+/** Both channels clipped, four samples at a time; the few left over (or a short block)
+    share the lanes of one vector across the channels. */
+void softClip (float* left, float* right, int n) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        store4 (x + i, softClip4 (load4 (x + i)));
-    for (; i < n; ++i)
-        x[i] = softClip (x[i]);
+    {
+        store4 (left + i, softClip4 (load4 (left + i)));
+        store4 (right + i, softClip4 (load4 (right + i)));
+    }
+    for (; i + 2 <= n; i += 2)
+    {
+        const Float4 v = softClip4 (Float4 { left[i], left[i + 1], right[i], right[i + 1] });
+        left[i] = v[0];
+        left[i + 1] = v[1];
+        right[i] = v[2];
+        right[i + 1] = v[3];
+    }
+    if (i < n)
+    {
+        const Float4 v = softClip4 (Float4 { left[i], right[i], 0.0f, 0.0f });
+        left[i] = v[0];
+        right[i] = v[1];
+    }
 }
 } // namespace
 
@@ -330,8 +347,7 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
         activity.count (stage, true, n);
     outputFader.processBlock (left, right, n);
 
-    softClip (left, n);
-    softClip (right, n);
+    softClip (left, right, n);
 }
 
 //==============================================================================

@@ -123,6 +123,11 @@ void OutputFader::processBlock (float* left, float* right, int n) noexcept
                 multiplyFour (left + i, g);
                 multiplyFour (right + i, g);
             }
+            for (; countdown == 0 && i < n; ++i)
+            {
+                left[i] *= g;
+                right[i] *= g;
+            }
             if (i == n)
                 break;
         }

@@ -293,6 +293,8 @@ inline void DigitalReverb::processOne (float& left, float& right) noexcept
 
 void DigitalReverb::process (float& left, float& right) noexcept
 {
-    applyPendingLengths();
+    // Sample by sample, the lengths are looked at here and set up only when they moved.
+    if (requestedPreDelayLength != preDelay.length || requestedRoomScale != appliedRoomScale)
+        applyPendingLengths();
     processOne (left, right);
 }

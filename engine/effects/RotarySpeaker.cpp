@@ -250,8 +250,11 @@ void RotarySpeaker::applyPendingChanges() noexcept
 void RotarySpeaker::process (float& left, float& right) noexcept
 {
     // The plain per-sample path: settings read where they are used, sample by sample.
-    // processBlock computes the same values by the same expressions, in passes.
-    applyPendingChanges();
+    // processBlock computes the same values by the same expressions, in passes. The
+    // changes left by the setters are looked at here and applied only when there are any.
+    if (requestedFrontStop != frontStop || (requestedSpeedMode != speedMode && requestedSpeedMode >= 0)
+        || rampsChanged || speedsChanged || stopPositionChanged || hornEqFactor != appliedHornEqFactor)
+        applyPendingChanges();
 
     const float a = (left + right) * 0.5f + feedbackSample;
 

@@ -1,4 +1,5 @@
 #include "engine/effects/ShelvingEq.h"
+#include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
 
@@ -23,19 +24,39 @@ void ShelvingEq::setTreble (float x) { trebleTarget = x; }
 
 void ShelvingEq::processBlock (float* samples, int n) noexcept
 {
-    const float bassGoal = bassTarget, trebleGoal = trebleTarget;
-    const float gainGoal = gainTarget;
+    // step() with its filters side by side (treble's low-pass in lane 0, bass's in lane 1)
+    // and its smoothers side by side (bass, treble, gain in lanes 0 .. 2): each lane does
+    // the scalar arithmetic in the same order, so every sample is step()'s to the bit.
+    using float_lanes::Lanes;
+    const Lanes f { trebleFilter.getF(), bassFilter.getF(), 0.5f, 0.5f };
+    const Lanes fb { trebleFilter.getFeedback(), bassFilter.getFeedback(), 0.0f, 0.0f };
+    Lanes s1 { trebleFilter.getState1(), bassFilter.getState1(), 0.0f, 0.0f };
+    Lanes s2 { trebleFilter.getState2(), bassFilter.getState2(), 0.0f, 0.0f };
 
-    // The filters and smoothers in locals, so that they stay in registers.
-    ResonantLowpass trebleLow = trebleFilter, bassLow = bassFilter;
-    GainSmoother b = bass, t = treble, g = gain;
+    const Lanes a { bass.a, treble.a, gain.a, 0.0f };
+    const Lanes b { bass.b, treble.b, gain.b, 0.0f };
+    const Lanes goal { bassTarget, trebleTarget, gainTarget, 0.0f };
+    Lanes smoothed { bass.state, treble.state, gain.state, 0.0f };
 
     for (int i = 0; i < n; ++i)
-        samples[i] = step (samples[i], trebleLow, bassLow, b, t, g, bassGoal, trebleGoal, gainGoal);
+    {
+        const float x = samples[i];
 
-    trebleFilter = trebleLow;
-    bassFilter = bassLow;
-    bass = b;
-    treble = t;
-    gain = g;
+        // ResonantLowpass::lowpass of both filters.
+        const Lanes in = Lanes { x, x, 0.0f, 0.0f } + 1.0e-8f;
+        s1 = ((s1 - s2) * fb + (in - s1)) * f + s1;
+        s2 = (s1 - s2) * f + s2;
+
+        // GainSmoother::step of the three smoothers.
+        smoothed = (smoothed + 0.000001f) * a + goal * b;
+
+        const float lp1 = s2[0], lp2 = s2[1];
+        samples[i] = (x + smoothed[1] * (x - lp1) + smoothed[0] * lp2) * smoothed[2];
+    }
+
+    trebleFilter.setState (s1[0], s2[0]);
+    bassFilter.setState (s1[1], s2[1]);
+    bass.state = smoothed[0];
+    treble.state = smoothed[1];
+    gain.state = smoothed[2];
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using namespace effects_test;
 
 TEST (ShelvingEq, FlatTargetsSettleToAPlainGain)
@@ -77,4 +80,36 @@ TEST (ShelvingEq, CoefficientsFollowTheSampleRate)
     EXPECT_NEAR (at44.getTrebleCoefficient(), 0.4898f, 1.0e-4f);
     EXPECT_FLOAT_EQ (at48.getTrebleCoefficient(), 0.45f);
     EXPECT_FLOAT_EQ (at48.getBassCoefficient(), 0.065f);
+}
+
+TEST (ShelvingEq, BlocksGiveTheSamplesOfOneByOne)
+{
+    // The block path runs both filters and the three smoothers in vector lanes: while
+    // the targets move between blocks, each block must give process()'s samples to the
+    // bit, whatever the rate.
+    struct Step { float bass, treble, gain; int blockLength; };
+    const Step steps[] = { { 0.5f, 0.5f, 1.0f, 512 }, { 0.0f, 1.0f, 0.4f, 7 }, { 1.0f, 0.0f, 0.4f, 300 },
+                           { 0.3f, 0.8f, 1.0f, 4 }, { 0.0f, 0.0f, 1.0f, 1000 } };
+
+    for (float rate : { 44100.0f, 96000.0f })
+    {
+        ShelvingEq byBlock (rate), bySample (rate);
+        const auto in = sine (3000.0, rate, 1000, 0.9);
+        for (const auto& s : steps)
+        {
+            for (auto* eq : { &byBlock, &bySample })
+            {
+                eq->setBass (s.bass);
+                eq->setTreble (s.treble);
+                eq->setGain (s.gain);
+            }
+            std::vector<float> block (in.begin(), in.begin() + s.blockLength);
+            byBlock.processBlock (block.data(), s.blockLength);
+            for (int i = 0; i < s.blockLength; ++i)
+            {
+                const float expected = bySample.process (in[(size_t) i]);
+                ASSERT_EQ (std::memcmp (&block[(size_t) i], &expected, sizeof (float)), 0) << rate << " Hz, sample " << i;
+            }
+        }
+    }
 }
