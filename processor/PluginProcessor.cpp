@@ -819,6 +819,7 @@ void PluginProjectAudioProcessor::sendParameterAsCC (const ControlInfo& row, flo
     const juce::SpinLock::ScopedLockType lock (outgoingLock);
     const juce::uint8 bytes[] = { (juce::uint8) (0xB0 + channel - 1), (juce::uint8) controller, (juce::uint8) data };
     outgoingMidiBuffer.addEvent (bytes, 3, 0);
+    outgoingPending.store (true, std::memory_order_relaxed);
 }
 
 //==============================================================================

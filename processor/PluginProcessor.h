@@ -402,6 +402,9 @@ public:
         audio thread only try-locks it, so a busy editor delays events by one block). */
     juce::MidiBuffer outgoingMidiBuffer;
     juce::SpinLock outgoingLock;
+    /** Set with an event added to outgoingMidiBuffer, cleared when a block takes them:
+        a block tries the lock only when something waits. */
+    std::atomic<bool> outgoingPending { false };
 
     std::atomic<int> upperMidiActivity { 0 }, lowerMidiActivity { 0 };
     /** What wakes the editor's resting display refresh: each block publishes what the

@@ -303,12 +303,15 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     // Incoming MIDI is never passed through: the output carries only the processor's
     // own controller messages.
     midi.clear();
+    if (outgoingPending.load (std::memory_order_relaxed))
     {
+        // (A flag seen late leaves the events for the next block, as a busy lock does.)
         const juce::SpinLock::ScopedTryLockType lock (outgoingLock);
-        if (lock.isLocked() && ! outgoingMidiBuffer.isEmpty())
+        if (lock.isLocked())
         {
             midi.addEvents (outgoingMidiBuffer, 0, -1, 0);
             outgoingMidiBuffer.clear();
+            outgoingPending.store (false, std::memory_order_relaxed);
         }
     }
 
@@ -362,7 +365,7 @@ void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
         resetKeyboardDisplay();
     }
 
-    if (! filePlayerMidiBuffer.isEmpty())
+    if (! filePlayerMidiBuffer.data.isEmpty())
     {
         for (const auto metadata : filePlayerMidiBuffer)
             addSourceEvent (midi, metadata.data, metadata.numBytes, 0, droppedOversizedEvents);

@@ -54,7 +54,9 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
                 remoteInputLevel.store (out.left[i + engineSamples - 1] + out.right[i + engineSamples - 1], std::memory_order_relaxed);
             float* dry = withDry ? out.dry3 + i : scratch.dry;
             chain.renderBlock (out.left + i, out.right + i, dry, engineSamples);
-            if (withDry)
+            if (withDry && engineSamples == 1)
+                out.dry4[i] = dry[0];   // (at one sample per call a library copy costs more than the sample)
+            else if (withDry)
                 std::memcpy (out.dry4 + i, dry, (size_t) engineSamples * sizeof (float));
             hold.left = out.left[i + engineSamples - 1];
             hold.right = out.right[i + engineSamples - 1];
@@ -117,7 +119,7 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
 
 void PluginProjectAudioProcessor::routeFilePlayerEvents()
 {
-    if (! filePlayerMidiBuffer.isEmpty())
+    if (! filePlayerMidiBuffer.data.isEmpty())
     {
         if (scriptProcessor != nullptr && scriptProcessorEnabled)
             scriptProcessor->applyDirectives (filePlayerMidiBuffer);
@@ -171,7 +173,7 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
 
         // The player runs ahead of the render up to the span's end, and no further than
         // the first sample that emits something: its events belong at the next sample.
-        if (player != nullptr && ! player->isPlaying() && filePlayerMidiBuffer.isEmpty() && ! filePlayerRelease.isDue())
+        if (player != nullptr && ! player->isPlaying() && filePlayerMidiBuffer.data.isEmpty() && ! filePlayerRelease.isDue())
         {
             // A stopped player does nothing at any sample: it passes the span at once (a
             // start from another thread is taken up at the next span).
@@ -184,7 +186,7 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
             {
                 player->processSample();
                 ++played;
-                if (played < numSamples && (! filePlayerMidiBuffer.isEmpty() || filePlayerRelease.isDue()))
+                if (played < numSamples && (! filePlayerMidiBuffer.data.isEmpty() || filePlayerRelease.isDue()))
                 {
                     end = juce::jmax (i, groupStartFor (played));
                     break;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 struct Rendered
@@ -134,6 +136,48 @@ TEST (ProcessorAudio, FourChannelsCarryTheDryOrgan)
     auto r6 = render (six, 6, 512, 10, notes ({ { 1, 60 } }));
     for (int ch = 2; ch < 6; ++ch)
         EXPECT_EQ (peak (r6.audio, ch), 0.0f) << "channel " << ch + 1;
+}
+
+TEST (ProcessorAudio, WhatTheHostLeftInItsChannelsNeverReachesTheOutput)
+{
+    // Hosts hand over their channels as the previous block left them. Whatever they hold
+    // (here numbers far past full scale, and NaN), the organ's output is the one it renders
+    // into silent channels, to the bit: on every channel, with the dry pair and without,
+    // in blocks of one sample and of many.
+    CleanSettingsFolder clean;
+    struct Case { int channels; int blockSize; };
+    for (const auto c : { Case { 2, 1 }, Case { 4, 1 }, Case { 4, 16 }, Case { 4, 512 }, Case { 3, 64 }, Case { 6, 64 } })
+    {
+        auto renderWith = [&] (float leftOver)
+        {
+            PluginProjectAudioProcessor p;
+            p.prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> out (c.channels, 4096);
+            for (int start = 0; start < out.getNumSamples(); start += c.blockSize)
+            {
+                juce::AudioBuffer<float> block (c.channels, c.blockSize);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    juce::FloatVectorOperations::fill (block.getWritePointer (ch), leftOver, c.blockSize);
+                auto midi = start == 0 ? notes ({ { 1, 60 }, { 1, 64 }, { 2, 48 }, { 3, 36 } }) : juce::MidiBuffer();
+                p.processBlock (block, midi);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    out.copyFrom (ch, start, block, ch, 0, c.blockSize);
+            }
+            return out;
+        };
+
+        const auto fromSilence = renderWith (0.0f);
+        EXPECT_GT (peak (fromSilence, 0), 0.001f);
+        for (const float leftOver : { 1.0e9f, std::numeric_limits<float>::quiet_NaN() })
+        {
+            const auto rendered = renderWith (leftOver);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < rendered.getNumSamples(); ++i)
+                    ASSERT_EQ (rendered.getSample (ch, i), fromSilence.getSample (ch, i))
+                        << c.channels << " channels in blocks of " << c.blockSize << ", channel " << ch + 1 << ", sample " << i
+                        << ", the host's channels holding " << leftOver;
+        }
+    }
 }
 
 TEST (ProcessorAudio, IncomingMidiIsNeverPassedThrough)

@@ -286,6 +286,11 @@ public:
         outSequence->atom.size = (std::uint32_t) (outputAtoms.size() * sizeof (std::uint64_t) - sizeof (LV2_Atom));
     }
 
+    /** Leaves one audio output (0 to 3) unconnected from the next block on, as a host
+        that does not take it may; its buffer here keeps what it held. After the first
+        run (which connects every output). */
+    void disconnectOutput (int channel) { connect (("audio_out_" + std::to_string (channel + 1)).c_str(), nullptr); }
+
     /** The plug-in's run() alone. */
     void process (std::uint32_t numSamples) { lilv_instance_run (instance, numSamples); }
 

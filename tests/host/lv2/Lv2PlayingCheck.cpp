@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -183,6 +184,59 @@ TEST (Lv2Blocks, AnyLengthFromOneToTheLargestPlaysAsOneRun)
         EXPECT_GT (rendered::peak (varied.channels[0], 30001, total), 0.01f) << "the last note sounds";
         EXPECT_TRUE (steady == varied) << "largest difference "
                                        << rendered::maxDifference (steady.channels[0], varied.channels[0], 0, total);
+    }
+}
+
+TEST (Lv2Blocks, OutputsLeftUnconnectedLeaveTheOthersAsTheyPlay)
+{
+    // The plug-in renders straight into the host's outputs when all are connected, and
+    // through a buffer of its own when one is not: the connected ones carry the same
+    // samples either way, in blocks of one sample and of many; an unconnected output's
+    // buffer is never written.
+    struct Case { const char* what; std::vector<int> unconnected; };
+    const Case cases[] = { { "dry pair unconnected", { 2, 3 } }, { "right unconnected", { 1 } }, { "one dry unconnected", { 3 } } };
+
+    for (const uint32_t blockSize : { 1u, 64u, 512u })
+    {
+        const uint32_t total = 8192;
+        auto play = [&] (const std::vector<int>& unconnected)
+        {
+            Rendered kept;
+            auto instance = activeInstance ({ 44100.0, 512 });
+            if (instance == nullptr)
+                return kept;
+            for (int ch : unconnected)
+                instance->disconnectOutput (ch);
+            for (uint32_t start = 0; start < total; start += blockSize)
+            {
+                if (start == 0)
+                    for (int note : { 60, 64, 67 })
+                        instance->noteOn (0, 1, note);
+                instance->run (blockSize, 7.0f);   // what a host's buffers held before
+                kept.keep (*instance);
+            }
+            return kept;
+        };
+
+        const auto all = play ({});
+        ASSERT_EQ (all.channels[0].size(), (size_t) total);
+        EXPECT_GT (rendered::peak (all.channels[0], 0, total), 0.01f);
+        EXPECT_GT (rendered::peak (all.channels[2], 0, total), 0.01f);
+        for (const auto& c : cases)
+        {
+            const auto some = play (c.unconnected);
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                const bool connected = std::find (c.unconnected.begin(), c.unconnected.end(), ch) == c.unconnected.end();
+                if (connected)
+                    EXPECT_TRUE (some.channels[ch] == all.channels[ch])
+                        << c.what << ", blocks of " << blockSize << ": channel " << ch + 1 << " differs by up to "
+                        << rendered::maxDifference (some.channels[ch], all.channels[ch], 0, total);
+                else
+                    EXPECT_EQ (rendered::peak (some.channels[ch], 0, total), 7.0f)
+                        << c.what << ", blocks of " << blockSize << ": the unconnected channel " << ch + 1 << " was written";
+            }
+        }
     }
 }
 
