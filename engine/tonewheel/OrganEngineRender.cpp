@@ -447,6 +447,49 @@ namespace
     }
 }
 
+namespace
+{
+    using Float8 = float __attribute__ ((vector_size (32)));
+
+    struct WeightedSums { float upper, lower, percussion, crosstalk; };
+
+    /** The held keys' four weighted sums in one pass over wheel groups [begin, end): each
+        group of four wheels is read once and stands in both halves of an eight-lane
+        vector, beside two sets' weights. Every lane does the multiplications and
+        additions of the four-lane path in the same order (this target has no fused
+        multiply-add, so none can be contracted), so each set's sum is the same to the
+        bit. Where a set's own weights are zero its products add +0, which changes no
+        sum: a lane sum that starts at +0 never becomes -0. */
+    __attribute__ ((target ("avx"))) WeightedSums weightedSumsWide (const float* wheels, const float* quads, int begin, int end) noexcept
+    {
+        Float8 upperLower {}, percussionCrosstalk {};
+        for (auto g = (std::size_t) begin; g < (std::size_t) end; ++g)
+        {
+            const Float4 x = load4<Float4> (wheels + 4 * g);
+            const Float8 both = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+            upperLower += both * load4<Float8> (quads + 16 * g);
+            percussionCrosstalk += both * load4<Float8> (quads + 16 * g + 8);
+        }
+        const Float8 s = upperLower, t = percussionCrosstalk;
+        return { (s[0] + s[1]) + (s[2] + s[3]), (s[4] + s[5]) + (s[6] + s[7]),
+                 (t[0] + t[1]) + (t[2] + t[3]), (t[4] + t[5]) + (t[6] + t[7]) };
+    }
+}
+
+bool OrganEngine::processorRunsWideLanes() noexcept
+{
+   #if defined (__x86_64__) || defined (__i386__)
+    static const bool avx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+    return avx;
+   #else
+    return false;
+   #endif
+}
+
 void OrganEngine::renderKeys() noexcept
 {
     // Only keys in travel are visited, from the top key down. Those held fully down are
@@ -503,11 +546,23 @@ void OrganEngine::renderKeys() noexcept
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
     };
     const auto& spans = steadyWeightsUsed;
-    const float u = spans.upper.used() ? weighted (steadyUpperWeight, spans.upper) : 0.0f;
-    const float l = spans.lower.used() ? weighted (steadyLowerWeight, spans.lower) : 0.0f;
-    // The percussion's input is only heard while the percussion is on.
-    const float p = spans.percussion.used() && percussionVoice.isOn() ? weighted (steadyPercussionWeight, spans.percussion) : 0.0f;
-    const float c = spans.crosstalk.used() ? weighted (steadyCrosstalkWeight, spans.crosstalk) : 0.0f;
+    float u, l, p, c;
+    if (steadySumsWide)
+    {
+        const auto wide = weightedSumsWide (wheelOut.data(), steadyWeightQuads.data()->weight.data(), steadyQuadBegin, steadyQuadEnd);
+        u = wide.upper;
+        l = wide.lower;
+        p = percussionVoice.isOn() ? wide.percussion : 0.0f;
+        c = wide.crosstalk;
+    }
+    else
+    {
+        u = spans.upper.used() ? weighted (steadyUpperWeight, spans.upper) : 0.0f;
+        l = spans.lower.used() ? weighted (steadyLowerWeight, spans.lower) : 0.0f;
+        // The percussion's input is only heard while the percussion is on.
+        p = spans.percussion.used() && percussionVoice.isOn() ? weighted (steadyPercussionWeight, spans.percussion) : 0.0f;
+        c = spans.crosstalk.used() ? weighted (steadyCrosstalkWeight, spans.crosstalk) : 0.0f;
+    }
 
     upper.bus = sums.upperBus;
     lower.bus = sums.lowerBus;
@@ -567,6 +622,35 @@ void OrganEngine::rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t l
     };
     steadyWeightsUsed = { spanOf (steadyUpperWeight), spanOf (steadyLowerWeight),
                           spanOf (steadyPercussionWeight), spanOf (steadyCrosstalkWeight) };
+
+    const std::array<const std::array<float, numWheelSlots>*, 4> sets {
+        &steadyUpperWeight, &steadyLowerWeight, &steadyPercussionWeight, &steadyCrosstalkWeight
+    };
+    steadyQuadBegin = steadyQuadEnd = 0;
+    for (std::size_t g = 0; g < steadyWeightQuads.size(); ++g)
+    {
+        bool any = false;
+        for (std::size_t set = 0; set < sets.size(); ++set)
+            for (std::size_t lane = 0; lane < 4; ++lane)
+            {
+                const float weight = (*sets[set])[4 * g + lane];
+                steadyWeightQuads[g].weight[4 * set + lane] = weight;
+                any = any || weight != 0.0f;
+            }
+        if (any)
+        {
+            if (steadyQuadEnd == 0)
+                steadyQuadBegin = (int) g;
+            steadyQuadEnd = (int) g + 1;
+        }
+    }
+
+    // Instructions per group of four wheels, one set over its span or all four at once.
+    const auto& spans = steadyWeightsUsed;
+    const int narrowGroups = (spans.upper.end - spans.upper.begin + spans.lower.end - spans.lower.begin
+                              + (percussionVoice.isOn() ? spans.percussion.end - spans.percussion.begin : 0)
+                              + spans.crosstalk.end - spans.crosstalk.begin) / 4;
+    steadySumsWide = wideLanes && 10 * (steadyQuadEnd - steadyQuadBegin) + 20 < 7 * narrowGroups;
     steadyWeightsStale = false;
 }
 
