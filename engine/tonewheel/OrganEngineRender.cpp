@@ -113,6 +113,22 @@ namespace
 
     Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
 
+    // Eight lanes, for the paths taken only where the processor has them: built for that
+    // target, so that no eight-lane value crosses a call made for a processor without.
+    using Float8 = float __attribute__ ((vector_size (32)));
+
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float8 load8 (const float* p) noexcept
+    {
+        Float8 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void store8 (float* p, Float8 v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
+
     /** One step of the staged runs: the next sample of every wheel, side by side. */
     using StagedStep = const float*;
 
@@ -262,6 +278,121 @@ namespace
     {
         (renderWheelGroup<G> (staged, out, sums), ...);
     }
+
+    //==============================================================================
+    // Two groups side by side in eight lanes, where the processor has them. No wheel of
+    // a group reads a wheel of the group below it in the same pair, so both can be
+    // rendered at once; every lane still adds its partners in its own group's order.
+
+    /** Column I of group G when it is added in this phase (partners of this sample or
+        not), else nothing: a lane that has no partner here adds +0, which changes no
+        sum (a sum that starts at +0 never becomes -0). */
+    template <std::size_t G, std::size_t I, bool late>
+    constexpr bool addsInPhase() noexcept
+    {
+        return G < (std::size_t) ToneWheelTables::numCrosstalkGroups
+            && readsThisSample<G, I>() == late && ! silentColumn<ToneWheelTables::crosstalkGroups[G][I]>();
+    }
+
+    /** Eight wheels known at compile time: one load where they are neighbours, one
+        broadcast where they are one wheel, else two halves of four. */
+    template <ToneWheelTables::WheelColumn lo, ToneWheelTables::WheelColumn hi>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void readColumn8 (const WheelOutputs& out, Float8& column) noexcept
+    {
+        constexpr bool run = lo[1] == lo[0] + 1 && lo[2] == lo[0] + 2 && lo[3] == lo[0] + 3 && hi[0] == lo[0] + 4
+                          && hi[1] == lo[0] + 5 && hi[2] == lo[0] + 6 && hi[3] == lo[0] + 7 && lo[0] > 0 && lo[0] + 7 < WheelTableSet::numSlots;
+        constexpr bool one = lo[1] == lo[0] && lo[2] == lo[0] && lo[3] == lo[0] && hi[0] == lo[0] && hi[1] == lo[0]
+                          && hi[2] == lo[0] && hi[3] == lo[0];
+        if constexpr (run)
+            column = load8 (&out[(std::size_t) lo[0]]);
+        else if constexpr (one)
+        {
+            const float x = out[(std::size_t) lo[0]];
+            column = Float8 { x, x, x, x, x, x, x, x };
+        }
+        else
+        {
+            const Float4 a = readColumn<lo> (out), b = readColumn<hi> (out);
+            column = __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+    }
+
+    template <std::size_t G, std::size_t I, bool late>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPair (Float8& sum, const WheelOutputs& out) noexcept
+    {
+        constexpr bool a = addsInPhase<G, I, late>(), b = addsInPhase<G + 1, I, late>();
+        constexpr ToneWheelTables::WheelColumn none {};
+        if constexpr (a || b)
+        {
+            Float8 column;
+            readColumn8<a ? ToneWheelTables::crosstalkGroups[G][I] : none,
+                        b ? ToneWheelTables::crosstalkGroups[G + 1][I] : none> (out, column);
+            sum += column;
+        }
+    }
+
+    template <std::size_t G, bool late, std::size_t... I>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPairs (Float8& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
+    {
+        (addColumnPair<G, I, late> (sum, out), ...);
+    }
+
+    struct WheelSums8
+    {
+        Float8 leakLow {}, leakHigh {}; // groups 0, 1 mod 4 and 2, 3 mod 4
+        Float8 high {};
+    };
+
+    /** Wheels 13 + 4 G .. 20 + 4 G (G even): groups G and G + 1 at once. */
+    template <std::size_t G>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPair (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8) noexcept
+    {
+        static_assert (G % 2 == 0);
+        constexpr int w = 13 + 4 * (int) G;
+        Float8 partners {};
+        addColumnPairs<G, false> (partners, out, std::make_index_sequence<8> {});
+        const float bus = sums.bus;
+        partners += Float8 { bus, bus, bus, bus, bus, bus, bus, bus };
+        addColumnPairs<G, true> (partners, out, std::make_index_sequence<8> {});
+
+        const float gain = sums.gain;
+        const Float8 result = load8 (staged + w) + Float8 { gain, gain, gain, gain, gain, gain, gain, gain } * partners;
+        store8 (&out[(std::size_t) w], result);
+
+        constexpr auto ga = ToneWheelTables::leakageGainGroups[G], gb = ToneWheelTables::leakageGainGroups[G + 1];
+        Float8 sources;
+        readColumn8<ToneWheelTables::leakageSourceGroups[G], ToneWheelTables::leakageSourceGroups[G + 1]> (out, sources);
+        const Float8 leakage = sources * Float8 { ga[0], ga[1], ga[2], ga[3], gb[0], gb[1], gb[2], gb[3] };
+        if constexpr (G % 4 == 0)
+            sums8.leakLow += leakage;
+        else
+            sums8.leakHigh += leakage;
+        static_assert (13 + 4 * 12 == 61);
+        if constexpr (G >= 12)
+            sums8.high += result;
+    }
+
+    template <std::size_t... P>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPairs (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8, std::index_sequence<P...>) noexcept
+    {
+        (renderWheelPair<2 * P> (staged, out, sums, sums8), ...);
+    }
+
+    /** Groups 0..17 in pairs, then group 18 on its own; the partial sums land in the
+        lanes the four-lane path keeps them in, in the same order. */
+    __attribute__ ((target ("avx"))) void renderWheelGroupsWide (StagedStep staged, WheelOutputs& out, WheelSums& sums) noexcept
+    {
+        static_assert (ToneWheelTables::numCrosstalkGroups == 19);
+        WheelSums8 sums8;
+        renderWheelPairs (staged, out, sums, sums8, std::make_index_sequence<9> {});
+        sums.leak4[0] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 0, 1, 2, 3);
+        sums.leak4[1] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 4, 5, 6, 7);
+        sums.leak4[2] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 0, 1, 2, 3);
+        sums.leak4[3] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 4, 5, 6, 7);
+        sums.high4[0] = __builtin_shufflevector (sums8.high, sums8.high, 0, 1, 2, 3);
+        sums.high4[1] = __builtin_shufflevector (sums8.high, sums8.high, 4, 5, 6, 7);
+        renderWheelGroup<18> (staged, out, sums);
+    }
 }
 
 int OrganEngine::nextWheelStep() noexcept
@@ -358,8 +489,11 @@ void OrganEngine::renderWheels() noexcept
     // wheel would. Only the leakage and high sums are added in another order than wheel
     // by wheel (renderWheelsOneByOne), which changes their rounding only.
     WheelSums sums { leakageSum, highSum, bus, gain };
-    renderWheelGroups (staged, wheelOut, sums,
-                       std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
+    if (wideLanes)
+        renderWheelGroupsWide (staged, wheelOut, sums);
+    else
+        renderWheelGroups (staged, wheelOut, sums,
+                           std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
     const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
     const Float4 high4 = sums.high4[0] + sums.high4[1];
     leakageSum = sums.leakage + ((leak4[0] + leak4[1]) + (leak4[2] + leak4[3]));
@@ -449,8 +583,6 @@ namespace
 
 namespace
 {
-    using Float8 = float __attribute__ ((vector_size (32)));
-
     struct WeightedSums { float upper, lower, percussion, crosstalk; };
 
     /** The held keys' four weighted sums in one pass over wheel groups [begin, end): each
@@ -467,8 +599,8 @@ namespace
         {
             const Float4 x = load4<Float4> (wheels + 4 * g);
             const Float8 both = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
-            upperLower += both * load4<Float8> (quads + 16 * g);
-            percussionCrosstalk += both * load4<Float8> (quads + 16 * g + 8);
+            upperLower += both * load8 (quads + 16 * g);
+            percussionCrosstalk += both * load8 (quads + 16 * g + 8);
         }
         const Float8 s = upperLower, t = percussionCrosstalk;
         return { (s[0] + s[1]) + (s[2] + s[3]), (s[4] + s[5]) + (s[6] + s[7]),

@@ -118,10 +118,11 @@ TEST (OrganEngineReferenceRender, WheelsMatchTheWheelByWheelRender)
 
 TEST (OrganEngineReferenceRender, EightLanePathsGiveTheSameSamplesToTheBit)
 {
-    // The wide paths are chosen by the processor at run time; the four-lane ones are
-    // what every other machine plays. Both must give the same samples, not merely close
-    // ones: every key of both manuals and the pedals, then chords over them, then the
-    // release, with the percussion, crosstalk and leakage all sounding.
+    // The wide paths (wheels two groups at a time, the held keys' sums in one pass) are
+    // chosen by the processor at run time; the four-lane ones are what every other
+    // machine plays. Both must give the same samples, not merely close ones: every key
+    // of both manuals and the pedals, then chords over them, then the release, with the
+    // percussion, strong crosstalk and leakage all sounding.
     if (! OrganEngine::processorRunsWideLanes())
         GTEST_SKIP() << "this processor has no eight-lane instructions";
 
