@@ -951,42 +951,102 @@ namespace
     }
 }
 
+namespace
+{
+    /** Column I of pedal group G: four neighbouring wheels. */
+    template <int G, std::size_t I>
+    constexpr ToneWheelTables::WheelColumn pedalColumn() noexcept
+    {
+        const auto& m = ToneWheelTables::pedalWheelMap[(std::size_t) (4 * G)];
+        return { m[I], m[I] + 1, m[I] + 2, m[I] + 3 };
+    }
+
+    /** Pedal groups 2 P and 2 P + 1 side by side, each lane summed as for a single key,
+        in the order of renderPedalGroup (no fused multiply-add in this target). */
+    template <int P>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderPedalPair (const WheelOutputs& out, float level8, float level16, float* sounds) noexcept
+    {
+        constexpr int g = 2 * P;
+        Float8 w0, w1, w2, w3, w4, w5, w6, w7;
+        readColumn8<pedalColumn<g, 0>(), pedalColumn<g + 1, 0>()> (out, w0);
+        readColumn8<pedalColumn<g, 1>(), pedalColumn<g + 1, 1>()> (out, w1);
+        readColumn8<pedalColumn<g, 2>(), pedalColumn<g + 1, 2>()> (out, w2);
+        readColumn8<pedalColumn<g, 3>(), pedalColumn<g + 1, 3>()> (out, w3);
+        readColumn8<pedalColumn<g, 4>(), pedalColumn<g + 1, 4>()> (out, w4);
+        readColumn8<pedalColumn<g, 5>(), pedalColumn<g + 1, 5>()> (out, w5);
+        readColumn8<pedalColumn<g, 6>(), pedalColumn<g + 1, 6>()> (out, w6);
+        readColumn8<pedalColumn<g, 7>(), pedalColumn<g + 1, 7>()> (out, w7);
+        const Float8 c065 { 0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.65f };
+        const Float8 c055 { 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f };
+        const Float8 c03 { 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f };
+        const Float8 c025 { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f };
+        const Float8 c02 { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f };
+        const Float8 c08 { 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f };
+        const Float8 c04 { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f };
+        const Float8 l8 { level8, level8, level8, level8, level8, level8, level8, level8 };
+        const Float8 l16 { level16, level16, level16, level16, level16, level16, level16, level16 };
+        store8 (sounds + 4 * g, (c065 * w2 + c065 * w3 + c055 * w4 + c03 * w5 + c025 * w6 + c02 * w7) * l8
+                                + (w0 + c08 * w1 + c04 * w2 + c04 * w3) * l16);
+    }
+
+    /** The sounds of the pedal groups with keys sounding, two groups at a time; the
+        last group, of one key, in four lanes. */
+    __attribute__ ((target ("avx"))) void renderPedalGroupsWide (const WheelOutputs& out, std::uint32_t sounding, float level8, float level16, float* sounds) noexcept
+    {
+        static_assert (numPedalGroups == 7);
+        if ((sounding & 0xffu) != 0)
+            renderPedalPair<0> (out, level8, level16, sounds);
+        if ((sounding & 0xff00u) != 0)
+            renderPedalPair<1> (out, level8, level16, sounds);
+        if ((sounding & 0xff0000u) != 0)
+            renderPedalPair<2> (out, level8, level16, sounds);
+        if ((sounding & 0xf000000u) != 0)
+            store4 (sounds + 24, renderPedalGroup<6> (out, splat (level8), splat (level16)));
+    }
+}
+
 void OrganEngine::renderPedals() noexcept
 {
     // Only keys down or still sounding are visited, lowest first, a group of four keys
     // at a time: the group is rendered once, and while each of its sounding keys is held
     // fully down, their sounds are added in key order without a visit of their own.
-    const Float4 level8 = splat (pedal8Level), level16 = splat (pedal16Level);
-    float sum = pedalSum;
-
-    auto visitGroup = [&] (auto index)
+    alignas (32) float sounds[4 * numPedalGroups + 4];
+    if (wideLanes)
     {
-        constexpr int g = decltype (index)::value;
-        constexpr std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);
-        const std::uint32_t groupKeys = soundingPedals & allKeys;
-        if (groupKeys == 0)
-            return;
-
-        const Float4 group = renderPedalGroup<g> (wheelOut, level8, level16);
-        if (groupKeys == allKeys && (heldPedals & allKeys) == allKeys)
+        renderPedalGroupsWide (wheelOut, soundingPedals, pedal8Level, pedal16Level, sounds);
+    }
+    else
+    {
+        const Float4 level8 = splat (pedal8Level), level16 = splat (pedal16Level);
+        [&]<std::size_t... G> (std::index_sequence<G...>)
         {
-            sum = (((sum + group[0]) + group[1]) + group[2]) + group[3];
-            return;
-        }
+            auto group = [&] (auto index)
+            {
+                constexpr int g = decltype (index)::value;
+                if ((soundingPedals & (std::uint32_t (0xf) << (4 * g))) != 0)
+                    store4 (sounds + 4 * g, renderPedalGroup<g> (wheelOut, level8, level16));
+            };
+            (group (std::integral_constant<int, (int) G> {}), ...);
+        } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
+    }
 
-        float sounds[4];
-        store4 (sounds, group);
-        if ((groupKeys & ~heldPedals) == 0)
-            for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
-                sum += sounds[std::countr_zero (keys) % 4];
-        else
-            renderPedalKeys (groupKeys, sounds, sum);
-    };
-    [&visitGroup]<std::size_t... G> (std::index_sequence<G...>)
+    float sum = pedalSum;
+    for (std::uint32_t pending = soundingPedals; pending != 0;)
     {
-        (visitGroup (std::integral_constant<int, (int) G> {}), ...);
-    } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
+        const int g = std::countr_zero (pending) / 4;
+        const std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);
+        const std::uint32_t groupKeys = pending & allKeys;
+        pending &= ~allKeys;
 
+        const float* const s = sounds + 4 * g;
+        if (groupKeys == allKeys && (heldPedals & allKeys) == allKeys)
+            sum = (((sum + s[0]) + s[1]) + s[2]) + s[3];
+        else if ((groupKeys & ~heldPedals) == 0)
+            for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
+                sum += s[std::countr_zero (keys) % 4];
+        else
+            renderPedalKeys (groupKeys, s, sum);
+    }
     pedalSum = sum;
 }
 
