@@ -261,8 +261,9 @@ private:
     void renderUpperKey (int k, KeySums& sums) noexcept;
     void renderLowerKey (int k, KeySums& sums) noexcept;
     void renderPedals() noexcept;
-    /** The keys of one pedal group that need a visit, each with its group's sound. */
-    void renderPedalKeys (std::uint32_t keys, const float* sounds, float& sum) noexcept;
+    /** The keys of one pedal group that need a visit, each with its group's sound,
+        added to sum. */
+    float renderPedalKeys (std::uint32_t keys, const float* sounds, float sum) noexcept;
 
     int randomInt() noexcept { return random.next(); }
 

@@ -1045,12 +1045,12 @@ void OrganEngine::renderPedals() noexcept
             for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
                 sum += s[std::countr_zero (keys) % 4];
         else
-            renderPedalKeys (groupKeys, s, sum);
+            sum = renderPedalKeys (groupKeys, s, sum);
     }
     pedalSum = sum;
 }
 
-void OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds, float& sum) noexcept
+float OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds, float sum) noexcept
 {
     for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
     {
@@ -1084,4 +1084,5 @@ void OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds,
             soundingPedals &= ~bit;
         }
     }
+    return sum;
 }
