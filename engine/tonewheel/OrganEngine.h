@@ -148,6 +148,14 @@ public:
         thread (or before rendering). */
     void setReferenceRender (bool on) noexcept { referenceRender = on; keyStatesChanged = true; }
 
+    /** Whether this processor has the eight-lane instructions that the wide paths of the
+        render use (checked once; the build itself assumes no more than SSE2). */
+    static bool processorRunsWideLanes() noexcept;
+    /** Off: the render keeps to its four-lane paths even where the processor has eight
+        lanes. Both give the same samples to the bit; for the tests that hold them to it. */
+    void setWideLanes (bool on) noexcept { wideLanes = on && processorRunsWideLanes(); steadyWeightsStale = true; }
+    bool usesWideLanes() const noexcept { return wideLanes; }
+
     /** The engine's own defaults; called at the end of construction. */
     void applyDefaults();
 
@@ -253,8 +261,9 @@ private:
     void renderUpperKey (int k, KeySums& sums) noexcept;
     void renderLowerKey (int k, KeySums& sums) noexcept;
     void renderPedals() noexcept;
-    /** The keys of one pedal group that need a visit, each with its group's sound. */
-    void renderPedalKeys (std::uint32_t keys, const float* sounds, float& sum) noexcept;
+    /** The keys of one pedal group that need a visit, each with its group's sound,
+        added to sum. */
+    float renderPedalKeys (std::uint32_t keys, const float* sounds, float sum) noexcept;
 
     int randomInt() noexcept { return random.next(); }
 
@@ -365,6 +374,16 @@ private:
         [begin, end); an empty span for a set of zeros. */
     struct WeightSpan { int begin = 0, end = 0; bool used() const noexcept { return end > begin; } };
     struct { WeightSpan upper, lower, percussion, crosstalk; } steadyWeightsUsed;
+    /** The same four sets side by side per group of four wheels (upper, lower,
+        percussion, crosstalk), for the eight-lane path that reads each group of wheels
+        once for all of them; and the groups where any set can be non-zero [begin, end). */
+    struct alignas (32) WeightQuad { std::array<float, 16> weight {}; };
+    std::array<WeightQuad, numWheelSlots / 4> steadyWeightQuads {};
+    int steadyQuadBegin = 0, steadyQuadEnd = 0;
+    bool wideLanes = processorRunsWideLanes();
+    /** Whether the held keys' sums take the one eight-lane pass: where the sets reach
+        few of the same wheels, a pass per set over its own span costs less. */
+    bool steadySumsWide = false;
     /** Per manual, the keys held fully down and those at rest: neither needs a visit of
         its own. Recomputed only after a key changed state (keyStatesChanged): a note,
         the sustain, or a travelling key that arrived. */

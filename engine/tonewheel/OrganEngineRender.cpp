@@ -113,6 +113,22 @@ namespace
 
     Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
 
+    // Eight lanes, for the paths taken only where the processor has them: built for that
+    // target, so that no eight-lane value crosses a call made for a processor without.
+    using Float8 = float __attribute__ ((vector_size (32)));
+
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float8 load8 (const float* p) noexcept
+    {
+        Float8 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void store8 (float* p, Float8 v) noexcept
+    {
+        std::memcpy (p, &v, sizeof (v));
+    }
+
     /** One step of the staged runs: the next sample of every wheel, side by side. */
     using StagedStep = const float*;
 
@@ -262,6 +278,121 @@ namespace
     {
         (renderWheelGroup<G> (staged, out, sums), ...);
     }
+
+    //==============================================================================
+    // Two groups side by side in eight lanes, where the processor has them. No wheel of
+    // a group reads a wheel of the group below it in the same pair, so both can be
+    // rendered at once; every lane still adds its partners in its own group's order.
+
+    /** Column I of group G when it is added in this phase (partners of this sample or
+        not), else nothing: a lane that has no partner here adds +0, which changes no
+        sum (a sum that starts at +0 never becomes -0). */
+    template <std::size_t G, std::size_t I, bool late>
+    constexpr bool addsInPhase() noexcept
+    {
+        return G < (std::size_t) ToneWheelTables::numCrosstalkGroups
+            && readsThisSample<G, I>() == late && ! silentColumn<ToneWheelTables::crosstalkGroups[G][I]>();
+    }
+
+    /** Eight wheels known at compile time: one load where they are neighbours, one
+        broadcast where they are one wheel, else two halves of four. */
+    template <ToneWheelTables::WheelColumn lo, ToneWheelTables::WheelColumn hi>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void readColumn8 (const WheelOutputs& out, Float8& column) noexcept
+    {
+        constexpr bool run = lo[1] == lo[0] + 1 && lo[2] == lo[0] + 2 && lo[3] == lo[0] + 3 && hi[0] == lo[0] + 4
+                          && hi[1] == lo[0] + 5 && hi[2] == lo[0] + 6 && hi[3] == lo[0] + 7 && lo[0] > 0 && lo[0] + 7 < WheelTableSet::numSlots;
+        constexpr bool one = lo[1] == lo[0] && lo[2] == lo[0] && lo[3] == lo[0] && hi[0] == lo[0] && hi[1] == lo[0]
+                          && hi[2] == lo[0] && hi[3] == lo[0];
+        if constexpr (run)
+            column = load8 (&out[(std::size_t) lo[0]]);
+        else if constexpr (one)
+        {
+            const float x = out[(std::size_t) lo[0]];
+            column = Float8 { x, x, x, x, x, x, x, x };
+        }
+        else
+        {
+            const Float4 a = readColumn<lo> (out), b = readColumn<hi> (out);
+            column = __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+    }
+
+    template <std::size_t G, std::size_t I, bool late>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPair (Float8& sum, const WheelOutputs& out) noexcept
+    {
+        constexpr bool a = addsInPhase<G, I, late>(), b = addsInPhase<G + 1, I, late>();
+        constexpr ToneWheelTables::WheelColumn none {};
+        if constexpr (a || b)
+        {
+            Float8 column;
+            readColumn8<a ? ToneWheelTables::crosstalkGroups[G][I] : none,
+                        b ? ToneWheelTables::crosstalkGroups[G + 1][I] : none> (out, column);
+            sum += column;
+        }
+    }
+
+    template <std::size_t G, bool late, std::size_t... I>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPairs (Float8& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
+    {
+        (addColumnPair<G, I, late> (sum, out), ...);
+    }
+
+    struct WheelSums8
+    {
+        Float8 leakLow {}, leakHigh {}; // groups 0, 1 mod 4 and 2, 3 mod 4
+        Float8 high {};
+    };
+
+    /** Wheels 13 + 4 G .. 20 + 4 G (G even): groups G and G + 1 at once. */
+    template <std::size_t G>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPair (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8) noexcept
+    {
+        static_assert (G % 2 == 0);
+        constexpr int w = 13 + 4 * (int) G;
+        Float8 partners {};
+        addColumnPairs<G, false> (partners, out, std::make_index_sequence<8> {});
+        const float bus = sums.bus;
+        partners += Float8 { bus, bus, bus, bus, bus, bus, bus, bus };
+        addColumnPairs<G, true> (partners, out, std::make_index_sequence<8> {});
+
+        const float gain = sums.gain;
+        const Float8 result = load8 (staged + w) + Float8 { gain, gain, gain, gain, gain, gain, gain, gain } * partners;
+        store8 (&out[(std::size_t) w], result);
+
+        constexpr auto ga = ToneWheelTables::leakageGainGroups[G], gb = ToneWheelTables::leakageGainGroups[G + 1];
+        Float8 sources;
+        readColumn8<ToneWheelTables::leakageSourceGroups[G], ToneWheelTables::leakageSourceGroups[G + 1]> (out, sources);
+        const Float8 leakage = sources * Float8 { ga[0], ga[1], ga[2], ga[3], gb[0], gb[1], gb[2], gb[3] };
+        if constexpr (G % 4 == 0)
+            sums8.leakLow += leakage;
+        else
+            sums8.leakHigh += leakage;
+        static_assert (13 + 4 * 12 == 61);
+        if constexpr (G >= 12)
+            sums8.high += result;
+    }
+
+    template <std::size_t... P>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPairs (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8, std::index_sequence<P...>) noexcept
+    {
+        (renderWheelPair<2 * P> (staged, out, sums, sums8), ...);
+    }
+
+    /** Groups 0..17 in pairs, then group 18 on its own; the partial sums land in the
+        lanes the four-lane path keeps them in, in the same order. */
+    __attribute__ ((target ("avx"))) void renderWheelGroupsWide (StagedStep staged, WheelOutputs& out, WheelSums& sums) noexcept
+    {
+        static_assert (ToneWheelTables::numCrosstalkGroups == 19);
+        WheelSums8 sums8;
+        renderWheelPairs (staged, out, sums, sums8, std::make_index_sequence<9> {});
+        sums.leak4[0] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 0, 1, 2, 3);
+        sums.leak4[1] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 4, 5, 6, 7);
+        sums.leak4[2] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 0, 1, 2, 3);
+        sums.leak4[3] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 4, 5, 6, 7);
+        sums.high4[0] = __builtin_shufflevector (sums8.high, sums8.high, 0, 1, 2, 3);
+        sums.high4[1] = __builtin_shufflevector (sums8.high, sums8.high, 4, 5, 6, 7);
+        renderWheelGroup<18> (staged, out, sums);
+    }
 }
 
 int OrganEngine::nextWheelStep() noexcept
@@ -358,8 +489,11 @@ void OrganEngine::renderWheels() noexcept
     // wheel would. Only the leakage and high sums are added in another order than wheel
     // by wheel (renderWheelsOneByOne), which changes their rounding only.
     WheelSums sums { leakageSum, highSum, bus, gain };
-    renderWheelGroups (staged, wheelOut, sums,
-                       std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
+    if (wideLanes)
+        renderWheelGroupsWide (staged, wheelOut, sums);
+    else
+        renderWheelGroups (staged, wheelOut, sums,
+                           std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
     const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
     const Float4 high4 = sums.high4[0] + sums.high4[1];
     leakageSum = sums.leakage + ((leak4[0] + leak4[1]) + (leak4[2] + leak4[3]));
@@ -447,6 +581,47 @@ namespace
     }
 }
 
+namespace
+{
+    struct WeightedSums { float upper, lower, percussion, crosstalk; };
+
+    /** The held keys' four weighted sums in one pass over wheel groups [begin, end): each
+        group of four wheels is read once and stands in both halves of an eight-lane
+        vector, beside two sets' weights. Every lane does the multiplications and
+        additions of the four-lane path in the same order (this target has no fused
+        multiply-add, so none can be contracted), so each set's sum is the same to the
+        bit. Where a set's own weights are zero its products add +0, which changes no
+        sum: a lane sum that starts at +0 never becomes -0. */
+    __attribute__ ((target ("avx"))) WeightedSums weightedSumsWide (const float* wheels, const float* quads, int begin, int end) noexcept
+    {
+        Float8 upperLower {}, percussionCrosstalk {};
+        for (auto g = (std::size_t) begin; g < (std::size_t) end; ++g)
+        {
+            const Float4 x = load4<Float4> (wheels + 4 * g);
+            const Float8 both = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+            upperLower += both * load8 (quads + 16 * g);
+            percussionCrosstalk += both * load8 (quads + 16 * g + 8);
+        }
+        const Float8 s = upperLower, t = percussionCrosstalk;
+        return { (s[0] + s[1]) + (s[2] + s[3]), (s[4] + s[5]) + (s[6] + s[7]),
+                 (t[0] + t[1]) + (t[2] + t[3]), (t[4] + t[5]) + (t[6] + t[7]) };
+    }
+}
+
+bool OrganEngine::processorRunsWideLanes() noexcept
+{
+   #if defined (__x86_64__) || defined (__i386__)
+    static const bool avx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+    return avx;
+   #else
+    return false;
+   #endif
+}
+
 void OrganEngine::renderKeys() noexcept
 {
     // Only keys in travel are visited, from the top key down. Those held fully down are
@@ -503,11 +678,23 @@ void OrganEngine::renderKeys() noexcept
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
     };
     const auto& spans = steadyWeightsUsed;
-    const float u = spans.upper.used() ? weighted (steadyUpperWeight, spans.upper) : 0.0f;
-    const float l = spans.lower.used() ? weighted (steadyLowerWeight, spans.lower) : 0.0f;
-    // The percussion's input is only heard while the percussion is on.
-    const float p = spans.percussion.used() && percussionVoice.isOn() ? weighted (steadyPercussionWeight, spans.percussion) : 0.0f;
-    const float c = spans.crosstalk.used() ? weighted (steadyCrosstalkWeight, spans.crosstalk) : 0.0f;
+    float u, l, p, c;
+    if (steadySumsWide)
+    {
+        const auto wide = weightedSumsWide (wheelOut.data(), steadyWeightQuads.data()->weight.data(), steadyQuadBegin, steadyQuadEnd);
+        u = wide.upper;
+        l = wide.lower;
+        p = percussionVoice.isOn() ? wide.percussion : 0.0f;
+        c = wide.crosstalk;
+    }
+    else
+    {
+        u = spans.upper.used() ? weighted (steadyUpperWeight, spans.upper) : 0.0f;
+        l = spans.lower.used() ? weighted (steadyLowerWeight, spans.lower) : 0.0f;
+        // The percussion's input is only heard while the percussion is on.
+        p = spans.percussion.used() && percussionVoice.isOn() ? weighted (steadyPercussionWeight, spans.percussion) : 0.0f;
+        c = spans.crosstalk.used() ? weighted (steadyCrosstalkWeight, spans.crosstalk) : 0.0f;
+    }
 
     upper.bus = sums.upperBus;
     lower.bus = sums.lowerBus;
@@ -567,6 +754,35 @@ void OrganEngine::rebuildSteadyWeights (std::uint64_t upperKeys, std::uint64_t l
     };
     steadyWeightsUsed = { spanOf (steadyUpperWeight), spanOf (steadyLowerWeight),
                           spanOf (steadyPercussionWeight), spanOf (steadyCrosstalkWeight) };
+
+    const std::array<const std::array<float, numWheelSlots>*, 4> sets {
+        &steadyUpperWeight, &steadyLowerWeight, &steadyPercussionWeight, &steadyCrosstalkWeight
+    };
+    steadyQuadBegin = steadyQuadEnd = 0;
+    for (std::size_t g = 0; g < steadyWeightQuads.size(); ++g)
+    {
+        bool any = false;
+        for (std::size_t set = 0; set < sets.size(); ++set)
+            for (std::size_t lane = 0; lane < 4; ++lane)
+            {
+                const float weight = (*sets[set])[4 * g + lane];
+                steadyWeightQuads[g].weight[4 * set + lane] = weight;
+                any = any || weight != 0.0f;
+            }
+        if (any)
+        {
+            if (steadyQuadEnd == 0)
+                steadyQuadBegin = (int) g;
+            steadyQuadEnd = (int) g + 1;
+        }
+    }
+
+    // Instructions per group of four wheels, one set over its span or all four at once.
+    const auto& spans = steadyWeightsUsed;
+    const int narrowGroups = (spans.upper.end - spans.upper.begin + spans.lower.end - spans.lower.begin
+                              + (percussionVoice.isOn() ? spans.percussion.end - spans.percussion.begin : 0)
+                              + spans.crosstalk.end - spans.crosstalk.begin) / 4;
+    steadySumsWide = wideLanes && 10 * (steadyQuadEnd - steadyQuadBegin) + 20 < 7 * narrowGroups;
     steadyWeightsStale = false;
 }
 
@@ -735,46 +951,106 @@ namespace
     }
 }
 
+namespace
+{
+    /** Column I of pedal group G: four neighbouring wheels. */
+    template <int G, std::size_t I>
+    constexpr ToneWheelTables::WheelColumn pedalColumn() noexcept
+    {
+        const auto& m = ToneWheelTables::pedalWheelMap[(std::size_t) (4 * G)];
+        return { m[I], m[I] + 1, m[I] + 2, m[I] + 3 };
+    }
+
+    /** Pedal groups 2 P and 2 P + 1 side by side, each lane summed as for a single key,
+        in the order of renderPedalGroup (no fused multiply-add in this target). */
+    template <int P>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderPedalPair (const WheelOutputs& out, float level8, float level16, float* sounds) noexcept
+    {
+        constexpr int g = 2 * P;
+        Float8 w0, w1, w2, w3, w4, w5, w6, w7;
+        readColumn8<pedalColumn<g, 0>(), pedalColumn<g + 1, 0>()> (out, w0);
+        readColumn8<pedalColumn<g, 1>(), pedalColumn<g + 1, 1>()> (out, w1);
+        readColumn8<pedalColumn<g, 2>(), pedalColumn<g + 1, 2>()> (out, w2);
+        readColumn8<pedalColumn<g, 3>(), pedalColumn<g + 1, 3>()> (out, w3);
+        readColumn8<pedalColumn<g, 4>(), pedalColumn<g + 1, 4>()> (out, w4);
+        readColumn8<pedalColumn<g, 5>(), pedalColumn<g + 1, 5>()> (out, w5);
+        readColumn8<pedalColumn<g, 6>(), pedalColumn<g + 1, 6>()> (out, w6);
+        readColumn8<pedalColumn<g, 7>(), pedalColumn<g + 1, 7>()> (out, w7);
+        const Float8 c065 { 0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.65f, 0.65f };
+        const Float8 c055 { 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f, 0.55f };
+        const Float8 c03 { 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f };
+        const Float8 c025 { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f };
+        const Float8 c02 { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f };
+        const Float8 c08 { 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f };
+        const Float8 c04 { 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f };
+        const Float8 l8 { level8, level8, level8, level8, level8, level8, level8, level8 };
+        const Float8 l16 { level16, level16, level16, level16, level16, level16, level16, level16 };
+        store8 (sounds + 4 * g, (c065 * w2 + c065 * w3 + c055 * w4 + c03 * w5 + c025 * w6 + c02 * w7) * l8
+                                + (w0 + c08 * w1 + c04 * w2 + c04 * w3) * l16);
+    }
+
+    /** The sounds of the pedal groups with keys sounding, two groups at a time; the
+        last group, of one key, in four lanes. */
+    __attribute__ ((target ("avx"))) void renderPedalGroupsWide (const WheelOutputs& out, std::uint32_t sounding, float level8, float level16, float* sounds) noexcept
+    {
+        static_assert (numPedalGroups == 7);
+        if ((sounding & 0xffu) != 0)
+            renderPedalPair<0> (out, level8, level16, sounds);
+        if ((sounding & 0xff00u) != 0)
+            renderPedalPair<1> (out, level8, level16, sounds);
+        if ((sounding & 0xff0000u) != 0)
+            renderPedalPair<2> (out, level8, level16, sounds);
+        if ((sounding & 0xf000000u) != 0)
+            store4 (sounds + 24, renderPedalGroup<6> (out, splat (level8), splat (level16)));
+    }
+}
+
 void OrganEngine::renderPedals() noexcept
 {
     // Only keys down or still sounding are visited, lowest first, a group of four keys
     // at a time: the group is rendered once, and while each of its sounding keys is held
     // fully down, their sounds are added in key order without a visit of their own.
-    const Float4 level8 = splat (pedal8Level), level16 = splat (pedal16Level);
-    float sum = pedalSum;
-
-    auto visitGroup = [&] (auto index)
+    alignas (32) float sounds[4 * numPedalGroups + 4];
+    if (wideLanes)
     {
-        constexpr int g = decltype (index)::value;
-        constexpr std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);
-        const std::uint32_t groupKeys = soundingPedals & allKeys;
-        if (groupKeys == 0)
-            return;
-
-        const Float4 group = renderPedalGroup<g> (wheelOut, level8, level16);
-        if (groupKeys == allKeys && (heldPedals & allKeys) == allKeys)
+        renderPedalGroupsWide (wheelOut, soundingPedals, pedal8Level, pedal16Level, sounds);
+    }
+    else
+    {
+        const Float4 level8 = splat (pedal8Level), level16 = splat (pedal16Level);
+        [&]<std::size_t... G> (std::index_sequence<G...>)
         {
-            sum = (((sum + group[0]) + group[1]) + group[2]) + group[3];
-            return;
-        }
+            auto group = [&] (auto index)
+            {
+                constexpr int g = decltype (index)::value;
+                if ((soundingPedals & (std::uint32_t (0xf) << (4 * g))) != 0)
+                    store4 (sounds + 4 * g, renderPedalGroup<g> (wheelOut, level8, level16));
+            };
+            (group (std::integral_constant<int, (int) G> {}), ...);
+        } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
+    }
 
-        float sounds[4];
-        store4 (sounds, group);
-        if ((groupKeys & ~heldPedals) == 0)
-            for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
-                sum += sounds[std::countr_zero (keys) % 4];
-        else
-            renderPedalKeys (groupKeys, sounds, sum);
-    };
-    [&visitGroup]<std::size_t... G> (std::index_sequence<G...>)
+    float sum = pedalSum;
+    for (std::uint32_t pending = soundingPedals; pending != 0;)
     {
-        (visitGroup (std::integral_constant<int, (int) G> {}), ...);
-    } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
+        const int g = std::countr_zero (pending) / 4;
+        const std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);
+        const std::uint32_t groupKeys = pending & allKeys;
+        pending &= ~allKeys;
 
+        const float* const s = sounds + 4 * g;
+        if (groupKeys == allKeys && (heldPedals & allKeys) == allKeys)
+            sum = (((sum + s[0]) + s[1]) + s[2]) + s[3];
+        else if ((groupKeys & ~heldPedals) == 0)
+            for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
+                sum += s[std::countr_zero (keys) % 4];
+        else
+            sum = renderPedalKeys (groupKeys, s, sum);
+    }
     pedalSum = sum;
 }
 
-void OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds, float& sum) noexcept
+float OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds, float sum) noexcept
 {
     for (auto keys = groupKeys; keys != 0; keys &= keys - 1)
     {
@@ -808,4 +1084,5 @@ void OrganEngine::renderPedalKeys (std::uint32_t groupKeys, const float* sounds,
             soundingPedals &= ~bit;
         }
     }
+    return sum;
 }

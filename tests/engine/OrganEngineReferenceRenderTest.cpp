@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace organtest;
 
@@ -113,4 +114,65 @@ TEST (OrganEngineReferenceRender, WheelsMatchTheWheelByWheelRender)
         ASSERT_GT (largest, 1.0e-3);
         EXPECT_LT (worst, 1.0e-6 * largest) << "shape " << shape;
     }
+}
+
+TEST (OrganEngineReferenceRender, EightLanePathsGiveTheSameSamplesToTheBit)
+{
+    // The wide paths (wheels two groups at a time, the held keys' sums in one pass) are
+    // chosen by the processor at run time; the four-lane ones are what every other
+    // machine plays. Both must give the same samples, not merely close ones: every key
+    // of both manuals and the pedals, then chords over them, then the release, with the
+    // percussion, strong crosstalk and leakage all sounding.
+    if (! OrganEngine::processorRunsWideLanes())
+        GTEST_SKIP() << "this processor has no eight-lane instructions";
+
+    auto play = [] (bool wide)
+    {
+        OrganEngine engine (44100.0f);
+        engine.setWideLanes (wide);
+        EXPECT_EQ (engine.usesWideLanes(), wide);
+        for (int d = 0; d < 9; ++d)
+        {
+            engine.setUpperDrawbar (d, d % 2 == 0 ? 1.0f : 0.4f);
+            engine.setLowerDrawbar (d, d < 5 ? 0.7f : 0.2f);
+        }
+        engine.setPedalDrawbar16 (0.8f);
+        engine.setPedalDrawbar8 (0.5f);
+        engine.setPercussion (true);
+        engine.setLeakage (0.4f);
+        engine.setCrosstalk (0.8f);
+
+        std::vector<float> out;
+        auto keep = [&] (int samples) { const auto part = render (engine, samples); out.insert (out.end(), part.begin(), part.end()); };
+        for (int note = 36; note <= 96; ++note)
+        {
+            engine.noteOn (1, note);
+            engine.noteOn (2, note);
+        }
+        for (int note = 36; note < 61; ++note)
+            engine.noteOn (3, note);
+        keep (3000);
+        for (int note = 36; note <= 96; note += 2)
+            engine.noteOff (1, note, 90);
+        engine.setUpperDrawbar (3, 0.0f);
+        keep (3000);
+        for (int note = 36; note <= 96; ++note)
+        {
+            engine.noteOff (1, note, 40);
+            engine.noteOff (2, note, 40);
+        }
+        for (int note : { 48, 55, 60, 64, 67 })
+            engine.noteOn (1, note);
+        keep (3000);
+        return out;
+    };
+
+    const auto wide = play (true);
+    const auto narrow = play (false);
+    ASSERT_EQ (wide.size(), narrow.size());
+    ASSERT_GT (rms (narrow), 0.01);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        differing += std::memcmp (&wide[i], &narrow[i], sizeof (float)) != 0 ? 1 : 0;
+    EXPECT_EQ (differing, 0u) << "of " << wide.size() << " samples";
 }
