@@ -95,6 +95,18 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-frame-t
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-framework-lifetime.patch")
 list(APPEND zw6_patched_files juce_events/messages/juce_MessageManager.cpp)
 
+# The standalone program's audio road, from the device to the processor: the device
+# manager's callback list, the processor player and its MIDI collector, and the
+# processor's own callback lock were each locked on the audio thread every period (and
+# waited for while another thread held them). Each is now tried: held elsewhere, the
+# period is played silent and what was collected waits for the next (README, "Framework
+# patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-audio-road-try-locks.patch")
+list(APPEND zw6_patched_files
+    juce_audio_devices/midi_io/juce_MidiMessageCollector.cpp
+    juce_audio_utils/players/juce_AudioProcessorPlayer.cpp)
+list(APPEND zw6_patched_modules juce_audio_utils)
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

@@ -2,11 +2,13 @@
 #include "standalone/JackAudioDevice.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StoredPluginState.h"
+#include "core/AudioThreadMarker.h"
 #include "core/files/SettingsFile.h"
 #include "core/files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 
 #include <limits>
+#include <thread>
 
 
 namespace QvoStandalone
@@ -96,10 +98,18 @@ void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& pr
 void StandalonePluginHolder::startPlaying()
 {
     player.setProcessor (processor.get());
+    processorPlaying.store (processor.get());
 }
 
 void StandalonePluginHolder::stopPlaying()
 {
+    // The audio thread takes the processor from the hand-over without a lock: once it is
+    // empty and no callback runs, none will reach the processor again, and the owner may
+    // delete it. A callback lasts a period at most, so the wait is short.
+    processorPlaying.store (nullptr);
+    while (callbackRunning.load())
+        std::this_thread::yield();
+
     player.setProcessor (nullptr);
 }
 
@@ -237,6 +247,10 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
                                                                float* const* outputChannelData, int numOutputChannels,
                                                                int numSamples, const juce::AudioIODeviceCallbackContext& context)
 {
+    // Whatever thread the device calls from (a test's device may call from the message
+    // thread), what this asks of the message thread is handed over without a post.
+    const AudioThreadMarker::Scope renderingAudio;
+
     if (muteInput.load (std::memory_order_relaxed))
     {
         // Silence in place of the device's input; a block longer than the device announced
@@ -258,6 +272,26 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
 
     if (auto* jack = jackDevice.load (std::memory_order_relaxed))
         jack->takeBlockEvents (numSamples, hostInput.midi, hostInputRoom, hostInput.samplesDropped);
+
+    // The audio thread waits on nothing: while another thread holds the processor (an
+    // editor coming or going), the period is played silent; the port's events wait for
+    // the next block, and a take counts the period's time, as for a period missed. The
+    // processor's lock is one a thread may take again: held here, the player's own try
+    // of it succeeds. The processor is taken from the hand-over (see stopPlaying), never
+    // from the pointer that owns it.
+    const InCallback inCallback (callbackRunning);
+    auto* const playing = processorPlaying.load();
+    const juce::ScopedTryLock processing (playing != nullptr ? playing->getCallbackLock() : noProcessor);
+    if (playing == nullptr || ! processing.isLocked())
+    {
+        for (int channel = 0; channel < numOutputChannels; ++channel)
+            if (outputChannelData[channel] != nullptr)
+                juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
+
+        if (playing != nullptr)
+            hostInput.samplesDropped += juce::jmin (numSamples, std::numeric_limits<int>::max() - juce::jmax (0, hostInput.samplesDropped));
+        return;
+    }
 
     player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels,
                                              outputChannelData, numOutputChannels,

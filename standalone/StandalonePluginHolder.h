@@ -177,6 +177,22 @@ private:
     static constexpr int hostInputRoom = 32 * 1024;
     HostBlockInput hostInput;
 
+    // The processor the audio callback plays, or nullptr: set after the player has it,
+    // emptied before it is taken from the player and deleted. The callback marks the
+    // time it runs in callbackRunning, which stopPlaying waits to see clear (both are
+    // sequentially consistent: the callback marks itself before it reads the processor,
+    // stopPlaying empties the hand-over before it reads the mark).
+    std::atomic<juce::AudioProcessor*> processorPlaying { nullptr };
+    std::atomic<bool> callbackRunning { false };
+    struct InCallback
+    {
+        explicit InCallback (std::atomic<bool>& f) noexcept : flag (f) { flag.store (true); }
+        ~InCallback() { flag.store (false); }
+        std::atomic<bool>& flag;
+    };
+    // Tried when no processor plays, so that the try above has a lock to name.
+    juce::CriticalSection noProcessor;
+
     // When the last device stopped (the high-resolution millisecond counter), or -1
     // while one plays or none ever did: a take counts the time until the next one starts.
     std::atomic<double> deviceStoppedAt { -1.0 };

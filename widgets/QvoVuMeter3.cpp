@@ -39,13 +39,28 @@ void QvoVuMeter3::setColours (juce::Colour red, juce::Colour yellow, juce::Colou
 void QvoVuMeter3::setLevel (float newLevel)
 {
     level = std::isnan (newLevel) ? 0.0f : juce::jlimit (0.0f, 1.0f, newLevel);
+
+    if (! holdPeak)
+        return;
+
+    if (level > peakLevel)
+    {
+        peakLevel = level;
+        holdCounter = 0;
+    }
+    else if (peakLevel > 0.0f && ++holdCounter > holdCount)
+    {
+        holdCounter = 0;
+        peakLevel = 0.0f;
+    }
 }
 
 bool QvoVuMeter3::needsRepaint() const noexcept
 {
     // A quarter of a unit of bar length is the smallest step the edge's shading shows.
     const auto length = (float) (orientation == 0 || orientation == 2 ? getHeight() : getWidth());
-    return markerPainted || std::abs (level - paintedLevel) * juce::jmax (1.0f, length) >= 0.25f;
+    const auto visible = [length] (float change) { return std::abs (change) * juce::jmax (1.0f, length) >= 0.25f; };
+    return visible (level - paintedLevel) || (holdPeak && visible (peakLevel - paintedPeak));
 }
 
 float QvoVuMeter3::levelForValue (float value) const
@@ -106,7 +121,7 @@ void QvoVuMeter3::paint (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto L = level;
     paintedLevel = level;
-    markerPainted = false;
+    paintedPeak = peakLevel;
     const auto halfTurn = juce::AffineTransform::rotation (juce::MathConstants<float>::pi, w * 0.5f, h * 0.5f);
 
     g.setColour (backgroundColour);
@@ -139,20 +154,20 @@ void QvoVuMeter3::paint (juce::Graphics& g)
 
     if (holdPeak)
     {
-        if (L > peakLevel)
-        {
-            peakLevel = L;
-            holdCounter = 0;
+        peakPosition = 0.0f;
 
+        if (peakLevel > 0.0f)
+        {
+            const auto P = peakLevel;
             float gPos = 0.0f;
             juce::Point<int> pixel;
 
             switch (orientation)
             {
-                case 0:  gPos = h - h * L + 1.0f;                 pixel = { 0, (int) gPos }; break;
-                case 1:  gPos = w * L - (markerThickness + 1.0f); pixel = { (int) gPos, 0 }; break;
-                case 2:  gPos = h * L - (markerThickness + 1.0f); pixel = { 0, (int) (h - gPos) }; break;
-                case 3:  gPos = w - w * L + 1.0f;                 pixel = { (int) (w - gPos), 0 }; break;
+                case 0:  gPos = h - h * P + 1.0f;                 pixel = { 0, (int) gPos }; break;
+                case 1:  gPos = w * P - (markerThickness + 1.0f); pixel = { (int) gPos, 0 }; break;
+                case 2:  gPos = h * P - (markerThickness + 1.0f); pixel = { 0, (int) (h - gPos) }; break;
+                case 3:  gPos = w - w * P + 1.0f;                 pixel = { (int) (w - gPos), 0 }; break;
                 default: break;
             }
 
@@ -165,20 +180,12 @@ void QvoVuMeter3::paint (juce::Graphics& g)
 
         if (peakPosition > 0.0f)
         {
-            markerPainted = true;
             g.setColour (peakColour);
 
             if (orientation == 0 || orientation == 2)
                 g.fillRect (0.0f, peakPosition, w, markerThickness);
             else if (orientation == 1 || orientation == 3)
                 g.fillRect (peakPosition, 0.0f, markerThickness, h);
-        }
-
-        if (++holdCounter > holdCount)
-        {
-            holdCounter = 0;
-            peakLevel = 0.0f;
-            peakPosition = 0.0f;
         }
     }
 

@@ -27,14 +27,15 @@ public:
     void setDrawGradients (bool gradients);
     void setDrawOutline (bool outline);
 
-    /** The level 0..1 shown at the next paint (clamped; not a number gives 0). */
+    /** The level 0..1 shown at the next paint (clamped; not a number gives 0). The
+        display refresh sets it 30 times a second: a held peak counts its hold time down
+        by these calls, whether or not the meter is painted. */
     void setLevel (float level);
     float getLevel() const noexcept { return level; }
 
     /** False while the last paint already showed this level, to what the eye can see,
-        and no held peak marker: the display refresh sets the level 30 times a second and
-        repaints only when this is true (a held marker counts down by paints, and needs
-        one more to go). */
+        and the held peak marker where it is: the display refresh repaints only when this
+        is true (a marker that rises or goes at the end of its hold time). */
     bool needsRepaint() const noexcept;
 
     /** A meter value turned into a level by this meter's scale and range. */
@@ -58,7 +59,8 @@ private:
     int orientation = 0;
     float level = 0.0f;
     float paintedLevel = -1.0f;
-    bool markerPainted = false;
+    // The held peak at the last paint.
+    float paintedPeak = 0.0f;
     const int refreshRate = 30;
     bool linearScale = false, drawGradients = true, drawOutline = true, holdPeak = false;
     float peakLevel = 0.0f, peakPosition = 0.0f;

@@ -1,14 +1,19 @@
 // The standalone program's audio road: the device manager calls the plug-in holder, which
 // hands the block to the processor player with the MIDI that its inputs collected, also
-// after the device's period changed while it plays. A
+// after the device's period changed while it plays; nothing on it allocates, waits or
+// takes a lock. A
 // device of the test's own runs the callbacks on a marked thread while MIDI arrives
 // between blocks, as a MIDI input thread delivers it.
 
 #include "AudioThreadGuard.h"
 #include "processor/SettingsLocation.h"
+#include "support/WaitFor.h"
 #include "standalone/StandalonePluginHolder.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -129,6 +134,8 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
 
         AudioThreadGuard::resetCounts();
         float peak = 0.0f;
+        // The locks taken in periods without a controller move: the road's own.
+        std::uint64_t roadLocks = 0;
         for (int block = 0; block < 400; ++block)
         {
             // Chords come and go on both manuals and the pedals, with controllers between.
@@ -138,11 +145,19 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
             if (block % 20 == 15)
                 for (int k = 0; k < 6; ++k)
                     send (juce::MidiMessage::noteOff (1 + k % 3, 48 + k * 4 + (block / 20) % 5));
-            if (block % 7 == 0)
+            const bool controllerMoves = block % 7 == 0;
+            if (controllerMoves)
                 send (juce::MidiMessage::controllerEvent (1, 1, block % 128));
 
-            const AudioThreadGuard::Scope audioThread;
-            peak = std::max (peak, device->renderBlock());
+            const auto locksBefore = AudioThreadGuard::counts().locksTaken;
+            {
+                const AudioThreadGuard::Scope audioThread;
+                peak = std::max (peak, device->renderBlock());
+            }
+            // A move may land in the period after it was sent (the collector places it
+            // by the clock).
+            if (block % 7 > 1)
+                roadLocks += AudioThreadGuard::counts().locksTaken - locksBefore;
         }
 
         // The period grows and shrinks again while chords sound, as a JACK server's does
@@ -156,8 +171,12 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
                 for (int k = 0; k < 6; ++k)
                     send (juce::MidiMessage::noteOff (1 + k % 3, 50 + k * 3));
 
-            const AudioThreadGuard::Scope audioThread;
-            peak = std::max (peak, device->renderBlock (block < 30 ? TestDevice::longestPeriod : blockSize / 4));
+            const auto locksBefore = AudioThreadGuard::counts().locksTaken;
+            {
+                const AudioThreadGuard::Scope audioThread;
+                peak = std::max (peak, device->renderBlock (block < 30 ? TestDevice::longestPeriod : blockSize / 4));
+            }
+            roadLocks += AudioThreadGuard::counts().locksTaken - locksBefore;
         }
 
         const auto counts = AudioThreadGuard::counts();
@@ -165,6 +184,74 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
         EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+        // Not one lock on the way either, not even a free one (the device manager's
+        // callback list, the player, its MIDI collector, the processor), in the 342
+        // periods of every length that no controller move reached. (Such a move takes the
+        // framework's listener lock of the host parameter it moves: the organ tells the
+        // host of its own change, as in the plug-ins.)
+        EXPECT_EQ (roadLocks, 0u) << AudioThreadGuard::describeFirstOffences();
+    }
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+}
+
+TEST (RealtimeSafety, StandaloneHolderPlaysSilenceWhileAnotherThreadHoldsTheProcessor)
+{
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+    {
+        QvoStandalone::StandalonePluginHolder holder (nullptr, false);
+        auto& devices = holder.getDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<TestDeviceType>());
+        devices.setCurrentAudioDeviceType ("Test audio", true);
+        auto* device = dynamic_cast<TestDevice*> (devices.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+
+        auto& collector = holder.getPlayer().getMidiMessageCollector();
+        auto chord = [&collector]
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                auto m = juce::MidiMessage::noteOn (1, 60 + k * 4, (juce::uint8) 100);
+                m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+                collector.addMessageToQueue (m);
+            }
+        };
+        chord();
+        device->renderBlock();
+        device->renderBlock();
+
+        // Another thread holds the processor, as the message thread does while an editor
+        // comes or goes: the periods are played, silent, without a wait.
+        std::atomic<bool> holding { false }, release { false };
+        std::thread holder2 ([&]
+        {
+            const juce::ScopedLock held (holder.getProcessor()->getCallbackLock());
+            holding.store (true);
+            while (! release.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+        ASSERT_TRUE (waitFor ([&] { return holding.load(); }, std::chrono::seconds (10)));
+
+        AudioThreadGuard::resetCounts();
+        float heldPeak = 0.0f;
+        for (int block = 0; block < 20; ++block)
+        {
+            const AudioThreadGuard::Scope audioThread;
+            heldPeak = std::max (heldPeak, device->renderBlock());
+        }
+        const auto counts = AudioThreadGuard::counts();
+        release.store (true);
+        holder2.join();
+
+        // Let go, the chord sounds again.
+        float peak = 0.0f;
+        for (int block = 0; block < 20; ++block)
+            peak = std::max (peak, device->renderBlock());
+
+        EXPECT_EQ (heldPeak, 0.0f) << "a period played while the processor was held elsewhere";
+        EXPECT_GT (peak, 0.01f) << "the chord did not sound again";
+        EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
     }
     juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
 }

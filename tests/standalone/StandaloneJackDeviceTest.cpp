@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using ProgramRunner::JackServer;
@@ -343,6 +344,24 @@ TEST (StandaloneJackDevice, AServerThatGoesAwayIsToldAndANewChoiceOfOutputPlaysA
     }
 }
 
+namespace
+{
+/** An audio callback that holds the audio thread up until it is let go. */
+struct HoldingCallback : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        while (held.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<bool> held { true };
+};
+} // namespace
+
 TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeriods)
 {
     ignoreXErrors();
@@ -350,8 +369,9 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     constexpr int period = 1024;
 
     // Notes 1.5 s apart, then at odd distances within and across periods; between the
-    // third and the fourth the audio device misses many periods: the organ's block waits
-    // for its lock, as a block that takes too long would.
+    // third and the fourth the audio device misses many periods: a second audio callback
+    // of the test's own holds the audio thread up after the organ's block, as a block that
+    // takes too long would (the organ's road takes no lock a test could hold).
     const std::vector<int> offsets { 0, 72000, 72000 + 12345, 200000, 200000 + 1, 200000 + 257, 300000 - 3 };
     constexpr int stallAfter = 120000, stalledPeriods = 16, firstAfterStall = 3, rounds = 3;
 
@@ -373,9 +393,13 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
         {
             lateBeforeStall = rig.probe->getXruns();
             {
-                const juce::ScopedLock stalled (rig.organ->getCallbackLock());
+                HoldingCallback holding;
+                auto& devices = rig.holder.getDeviceManager();
+                devices.addAudioCallback (&holding);
                 const auto stallStart = rig.probe->frameTime();
                 stallEnded = waitFor ([&] { return rig.frameReached (stallStart + stalledPeriods * period); }, std::chrono::seconds (30));
+                holding.held.store (false);
+                devices.removeAudioCallback (&holding);
             }
             // The organ's first periods after the stall are late as well: the stall's own
             // reports are counted until a few periods after it.

@@ -190,12 +190,28 @@ namespace
         EXPECT_GT (meter.getPeakPosition(), 0.0f);
         EXPECT_EQ (meter.getPeakColour(), juce::Colour (0xFFFF0000));
 
+        // The hold time (one second: 30 refreshes of the display) runs by the refreshes
+        // that set the level, painted or not: a marker held over a resting bar asks for no
+        // paint until it goes.
+        for (int refresh = 1; refresh <= 30; ++refresh)
+        {
+            meter.setLevel (0.0f);
+            if (refresh == 1)
+            {
+                EXPECT_TRUE (meter.needsRepaint()) << "the bar fell";
+                paintInto (meter);
+            }
+            else
+                EXPECT_FALSE (meter.needsRepaint()) << "refresh " << refresh << ": nothing it shows changed";
+        }
+        EXPECT_GT (meter.getPeakPosition(), 0.0f);
+
         meter.setLevel (0.0f);
-
-        for (int i = 0; i < 30; ++i)
-            paintInto (meter);
-
+        EXPECT_TRUE (meter.needsRepaint()) << "the marker's hold time is over";
+        paintInto (meter);
         EXPECT_FLOAT_EQ (meter.getPeakPosition(), 0.0f);
+        meter.setLevel (0.0f);
+        EXPECT_FALSE (meter.needsRepaint());
     }
 
     TEST (ControlsNeedleMeter, LevelPicksTheFrameUnclamped)

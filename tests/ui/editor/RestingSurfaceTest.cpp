@@ -314,14 +314,20 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
     };
 
     // The first refreshes set every widget once, and the output meters hold the peak of
-    // the organ's first blocks for their hold time: until a refresh repaints nothing but
-    // the rotors.
+    // the organ's first blocks for their hold time (counted by refreshes, a held marker
+    // itself repainting nothing): until the markers are gone and a refresh repaints
+    // nothing but the rotors.
+    const auto markersGone = [&]
+    {
+        const auto& meters = e.surface().getWidgetLists().barMeters;
+        return std::all_of (meters.begin(), meters.end(), [] (auto* m) { return m->getPeakPosition() == 0.0f; });
+    };
     for (int refresh = 0; refresh < 600; ++refresh)
     {
         e.counter.reset();
         play (6);
         ASSERT_TRUE (e.blanksPass (2)) << "the window's vertical blank stopped";
-        if (std::all_of (e.counter.areas.begin(), e.counter.areas.end(), onRotors))
+        if (std::all_of (e.counter.areas.begin(), e.counter.areas.end(), onRotors) && markersGone())
             break;
     }
 
