@@ -350,6 +350,13 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
         }
     }
 
+    // A frame the last refresh showed goes out at a later blank: counted as well, with no
+    // sound played meanwhile, so that nothing turns further.
+    e.counter.reset();
+    ASSERT_TRUE (e.blanksPass (2)) << "the window's vertical blank stopped";
+    for (const auto& area : e.counter.areas)
+        (onRotors (area) ? rotorPaints : otherPaints) += 1;
+
     EXPECT_GT (hornFrames, 10) << "the horn did not turn";
     EXPECT_GT (drumFrames, 10) << "the drum did not turn";
     EXPECT_GE (rotorPaints, juce::jmax (hornFrames, drumFrames)) << "the turning rotors were not repainted";
