@@ -3,6 +3,7 @@
 // page backgrounds under a scaled surface look as before while drawn from a scaled copy.
 
 #include "EditorOnScreen.h"
+#include "core/ActionMessages.h"
 #include "support/MessagePump.h"
 #include "ui/editor/DisplayRefreshRules.h"
 #include "widgets/CachedBackgroundImage.h"
@@ -47,6 +48,12 @@ namespace
             };
             editor->addAndMakeVisible (counter);
             counter.setBounds (editor->getLocalBounds());
+
+            // While the window waited for its focus (which windows of tests beside this
+            // one may hold for a while) the refresh may already have come to rest on the
+            // clock of the window system: a message wakes it, as any message does, so that
+            // the tests count from a running refresh.
+            editor->actionListenerCallback (ActionMessages::updateUI);
             blanksPass (3);   // the first refreshes set every widget once
         }
 
