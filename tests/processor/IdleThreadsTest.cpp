@@ -36,12 +36,28 @@ namespace
         return total;
     }
 
-    /** Wake-ups over the polling window of every thread with this name. */
-    juce::int64 wakeUpsOf (const juce::String& threadName)
+    /** Wake-ups over the polling window of every thread with this name, and how long the
+        window lasted (on a loaded machine the 40 ticks can take seconds). */
+    struct Window
+    {
+        juce::int64 wakeUps = 0;
+        double ms = 0.0;
+
+        /** A thread that sleeps at most this long at a time may wake once per sleep, plus
+            once at each end of the window; one that polls every few milliseconds wakes
+            dozens of times more. */
+        juce::int64 allowedForSleepsOf (int longestSleepMs) const
+        {
+            return 2 + (juce::int64) (ms / longestSleepMs);
+        }
+    };
+
+    Window wakeUpsOf (const juce::String& threadName)
     {
         const auto before = ThreadActivity::take();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         pollingWindow();
-        return wakeUpsSince (before, threadName);
+        return { wakeUpsSince (before, threadName), juce::Time::getMillisecondCounterHiRes() - start };
     }
 
     bool threadExists (const juce::String& threadName)
@@ -165,7 +181,11 @@ TEST (IdleThreads, PlayerReadAheadSleepsUntilThereIsSomethingToRead)
     ASSERT_TRUE (threadStarts ("Player reader"));
 
     // Nothing loaded: a poll every few milliseconds would show here as dozens.
-    EXPECT_LE (wakeUpsOf ("Player reader"), 3) << "nothing loaded";
+    // The read-ahead's thread (a framework time-slice thread) sleeps at most 500 ms at a time.
+    constexpr int longestSleepMs = 500;
+    const auto unloaded = wakeUpsOf ("Player reader");
+    EXPECT_LE (unloaded.wakeUps, unloaded.allowedForSleepsOf (longestSleepMs))
+        << "nothing loaded, over " << unloaded.ms << " ms";
 
     // Loading wakes the read-ahead, which fills the ring in one go; once it has woken,
     // it sleeps again.
@@ -173,7 +193,9 @@ TEST (IdleThreads, PlayerReadAheadSleepsUntilThereIsSomethingToRead)
     const auto beforeLoad = ThreadActivity::take();
     transport.setSource (wav.reader());
     EXPECT_TRUE (MessagePump::until ([&] { return wakeUpsSince (beforeLoad, "Player reader") > 0; }));
-    EXPECT_LE (wakeUpsOf ("Player reader"), 3) << "loaded and stopped";
+    const auto stopped = wakeUpsOf ("Player reader");
+    EXPECT_LE (stopped.wakeUps, stopped.allowedForSleepsOf (longestSleepMs))
+        << "loaded and stopped, over " << stopped.ms << " ms";
 
     // Started after the long sleep, the file plays from its beginning for longer than the
     // ring holds: the read-ahead woke up and kept it filled.
@@ -198,13 +220,13 @@ TEST (IdleThreads, RemoteInputSleepsWithoutASenderAndStopsAtOnce)
     ASSERT_TRUE (receiver->startListening (0));
     ASSERT_TRUE (threadStarts ("Remote input"));
 
-    EXPECT_LE (wakeUpsOf ("Remote input"), 3) << "no sender";
+    EXPECT_LE (wakeUpsOf ("Remote input").wakeUps, 3) << "no sender";
 
     // A sender is still taken while the thread sleeps.
     juce::StreamingSocket sender;
     ASSERT_TRUE (sender.connect ("127.0.0.1", receiver->getListeningPort(), 1000));
     EXPECT_TRUE (MessagePump::until ([&] { return receiver->isConnected(); }));
-    EXPECT_LE (wakeUpsOf ("Remote input"), 3) << "a sender that sends nothing";
+    EXPECT_LE (wakeUpsOf ("Remote input").wakeUps, 3) << "a sender that sends nothing";
 
     // Listening again (as a new port does) and destruction wake the sleeping thread.
     ASSERT_TRUE (receiver->startListening (0));

@@ -230,10 +230,11 @@ HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offse
 
 /** A period the probe or the organ's port missed loses its notes (JACK keeps no MIDI for
     a client that did not run): every note heard was sent; when no period was late (the
-    server reported none, and neither the organ nor the probe met one) every note came,
-    otherwise at least `atLeast` did. A machine busy with other work makes periods late
-    in runs, and a run of late periods loses the notes of all of them: no more than that
-    is asked of such a run.
+    server reported none, and neither the organ nor the probe met one) every note came.
+    A machine busy with other work makes periods late in runs, and a run of late periods
+    loses the notes of all of them: then at most `offsets.size() - atLeast` of the notes
+    the probe sent may be lost on the organ's side (a note the probe itself could not
+    send, its period missed, tells nothing of the organ).
     Each is heard at its frame, measured from the note heard soonest after its own: to
     the sample when no period was late (a late period the server reports, of any
     client, has been seen to move a note by part of a period). A callback that
@@ -249,9 +250,14 @@ void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, cons
         EXPECT_EQ (rig.probe->stateOf (index), JackProbe::sent) << "note " << index << " heard but not sent";
 
     juce::String lost;
+    size_t sentAndLost = 0;
     for (size_t i = 0; i < offsets.size(); ++i)
         if (heard.atSample.count ((int) i) == 0)
-            lost << " " << (int) i << (rig.probe->stateOf ((int) i) == JackProbe::sent ? " (sent)" : " (not sent)");
+        {
+            const bool sent = rig.probe->stateOf ((int) i) == JackProbe::sent;
+            sentAndLost += sent ? 1 : 0;
+            lost << " " << (int) i << (sent ? " (sent)" : " (not sent)");
+        }
     const auto lateness = juce::String (heard.xruns) + " late periods reported by the server, " + juce::String (heard.irregularPeriods)
                         + " met by the organ and " + juce::String (heard.probeIrregularPeriods) + " by the probe";
 
@@ -260,7 +266,8 @@ void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, cons
     {
         ASSERT_EQ (heard.atSample.size(), offsets.size()) << "notes lost:" << lost << ", with every period in time";
     }
-    ASSERT_GE (heard.atSample.size(), atLeast) << "notes lost:" << lost << ", with " << lateness;
+    ASSERT_FALSE (heard.atSample.empty()) << "notes lost:" << lost << ", with " << lateness;
+    ASSERT_LE (sentAndLost, offsets.size() - atLeast) << "notes lost:" << lost << ", with " << lateness;
 
     double reference = std::numeric_limits<double>::max();
     for (const auto& [index, sample] : heard.atSample)

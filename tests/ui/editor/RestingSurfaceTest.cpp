@@ -357,12 +357,16 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
         }
     }
 
-    // A frame the last refresh showed goes out at a later blank: counted as well, with no
-    // sound played meanwhile, so that nothing turns further.
-    e.counter.reset();
-    ASSERT_TRUE (e.blanksPass (2)) << "the window's vertical blank stopped";
-    for (const auto& area : e.counter.areas)
-        (onRotors (area) ? rotorPaints : otherPaints) += 1;
+    // A frame the last refreshes showed goes out at a later blank (on a loaded machine,
+    // some blanks later): counted as well, blank by blank until the paints have caught up
+    // or a bound passes, with no sound played meanwhile, so that nothing turns further.
+    for (int blank = 0; blank < 30 && rotorPaints < juce::jmax (hornFrames, drumFrames); ++blank)
+    {
+        e.counter.reset();
+        ASSERT_TRUE (e.blanksPass (1)) << "the window's vertical blank stopped";
+        for (const auto& area : e.counter.areas)
+            (onRotors (area) ? rotorPaints : otherPaints) += 1;
+    }
 
     EXPECT_GT (hornFrames, 10) << "the horn did not turn";
     EXPECT_GT (drumFrames, 10) << "the drum did not turn";
