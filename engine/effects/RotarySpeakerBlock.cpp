@@ -67,6 +67,14 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     float* const ring[4] = { diffusers[0].buffer.data(), diffusers[1].buffer.data(), diffusers[2].buffer.data(), diffusers[3].buffer.data() };
     int ringPosition[4] = { diffusers[0].position, diffusers[1].position, diffusers[2].position, diffusers[3].position };
 
+    // Where the reflection tap and the newest sample of the horn line stand for the next
+    // sample: both move on by one per sample and wrap at the line's end, as the write
+    // position does.
+    int reflectionAt = writePosition - 1 - reflectionTap;
+    while (reflectionAt < 0) reflectionAt += lineLength;
+    int newestAt = writePosition - 1;
+    if (newestAt < 0) newestAt += lineLength;
+
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
@@ -82,7 +90,7 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize], motorOut[chunkSize];
         int reflectionIndex[chunkSize];
         alignas (16) float newestF[chunkSize];
-        for (int i = 0, w = writePosition; i < m; ++i)
+        for (int i = 0; i < m; ++i)
         {
             hornMotion.step();
             p[i] = hornMotion.phase;
@@ -92,16 +100,12 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 
             motorOut[i] = motor.next() * motorLevel;
 
-            int r = w - 1 - reflectionTap;
-            while (r < 0) r += lineLength;
-            reflectionIndex[i] = r;
-
-            int newest = w - 1;
-            if (newest < 0) newest += lineLength;
-            newestF[i] = static_cast<float> (newest);
-
-            if (++w >= lineLength)
-                w = 0;
+            reflectionIndex[i] = reflectionAt;
+            newestF[i] = static_cast<float> (newestAt);
+            if (++reflectionAt >= lineLength)
+                reflectionAt = 0;
+            if (++newestAt >= lineLength)
+                newestAt = 0;
         }
         for (int i = m; i < m4; ++i)
             p[i] = q[i] = newestF[i] = 0.0f;
