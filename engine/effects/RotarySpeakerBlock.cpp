@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 using namespace rotary_math;
 using namespace float_lanes;
@@ -20,6 +23,27 @@ namespace
 {
     /** rotary_math::wrapped of each lane. */
     inline Lanes wrappedLanes (Lanes t) noexcept { return t < Lanes {} ? t + 1.0f : t; }
+
+    /** tapPoint's delay in each lane: wanted where it lies in 0 < wanted <= lastF, lastF
+        above, 0 otherwise (a NaN among them). maxps gives its second operand unless the
+        first is larger, minps unless the first is smaller: the same choices, a
+        NaN turned into +0 by the first. */
+    inline Lanes tapDelay (Lanes wanted, float lastF) noexcept
+    {
+       #if defined (__SSE2__)
+        return (Lanes) _mm_min_ps (_mm_max_ps ((__m128) wanted, _mm_setzero_ps()), _mm_set1_ps (lastF));
+       #else
+        const Lanes zero {};
+        return wanted > zero ? (lastF < wanted ? zero + lastF : wanted) : zero;
+       #endif
+    }
+
+    /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
+        not above the index. */
+    inline Ints wrappedIndex (Ints index, Ints n) noexcept
+    {
+        return index - (n & ~(n > index));
+    }
 
     constexpr int chunkSize = 64;
 }
@@ -147,16 +171,14 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 {
                     // tapPoint, lane by lane.
                     const Lanes wanted = fractions[k] * lengthF;
-                    const Lanes zeroF {};
-                    const Lanes delay = wanted > zeroF ? (lastF < wanted ? Lanes {} + lastF : wanted) : zeroF;
+                    const Lanes delay = tapDelay (wanted, lastF);
 
                     Lanes position = newest - delay;
-                    position = position < zeroF ? position + lengthF : position;
+                    position = position + (Lanes) ((Ints) (position < Lanes {}) & (Ints) (Lanes {} + lengthF));
 
                     const Ints whole = __builtin_convertvector (position, Ints);
-                    Ints ti = whole >= lengthI ? whole - lengthI : whole;
-                    Ints tj = ti + 1;
-                    tj = tj >= lengthI ? tj - lengthI : tj;
+                    const Ints ti = wrappedIndex (whole, lengthI);
+                    const Ints tj = wrappedIndex (ti + 1, lengthI);
 
                     __builtin_memcpy (tapI[k] + i, &ti, sizeof (ti));
                     __builtin_memcpy (tapJ[k] + i, &tj, sizeof (tj));
