@@ -7,6 +7,9 @@
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -21,6 +24,26 @@ namespace
     using float_lanes::Lanes;
     using float_lanes::Ints;
     constexpr float pi = DigitalReverb::pi;
+
+    /** std::clamp (index, 0, top) in each lane, with clamp's choices: 0 where 0 > index,
+        top where top < index, index otherwise (a NaN or a -0 passes). maxps and minps
+        give their first operand where it is the larger, the smaller, else the second. */
+    inline Lanes clampedIndex (Lanes index, Lanes top) noexcept
+    {
+       #if defined (__SSE2__)
+        return (Lanes) _mm_min_ps ((__m128) top, _mm_max_ps (_mm_setzero_ps(), (__m128) index));
+       #else
+        index = index < Lanes {} ? Lanes {} : index;
+        return top < index ? top : index;
+       #endif
+    }
+
+    /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
+        not above the index. */
+    inline Ints wrappedIndex (Ints index, Ints n) noexcept
+    {
+        return index - (n & ~(n > index));
+    }
 
     /** The four modulation values of m samples, as processOne takes them: per sample
         each oscillator steps, then is read at its phase (lanes 0 and 2) and a quarter
@@ -49,12 +72,10 @@ namespace
                 phaseB -= pi;
 
             Lanes at { phaseA, phaseA - 0.25f, phaseB, phaseB - 0.25f };
-            at = ((Ints) (at < Lanes {}) & shiftedLane) != Ints {} ? at + pi : at;
+            at = at + (Lanes) ((Ints) (at < Lanes {}) & shiftedLane & (Ints) (Lanes {} + pi));
 
             // read(): std::clamp of the index, std::min of its whole part, interpolation.
-            Lanes index = at * scale;
-            index = index < Lanes {} ? Lanes {} : index;
-            index = top < index ? top : index;
+            const Lanes index = clampedIndex (at * scale, top);
             Ints whole = __builtin_convertvector (index, Ints);
             whole = lastEntry < whole ? lastEntry : whole;
             const Lanes frac = index - __builtin_convertvector (whole, Lanes);
@@ -191,10 +212,8 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
                 whole = whole < zero ? zero : whole;
                 whole = lastIndex < whole ? lastIndex : whole;
 
-                Ints j = atStart + t + whole;
-                j = j >= sourceLength ? j - sourceLength : j;
-                Ints k = j + 1;
-                k = k >= sourceLength ? k - sourceLength : k;
+                const Ints j = wrappedIndex (atStart + t + whole, sourceLength);
+                const Ints k = wrappedIndex (j + 1, sourceLength);
 
                 const Lanes older { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
                 const Lanes newer { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
