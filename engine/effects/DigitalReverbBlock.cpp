@@ -7,6 +7,9 @@
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -21,6 +24,47 @@ namespace
     using float_lanes::Lanes;
     using float_lanes::Ints;
     constexpr float pi = DigitalReverb::pi;
+
+    /** std::clamp (index, 0, top) in each lane, with clamp's choices: 0 where 0 > index,
+        top where top < index, index otherwise (a NaN or a -0 passes). maxps and minps
+        give their first operand where it is the larger, the smaller, else the second. */
+    inline Lanes clampedIndex (Lanes index, Lanes top) noexcept
+    {
+       #if defined (__SSE2__)
+        return (Lanes) _mm_min_ps ((__m128) top, _mm_max_ps (_mm_setzero_ps(), (__m128) index));
+       #else
+        index = index < Lanes {} ? Lanes {} : index;
+        return top < index ? top : index;
+       #endif
+    }
+
+    /** Slots at[k] and at[k] + 1 of array k in lane k of first and second: each pair
+        side by side in memory, so one load takes both. Both slots must lie in the array. */
+    inline void neighbours (const float* const* arrays, Ints at, Lanes& first, Lanes& second) noexcept
+    {
+       #if defined (__SSE2__)
+        auto pair = [] (const float* p)
+        {
+            double both;
+            __builtin_memcpy (&both, p, sizeof both);
+            return _mm_castpd_ps (_mm_set_sd (both));
+        };
+        const __m128 a = _mm_unpacklo_ps (pair (arrays[0] + at[0]), pair (arrays[1] + at[1]));
+        const __m128 b = _mm_unpacklo_ps (pair (arrays[2] + at[2]), pair (arrays[3] + at[3]));
+        first = (Lanes) _mm_movelh_ps (a, b);
+        second = (Lanes) _mm_movehl_ps (b, a);
+       #else
+        first = Lanes { arrays[0][at[0]], arrays[1][at[1]], arrays[2][at[2]], arrays[3][at[3]] };
+        second = Lanes { arrays[0][at[0] + 1], arrays[1][at[1] + 1], arrays[2][at[2] + 1], arrays[3][at[3] + 1] };
+       #endif
+    }
+
+    /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
+        not above the index. */
+    inline Ints wrappedIndex (Ints index, Ints n) noexcept
+    {
+        return index - (n & ~(n > index));
+    }
 
     /** The four modulation values of m samples, as processOne takes them: per sample
         each oscillator steps, then is read at its phase (lanes 0 and 2) and a quarter
@@ -49,18 +93,16 @@ namespace
                 phaseB -= pi;
 
             Lanes at { phaseA, phaseA - 0.25f, phaseB, phaseB - 0.25f };
-            at = ((Ints) (at < Lanes {}) & shiftedLane) != Ints {} ? at + pi : at;
+            at = at + (Lanes) ((Ints) (at < Lanes {}) & shiftedLane & (Ints) (Lanes {} + pi));
 
             // read(): std::clamp of the index, std::min of its whole part, interpolation.
-            Lanes index = at * scale;
-            index = index < Lanes {} ? Lanes {} : index;
-            index = top < index ? top : index;
+            const Lanes index = clampedIndex (at * scale, top);
             Ints whole = __builtin_convertvector (index, Ints);
             whole = lastEntry < whole ? lastEntry : whole;
             const Lanes frac = index - __builtin_convertvector (whole, Lanes);
 
-            const Lanes here { tables[0][whole[0]], tables[1][whole[1]], tables[2][whole[2]], tables[3][whole[3]] };
-            const Lanes next { tables[0][whole[0] + 1], tables[1][whole[1] + 1], tables[2][whole[2] + 1], tables[3][whole[3] + 1] };
+            Lanes here, next;
+            neighbours (tables, whole, here, next);
             modulation[i] = here + (next - here) * frac;
         }
 
@@ -191,13 +233,21 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
                 whole = whole < zero ? zero : whole;
                 whole = lastIndex < whole ? lastIndex : whole;
 
-                Ints j = atStart + t + whole;
-                j = j >= sourceLength ? j - sourceLength : j;
-                Ints k = j + 1;
-                k = k >= sourceLength ? k - sourceLength : k;
+                const Ints j = wrappedIndex (atStart + t + whole, sourceLength);
 
-                const Lanes older { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
-                const Lanes newer { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
+                // The slot after j, which is slot 0 where j is a line's last.
+                Lanes older, newer;
+                const Ints atLast = j == lastIndex;
+                if (__builtin_memcmp (&atLast, &zero, sizeof atLast) == 0)
+                {
+                    neighbours (source, j, older, newer);
+                }
+                else
+                {
+                    const Ints k = wrappedIndex (j + 1, sourceLength);
+                    older = Lanes { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
+                    newer = Lanes { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
+                }
                 Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x;
 
                 // The two allpasses of each branch (Allpass::step in each lane).

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 using namespace rotary_math;
 using namespace float_lanes;
@@ -20,6 +23,27 @@ namespace
 {
     /** rotary_math::wrapped of each lane. */
     inline Lanes wrappedLanes (Lanes t) noexcept { return t < Lanes {} ? t + 1.0f : t; }
+
+    /** tapPoint's delay in each lane: wanted where it lies in 0 < wanted <= lastF, lastF
+        above, 0 otherwise (a NaN among them). maxps gives its second operand unless the
+        first is larger, minps unless the first is smaller: the same choices, a
+        NaN turned into +0 by the first. */
+    inline Lanes tapDelay (Lanes wanted, float lastF) noexcept
+    {
+       #if defined (__SSE2__)
+        return (Lanes) _mm_min_ps (_mm_max_ps ((__m128) wanted, _mm_setzero_ps()), _mm_set1_ps (lastF));
+       #else
+        const Lanes zero {};
+        return wanted > zero ? (lastF < wanted ? zero + lastF : wanted) : zero;
+       #endif
+    }
+
+    /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
+        not above the index. */
+    inline Ints wrappedIndex (Ints index, Ints n) noexcept
+    {
+        return index - (n & ~(n > index));
+    }
 
     constexpr int chunkSize = 64;
 }
@@ -67,6 +91,14 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     float* const ring[4] = { diffusers[0].buffer.data(), diffusers[1].buffer.data(), diffusers[2].buffer.data(), diffusers[3].buffer.data() };
     int ringPosition[4] = { diffusers[0].position, diffusers[1].position, diffusers[2].position, diffusers[3].position };
 
+    // Where the reflection tap and the newest sample of the horn line stand for the next
+    // sample: both move on by one per sample and wrap at the line's end, as the write
+    // position does.
+    int reflectionAt = writePosition - 1 - reflectionTap;
+    while (reflectionAt < 0) reflectionAt += lineLength;
+    int newestAt = writePosition - 1;
+    if (newestAt < 0) newestAt += lineLength;
+
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
@@ -82,7 +114,7 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize], motorOut[chunkSize];
         int reflectionIndex[chunkSize];
         alignas (16) float newestF[chunkSize];
-        for (int i = 0, w = writePosition; i < m; ++i)
+        for (int i = 0; i < m; ++i)
         {
             hornMotion.step();
             p[i] = hornMotion.phase;
@@ -92,16 +124,12 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 
             motorOut[i] = motor.next() * motorLevel;
 
-            int r = w - 1 - reflectionTap;
-            while (r < 0) r += lineLength;
-            reflectionIndex[i] = r;
-
-            int newest = w - 1;
-            if (newest < 0) newest += lineLength;
-            newestF[i] = static_cast<float> (newest);
-
-            if (++w >= lineLength)
-                w = 0;
+            reflectionIndex[i] = reflectionAt;
+            newestF[i] = static_cast<float> (newestAt);
+            if (++reflectionAt >= lineLength)
+                reflectionAt = 0;
+            if (++newestAt >= lineLength)
+                newestAt = 0;
         }
         for (int i = m; i < m4; ++i)
             p[i] = q[i] = newestF[i] = 0.0f;
@@ -143,16 +171,14 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 {
                     // tapPoint, lane by lane.
                     const Lanes wanted = fractions[k] * lengthF;
-                    const Lanes zeroF {};
-                    const Lanes delay = wanted > zeroF ? (lastF < wanted ? Lanes {} + lastF : wanted) : zeroF;
+                    const Lanes delay = tapDelay (wanted, lastF);
 
                     Lanes position = newest - delay;
-                    position = position < zeroF ? position + lengthF : position;
+                    position = position + (Lanes) ((Ints) (position < Lanes {}) & (Ints) (Lanes {} + lengthF));
 
                     const Ints whole = __builtin_convertvector (position, Ints);
-                    Ints ti = whole >= lengthI ? whole - lengthI : whole;
-                    Ints tj = ti + 1;
-                    tj = tj >= lengthI ? tj - lengthI : tj;
+                    const Ints ti = wrappedIndex (whole, lengthI);
+                    const Ints tj = wrappedIndex (ti + 1, lengthI);
 
                     __builtin_memcpy (tapI[k] + i, &ti, sizeof (ti));
                     __builtin_memcpy (tapJ[k] + i, &tj, sizeof (tj));
