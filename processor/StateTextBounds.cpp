@@ -17,6 +17,9 @@ constexpr juce::int64 mostTakeCharacters = (juce::int64) (UnsavedTake::maxRecord
 // A script's text, in characters: never more than its bytes.
 constexpr juce::int64 mostScriptCharacters = (juce::int64) UnsavedScripts::maxTotalBytes;
 static_assert (mostScriptCharacters <= std::numeric_limits<int>::max());
+// The shortest bound of all: cutLongTexts passes over values within it.
+static_assert (mostNameCharacters <= mostTextCharacters && mostNameCharacters <= mostTakeCharacters
+               && mostNameCharacters <= mostScriptCharacters);
 
 /** The length of a text in characters when it is past `most`, else 0; the characters
     are counted only where the bytes are past the bound (most texts are far shorter). */
@@ -38,11 +41,11 @@ void noteLongest (Cuts& cuts, juce::int64 length, const juce::String& attribute,
 
 bool isScriptTooLong (const juce::XmlElement& element)
 {
-    if (! element.hasTagName ("Script"))
-        return false;
-    // The scripts' budget counts bytes, as their saving does.
+    // The scripts' budget counts bytes, as their saving does. The length is looked at
+    // first: the framework's tag test ignores letter case, and costs more than all the
+    // rest for the thousands of rows of a bank.
     const auto& text = element.getStringAttribute ("Text");
-    return text.getNumBytesAsUTF8() > UnsavedScripts::maxTotalBytes;
+    return text.getNumBytesAsUTF8() > UnsavedScripts::maxTotalBytes && element.hasTagName ("Script");
 }
 } // namespace
 
@@ -102,6 +105,12 @@ Cuts cutLongTexts (juce::XmlElement& root)
 
         for (int i = 0; i < element->getNumAttributes(); ++i)
         {
+            // No bound is shorter than a name's, and no text has more characters than
+            // bytes: a value within it stays whole whatever holds it. Nearly every value
+            // is, and finding its own bound costs far more than this.
+            if (element->getAttributeValue (i).getNumBytesAsUTF8() <= (size_t) mostNameCharacters)
+                continue;
+
             const juce::Identifier name (element->getAttributeName (i));
             if (element->hasTagName ("Script") && name == juce::Identifier ("Text"))
                 continue;   // a script too long is left out whole, below

@@ -201,7 +201,15 @@ bool SettingsFile::save()
     const auto* bytes = text.data();
     const auto numBytes = text.size();
 
-    if (! replaceWithData (file, bytes, numBytes))
+    // A file that already holds these very bytes is left as it is: replacing it changes
+    // nothing but costs a sync to the disk, and every instance of the organ saves its
+    // settings as it starts. Only a regular file within the cap is read to compare.
+    juce::MemoryBlock onDisk;
+    const bool alreadyThere = file.getSize() == (juce::int64) numBytes
+                              && read (file, onDisk, maxFileBytes) == Outcome::ok
+                              && onDisk.matches (bytes, numBytes);
+
+    if (! alreadyThere && ! replaceWithData (file, bytes, numBytes))
         return failed();
 
     wroteFile (bytes, numBytes);

@@ -70,6 +70,52 @@ TEST (SettingsFile, WritesWhatTheFrameworksPropertiesFileWritesAndReadsItBack)
     folder.deleteRecursively();
 }
 
+TEST (SettingsFile, ASaveThatChangesNothingLeavesTheFileAsItIs)
+{
+    // Every instance saves its settings as it starts; a file that already holds what a
+    // save writes is not replaced (a replacement is a new file: another inode). One whose
+    // bytes differ, even by one, or that is gone, is written.
+    const auto folder = freshFolder();
+    const auto path = folder.getChildFile ("ours.settings");
+    const auto inode = [&path]
+    {
+        struct stat info {};
+        return ::stat (path.getFullPathName().toRawUTF8(), &info) == 0 ? (long long) info.st_ino : -1LL;
+    };
+
+    UserFiles::SettingsFile file (path, -1);
+    fill (file);
+    ASSERT_TRUE (file.save());
+    const auto written = path.loadFileAsString();
+    const auto first = inode();
+    ASSERT_GE (first, 0);
+
+    struct Case { const char* what; std::function<void()> before; bool replaced; };
+    const Case cases[] = {
+        { "nothing changed", [] {}, false },
+        { "a value set again to what it was", [&file] { file.setValue ("WindowBounds", "10 20 716 537"); }, false },
+        { "a value changed", [&file] { file.setValue ("WindowBounds", "10 20 716 538"); }, true },
+        { "the file changed on disk, same length", [&path] { path.replaceWithText (path.loadFileAsString().replace ("538", "539")); }, true },
+        { "the file cut short", [&path] { path.replaceWithText ("<PROPERTIES/>"); }, true },
+        { "the file gone", [&path] { path.deleteFile(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.before();
+        const auto before = inode();
+        ASSERT_TRUE (file.save());
+        EXPECT_EQ (inode() != before, c.replaced);
+        EXPECT_FALSE (file.needsToBeSaved());
+        UserFiles::SettingsFile readBack (path, -1);
+        EXPECT_EQ (readBack.getAllProperties(), file.getAllProperties());
+    }
+
+    EXPECT_NE (written, path.loadFileAsString());
+    folder.deleteRecursively();
+}
+
 TEST (SettingsFile, EveryKindOfKeyAndValueIsWrittenAsTheFrameworksPropertiesFileWritesIt)
 {
     // The text is written straight from the pairs, not through the framework's tree and

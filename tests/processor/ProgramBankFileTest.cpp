@@ -5,6 +5,7 @@
 #include "support/CountedInstructions.h"
 #include "support/StrictXml.h"
 
+#include <cstring>
 #include <iterator>
 
 using namespace ProgramTests;
@@ -506,6 +507,35 @@ TEST_F (ProgramBankTest, ValuesSurviveLoadAndSaveAsText)
     EXPECT_TRUE (text.contains ("ID=\"sld_Bass\" Value=\"0.5\""));
     EXPECT_TRUE (text.contains ("ID=\"sld_Mid\" Value=\"1.0\""));
     EXPECT_TRUE (text.contains ("ID=\"sld_Treble\" Value=\"0.0\""));
+}
+
+TEST_F (ProgramBankTest, StoredValuesReadAsTheFrameworkReadsTheirText)
+{
+    // Each row's value, in every form a file may hold it, is the number the framework's
+    // own reading of the text gives, to the bit: plain decimals, the longest ones a save
+    // writes, and the forms past them (more digits than a double holds, exponents, signs,
+    // spaces, stray characters, no number at all).
+    const char* const texts[] = {
+        "0.699999988079071", "0.4199999868869781", "0.7800000309944153", "0.05000000074505806", "0.1", "0.3",
+        "1.0", "0", "0.0", "-0.0", "-0.25", ".5", "-.5", "5.", "1234567.8125", "0.9007199254740992", "9007199254740992",
+        "9007199254740993", "0.30000000000000004", "0.12345678901234567", "0.000000000000000000000123",
+        "0.0000000000000000000001", "0.0000000000000000000000001", "00000000000000000000.5", "1e-3", "2.5E2", " 0.5", "0.5 ", "+0.5", "--1", "0.5.5",
+        "0.5abc", "-", ".", "", "nan", "-inf", "0x10",
+    };
+
+    juce::StringArray rows;
+    for (size_t i = 0; i < std::size (texts); ++i)
+        rows.add ("row_" + juce::String ((int) i) + "=" + texts[i]);
+    auto& b = makeBankFrom (bankText ({ { 0, "Values", rows } }));
+
+    const auto read = b.getPrograms()[0].parameters;
+    ASSERT_EQ (read.size(), (int) std::size (texts));
+    for (int i = 0; i < read.size(); ++i)
+    {
+        const auto expected = (float) juce::String (texts[i]).getDoubleValue();
+        const auto got = read[i].defaultValue;
+        EXPECT_EQ (std::memcmp (&got, &expected, sizeof got), 0) << "\"" << texts[i] << "\" read as " << got << ", not " << expected;
+    }
 }
 
 TEST_F (ProgramBankTest, ReplacingAnUnreadableBankKeepsItAside)
