@@ -170,11 +170,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     chordDetector = std::make_unique<QvoMidiChordDetector>();
 
-    // The notifications are only ever shown in the editor: the request waits for the first
-    // one, so that an instance no one opens (a host's scan, a render, every further track
-    // of a session) starts no thread and loads no network library.
-    notificationSystem = std::make_unique<QvoNotificationSystem> (settingsFolder, getGlobalSetting ("ServiceHost", defaultServiceHost),
-                                                                  QvoNotificationSystem::Request::whenAsked);
+    notificationSystem = std::make_unique<QvoNotificationSystem> (settingsFolder, getGlobalSetting ("ServiceHost", defaultServiceHost));
     notificationSystem->onUnread = [this] (int count)
     {
         if (count > 0)
@@ -363,9 +359,6 @@ juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
     auto* editor = new PluginProjectAudioProcessorEditor (*this);
     removeAllActionListeners();
     addActionListener (editor);
-    // A reply that comes while this editor is open rings its bell; one that came for an
-    // earlier editor is shown by every later one as it builds.
-    notificationSystem->startRequest();
     return editor;
 }
 

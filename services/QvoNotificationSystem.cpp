@@ -29,7 +29,7 @@ juce::String QvoNotificationSystem::endpointFor (const juce::String& serviceHost
     return host + "/check_notifications.asp";
 }
 
-QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder, const juce::String& serviceHost, Request when)
+QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder, const juce::String& serviceHost)
 {
     url = endpointFor (serviceHost);
     readIdsFile = juce::File (settingsFolder).getChildFile (readIdsFileName);
@@ -43,15 +43,6 @@ QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder
     // list box and the measuring of its texts bring up the desktop, and with it a
     // connection to the display, which an instance that no one shows (a host's scan, a
     // render without an editor) must not open.
-
-    if (when == Request::atOnce)
-        startRequest();
-}
-
-void QvoNotificationSystem::startRequest()
-{
-    if (request != nullptr)
-        return;
 
     request = std::make_unique<AsyncHttpStringGet> (url, [this] (const juce::String& reply)
     {

@@ -29,23 +29,10 @@ public:
         juce::String link;
     };
 
-    /** When the one request to the service host's notifications document starts. */
-    enum class Request
-    {
-        atOnce,      // with the system itself
-        whenAsked    // at the first startRequest(): an owner that only shows the bell in a
-                     // window keeps the network (its library, its thread) out of a process
-                     // that never opens one
-    };
-
+    /** Starts the request at once, to the service host's notifications document. */
     explicit QvoNotificationSystem (const juce::String& settingsFolder,
-                                    const juce::String& serviceHost = {},
-                                    Request when = Request::atOnce);
+                                    const juce::String& serviceHost = {});
     ~QvoNotificationSystem() override;
-
-    /** Starts the request unless it has started already: there is one per system. Message
-        thread. */
-    void startRequest();
 
     /** Reads a reply into unread and reports "OK", "KO" (not a notification list) or the
         request's error text through result. */

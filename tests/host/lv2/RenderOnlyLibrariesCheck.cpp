@@ -1,9 +1,9 @@
 // A host that only renders (a render server, a scanner, a session loaded without its
 // windows) gets the organ without what only a musician's use of it needs: no library of
-// the network, the audio codecs, the image formats, the fonts or the sound devices is in
-// its process after the plug-in was loaded, played, saved and restored, in either format.
-// The notifications are asked for only when an editor opens, so no request's thread
-// opens the network library here.
+// the audio codecs, the image formats, the fonts or the sound devices is in its process
+// after the plug-in was loaded, played, saved and restored, in either format. The network
+// library comes only with what asks for it: each instance asks the maker's service for
+// its notifications once, as it starts, and that request's own thread opens it.
 // The host is the LV2 check itself as HeadlessRender.h's child, which lists those
 // libraries from its /proc/self/maps.
 
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-TEST (RenderOnlyLibraries, AHostThatOnlyRendersMapsNoLibraryOfTheNetworkCodecsImagesFontsOrDevices)
+TEST (RenderOnlyLibraries, AHostThatOnlyRendersMapsNoLibraryOfTheCodecsImagesFontsOrDevices)
 {
     for (const char* format : { "lv2", "vst3" })
     {
@@ -37,6 +37,9 @@ TEST (RenderOnlyLibraries, AHostThatOnlyRendersMapsNoLibraryOfTheNetworkCodecsIm
             EXPECT_TRUE (line.startsWith ("sound=yes restored=yes")) << phase << ":\n" << output;
             auto libraries = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" bound-on-use-libraries=", false, false), ",", {});
             libraries.removeString ("none");
+            for (int i = libraries.size(); --i >= 0;)
+                if (libraries[i].startsWith ("libcurl"))
+                    libraries.remove (i);
             EXPECT_TRUE (line.contains (" bound-on-use-libraries=")) << phase << ": " << line;
             EXPECT_TRUE (libraries.isEmpty()) << phase << ": " << line;
         }

@@ -9,7 +9,6 @@
 #include "processor/ProgramBank.h"
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/QvoNotificationSystem.h"
-#include "tests/services/LoopbackHttpServer.h"
 #include "ui/editor/EditPageCoverMasks.h"
 #include "widgets/CoverMaskComponent.h"
 #include "widgets/QvoCustomComboBox.h"
@@ -370,43 +369,6 @@ TEST (EditorMessages, NotificationsRingTheBellOnlyWhenThereAreUnreadOnes)
     ASSERT_NE (bell.popup, nullptr);
     EXPECT_EQ (bell.popup->getParentComponent(), firstPage);
     EXPECT_EQ (bell.popup->getBounds(), bell.getBounds());
-}
-
-TEST (EditorMessages, NotificationsAreAskedForOnceWhenAnEditorFirstOpens)
-{
-    LoopbackHttpServer server ({ 200, "<Notifications><Entry ID=\"4\" Product_Code=\"ZW62\" OS_Name=\"Linux\">Tip</Entry></Notifications>", 0 });
-    FreshProcessor fresh;
-    fresh.processor->setGlobalSetting ("ServiceHost", server.baseUrl());
-    fresh.processor.reset();   // saves the setting
-    fresh.processor = std::make_unique<PluginProjectAudioProcessor>();   // reads the service host as it starts
-    auto& p = *fresh.processor;
-    ASSERT_EQ (p.notificationSystem->url, server.baseUrl() + "/check_notifications.asp");
-
-    // An instance that only renders asks nothing of the network.
-    p.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    MessagePump::drain (3);
-    EXPECT_EQ (p.notificationSystem->request, nullptr);
-    EXPECT_EQ (server.requestCount(), 0);
-
-    // The first editor asks, and rings its bell with the reply.
-    auto& editor = fresh.openEditor();
-    auto* firstPage = editor.getSurface()->getTabs().getTabContentComponent (0);
-    auto& bell = *p.notificationSystem;
-    ASSERT_TRUE (MessagePump::until ([&] { return bell.getParentComponent() == firstPage; }));
-    EXPECT_EQ (server.requestCount(), 1);
-    EXPECT_EQ (bell.unread.size(), 1);
-
-    // A later editor shows the same reply without asking again.
-    const auto* request = bell.request.get();
-    fresh.editor.reset();
-    auto& reopened = fresh.openEditor();
-    EXPECT_EQ (bell.request.get(), request);
-    EXPECT_EQ (bell.getParentComponent(), reopened.getSurface()->getTabs().getTabContentComponent (0));
-    EXPECT_EQ (server.requestCount(), 1);
 }
 
 TEST (EditorMessages, TheChordShownIsTheOneCarriedByTheMessage)
