@@ -10,6 +10,9 @@
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
 #include <utility>
 
 float OrganEngine::renderSample() noexcept
@@ -258,7 +261,7 @@ namespace
 
     /** Wheel w (13..91) on its own: its table sample plus the crosstalk gain times its
         partners (summed as a tree, as the groups do) and the bus. */
-    float wheelWithCrosstalk (const WheelOutputs& out, int w, float table, float gain, float bus) noexcept
+    [[gnu::always_inline]] inline float wheelWithCrosstalk (const WheelOutputs& out, int w, float table, float gain, float bus) noexcept
     {
         const auto& p = ToneWheelTables::crosstalkPartners[(std::size_t) (w - 13)];
         auto at = [&out, &p] (std::size_t i) { return out[(std::size_t) p[i]]; };
@@ -267,7 +270,7 @@ namespace
     }
 
     /** The leakage wheel w (13..91) carries. */
-    float leakageCarriedBy (const WheelOutputs& out, int w) noexcept
+    [[gnu::always_inline]] inline float leakageCarriedBy (const WheelOutputs& out, int w) noexcept
     {
         const auto row = (std::size_t) (w - 13);
         return out[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
@@ -418,15 +421,68 @@ void OrganEngine::restartWheelRuns() noexcept
     wheelStep = 0;
 }
 
+namespace
+{
+    /** Eight wheels by eight steps at a time, turned as the four-lane staging turns four
+        by four: eight loads along the runs, eight stores across the steps. */
+    __attribute__ ((target ("avx"))) void stageEightWheelsWide (const float* const* run, float* stage, std::size_t row) noexcept
+    {
+        for (std::size_t s = 0; s < (std::size_t) WheelTableSet::runOn; s += 8)
+        {
+            const __m256 r0 = _mm256_loadu_ps (run[0] + s), r1 = _mm256_loadu_ps (run[1] + s);
+            const __m256 r2 = _mm256_loadu_ps (run[2] + s), r3 = _mm256_loadu_ps (run[3] + s);
+            const __m256 r4 = _mm256_loadu_ps (run[4] + s), r5 = _mm256_loadu_ps (run[5] + s);
+            const __m256 r6 = _mm256_loadu_ps (run[6] + s), r7 = _mm256_loadu_ps (run[7] + s);
+
+            // Pairs of wheels interleaved, then fours: each half holds steps i and i + 4.
+            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+            const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+            const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5);
+            const __m256 t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+
+            float* const out = stage + s * row;
+            _mm256_storeu_ps (out, _mm256_permute2f128_ps (u0, u4, 0x20));
+            _mm256_storeu_ps (out + row, _mm256_permute2f128_ps (u1, u5, 0x20));
+            _mm256_storeu_ps (out + 2 * row, _mm256_permute2f128_ps (u2, u6, 0x20));
+            _mm256_storeu_ps (out + 3 * row, _mm256_permute2f128_ps (u3, u7, 0x20));
+            _mm256_storeu_ps (out + 4 * row, _mm256_permute2f128_ps (u0, u4, 0x31));
+            _mm256_storeu_ps (out + 5 * row, _mm256_permute2f128_ps (u1, u5, 0x31));
+            _mm256_storeu_ps (out + 6 * row, _mm256_permute2f128_ps (u2, u6, 0x31));
+            _mm256_storeu_ps (out + 7 * row, _mm256_permute2f128_ps (u3, u7, 0x31));
+        }
+    }
+}
+
 void OrganEngine::stageWheelRuns() noexcept
 {
     // Four wheels by four steps at a time: four loads along the runs, turned, four stores
-    // across the steps. Only copies: every sample stays the same to the bit.
-    static_assert (WheelTableSet::runOn % 4 == 0 && numWheelSlots % 4 == 0);
+    // across the steps (eight by eight where the processor has eight lanes). Only copies:
+    // every sample stays the same to the bit.
+    static_assert (WheelTableSet::runOn % 8 == 0 && numWheelSlots % 4 == 0);
     static constexpr std::array<float, (std::size_t) WheelTableSet::runOn> silentRun {};
     constexpr auto row = (std::size_t) numWheelSlots;
 
-    for (std::size_t w = 0; w < row; w += 4)
+    std::size_t w = 0;
+    if (wideLanes)
+    {
+        for (; w + 8 <= row; w += 8)
+        {
+            const float* run[8];
+            for (std::size_t lane = 0; lane < 8; ++lane)
+                run[lane] = w + lane == 0 ? silentRun.data() : wheelRun[w + lane];
+            stageEightWheelsWide (run, wheelStage.data() + w, row);
+        }
+    }
+
+    for (; w < row; w += 4)
     {
         const float* run[4];
         for (std::size_t lane = 0; lane < 4; ++lane)
