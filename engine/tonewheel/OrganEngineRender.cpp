@@ -1061,15 +1061,72 @@ namespace
     }
 }
 
+void OrganEngine::rebuildPedalWeights() noexcept
+{
+    steadyPedalWeight.fill (0.0f);
+    steadyPedalKeys = heldPedals;
+    pedalWeightsStale = false;
+    if (std::popcount (heldPedals) < fewestFoldedPedals)
+    {
+        steadyPedalSpan = {};
+        return;
+    }
+
+    // The contacts of renderPedalGroup, each at its drawbar's level.
+    const float l8 = pedal8Level, l16 = pedal16Level;
+    const std::array<float, 8> contact { l16, 0.8f * l16, 0.65f * l8 + 0.4f * l16, 0.65f * l8 + 0.4f * l16,
+                                         0.55f * l8, 0.3f * l8, 0.25f * l8, 0.2f * l8 };
+    for (auto keys = heldPedals; keys != 0; keys &= keys - 1)
+    {
+        const auto& map = ToneWheelTables::pedalWheelMap[(std::size_t) std::countr_zero (keys)];
+        for (std::size_t i = 0; i < contact.size(); ++i)
+            steadyPedalWeight[(std::size_t) map[i]] += contact[i];
+    }
+
+    WeightSpan span;
+    for (int w = 0; w < numWheelSlots; ++w)
+    {
+        if (steadyPedalWeight[(std::size_t) w] == 0.0f)
+            continue;
+        if (! span.used())
+            span.begin = w - w % 4;
+        span.end = w - w % 4 + 4;
+    }
+    steadyPedalSpan = span;
+}
+
 void OrganEngine::renderPedals() noexcept
 {
-    // Only keys down or still sounding are visited, lowest first, a group of four keys
-    // at a time: the group is rendered once, and while each of its sounding keys is held
-    // fully down, their sounds are added in key order without a visit of their own.
+    // Pedal keys held fully down, from two of them on, come summed per wheel (not in the
+    // plain render, which visits every key).
+    float sum = pedalSum;
+    std::uint32_t visit = soundingPedals;
+    if (! referenceRender)
+    {
+        if (pedalWeightsStale || heldPedals != steadyPedalKeys)
+            rebuildPedalWeights();
+        if (steadyPedalSpan.used())
+        {
+            Float4 held {};
+            for (auto w = (std::size_t) steadyPedalSpan.begin; w < (std::size_t) steadyPedalSpan.end; w += 4)
+                held += load4<Float4> (&wheelOut[w]) * load4<Float4> (&steadyPedalWeight[w]);
+            sum += (held[0] + held[1]) + (held[2] + held[3]);
+            visit &= ~steadyPedalKeys;
+            if (visit == 0)
+            {
+                pedalSum = sum;
+                return;
+            }
+        }
+    }
+
+    // The other keys down or still sounding are visited, lowest first, a group of four
+    // keys at a time: the group is rendered once, and while each of its sounding keys is
+    // held fully down, their sounds are added in key order without a visit of their own.
     alignas (32) float sounds[4 * numPedalGroups + 4];
     if (wideLanes)
     {
-        renderPedalGroupsWide (wheelOut, soundingPedals, pedal8Level, pedal16Level, sounds);
+        renderPedalGroupsWide (wheelOut, visit, pedal8Level, pedal16Level, sounds);
     }
     else
     {
@@ -1079,15 +1136,14 @@ void OrganEngine::renderPedals() noexcept
             auto group = [&] (auto index)
             {
                 constexpr int g = decltype (index)::value;
-                if ((soundingPedals & (std::uint32_t (0xf) << (4 * g))) != 0)
+                if ((visit & (std::uint32_t (0xf) << (4 * g))) != 0)
                     store4 (sounds + 4 * g, renderPedalGroup<g> (wheelOut, level8, level16));
             };
             (group (std::integral_constant<int, (int) G> {}), ...);
         } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
     }
 
-    float sum = pedalSum;
-    for (std::uint32_t pending = soundingPedals; pending != 0;)
+    for (std::uint32_t pending = visit; pending != 0;)
     {
         const int g = std::countr_zero (pending) / 4;
         const std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);
