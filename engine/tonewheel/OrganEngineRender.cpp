@@ -532,11 +532,12 @@ void OrganEngine::renderWheels() noexcept
     const float bus = crosstalkBus;
     const float gain = wheelCrosstalkGain;
 
-    for (int w = 1; w <= 12; ++w)
-    {
-        wheelOut[(std::size_t) w] = staged[w];
-        leakageSum += wheelOut[(std::size_t) w];
-    }
+    // Wheels 1..12 have no partners: copied whole, and summed one by one as before.
+    for (std::size_t w = 1; w <= 12; w += 4)
+        store4 (&wheelOut[w], load4<Float4> (staged + w));
+    #pragma GCC unroll 12
+    for (std::size_t w = 1; w <= 12; ++w)
+        leakageSum += staged[w];
 
     // Partners below a wheel already carry this sample's value, those above the last
     // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
@@ -556,6 +557,7 @@ void OrganEngine::renderWheels() noexcept
     highSum = sums.high + ((high4[0] + high4[1]) + (high4[2] + high4[3]));
 
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
+    #pragma GCC unroll 3   // each wheel's partners known when compiled
     for (int w = 89; w <= 91; ++w)
     {
         const float out = wheelWithCrosstalk (wheelOut, w, staged[w], gain, bus);
@@ -651,10 +653,13 @@ namespace
     __attribute__ ((target ("avx"))) WeightedSums weightedSumsWide (const float* wheels, const float* quads, int begin, int end) noexcept
     {
         Float8 upperLower {}, percussionCrosstalk {};
+        // Unrolled: the loop's own count and test cost nearly as much as a group's sums.
+        #pragma GCC unroll 4
         for (auto g = (std::size_t) begin; g < (std::size_t) end; ++g)
         {
-            const Float4 x = load4<Float4> (wheels + 4 * g);
-            const Float8 both = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+            Float8 both;
+            const __m256 x = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (wheels + 4 * g));
+            std::memcpy (&both, &x, sizeof (both));
             upperLower += both * load8 (quads + 16 * g);
             percussionCrosstalk += both * load8 (quads + 16 * g + 8);
         }
@@ -729,6 +734,7 @@ void OrganEngine::renderKeys() noexcept
     auto weighted = [this] (const std::array<float, numWheelSlots>& weight, WeightSpan span)
     {
         Float4 sum {};
+        #pragma GCC unroll 4
         for (auto w = (std::size_t) span.begin; w < (std::size_t) span.end; w += 4)
             sum += load4<Float4> (&wheelOut[w]) * load4<Float4> (&weight[w]);
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
@@ -1108,6 +1114,7 @@ void OrganEngine::renderPedals() noexcept
         if (steadyPedalSpan.used())
         {
             Float4 held {};
+            #pragma GCC unroll 4
             for (auto w = (std::size_t) steadyPedalSpan.begin; w < (std::size_t) steadyPedalSpan.end; w += 4)
                 held += load4<Float4> (&wheelOut[w]) * load4<Float4> (&steadyPedalWeight[w]);
             sum += (held[0] + held[1]) + (held[2] + held[3]);
