@@ -263,7 +263,9 @@ namespace
         partners (summed as a tree, as the groups do) and the bus. */
     [[gnu::always_inline]] inline float wheelWithCrosstalk (const WheelOutputs& out, int w, float table, float gain, float bus) noexcept
     {
-        const auto& p = ToneWheelTables::crosstalkPartners[(std::size_t) (w - 13)];
+        // The rows as compiled, so that a wheel known when compiled reads its partners
+        // at fixed places.
+        const auto& p = ToneWheelTables::crosstalkPartnerRows[(std::size_t) (w - 13)];
         auto at = [&out, &p] (std::size_t i) { return out[(std::size_t) p[i]]; };
         const float partners = ((at (0) + at (1)) + (at (2) + at (3))) + ((at (4) + at (5)) + (at (6) + at (7))) + bus;
         return table + gain * partners;
@@ -273,7 +275,7 @@ namespace
     [[gnu::always_inline]] inline float leakageCarriedBy (const WheelOutputs& out, int w) noexcept
     {
         const auto row = (std::size_t) (w - 13);
-        return out[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+        return out[(std::size_t) ToneWheelTables::leakageSourceRows[row]] * ToneWheelTables::leakageGainRows[row];
     }
 
     template <std::size_t... G>
