@@ -1069,6 +1069,46 @@ namespace
     }
 }
 
+namespace
+{
+    /** The held pedals' weighted sum over groups [begin, end) of four wheels: the groups
+        taken in pairs, the first of each pair in one lane sum and the second in another,
+        joined at the end (a group left over joins the first). */
+    float heldPedalSum (const float* wheels, const float* weights, int begin, int end) noexcept
+    {
+        Float4 first {}, second {};
+        auto g = (std::size_t) begin;
+        #pragma GCC unroll 2
+        for (; g + 2 <= (std::size_t) end; g += 2)
+        {
+            first += load4<Float4> (wheels + 4 * g) * load4<Float4> (weights + 4 * g);
+            second += load4<Float4> (wheels + 4 * g + 4) * load4<Float4> (weights + 4 * g + 4);
+        }
+        if (g < (std::size_t) end)
+            first += load4<Float4> (wheels + 4 * g) * load4<Float4> (weights + 4 * g);
+        const Float4 s = first + second;
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+
+    /** The same sums with each pair of groups in one eight-lane vector: every lane does
+        the four-lane path's arithmetic in the same order, so the result is the same to
+        the bit. */
+    __attribute__ ((target ("avx"))) float heldPedalSumWide (const float* wheels, const float* weights, int begin, int end) noexcept
+    {
+        Float8 pairs {};
+        auto g = (std::size_t) begin;
+        #pragma GCC unroll 2
+        for (; g + 2 <= (std::size_t) end; g += 2)
+            pairs += load8 (wheels + 4 * g) * load8 (weights + 4 * g);
+        Float4 first = __builtin_shufflevector (pairs, pairs, 0, 1, 2, 3);
+        const Float4 second = __builtin_shufflevector (pairs, pairs, 4, 5, 6, 7);
+        if (g < (std::size_t) end)
+            first += load4<Float4> (wheels + 4 * g) * load4<Float4> (weights + 4 * g);
+        const Float4 s = first + second;
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+}
+
 void OrganEngine::rebuildPedalWeights() noexcept
 {
     steadyPedalWeight.fill (0.0f);
@@ -1115,11 +1155,9 @@ void OrganEngine::renderPedals() noexcept
             rebuildPedalWeights();
         if (steadyPedalSpan.used())
         {
-            Float4 held {};
-            #pragma GCC unroll 4
-            for (auto w = (std::size_t) steadyPedalSpan.begin; w < (std::size_t) steadyPedalSpan.end; w += 4)
-                held += load4<Float4> (&wheelOut[w]) * load4<Float4> (&steadyPedalWeight[w]);
-            sum += (held[0] + held[1]) + (held[2] + held[3]);
+            const int begin = steadyPedalSpan.begin / 4, end = steadyPedalSpan.end / 4;
+            sum += wideLanes ? heldPedalSumWide (wheelOut.data(), steadyPedalWeight.data(), begin, end)
+                             : heldPedalSum (wheelOut.data(), steadyPedalWeight.data(), begin, end);
             visit &= ~steadyPedalKeys;
             if (visit == 0)
             {

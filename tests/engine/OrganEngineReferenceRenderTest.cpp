@@ -167,6 +167,7 @@ TEST (OrganEngineReferenceRender, EightLanePathsGiveTheSameSamplesToTheBit)
         for (int note = 36; note <= 96; note += 2)
             engine.noteOff (1, note, 90);
         engine.setUpperDrawbar (3, 0.0f);
+        engine.noteOff (3, 60, 70); // the held pedals' wheels no longer whole pairs of groups
         keep (3000);
         for (int note = 36; note <= 96; ++note)
         {
