@@ -21,10 +21,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -405,6 +407,17 @@ juce::String describe (const ReferenceCase& c)
     return text;
 }
 
+/** How far a render may stray from its reference: summing held keys per wheel instead of
+    key by key changes the rounding of the sums, nothing else. Relative to full scale (or
+    to the reference's peak where that is louder): -100 dBFS, below the smallest step of
+    16-bit audio (-96 dBFS). */
+constexpr float referenceBound = 1.0e-5f;
+
+double decibelsBelowFullScale (float difference)
+{
+    return difference > 0.0f ? 20.0 * std::log10 ((double) difference) : -std::numeric_limits<double>::infinity();
+}
+
 int compareReference (const juce::File& folder)
 {
     const auto renders = referenceRenders();
@@ -436,16 +449,19 @@ int compareReference (const juce::File& folder)
             largest = std::max (largest, std::abs (renders[i][s] - reference[s]));
             peak = std::max (peak, std::abs (reference[s]));
         }
-        const bool same = largest <= 1.0e-5f * std::max (1.0f, peak);
+        const bool same = largest <= referenceBound * std::max (1.0f, peak);
         failures += same ? 0 : 1;
         identicalCount += identical ? 1 : 0;
         if (identical)
             std::printf ("  %-72s identical to the bit\n", describe (list[i]).toRawUTF8());
         else
-            std::printf ("  %-72s largest difference %.3g %s\n", describe (list[i]).toRawUTF8(), (double) largest, same ? "" : "  <-- differs");
+            std::printf ("  %-72s largest difference %.3g (%.1f dBFS) %s\n", describe (list[i]).toRawUTF8(), (double) largest,
+                         decibelsBelowFullScale (largest), same ? "within the bound" : "  <-- beyond the bound");
     }
-    std::printf ("%d of %d renders identical to the bit.\n", identicalCount, compared);
-    std::printf (failures == 0 ? "Output unchanged.\n" : "Output differs from the reference.\n");
+    std::printf ("%d of %d renders identical to the bit; the bound for the others is %.3g of full scale or of the "
+                 "reference's peak where louder (%.0f dBFS).\n",
+                 identicalCount, compared, (double) referenceBound, decibelsBelowFullScale (referenceBound));
+    std::printf (failures == 0 ? "Output unchanged within the bound.\n" : "Output differs from the reference beyond the bound.\n");
     return failures == 0 ? 0 : 1;
 }
 } // namespace

@@ -379,6 +379,7 @@ void OrganEngine::updateMix() noexcept
     pedal16Level = p16 * p16 * 0.65f;
     pedal8Level = p8 * p8 * 0.6f;
     pedalLevelSum = (pedal8Level + pedal16Level) * 0.2f;
+    pedalWeightsStale = true;
 
     const bool percussion = percussionVoice.isOn();
     float upperSum = 0.0f, lowerSum = 0.0f;

@@ -396,6 +396,17 @@ private:
     /** Pedal keys down and fully pressed: each adds its group's sound as it stands. Set
         by the render when a key arrives, cleared wherever a key is let go. */
     std::uint32_t heldPedals = 0;
+    /** Pedal keys held fully down add the same sound every sample: from two such keys on
+        (one is cheaper through its own group), their contacts are summed per wheel, like
+        the manuals' held keys, and their groups are not rendered. The sum then differs
+        from the key-by-key one by rounding only. Rebuilt when those keys or a pedal
+        drawbar change. */
+    std::array<float, numWheelSlots> steadyPedalWeight {};
+    WeightSpan steadyPedalSpan;
+    std::uint32_t steadyPedalKeys = 0;
+    bool pedalWeightsStale = true;
+    static constexpr int fewestFoldedPedals = 2;
+    void rebuildPedalWeights() noexcept;
     bool steadyWeightsStale = true;
     bool referenceRender = false;
     float steadyUpperMix = 0.0f, steadyLowerMix = 0.0f;

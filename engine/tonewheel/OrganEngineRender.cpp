@@ -10,6 +10,9 @@
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
 #include <utility>
 
 float OrganEngine::renderSample() noexcept
@@ -258,19 +261,21 @@ namespace
 
     /** Wheel w (13..91) on its own: its table sample plus the crosstalk gain times its
         partners (summed as a tree, as the groups do) and the bus. */
-    float wheelWithCrosstalk (const WheelOutputs& out, int w, float table, float gain, float bus) noexcept
+    [[gnu::always_inline]] inline float wheelWithCrosstalk (const WheelOutputs& out, int w, float table, float gain, float bus) noexcept
     {
-        const auto& p = ToneWheelTables::crosstalkPartners[(std::size_t) (w - 13)];
+        // The rows as compiled, so that a wheel known when compiled reads its partners
+        // at fixed places.
+        const auto& p = ToneWheelTables::crosstalkPartnerRows[(std::size_t) (w - 13)];
         auto at = [&out, &p] (std::size_t i) { return out[(std::size_t) p[i]]; };
         const float partners = ((at (0) + at (1)) + (at (2) + at (3))) + ((at (4) + at (5)) + (at (6) + at (7))) + bus;
         return table + gain * partners;
     }
 
     /** The leakage wheel w (13..91) carries. */
-    float leakageCarriedBy (const WheelOutputs& out, int w) noexcept
+    [[gnu::always_inline]] inline float leakageCarriedBy (const WheelOutputs& out, int w) noexcept
     {
         const auto row = (std::size_t) (w - 13);
-        return out[(std::size_t) ToneWheelTables::leakageSource[row]] * ToneWheelTables::leakageGain[row];
+        return out[(std::size_t) ToneWheelTables::leakageSourceRows[row]] * ToneWheelTables::leakageGainRows[row];
     }
 
     template <std::size_t... G>
@@ -418,15 +423,68 @@ void OrganEngine::restartWheelRuns() noexcept
     wheelStep = 0;
 }
 
+namespace
+{
+    /** Eight wheels by eight steps at a time, turned as the four-lane staging turns four
+        by four: eight loads along the runs, eight stores across the steps. */
+    __attribute__ ((target ("avx"))) void stageEightWheelsWide (const float* const* run, float* stage, std::size_t row) noexcept
+    {
+        for (std::size_t s = 0; s < (std::size_t) WheelTableSet::runOn; s += 8)
+        {
+            const __m256 r0 = _mm256_loadu_ps (run[0] + s), r1 = _mm256_loadu_ps (run[1] + s);
+            const __m256 r2 = _mm256_loadu_ps (run[2] + s), r3 = _mm256_loadu_ps (run[3] + s);
+            const __m256 r4 = _mm256_loadu_ps (run[4] + s), r5 = _mm256_loadu_ps (run[5] + s);
+            const __m256 r6 = _mm256_loadu_ps (run[6] + s), r7 = _mm256_loadu_ps (run[7] + s);
+
+            // Pairs of wheels interleaved, then fours: each half holds steps i and i + 4.
+            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+            const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+            const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5);
+            const __m256 t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+
+            float* const out = stage + s * row;
+            _mm256_storeu_ps (out, _mm256_permute2f128_ps (u0, u4, 0x20));
+            _mm256_storeu_ps (out + row, _mm256_permute2f128_ps (u1, u5, 0x20));
+            _mm256_storeu_ps (out + 2 * row, _mm256_permute2f128_ps (u2, u6, 0x20));
+            _mm256_storeu_ps (out + 3 * row, _mm256_permute2f128_ps (u3, u7, 0x20));
+            _mm256_storeu_ps (out + 4 * row, _mm256_permute2f128_ps (u0, u4, 0x31));
+            _mm256_storeu_ps (out + 5 * row, _mm256_permute2f128_ps (u1, u5, 0x31));
+            _mm256_storeu_ps (out + 6 * row, _mm256_permute2f128_ps (u2, u6, 0x31));
+            _mm256_storeu_ps (out + 7 * row, _mm256_permute2f128_ps (u3, u7, 0x31));
+        }
+    }
+}
+
 void OrganEngine::stageWheelRuns() noexcept
 {
     // Four wheels by four steps at a time: four loads along the runs, turned, four stores
-    // across the steps. Only copies: every sample stays the same to the bit.
-    static_assert (WheelTableSet::runOn % 4 == 0 && numWheelSlots % 4 == 0);
+    // across the steps (eight by eight where the processor has eight lanes). Only copies:
+    // every sample stays the same to the bit.
+    static_assert (WheelTableSet::runOn % 8 == 0 && numWheelSlots % 4 == 0);
     static constexpr std::array<float, (std::size_t) WheelTableSet::runOn> silentRun {};
     constexpr auto row = (std::size_t) numWheelSlots;
 
-    for (std::size_t w = 0; w < row; w += 4)
+    std::size_t w = 0;
+    if (wideLanes)
+    {
+        for (; w + 8 <= row; w += 8)
+        {
+            const float* run[8];
+            for (std::size_t lane = 0; lane < 8; ++lane)
+                run[lane] = w + lane == 0 ? silentRun.data() : wheelRun[w + lane];
+            stageEightWheelsWide (run, wheelStage.data() + w, row);
+        }
+    }
+
+    for (; w < row; w += 4)
     {
         const float* run[4];
         for (std::size_t lane = 0; lane < 4; ++lane)
@@ -476,11 +534,12 @@ void OrganEngine::renderWheels() noexcept
     const float bus = crosstalkBus;
     const float gain = wheelCrosstalkGain;
 
-    for (int w = 1; w <= 12; ++w)
-    {
-        wheelOut[(std::size_t) w] = staged[w];
-        leakageSum += wheelOut[(std::size_t) w];
-    }
+    // Wheels 1..12 have no partners: copied whole, and summed one by one as before.
+    for (std::size_t w = 1; w <= 12; w += 4)
+        store4 (&wheelOut[w], load4<Float4> (staged + w));
+    #pragma GCC unroll 12
+    for (std::size_t w = 1; w <= 12; ++w)
+        leakageSum += staged[w];
 
     // Partners below a wheel already carry this sample's value, those above the last
     // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
@@ -500,6 +559,7 @@ void OrganEngine::renderWheels() noexcept
     highSum = sums.high + ((high4[0] + high4[1]) + (high4[2] + high4[3]));
 
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
+    #pragma GCC unroll 3   // each wheel's partners known when compiled
     for (int w = 89; w <= 91; ++w)
     {
         const float out = wheelWithCrosstalk (wheelOut, w, staged[w], gain, bus);
@@ -595,10 +655,13 @@ namespace
     __attribute__ ((target ("avx"))) WeightedSums weightedSumsWide (const float* wheels, const float* quads, int begin, int end) noexcept
     {
         Float8 upperLower {}, percussionCrosstalk {};
+        // Unrolled: the loop's own count and test cost nearly as much as a group's sums.
+        #pragma GCC unroll 4
         for (auto g = (std::size_t) begin; g < (std::size_t) end; ++g)
         {
-            const Float4 x = load4<Float4> (wheels + 4 * g);
-            const Float8 both = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+            Float8 both;
+            const __m256 x = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (wheels + 4 * g));
+            std::memcpy (&both, &x, sizeof (both));
             upperLower += both * load8 (quads + 16 * g);
             percussionCrosstalk += both * load8 (quads + 16 * g + 8);
         }
@@ -673,6 +736,7 @@ void OrganEngine::renderKeys() noexcept
     auto weighted = [this] (const std::array<float, numWheelSlots>& weight, WeightSpan span)
     {
         Float4 sum {};
+        #pragma GCC unroll 4
         for (auto w = (std::size_t) span.begin; w < (std::size_t) span.end; w += 4)
             sum += load4<Float4> (&wheelOut[w]) * load4<Float4> (&weight[w]);
         return (sum[0] + sum[1]) + (sum[2] + sum[3]);
@@ -1005,15 +1069,111 @@ namespace
     }
 }
 
+namespace
+{
+    /** The held pedals' weighted sum over groups [begin, end) of four wheels: the groups
+        taken in pairs, the first of each pair in one lane sum and the second in another,
+        joined at the end (a group left over joins the first). */
+    float heldPedalSum (const float* wheels, const float* weights, int begin, int end) noexcept
+    {
+        Float4 first {}, second {};
+        auto g = (std::size_t) begin;
+        #pragma GCC unroll 2
+        for (; g + 2 <= (std::size_t) end; g += 2)
+        {
+            first += load4<Float4> (wheels + 4 * g) * load4<Float4> (weights + 4 * g);
+            second += load4<Float4> (wheels + 4 * g + 4) * load4<Float4> (weights + 4 * g + 4);
+        }
+        if (g < (std::size_t) end)
+            first += load4<Float4> (wheels + 4 * g) * load4<Float4> (weights + 4 * g);
+        const Float4 s = first + second;
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+
+    /** The same sums with each pair of groups in one eight-lane vector: every lane does
+        the four-lane path's arithmetic in the same order, so the result is the same to
+        the bit. */
+    __attribute__ ((target ("avx"))) float heldPedalSumWide (const float* wheels, const float* weights, int begin, int end) noexcept
+    {
+        Float8 pairs {};
+        auto g = (std::size_t) begin;
+        #pragma GCC unroll 2
+        for (; g + 2 <= (std::size_t) end; g += 2)
+            pairs += load8 (wheels + 4 * g) * load8 (weights + 4 * g);
+        Float4 first = __builtin_shufflevector (pairs, pairs, 0, 1, 2, 3);
+        const Float4 second = __builtin_shufflevector (pairs, pairs, 4, 5, 6, 7);
+        if (g < (std::size_t) end)
+            first += load4<Float4> (wheels + 4 * g) * load4<Float4> (weights + 4 * g);
+        const Float4 s = first + second;
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+}
+
+void OrganEngine::rebuildPedalWeights() noexcept
+{
+    steadyPedalWeight.fill (0.0f);
+    steadyPedalKeys = heldPedals;
+    pedalWeightsStale = false;
+    if (std::popcount (heldPedals) < fewestFoldedPedals)
+    {
+        steadyPedalSpan = {};
+        return;
+    }
+
+    // The contacts of renderPedalGroup, each at its drawbar's level.
+    const float l8 = pedal8Level, l16 = pedal16Level;
+    const std::array<float, 8> contact { l16, 0.8f * l16, 0.65f * l8 + 0.4f * l16, 0.65f * l8 + 0.4f * l16,
+                                         0.55f * l8, 0.3f * l8, 0.25f * l8, 0.2f * l8 };
+    for (auto keys = heldPedals; keys != 0; keys &= keys - 1)
+    {
+        const auto& map = ToneWheelTables::pedalWheelMap[(std::size_t) std::countr_zero (keys)];
+        for (std::size_t i = 0; i < contact.size(); ++i)
+            steadyPedalWeight[(std::size_t) map[i]] += contact[i];
+    }
+
+    WeightSpan span;
+    for (int w = 0; w < numWheelSlots; ++w)
+    {
+        if (steadyPedalWeight[(std::size_t) w] == 0.0f)
+            continue;
+        if (! span.used())
+            span.begin = w - w % 4;
+        span.end = w - w % 4 + 4;
+    }
+    steadyPedalSpan = span;
+}
+
 void OrganEngine::renderPedals() noexcept
 {
-    // Only keys down or still sounding are visited, lowest first, a group of four keys
-    // at a time: the group is rendered once, and while each of its sounding keys is held
-    // fully down, their sounds are added in key order without a visit of their own.
+    // Pedal keys held fully down, from two of them on, come summed per wheel (not in the
+    // plain render, which visits every key).
+    float sum = pedalSum;
+    std::uint32_t visit = soundingPedals;
+    if (! referenceRender)
+    {
+        if (pedalWeightsStale || heldPedals != steadyPedalKeys)
+            rebuildPedalWeights();
+        if (steadyPedalSpan.used())
+        {
+            const int begin = steadyPedalSpan.begin / 4, end = steadyPedalSpan.end / 4;
+            sum += wideLanes ? heldPedalSumWide (wheelOut.data(), steadyPedalWeight.data(), begin, end)
+                             : heldPedalSum (wheelOut.data(), steadyPedalWeight.data(), begin, end);
+            visit &= ~steadyPedalKeys;
+            if (visit == 0)
+            {
+                pedalSum = sum;
+                return;
+            }
+        }
+    }
+
+    // The other keys down or still sounding are visited, lowest first, a group of four
+    // keys at a time: the group is rendered once, and while each of its sounding keys is
+    // held fully down, their sounds are added in key order without a visit of their own.
     alignas (32) float sounds[4 * numPedalGroups + 4];
     if (wideLanes)
     {
-        renderPedalGroupsWide (wheelOut, soundingPedals, pedal8Level, pedal16Level, sounds);
+        renderPedalGroupsWide (wheelOut, visit, pedal8Level, pedal16Level, sounds);
     }
     else
     {
@@ -1023,15 +1183,14 @@ void OrganEngine::renderPedals() noexcept
             auto group = [&] (auto index)
             {
                 constexpr int g = decltype (index)::value;
-                if ((soundingPedals & (std::uint32_t (0xf) << (4 * g))) != 0)
+                if ((visit & (std::uint32_t (0xf) << (4 * g))) != 0)
                     store4 (sounds + 4 * g, renderPedalGroup<g> (wheelOut, level8, level16));
             };
             (group (std::integral_constant<int, (int) G> {}), ...);
         } (std::make_index_sequence<(std::size_t) numPedalGroups> {});
     }
 
-    float sum = pedalSum;
-    for (std::uint32_t pending = soundingPedals; pending != 0;)
+    for (std::uint32_t pending = visit; pending != 0;)
     {
         const int g = std::countr_zero (pending) / 4;
         const std::uint32_t allKeys = std::uint32_t (0xf) << (4 * g);

@@ -14,8 +14,9 @@ using namespace organtest;
 namespace
 {
 /** A passage on both manuals and the pedals: chords pressed, held, partly released,
-    the percussion and a drawbar moved while keys are held, then everything let go. */
-std::vector<float> playPassage (bool reference, float rate)
+    the percussion and drawbars (a pedal one too) moved while keys are held, then
+    everything let go. */
+std::vector<float> playPassage (bool reference, float rate, const std::vector<int>& pedals)
 {
     OrganEngine engine (rate);
     engine.setReferenceRender (reference);
@@ -39,23 +40,27 @@ std::vector<float> playPassage (bool reference, float rate)
         engine.noteOn (1, note);
     for (int note : { 41, 53, 57 })
         engine.noteOn (2, note);
-    engine.noteOn (3, 41);
+    for (int note : pedals)
+        engine.noteOn (3, note);
     play (6000);
 
     engine.setUpperDrawbar (2, 0.2f);
     engine.setPercussionThird (true);
+    engine.setPedalDrawbar8 (0.6f);
     play (4000);
 
     engine.noteOff (1, 64, 80);
     engine.noteOn (1, 84);
     engine.noteOff (2, 53, 30);
+    engine.noteOff (3, pedals.back(), 50);
     play (6000);
 
     for (int note : { 48, 60, 67, 72, 79, 84 })
         engine.noteOff (1, note, 64);
     for (int note : { 41, 57 })
         engine.noteOff (2, note, 64);
-    engine.noteOff (3, 41, 64);
+    for (int note : pedals)
+        engine.noteOff (3, note, 64);
     play (8000);
     return out;
 }
@@ -63,26 +68,33 @@ std::vector<float> playPassage (bool reference, float rate)
 
 TEST (OrganEngineReferenceRender, OptimisedRenderMatchesThePlainOne)
 {
-    for (float rate : { 44100.0f, 48000.0f })
+    // One pedal key, and keys across the whole pedalboard (several held keys are summed
+    // per wheel, one of them let go while the others stay down).
+    const std::vector<std::vector<int>> pedalSets { { 41 }, { 36, 37, 41, 43, 45, 48, 50, 55, 58, 60 } };
+    for (const auto& pedals : pedalSets)
     {
-        const auto fast = playPassage (false, rate);
-        const auto plain = playPassage (true, rate);
-        ASSERT_EQ (fast.size(), plain.size());
-        ASSERT_GT (rms (plain), 0.01) << "the passage sounds";
-
-        double worst = 0.0;
-        std::size_t worstAt = 0;
-        for (std::size_t i = 0; i < fast.size(); ++i)
+        for (float rate : { 44100.0f, 48000.0f })
         {
-            const double d = std::abs ((double) fast[i] - (double) plain[i]);
-            if (d > worst)
+            SCOPED_TRACE (::testing::Message() << pedals.size() << " pedal keys at " << rate);
+            const auto fast = playPassage (false, rate, pedals);
+            const auto plain = playPassage (true, rate, pedals);
+            ASSERT_EQ (fast.size(), plain.size());
+            ASSERT_GT (rms (plain), 0.01) << "the passage sounds";
+
+            double worst = 0.0;
+            std::size_t worstAt = 0;
+            for (std::size_t i = 0; i < fast.size(); ++i)
             {
-                worst = d;
-                worstAt = i;
+                const double d = std::abs ((double) fast[i] - (double) plain[i]);
+                if (d > worst)
+                {
+                    worst = d;
+                    worstAt = i;
+                }
             }
+            // Only the order of the additions differs.
+            EXPECT_LT (worst, 5.0e-6) << "at sample " << worstAt << " of " << rate;
         }
-        // Only the order of the additions differs.
-        EXPECT_LT (worst, 5.0e-6) << "at sample " << worstAt << " of " << rate;
     }
 }
 
@@ -155,6 +167,7 @@ TEST (OrganEngineReferenceRender, EightLanePathsGiveTheSameSamplesToTheBit)
         for (int note = 36; note <= 96; note += 2)
             engine.noteOff (1, note, 90);
         engine.setUpperDrawbar (3, 0.0f);
+        engine.noteOff (3, 60, 70); // the held pedals' wheels no longer whole pairs of groups
         keep (3000);
         for (int note = 36; note <= 96; ++note)
         {
