@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,23 @@ namespace StartupTiming
     inline std::atomic<int> childEnds { 0 };
     inline void countChildEnd (int) { ++childEnds; }
 
+    /** Waits until the process's resident memory and heap have not changed for a quarter
+        of a second (at most ten seconds). */
+    inline void settle()
+    {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        double lastResident = residentBytes(), lastHeap = heapInUse();
+        int steady = 0;
+        while (steady < 5 && std::chrono::steady_clock::now() < giveUpAt)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            const double r = residentBytes(), h = heapInUse();
+            steady = (r == lastResident && h == lastHeap) ? steady + 1 : 0;
+            lastResident = r;
+            lastHeap = h;
+        }
+    }
+
     inline double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -83,6 +101,11 @@ namespace StartupTiming
         start = std::chrono::steady_clock::now();
         auto first = createAndRun();
         const double firstMs = millisecondsSince (start);
+
+        // What the first instance goes on doing on threads of its own (a plug-in's request
+        // over the network loads its libraries there) is the first instance's memory, not
+        // the next one's: its figures are taken once the process's memory has settled.
+        settle();
         const double firstBytes = heapInUse() - heap;
         const double firstResident = residentBytes() - resident;
 
