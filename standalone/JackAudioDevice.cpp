@@ -344,11 +344,22 @@ void JackAudioDevice::process (int numFrames) noexcept
     inProcess.store (true);
     auto* current = callback.load();
 
+    periodEventsTaken = false;
     if (current != nullptr && numIns + numOuts > 0)
+    {
         current->audioDeviceIOCallbackWithContext (inputData.data(), numIns, outputData.data(), numOuts, numFrames, {});
+
+        // A period that did not reach the organ (the device manager busy with its list of
+        // callbacks) keeps its events for the next block, as a full block does: JACK
+        // keeps nothing for a period that has passed.
+        if (! periodEventsTaken)
+            keepPeriodEvents();
+    }
     else
+    {
         for (int i = 0; i < numOuts; ++i)
             std::memset (outputData[(size_t) i], 0, sizeof (float) * (size_t) numFrames);
+    }
 
     inProcess.store (false);
     periodMidi = nullptr;
@@ -358,6 +369,8 @@ void JackAudioDevice::takeBlockEvents (int numSamples, juce::MidiBuffer& block, 
 {
     if (numSamples <= 0 || numSamples != periodFrames)
         return;
+
+    periodEventsTaken = true;
 
     if (clockRestarted.exchange (false))
         clock.restart();
@@ -398,16 +411,36 @@ void JackAudioDevice::takeBlockEvents (int numSamples, juce::MidiBuffer& block, 
         if (waitingCount == 0 && addEventWithinRoom (block, blockRoom, event.buffer, (int) event.size, sample))
             continue;
 
-        if (waitingCount == waitingSize)
-        {
-            dropped.fetch_add (1, std::memory_order_relaxed);
-            continue;
-        }
+        keepWaiting (event.buffer, (int) event.size);
+    }
+}
 
-        auto& slot = waiting[(size_t) ((waitingFirst + waitingCount) % waitingSize)];
-        slot.size = (int) event.size;
-        std::memcpy (slot.data, event.buffer, event.size);
-        ++waitingCount;
+void JackAudioDevice::keepWaiting (const juce::uint8* data, int size) noexcept
+{
+    if (size <= 0 || size > maxEventBytes || waitingCount == waitingSize)
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    auto& slot = waiting[(size_t) ((waitingFirst + waitingCount) % waitingSize)];
+    slot.size = size;
+    std::memcpy (slot.data, data, (size_t) size);
+    ++waitingCount;
+}
+
+void JackAudioDevice::keepPeriodEvents() noexcept
+{
+    if (periodMidi == nullptr)
+        return;
+
+    const auto& jack = JackLibrary::get();
+    const auto count = jack.midiGetEventCount (periodMidi);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event {};
+        if (jack.midiEventGet (&event, periodMidi, i) == 0)
+            keepWaiting (event.buffer, (int) event.size);
     }
 }
 

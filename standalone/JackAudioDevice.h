@@ -94,6 +94,11 @@ private:
     static void threadInitCallback (void*);
 
     void process (int numFrames) noexcept;
+    /** Audio thread: an event for the next block's start, after those already waiting;
+        dropped and counted when too long or with no room left. */
+    void keepWaiting (const juce::uint8* data, int size) noexcept;
+    /** Audio thread: the events of a period that reached no block wait for the next one. */
+    void keepPeriodEvents() noexcept;
     void updateActivePorts();
     juce::StringArray portsOfClient (const juce::String& client, unsigned long direction) const;
     void connectChosen (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels);
@@ -122,6 +127,8 @@ private:
     void* periodMidi = nullptr;
     uint32_t periodStartRead = 0;
     int periodFrames = 0;
+    // Whether the period's events were taken into a block (takeBlockEvents ran in it).
+    bool periodEventsTaken = false;
 
     // Events that found the block full wait here for the next block, in order.
     static constexpr int waitingSize = 256;

@@ -1,6 +1,7 @@
 #include "standalone/StandalonePluginHolder.h"
 #include "standalone/JackAudioDevice.h"
 #include "standalone/StandaloneFilterWindow.h"
+#include "standalone/StandaloneOrgan.h"
 #include "standalone/StoredPluginState.h"
 #include "core/AudioThreadMarker.h"
 #include "core/files/SettingsFile.h"
@@ -49,7 +50,7 @@ void StandalonePluginHolder::createPlugin()
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    processor.reset (createPluginFilter());
+    processor = std::make_unique<StandaloneOrgan> (midiOutputSender);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     // The standalone program plays the main output only (the dry-organ bus stays off).
@@ -316,7 +317,7 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     }
 
     player.audioDeviceAboutToStart (device);
-    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+    midiOutputSender.setOutput (deviceManager.getDefaultMidiOutput());
 
     auto* jack = dynamic_cast<JackAudioDevice*> (device);
     if (jack != nullptr)
@@ -328,7 +329,8 @@ void StandalonePluginHolder::audioDeviceStopped()
 {
     deviceStoppedAt.store (juce::Time::getMillisecondCounterHiRes());
     jackDevice.store (nullptr);
-    player.setMidiOutput (nullptr);
+    // What the blocks sent goes out before the output device may be closed.
+    midiOutputSender.setOutput (nullptr);
     player.audioDeviceStopped();
     emptyBuffer.setSize (0, 0);
 

@@ -10,6 +10,7 @@
 #include "standalone/DeviceLossWatch.h"
 #include "standalone/JackAudioDeviceType.h"
 #include "standalone/MidiInputGate.h"
+#include "standalone/MidiOutputSender.h"
 
 #include <atomic>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     juce::AudioProcessorPlayer& getPlayer() noexcept { return player; }
     /** What the enabled MIDI devices call: the player behind a gate for overlong messages. */
     MidiInputGate& getMidiInputGate() noexcept { return midiInputGate; }
+    /** What takes the organ's outgoing MIDI to the output chosen in the settings (set
+        again whenever a device starts). */
+    MidiOutputSender& getMidiOutputSender() noexcept { return midiOutputSender; }
     juce::Value& getMuteInputValue() noexcept { return shouldMuteInput; }
     /** What is wrong with the audio device, for the window to show: the text that says the
         device went away (a JACK server that stopped), empty while a device plays. */
@@ -144,6 +148,10 @@ private:
         other programs whose take it kept: any other found there at the next save was
         written by another program sharing the file. */
     juce::StringArray statesKnown;
+    // What the organ's blocks send out goes through this to the output device (the player
+    // is never given the device: it would write to it on the audio thread). Made before
+    // the organ, which sends to it, and gone after it.
+    MidiOutputSender midiOutputSender;
     std::unique_ptr<juce::AudioProcessor> processor;
     /** The framework's device manager, whose JACK type offers only clients with audio
         ports (see JackAudioDeviceType). */

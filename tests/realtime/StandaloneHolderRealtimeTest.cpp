@@ -6,6 +6,8 @@
 // between blocks, as a MIDI input thread delivers it.
 
 #include "AudioThreadGuard.h"
+#include "core/ControlTable.h"
+#include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 #include "support/WaitFor.h"
 #include "standalone/StandalonePluginHolder.h"
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -252,6 +256,80 @@ TEST (RealtimeSafety, StandaloneHolderPlaysSilenceWhileAnotherThreadHoldsTheProc
         EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    }
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+}
+
+TEST (RealtimeSafety, StandaloneHolderSendsItsMidiOutputOffTheAudioThreadInOrder)
+{
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+    {
+        QvoStandalone::StandalonePluginHolder holder (nullptr, false);
+        auto& devices = holder.getDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<TestDeviceType>());
+        devices.setCurrentAudioDeviceType ("Test audio", true);
+        auto* device = dynamic_cast<TestDevice*> (devices.getCurrentAudioDevice());
+        auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor());
+        ASSERT_NE (device, nullptr);
+        ASSERT_NE (organ, nullptr);
+
+        // An output chosen in the settings: what the device does with a message (a
+        // system call that may block, a lock, a buffer that grows) stands here as a lock
+        // and an allocation, which the guard sees wherever they happen on the audio thread.
+        std::mutex receivedLock;
+        std::vector<std::vector<juce::uint8>> received;
+        std::atomic<int> receivedCount { 0 };
+        holder.getMidiOutputSender().setDestination ([&] (const juce::MidiMessage& m)
+        {
+            const std::lock_guard<std::mutex> lock (receivedLock);
+            received.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+            receivedCount.store ((int) received.size());
+        });
+        // The player sizes the block's MIDI buffer on first use, as large as the largest
+        // burst so far, which nothing outside it can do beforehand: one block with more
+        // controllers than any below lets it do so before the count starts.
+        const auto& volume = controlInfoTable[(size_t) findControlIndex ("sld_Volume")];
+        std::vector<float> sent;
+        for (int move = 0; move < 16; ++move)
+        {
+            sent.push_back ((float) move / 127.0f);
+            organ->sendParameterAsCC (volume, sent.back());
+        }
+        device->renderBlock();
+        device->renderBlock();
+
+        // The volume control moves between blocks, one or three times, as a musician
+        // dragging it on the surface: each move goes out as its controller, in order.
+        AudioThreadGuard::resetCounts();
+        for (int block = 0; block < 60; ++block)
+        {
+            for (int move = 0; move < (block % 4 == 0 ? 3 : 1); ++move)
+            {
+                sent.push_back ((float) ((block * 3 + move) % 128) / 127.0f);
+                organ->sendParameterAsCC (volume, sent.back());
+            }
+            const AudioThreadGuard::Scope audioThread;
+            device->renderBlock();
+        }
+        const auto counts = AudioThreadGuard::counts();
+
+        EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
+
+        // The sender's thread delivers them all without being asked again.
+        ASSERT_TRUE (waitFor ([&] { return receivedCount.load() >= (int) sent.size(); }))
+            << receivedCount.load() << " of " << sent.size() << " controllers sent out";
+
+        const std::lock_guard<std::mutex> lock (receivedLock);
+        ASSERT_EQ (received.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+        {
+            ASSERT_EQ (received[i].size(), 3u) << "message " << i;
+            EXPECT_EQ (received[i][0] & 0xf0, 0xb0) << "message " << i;
+            EXPECT_EQ ((int) received[i][2], (int) (sent[i] * 127.0f) & 0x7f) << "message " << i << " out of order";
+        }
+        EXPECT_EQ (holder.getMidiOutputSender().getDroppedEvents(), 0);
     }
     juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
 }

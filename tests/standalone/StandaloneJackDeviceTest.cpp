@@ -654,3 +654,65 @@ TEST (StandaloneJackDevice, ATakeKeepsTheTimeDuringWhichNoOutputWasChosen)
     EXPECT_GE (distance, closedFor * 0.001 * sampleRate) << "the take lost the time no output played";
     EXPECT_LE (distance, (secondHeard - firstSent) * 0.001 * sampleRate + 2 * period);
 }
+
+TEST (StandaloneJackDevice, MidiSentWhileTheDeviceManagerIsBusyIsPlayedInTheNextBlock)
+{
+    // The device manager's list of callbacks is held by the message thread (as while a
+    // callback is added or removed, or the test sound starts) for about a second: its
+    // periods play silent, and the notes sent meanwhile reach the organ in the first
+    // block after, the take keeping the time that passed. The notes before and after
+    // are heard at their frames.
+    ignoreXErrors();
+    constexpr int period = 1024;
+    TimedJackRig rig (period);
+    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+
+    const std::vector<int> offsets { 0, 48000, 48000 + 300, 60000 + 7, 120000 };
+    const std::vector<int> held { 1, 2, 3 };
+    constexpr int busyFrom = 24000, busyUntil = 84000;
+    jack_nframes_t start = 0;
+    bool busyEnded = false;
+    const auto heard = recordNotesAtFrames (rig, offsets, period, [&]
+    {
+        // (No sooner than the frame of the notes' start: the busy second ends no
+        // sooner than `busyUntil` after it.)
+        start = rig.probe->frameTime() - (jack_nframes_t) busyFrom;
+        const juce::ScopedLock busy (rig.holder.getDeviceManager().getAudioCallbackLock());
+        busyEnded = waitFor ([&] { return rig.frameReached (start + (jack_nframes_t) busyUntil); }, std::chrono::seconds (30));
+    }, busyFrom);
+    ASSERT_TRUE (busyEnded) << "the server's clock did not pass the busy second in 30 s";
+    ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
+
+    // Every note the probe sent is heard, those of the busy second too.
+    for (size_t i = 0; i < offsets.size(); ++i)
+    {
+        if (rig.probe->stateOf ((int) i) == JackProbe::sent)
+        {
+            EXPECT_EQ (heard.atSample.count ((int) i), 1u) << "note " << i << " lost";
+        }
+    }
+    ASSERT_EQ (heard.atSample.count (0), 1u);
+
+    // Measured from the first note, which the take holds at its frame: the last note at
+    // its own (the take kept the busy second, to the sample when no period was late),
+    // and the held notes, all at one sample of the first block after the busy second,
+    // before it. (The take counts the busy second once the block after tells the missed
+    // periods apart: the held notes sit where it began.)
+    const auto reference = heard.atSample.at (0);
+    const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
+    if (const auto last = heard.atSample.find (4); last != heard.atSample.end())
+    {
+        EXPECT_NEAR (last->second - reference, (double) offsets[4], anyPeriodLate ? 4.0 * period : 0.0);
+    }
+    std::optional<double> heldAt;
+    for (const auto index : held)
+    {
+        if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
+        {
+            EXPECT_GE (found->second - reference, (double) (busyFrom - period)) << "note " << index;
+            EXPECT_LT (found->second - reference, (double) offsets[4]) << "note " << index;
+            EXPECT_EQ (found->second, heldAt.value_or (found->second)) << "note " << index << " not in the same block";
+            heldAt = found->second;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "resources/EmbeddedResources.h"
 #include "ui/StandaloneServices.h"
+#include "ui/layout/ControlTargetIndex.h"
 #include "ui/layout/LayoutBuilder.h"
 #include "ui/layout/LayoutExpressions.h"
 
@@ -49,7 +50,8 @@ PluginUI::WidgetLists::~WidgetLists() = default;
 
 //==============================================================================
 PluginUI::PluginUI()
-    : resourceLookup ([] (const char* name, int& size) { return EmbeddedResources::lookup (name, size); })
+    : resourceLookup ([] (const char* name, int& size) { return EmbeddedResources::lookup (name, size); }),
+      controlTargets (std::make_unique<ControlTargetIndex>())
 {
     tabs = std::make_unique<QvoTabbedComponent>();
     addAndMakeVisible (*tabs);
@@ -90,6 +92,7 @@ PluginUI::~PluginUI()
 void PluginUI::loadLayout (const juce::String& layoutXml)
 {
     LayoutBuilder (*this).build (layoutXml);
+    controlTargets->clear();
 }
 
 void PluginUI::setResourceLookup (ResourceLookup lookup)
@@ -207,104 +210,82 @@ namespace
 
         return (int) juce::jlimit (-2147483648.0, 2147483647.0, std::round (value));
     }
-
-    template <typename ListType, typename Fn>
-    void forEachWithId (const ListType& list, const juce::String& id, Fn&& fn)
-    {
-        for (auto* c : list)
-            if (c->getComponentID() == id)
-                fn (*c);
-    }
 }
 
 void PluginUI::setControlValue (const juce::String& controlId, double value)
 {
-    const auto toggle = [value] (juce::Button& b) { b.setToggleState (value > 0.0, juce::dontSendNotification); };
-    forEachWithId (lists.imageButtons, controlId, toggle);
-    forEachWithId (lists.toggleButtons, controlId, toggle);
-    forEachWithId (lists.textButtons, controlId, toggle);
+    const auto& targets = controlTargets->find (lists, controlId);
+
+    for (auto* button : targets.buttons)
+        button->setToggleState (value > 0.0, juce::dontSendNotification);
 
     if (std::isfinite (value))
-    {
-        const auto slide = [value] (juce::Slider& s) { s.setValue (value, juce::dontSendNotification); };
-        forEachWithId (lists.imageKnobs, controlId, slide);
-        forEachWithId (lists.imageSliders, controlId, slide);
-        forEachWithId (lists.sliders, controlId, slide);
-    }
+        for (auto* slider : targets.sliders)
+            slider->setValue (value, juce::dontSendNotification);
 
     const auto whole = wholeNumber (value);
 
     if (whole)
     {
-        forEachWithId (lists.comboBoxes, controlId, [&] (juce::ComboBox& box)
-        {
-            box.setSelectedId (*whole, juce::dontSendNotification);
-        });
+        for (auto* box : targets.comboBoxes)
+            box->setSelectedId (*whole, juce::dontSendNotification);
 
-        forEachWithId (lists.customComboBoxes, controlId, [&] (QvoCustomComboBox& box)
+        for (auto* box : targets.customComboBoxes)
         {
-            box.setSelectedId (*whole);
-            box.repaint();
-        });
+            box->setSelectedId (*whole);
+            box->repaint();
+        }
     }
 
     if (std::isfinite (value))
-        forEachWithId (lists.needleMeters, controlId, [&] (NeedleVuMeter& meter)
-        {
-            meter.setLevel ((float) value);
-        });
+        for (auto* meter : targets.needleMeters)
+            meter->setLevel ((float) value);
 
-    forEachWithId (lists.slideSelectors, controlId, [&] (QvoImageSlideSelector& selector)
+    for (auto* selector : targets.slideSelectors)
     {
-        const auto range = selector.getRangeMaximum() - selector.getRangeMinimum();
+        const auto range = selector->getRangeMaximum() - selector->getRangeMinimum();
 
         if (range == 0.0 || ! std::isfinite (value))
-            return;
+            continue;
 
-        const auto index = wholeNumber ((selector.getNumSlides() - 1) * (value - selector.getRangeMinimum()) / range);
+        const auto index = wholeNumber ((selector->getNumSlides() - 1) * (value - selector->getRangeMinimum()) / range);
 
-        if (index && *index != selector.getCurrentIndex())
-            selector.showSlide (*index);
-    });
+        if (index && *index != selector->getCurrentIndex())
+            selector->showSlide (*index);
+    }
 
     if (std::isfinite (value))
-        forEachWithId (lists.animations, controlId, [&] (ImgAnimation& animation)
-        {
-            animation.setPosition ((float) value);
-        });
+        for (auto* animation : targets.animations)
+            animation->setPosition ((float) value);
 
     // A meter that already shows its level is left alone: the display refresh sets the
     // meters 30 times a second, mostly to the same level.
-    forEachWithId (lists.meters, controlId, [&] (QvoVuMeter2& meter)
+    for (auto* meter : targets.meters)
     {
-        meter.setLevel (meter.levelForValue ((float) value));
-        if (meter.needsRepaint())
-            meter.repaint();
-    });
+        meter->setLevel (meter->levelForValue ((float) value));
+        if (meter->needsRepaint())
+            meter->repaint();
+    }
 
-    forEachWithId (lists.barMeters, controlId, [&] (QvoVuMeter3& meter)
+    for (auto* meter : targets.barMeters)
     {
-        meter.setLevel (meter.levelForValue ((float) value));
-        if (meter.needsRepaint())
-            meter.repaint();
-    });
+        meter->setLevel (meter->levelForValue ((float) value));
+        if (meter->needsRepaint())
+            meter->repaint();
+    }
 
-    forEachWithId (lists.leds, controlId, [&] (QvoRealisticLED& led)
-    {
-        led.setBrightness ((float) value);
-    });
+    for (auto* led : targets.leds)
+        led->setBrightness ((float) value);
 
     for (auto* inner : lists.includedSurfaces)
         inner->setControlValue (controlId, value);
 
     if (whole)
-    {
-        forEachWithId (lists.rollerBoxes, controlId, [&] (QvoRollerBox& box)
+        for (auto* box : targets.rollerBoxes)
         {
-            box.setSelectedId (*whole);
-            box.repaint();
-        });
-    }
+            box->setSelectedId (*whole);
+            box->repaint();
+        }
 }
 
 //==============================================================================

@@ -33,6 +33,7 @@ class QvoVuMeter3;
 class SingleFrameImgButton;
 class TextFieldWithLabel;
 class LayoutBuilder;
+class ControlTargetIndex;
 
 /** A control surface built at run time from a layout document: panels shown as the tabs
     of a tab container, each holding the widgets its layout places, every widget bound to
@@ -239,6 +240,8 @@ public:
 private:
     ResourceLookup resourceLookup;
     WidgetLists lists;
+    /** The widgets of `lists` by control ID, for setControlValue. */
+    std::unique_ptr<ControlTargetIndex> controlTargets;
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport;
     std::unique_ptr<HoverTooltipWindow> tooltipWindow;
