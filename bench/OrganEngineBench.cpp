@@ -18,7 +18,8 @@
 
 namespace
 {
-void holdEverything (OrganEngine& engine)
+/** Every drawbar of both manuals and the pedals out, and some leakage. */
+void pullEveryDrawbar (OrganEngine& engine)
 {
     for (int d = 0; d < OrganEngine::numDrawbars; ++d)
     {
@@ -28,6 +29,11 @@ void holdEverything (OrganEngine& engine)
     engine.setPedalDrawbar16 (1.0f);
     engine.setPedalDrawbar8 (1.0f);
     engine.setLeakage (0.5f);
+}
+
+void holdEverything (OrganEngine& engine)
+{
+    pullEveryDrawbar (engine);
 
     for (int note = 36; note <= 96; ++note)
     {
@@ -69,14 +75,7 @@ void BM_OrganEngineNoKeys (benchmark::State& state)
 /** Every drawbar out, a ten-note upper chord, six lower notes and one pedal. */
 void holdChord (OrganEngine& engine)
 {
-    for (int d = 0; d < OrganEngine::numDrawbars; ++d)
-    {
-        engine.setUpperDrawbar (d, 1.0f);
-        engine.setLowerDrawbar (d, 1.0f);
-    }
-    engine.setPedalDrawbar16 (1.0f);
-    engine.setPedalDrawbar8 (1.0f);
-    engine.setLeakage (0.5f);
+    pullEveryDrawbar (engine);
 
     for (int note : { 55, 60, 62, 64, 67, 69, 72, 74, 76, 79 })
         engine.noteOn (1, note);

@@ -26,6 +26,19 @@ juce::BigInteger channelsOf (uint64_t bits)
             channels.setBit (i);
     return channels;
 }
+
+/** The longest latency the server reports for any of these ports, in the direction asked. */
+int largestLatency (const juce::Array<jack_port_t*>& ports, jack_latency_callback_mode_t mode)
+{
+    int latency = 0;
+    for (auto* port : ports)
+    {
+        jack_latency_range_t range {};
+        JackLibrary::get().portGetLatencyRange (port, mode, &range);
+        latency = juce::jmax (latency, (int) range.max);
+    }
+    return latency;
+}
 } // namespace
 
 JackAudioDevice::JackAudioDevice (const juce::String& clientName, const juce::String& inputClientIn,
@@ -250,30 +263,12 @@ juce::BigInteger JackAudioDevice::getActiveInputChannels() const
 
 int JackAudioDevice::getOutputLatencyInSamples()
 {
-    int latency = 0;
-    if (client == nullptr || serverGone.load())
-        return latency;
-    for (auto* port : outputPorts)
-    {
-        jack_latency_range_t range {};
-        JackLibrary::get().portGetLatencyRange (port, JackPlaybackLatency, &range);
-        latency = juce::jmax (latency, (int) range.max);
-    }
-    return latency;
+    return client == nullptr || serverGone.load() ? 0 : largestLatency (outputPorts, JackPlaybackLatency);
 }
 
 int JackAudioDevice::getInputLatencyInSamples()
 {
-    int latency = 0;
-    if (client == nullptr || serverGone.load())
-        return latency;
-    for (auto* port : inputPorts)
-    {
-        jack_latency_range_t range {};
-        JackLibrary::get().portGetLatencyRange (port, JackCaptureLatency, &range);
-        latency = juce::jmax (latency, (int) range.max);
-    }
-    return latency;
+    return client == nullptr || serverGone.load() ? 0 : largestLatency (inputPorts, JackCaptureLatency);
 }
 
 juce::String JackAudioDevice::getMidiPortName() const
