@@ -19,14 +19,24 @@ public:
         /** One sample: speed toward the target, the stop check, then the phase advance. */
         void step() noexcept
         {
+            advance (speed, target, phase, increment, upStep, downStep, rateFactor,
+                     frontStop && mode == 0, stopThreshold, stopPosition - stopWindow, stopPosition);
+        }
+
+        /** step() on the moving values alone, its settings passed in (mayStop: front stop
+            on and the stop mode chosen; stopLow the window's lower edge), so that a block
+            can hold the settings in registers and carry only what moves. */
+        static void advance (float& speed, float& target, float& phase, float& increment,
+                             float upStep, float downStep, float rateFactor,
+                             bool mayStop, float stopThreshold, float stopLow, float stopPosition) noexcept
+        {
             // At the target the speed alternates by one step around it.
             if (speed < target)
                 speed += upStep;
             else
                 speed -= downStep;
 
-            if (frontStop && mode == 0 && speed <= stopThreshold
-                 && phase > stopPosition - stopWindow && phase < stopPosition)
+            if (mayStop && speed <= stopThreshold && phase > stopLow && phase < stopPosition)
                 target = 0.0f;
 
             increment = speed * rateFactor;
@@ -77,6 +87,16 @@ public:
     /** The state for a block's run, and its return with the phase published. */
     const Motion& getMotion() const noexcept { return motion; }
     void setMotion (const Motion& m) noexcept { motion = m; publish(); }
+
+    /** A block's end: what moved put back, the phase published. */
+    void setMoved (float speed, float target, float phase, float increment) noexcept
+    {
+        motion.speed = speed;
+        motion.target = target;
+        motion.phase = phase;
+        motion.increment = increment;
+        publish();
+    }
 
     /** Width of the window below the stop position in which a stopping rotor halts. */
     static constexpr float stopWindow = 0.05f;

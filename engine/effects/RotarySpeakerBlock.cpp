@@ -70,7 +70,17 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 
     // The state in locals, so that the compiler keeps it in registers (the stores into
     // the rings could otherwise alias every member), put back at the end.
-    RotaryRotor::Motion hornMotion = horn.getMotion(), drumMotion = drum.getMotion();
+    // Of the rotors only what moves is carried: their settings stay for the block.
+    const RotaryRotor::Motion& hornSet = horn.getMotion();
+    const RotaryRotor::Motion& drumSet = drum.getMotion();
+    float hornSpeedNow = hornSet.speed, hornTarget = hornSet.target, hornPhase = hornSet.phase, hornIncrement = hornSet.increment;
+    float drumSpeedNow = drumSet.speed, drumTarget = drumSet.target, drumPhase = drumSet.phase, drumIncrement = drumSet.increment;
+    const float hornUp = hornSet.upStep, hornDown = hornSet.downStep, hornRate = hornSet.rateFactor;
+    const float drumUp = drumSet.upStep, drumDown = drumSet.downStep, drumRate = drumSet.rateFactor;
+    const bool hornMayStop = hornSet.frontStop && hornSet.mode == 0;
+    const bool drumMayStop = drumSet.frontStop && drumSet.mode == 0;
+    const float hornThreshold = hornSet.stopThreshold, hornStopLow = hornSet.stopPosition - RotaryRotor::stopWindow, hornStop = hornSet.stopPosition;
+    const float drumThreshold = drumSet.stopThreshold, drumStopLow = drumSet.stopPosition - RotaryRotor::stopWindow, drumStop = drumSet.stopPosition;
     float* const line = hornLine.data();
     const int lineLength = hornLineLength;
     const float lengthF = static_cast<float> (lineLength), lastF = static_cast<float> (lineLength - 1);
@@ -116,11 +126,13 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         alignas (16) float newestF[chunkSize];
         for (int i = 0; i < m; ++i)
         {
-            hornMotion.step();
-            p[i] = hornMotion.phase;
-            hornSpeed[i] = hornMotion.speed;
-            drumMotion.step();
-            q[i] = drumMotion.phase;
+            RotaryRotor::Motion::advance (hornSpeedNow, hornTarget, hornPhase, hornIncrement, hornUp, hornDown, hornRate,
+                                          hornMayStop, hornThreshold, hornStopLow, hornStop);
+            p[i] = hornPhase;
+            hornSpeed[i] = hornSpeedNow;
+            RotaryRotor::Motion::advance (drumSpeedNow, drumTarget, drumPhase, drumIncrement, drumUp, drumDown, drumRate,
+                                          drumMayStop, drumThreshold, drumStopLow, drumStop);
+            q[i] = drumPhase;
 
             motorOut[i] = motor.next() * motorLevel;
 
@@ -192,16 +204,17 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
             return readTap (line, { ti[i], tj[i], tf[i] });
         };
 
-        // The signal, in runs in which neither the horn line nor a diffuser ring wraps.
+        // What the outputs take before the ambience and the wind noise join them, the
+        // ambience's input, and the wind noise: the ambience runs in a pass of its own
+        // below, the outputs' last sums after it.
+        alignas (16) float partL[chunkSize], partR[chunkSize], ambienceIn[chunkSize], noiseL[chunkSize], noiseR[chunkSize];
+        const bool windOn = windLevel > 0.0f;
+
+        // The signal, in runs in which the horn line does not wrap.
         for (int i = 0; i < m;)
         {
-            int run = std::min (m - i, lineLength - writePosition);
-            for (int k = 0; k < 4; ++k)
-                run = std::min (run, diffuserLengths[k] - ringPosition[k]);
-
+            const int run = std::min (m - i, lineLength - writePosition);
             float* const lineSlot = line + writePosition;
-            float* const ambienceSlot[4] = { ring[0] + ringPosition[0], ring[1] + ringPosition[1],
-                                             ring[2] + ringPosition[2], ring[3] + ringPosition[3] };
 
             for (int j = 0; j < run; ++j, ++i)
             {
@@ -246,25 +259,14 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 cab += resonances[3];
                 cab = cabinetLevel * cab + a * leak;
 
-                // The short diffuse ambience.
-                float t = fed[1];
-                for (int k = 0; k < 4; ++k)
-                {
-                    float& slot = ambienceSlot[k][j];
-                    const float out = slot - 0.5f * t;
-                    slot = t + 0.5f * out;
-                    t = out;
-                }
-                const float amb = t * ambienceLevel;
+                ambienceIn[i] = fed[1];
 
                 cab += motorOut[i];
 
                 // Wind noise of the horn's mouth, growing with the speed above slow. In the
                 // signal loop rather than a pass of its own: its filter's chain then runs
                 // alongside the signal's instead of after it.
-                float nl = 0.0f, nr = 0.0f;
-
-                if (windLevel > 0.0f)
+                if (windOn)
                 {
                     wind = wind * wind;
                     wind -= static_cast<double> (static_cast<long long> (wind));
@@ -273,32 +275,82 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 
                     const float sp = (hornSpeed[i] - hornSlowSpeed) * speedScale;
                     const float nw = windLow.lowpass (noise) * sp * sp * windLevel * (d[i] + 0.5f);
-                    nl = nw * h[i];
-                    nr = nw - nl;
+                    noiseL[i] = nw * h[i];
+                    noiseR[i] = nw - noiseL[i];
                 }
 
-                const float l = cab + drumOut + hl + amb + nl;
-                const float r = cab + drumOut + hr + amb + nr;
-
-                outL[i] = (l - r) + 0.75f * (l + r);
-                outR[i] = 0.75f * (l + r) - (l - r);
+                partL[i] = cab + drumOut + hl;
+                partR[i] = cab + drumOut + hr;
             }
 
             writePosition += run;
             if (writePosition >= lineLength)
                 writePosition = 0;
+        }
 
-            for (int k = 0; k < 4; ++k)
+        // The short diffuse ambience: four allpasses one after the other. Each reads the
+        // slot it wrote a whole ring ago, longer than a chunk, so a ring's samples of a chunk
+        // do not depend on each other, and run four at a time.
+        for (int k = 0; k < 4; ++k)
+        {
+            float* const slots = ring[k];
+            int& at = ringPosition[k];
+
+            for (int i = 0; i < m;)
             {
-                ringPosition[k] += run;
-                if (ringPosition[k] >= diffuserLengths[k])
-                    ringPosition[k] = 0;
+                const int run = std::min (m - i, diffuserLengths[k] - at);
+                float* const slot = slots + at;
+                float* const x = ambienceIn + i;
+                int j = 0;
+
+                for (; j + 4 <= run; j += 4)
+                {
+                    const Lanes t = load (x + j), held = load (slot + j);
+                    const Lanes out = held - 0.5f * t;
+                    store (slot + j, t + 0.5f * out);
+                    store (x + j, out);
+                }
+                for (; j < run; ++j)
+                {
+                    const float t = x[j];
+                    const float out = slot[j] - 0.5f * t;
+                    slot[j] = t + 0.5f * out;
+                    x[j] = out;
+                }
+
+                i += run;
+                at += run;
+                if (at >= diffuserLengths[k])
+                    at = 0;
+            }
+        }
+
+        // The outputs' last sums, four samples at a time where the chunk has them.
+        {
+            int i = 0;
+            for (; i + 4 <= m; i += 4)
+            {
+                const Lanes amb = load (ambienceIn + i) * ambienceLevel;
+                const Lanes nl = windOn ? load (noiseL + i) : Lanes {};
+                const Lanes nr = windOn ? load (noiseR + i) : Lanes {};
+                const Lanes l = load (partL + i) + amb + nl;
+                const Lanes r = load (partR + i) + amb + nr;
+                store (outL + i, (l - r) + 0.75f * (l + r));
+                store (outR + i, 0.75f * (l + r) - (l - r));
+            }
+            for (; i < m; ++i)
+            {
+                const float amb = ambienceIn[i] * ambienceLevel;
+                const float l = partL[i] + amb + (windOn ? noiseL[i] : 0.0f);
+                const float r = partR[i] + amb + (windOn ? noiseR[i] : 0.0f);
+                outL[i] = (l - r) + 0.75f * (l + r);
+                outR[i] = 0.75f * (l + r) - (l - r);
             }
         }
     }
 
-    horn.setMotion (hornMotion);
-    drum.setMotion (drumMotion);
+    horn.setMoved (hornSpeedNow, hornTarget, hornPhase, hornIncrement);
+    drum.setMoved (drumSpeedNow, drumTarget, drumPhase, drumIncrement);
     hornWritePosition = writePosition;
     feedbackSample = feedback;
     reflectionState = reflection;
