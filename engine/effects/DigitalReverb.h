@@ -102,6 +102,8 @@ private:
         float step (float x, float g) noexcept;
     };
 
+    /** A ring whose slot past its end always holds slot 0's value, so that a reader
+        can take any slot and the one after it without wrapping. */
     struct DelayRing : Ring
     {
         using Ring::Ring;

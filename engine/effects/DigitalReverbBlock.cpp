@@ -172,19 +172,77 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
         Lanes modulation[chunkSize];
         modulationInLanes (oscillatorA, oscillatorB, modulation, m);
 
+        // The input's path to the loop does not depend on the loop: the input filters and
+        // the pre-delay sample by sample first, then each input diffuser over the chunk.
+        alignas (16) float input[chunkSize];
+        for (int s = 0; s < m; ++s)
+        {
+            // StateVariable::step of the high-pass on the sum, then of the low-pass on
+            // the high-pass's high output.
+            const float in = l[s] + r[s];
+            hpLow = hpLow + highPassC * hpBand;
+            hpHigh = in - hpLow - hpBand;
+            hpBand = hpBand + highPassC * hpHigh;
+
+            lpLow = lpLow + lowPassC * lpBand;
+            lpHigh = hpHigh - lpLow - lpBand;
+            lpBand = lpBand + lowPassC * lpHigh;
+
+            // Pre-delay: write, advance, then read the oldest sample at the new position.
+            preRing[prePosition] = lpLow + 1.0e-8f;
+            if (++prePosition >= preLength)
+                prePosition = 0;
+            input[s] = preRing[prePosition];
+        }
+
+        // Allpass::step of each diffuser. A diffuser reads the slot it wrote a whole ring
+        // ago, so its samples within a run of its ring do not depend on each other and go
+        // four at a time.
+        for (auto& c : diffuser)
+        {
+            for (int i = 0; i < m;)
+            {
+                const int run = std::min (m - i, c.length - c.position);
+                float* const slot = c.buffer + c.position;
+                float* const x = input + i;
+                int t = 0;
+
+                for (; t + 4 <= run; t += 4)
+                {
+                    const Lanes v = float_lanes::load (x + t);
+                    const Lanes y = float_lanes::load (slot + t) - g * v;
+                    float_lanes::store (slot + t, v + g * y);
+                    float_lanes::store (x + t, y);
+                }
+                for (; t < run; ++t)
+                {
+                    const float y = slot[t] - g * x[t];
+                    slot[t] = x[t] + g * y;
+                    x[t] = y;
+                }
+
+                // Slot 0 of a line, where this run wrote it, is copied past the line's end (a
+            // run that writes slot 0 starts there). Its reader, half a line behind, reaches
+            // that copy long after this run.
+            for (int lane = 0; lane < 4; ++lane)
+                if (loop[lane].position == 0)
+                    loop[lane].buffer[loop[lane].length] = loop[lane].buffer[0];
+
+            i += run;
+                c.position += run;
+                if (c.position >= c.length)
+                    c.position = 0;
+            }
+        }
+
         for (int i = 0; i < m;)
         {
-            // A run in which no diffuser or branch ring reaches its end, so no position
-            // wraps inside it.
+            // A run in which no branch ring reaches its end, so no position wraps inside it.
             int run = m - i;
-            for (const auto& c : diffuser)
-                run = std::min (run, c.length - c.position);
             for (int lane = 0; lane < 4; ++lane)
                 for (const RingCursor* c : { first + lane, second + lane, loop + lane })
                     run = std::min (run, c->length - c->position);
 
-            float* const smear[numDiffusers] = { diffuser[0].buffer + diffuser[0].position, diffuser[1].buffer + diffuser[1].position,
-                                                 diffuser[2].buffer + diffuser[2].position, diffuser[3].buffer + diffuser[3].position };
             float* const ring1[4] = { first[0].buffer + first[0].position, first[1].buffer + first[1].position,
                                       first[2].buffer + first[2].position, first[3].buffer + first[3].position };
             float* const ring2[4] = { second[0].buffer + second[0].position, second[1].buffer + second[1].position,
@@ -201,30 +259,7 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
             {
                 const int s = i + t;
 
-                // StateVariable::step of the high-pass on the sum, then of the low-pass on
-                // the high-pass's high output.
-                const float in = l[s] + r[s];
-                hpLow = hpLow + highPassC * hpBand;
-                hpHigh = in - hpLow - hpBand;
-                hpBand = hpBand + highPassC * hpHigh;
-
-                lpLow = lpLow + lowPassC * lpBand;
-                lpHigh = hpHigh - lpLow - lpBand;
-                lpBand = lpBand + lowPassC * lpHigh;
-
-                // Pre-delay: write, advance, then read the oldest sample at the new position.
-                preRing[prePosition] = lpLow + 1.0e-8f;
-                if (++prePosition >= preLength)
-                    prePosition = 0;
-                float x = preRing[prePosition];
-
-                // The four input diffusers (Allpass::step).
-                for (float* const ring : smear)
-                {
-                    const float y = ring[t] - g * x;
-                    ring[t] = x + g * y;
-                    x = y;
-                }
+                const float x = input[s];
 
                 // DelayRing::readAt in each lane.
                 const Lanes fraction = modulation[s];
@@ -235,19 +270,10 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
 
                 const Ints j = wrappedIndex (atStart + t + whole, sourceLength);
 
-                // The slot after j, which is slot 0 where j is a line's last.
+                // The slot after j, which is slot 0 where j is a line's last: the slot past
+                // the end holds slot 0's value (see DelayRing).
                 Lanes older, newer;
-                const Ints atLast = j == lastIndex;
-                if (__builtin_memcmp (&atLast, &zero, sizeof atLast) == 0)
-                {
-                    neighbours (source, j, older, newer);
-                }
-                else
-                {
-                    const Ints k = wrappedIndex (j + 1, sourceLength);
-                    older = Lanes { source[0][j[0]], source[1][j[1]], source[2][j[2]], source[3][j[3]] };
-                    newer = Lanes { source[0][k[0]], source[1][k[1]], source[2][k[2]], source[3][k[3]] };
-                }
+                neighbours (source, j, older, newer);
                 Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x;
 
                 // The two allpasses of each branch (Allpass::step in each lane).
@@ -272,13 +298,14 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
                 r[s] += wet * state[2];
             }
 
+            // Slot 0 of a line, where this run wrote it, is copied past the line's end (a
+            // run that writes slot 0 starts there). Its reader, half a line behind, reaches
+            // that copy long after this run.
+            for (int lane = 0; lane < 4; ++lane)
+                if (loop[lane].position == 0)
+                    loop[lane].buffer[loop[lane].length] = loop[lane].buffer[0];
+
             i += run;
-            for (auto* c : { diffuser + 0, diffuser + 1, diffuser + 2, diffuser + 3 })
-            {
-                c->position += run;
-                if (c->position >= c->length)
-                    c->position = 0;
-            }
             for (int lane = 0; lane < 4; ++lane)
             {
                 for (RingCursor* c : { first + lane, second + lane, loop + lane })

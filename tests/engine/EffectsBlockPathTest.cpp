@@ -51,19 +51,36 @@ struct Case
     std::function<void (Stage&, int)> change;
 };
 
+/** Block sizes, changing; some longer than the stages' internal chunks. */
+const std::vector<int> mostlyLongBlocks { 64, 1, 17, 64, 200, 3, 512, 64, 33, 128 };
+
+/** Blocks as a host that changes its block size may call: mixed sizes, some so short that
+    the signal chain runs them through the per-sample path (below 4 samples), then long
+    stretches of only such blocks (3,000 samples, longer than half of the room reverb's
+    loop lines) and of only longer ones. */
+const std::vector<int> shortAndLongBlocks = []
+{
+    std::vector<int> sizes { 2, 5, 3, 64, 1, 9, 2, 17, 3, 4 };
+    sizes.insert (sizes.end(), 1500, 2);
+    sizes.insert (sizes.end(), 100, 30);
+    return sizes;
+}();
+
+/** With fewBySample, the second instance also takes blocks below 4 samples sample by
+    sample, as the signal chain does: both paths then take turns on one state. */
 template <typename Stage>
-void expectBlockPathMatchesSamplePath (const Case<Stage>& c, float rate)
+void expectBlockPathMatchesSamplePath (const Case<Stage>& c, float rate,
+                                       const std::vector<int>& sizes = mostlyLongBlocks, bool fewBySample = false)
 {
     auto bySample = std::make_unique<Stage> (rate);
     auto byBlock = std::make_unique<Stage> (rate);
 
     const int total = (int) (rate * 1.5f);
-    const int sizes[] = { 64, 1, 17, 64, 200, 3, 512, 64, 33, 128 };
 
     int start = 0;
     for (int b = 0; start < total; ++b)
     {
-        const int n = std::min (sizes[b % 10], total - start);
+        const int n = std::min (sizes[(size_t) b % sizes.size()], total - start);
         c.change (*bySample, b);
         c.change (*byBlock, b);
 
@@ -77,7 +94,11 @@ void expectBlockPathMatchesSamplePath (const Case<Stage>& c, float rate)
 
         for (int i = 0; i < n; ++i)
             bySample->process (l1[(size_t) i], r1[(size_t) i]);
-        byBlock->processBlock (l2.data(), r2.data(), n);
+        if (fewBySample && n < 4)
+            for (int i = 0; i < n; ++i)
+                byBlock->process (l2[(size_t) i], r2[(size_t) i]);
+        else
+            byBlock->processBlock (l2.data(), r2.data(), n);
 
         for (int i = 0; i < n; ++i)
         {
@@ -98,6 +119,14 @@ void runCases (const std::vector<Case<Stage>>& cases)
     for (float rate : { 44100.0f, 48000.0f, 96000.0f })
         for (const auto& c : cases)
             expectBlockPathMatchesSamplePath (c, rate);
+}
+
+/** The cases at 44.1 kHz with both paths taking turns on one instance. */
+template <typename Stage>
+void runCasesWithPathsTakingTurns (const std::vector<Case<Stage>>& cases)
+{
+    for (const auto& c : cases)
+        expectBlockPathMatchesSamplePath (c, 44100.0f, shortAndLongBlocks, true);
 }
 } // namespace
 
@@ -145,6 +174,28 @@ TEST (EffectsBlockPath, DigitalReverbBlocksMatchSamples)
               if (b == 45) { r.setDamping (0.9f); r.setDiffusion (1.0f); r.setHighPassCoefficient (0.2f); }
               if (b == 80) { r.setRoomSize (1.0f); r.setPreDelay (1.0f); r.setLowPassCoefficient (0.3f); }
               if (b == 120) { r.setDecay (0.3f); r.setDamping (0.0f); r.setDiffusion (0.0f); }
+          } },
+    });
+}
+
+// What one path leaves in the state (ring positions, the rotors, the copy of a loop line's
+// first slot that the room reverb's block path reads past the line's end) is what the
+// other takes up.
+TEST (EffectsBlockPath, PathsTakingTurnsMatchSamples)
+{
+    runCasesWithPathsTakingTurns<RotarySpeaker> ({
+        { "fast with noises", [] (RotarySpeaker& s, int b)
+          {
+              if (b == 0) { s.setSpeed (2); s.setWindNoiseLevel (0.05f); s.setMotorNoiseLevel (0.04f); s.setAmbience (0.03f); }
+              if (b == 2000) { s.setSpeed (0); s.setTubeFeedback (0.5f); }
+          } },
+    });
+
+    runCasesWithPathsTakingTurns<DigitalReverb> ({
+        { "loud and long", [] (DigitalReverb& r, int b)
+          {
+              if (b == 0) { r.setLevel (1.0f); r.setDecay (0.92f); r.setDamping (0.1f); }
+              if (b == 2500) r.setRoomSize (0.2f);
           } },
     });
 }
