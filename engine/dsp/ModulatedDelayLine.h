@@ -40,6 +40,10 @@ public:
         float readOffset;
 
         float step (float x, float m) noexcept { return stepRing (buffer, size, writeIndex, readIndex, nextIndex, readOffset, x, m); }
+
+        /** step() with its read offset's whole part and fraction worked out beforehand
+            (readOffset is left to the caller). */
+        float stepAt (float x, int whole, float fraction) noexcept { return stepRingAt (buffer, size, writeIndex, readIndex, nextIndex, x, whole, fraction); }
     };
 
     Cursor getCursor() noexcept { return { buffer.data(), size, writeIndex, readIndex, nextIndex, readOffset }; }
@@ -72,6 +76,28 @@ public:
 
         const float a = ring[(std::size_t) readIndex];
         return a + (ring[(std::size_t) nextIndex] - a) * (readOffset - (float) whole);
+    }
+
+    /** stepRing's ring and read with the read offset's whole part and fraction given:
+        a caller that works out the offsets of many samples together (the expression of
+        stepRing, in lanes) and then runs the ring over them. */
+    static float stepRingAt (float* ring, int size, int& writeIndex, int& readIndex, int& nextIndex,
+                             float x, int whole, float fraction) noexcept
+    {
+        ring[(std::size_t) writeIndex] = x;
+        if (++writeIndex > size)
+            writeIndex -= size;
+
+        readIndex = writeIndex + whole;
+        if (readIndex > size)
+            readIndex -= size;
+
+        nextIndex = readIndex + 1;
+        if (nextIndex > size)
+            nextIndex -= size;
+
+        const float a = ring[(std::size_t) readIndex];
+        return a + (ring[(std::size_t) nextIndex] - a) * fraction;
     }
 
     int getSize() const noexcept { return size; }

@@ -40,6 +40,21 @@ namespace
 
     /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
         not above the index. */
+    /** ModulatedDelayLine::stepRing's hold of its modulation to -0.5 .. 0.5 in each lane:
+        -0.5 unless m >= -0.5 (a NaN among those), else 0.5 where m is above it. maxps
+        gives its second operand unless the first is larger, minps unless the first is
+        smaller: the same choices. */
+    inline Lanes drumHeld (Lanes m) noexcept
+    {
+       #if defined (__SSE2__)
+        return (Lanes) _mm_min_ps (_mm_max_ps ((__m128) m, _mm_set1_ps (-0.5f)), _mm_set1_ps (0.5f));
+       #else
+        const Lanes low = Lanes {} - 0.5f, high = Lanes {} + 0.5f;
+        m = m >= low ? m : low;
+        return m > high ? high : m;
+       #endif
+    }
+
     inline Ints wrappedIndex (Ints index, Ints n) noexcept
     {
         return index - (n & ~(n > index));
@@ -95,6 +110,7 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
     LowpassLanes eqDrum = eqAndDrum, tubeAmbience = tubeAndAmbience, cabinetResonances = cabinetLowpass;
     MotorNoisePlayer motor = motorNoise;
     ModulatedDelayLine::Cursor drumRing = drumDelay.getCursor();
+    const float drumSizeF = static_cast<float> (drumRing.size);
     double wind = windNoise;
     const float speedScale = inverseSpeedSpan;
 
@@ -149,6 +165,8 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         // What the microphones hear of the horn's angle, the drum's modulation, and the
         // points where the four horn taps read (rotary_math's expressions, lane by lane).
         alignas (16) float h[chunkSize], u[chunkSize], d[chunkSize], mod[chunkSize], reflectionGain[chunkSize], z[chunkSize];
+        alignas (16) int drumWhole[chunkSize];
+        alignas (16) float drumFraction[chunkSize], drumOffset[chunkSize];
         alignas (16) double gainL[chunkSize], gainR[chunkSize];
         alignas (16) int tapI[4][chunkSize], tapJ[4][chunkSize];
         alignas (16) float tapFrac[4][chunkSize];
@@ -167,6 +185,18 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 store (u + i, uv);
                 store (d + i, dv);
                 store (mod + i, modv);
+
+                // ModulatedDelayLine::stepRing's read offset: the modulation held to
+                // -0.5 .. 0.5 (maxps gives -0.5 for a NaN, as the scalar test does), its
+                // whole part and fraction.
+                {
+                    const Lanes held = drumHeld (modv);
+                    const Lanes offset = (held + 0.5f) * drumSizeF;
+                    const Ints whole = __builtin_convertvector (offset, Ints);
+                    __builtin_memcpy (drumWhole + i, &whole, sizeof (whole));
+                    store (drumOffset + i, offset);
+                    store (drumFraction + i, offset - __builtin_convertvector (whole, Lanes));
+                }
                 store (reflectionGain + i, dv * dv + reflections);
                 store (z + i, 1.0f - 0.045f * dv);
 
@@ -203,6 +233,9 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         {
             return readTap (line, { ti[i], tj[i], tf[i] });
         };
+
+        // The ring's read offset of the chunk's last sample, as stepRing leaves it.
+        drumRing.readOffset = drumOffset[m - 1];
 
         // What the outputs take before the ambience and the wind noise join them, the
         // ambience's input, and the wind noise: the ambience runs in a pass of its own
@@ -243,7 +276,7 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                 lineSlot[j] = v;
 
                 // The drum's bass part.
-                const float gd = drumRing.step (g, mod[i]);
+                const float gd = drumRing.stepAt (g, drumWhole[i], drumFraction[i]);
                 const float dd = drumDoppler.lowpass (g - gd);
                 const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
 
@@ -291,37 +324,81 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         // The short diffuse ambience: four allpasses one after the other. Each reads the
         // slot it wrote a whole ring ago, longer than a chunk, so a ring's samples of a chunk
         // do not depend on each other, and run four at a time.
+        int beforeAWrap = m;
         for (int k = 0; k < 4; ++k)
+            beforeAWrap = std::min (beforeAWrap, diffuserLengths[k] - ringPosition[k]);
+
+        if (beforeAWrap == m)
         {
-            float* const slots = ring[k];
-            int& at = ringPosition[k];
+            // No ring wraps in the chunk (the usual case): all four in one loop.
+            float* const slot[4] = { ring[0] + ringPosition[0], ring[1] + ringPosition[1],
+                                     ring[2] + ringPosition[2], ring[3] + ringPosition[3] };
+            int j = 0;
 
-            for (int i = 0; i < m;)
+            for (; j + 4 <= m; j += 4)
             {
-                const int run = std::min (m - i, diffuserLengths[k] - at);
-                float* const slot = slots + at;
-                float* const x = ambienceIn + i;
-                int j = 0;
-
-                for (; j + 4 <= run; j += 4)
+                Lanes t = load (ambienceIn + j);
+                for (float* const at : slot)
                 {
-                    const Lanes t = load (x + j), held = load (slot + j);
-                    const Lanes out = held - 0.5f * t;
-                    store (slot + j, t + 0.5f * out);
-                    store (x + j, out);
+                    const Lanes out = load (at + j) - 0.5f * t;
+                    store (at + j, t + 0.5f * out);
+                    t = out;
                 }
-                for (; j < run; ++j)
+                store (ambienceIn + j, t);
+            }
+            for (; j < m; ++j)
+            {
+                float t = ambienceIn[j];
+                for (float* const at : slot)
                 {
-                    const float t = x[j];
-                    const float out = slot[j] - 0.5f * t;
-                    slot[j] = t + 0.5f * out;
-                    x[j] = out;
+                    const float out = at[j] - 0.5f * t;
+                    at[j] = t + 0.5f * out;
+                    t = out;
                 }
+                ambienceIn[j] = t;
+            }
 
-                i += run;
-                at += run;
-                if (at >= diffuserLengths[k])
-                    at = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                ringPosition[k] += m;
+                if (ringPosition[k] >= diffuserLengths[k])
+                    ringPosition[k] = 0;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                float* const slots = ring[k];
+                int& at = ringPosition[k];
+
+                for (int i = 0; i < m;)
+                {
+                    const int run = std::min (m - i, diffuserLengths[k] - at);
+                    float* const slot = slots + at;
+                    float* const x = ambienceIn + i;
+                    int j = 0;
+
+                    for (; j + 4 <= run; j += 4)
+                    {
+                        const Lanes t = load (x + j), held = load (slot + j);
+                        const Lanes out = held - 0.5f * t;
+                        store (slot + j, t + 0.5f * out);
+                        store (x + j, out);
+                    }
+                    for (; j < run; ++j)
+                    {
+                        const float t = x[j];
+                        const float out = slot[j] - 0.5f * t;
+                        slot[j] = t + 0.5f * out;
+                        x[j] = out;
+                    }
+
+                    i += run;
+                    at += run;
+                    if (at >= diffuserLengths[k])
+                        at = 0;
+                }
             }
         }
 
