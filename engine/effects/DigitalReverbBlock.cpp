@@ -198,40 +198,77 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
         // Allpass::step of each diffuser. A diffuser reads the slot it wrote a whole ring
         // ago, so its samples within a run of its ring do not depend on each other and go
         // four at a time.
-        for (auto& c : diffuser)
+        int beforeAWrap = m;
+        for (const auto& c : diffuser)
+            beforeAWrap = std::min (beforeAWrap, c.length - c.position);
+
+        if (beforeAWrap == m)
         {
-            for (int i = 0; i < m;)
+            // No diffuser wraps in the chunk (the usual case): all four in one loop.
+            float* const slot[numDiffusers] = { diffuser[0].buffer + diffuser[0].position, diffuser[1].buffer + diffuser[1].position,
+                                                diffuser[2].buffer + diffuser[2].position, diffuser[3].buffer + diffuser[3].position };
+            int t = 0;
+
+            for (; t + 4 <= m; t += 4)
             {
-                const int run = std::min (m - i, c.length - c.position);
-                float* const slot = c.buffer + c.position;
-                float* const x = input + i;
-                int t = 0;
-
-                for (; t + 4 <= run; t += 4)
+                Lanes v = float_lanes::load (input + t);
+                for (float* const at : slot)
                 {
-                    const Lanes v = float_lanes::load (x + t);
-                    const Lanes y = float_lanes::load (slot + t) - g * v;
-                    float_lanes::store (slot + t, v + g * y);
-                    float_lanes::store (x + t, y);
+                    const Lanes y = float_lanes::load (at + t) - g * v;
+                    float_lanes::store (at + t, v + g * y);
+                    v = y;
                 }
-                for (; t < run; ++t)
+                float_lanes::store (input + t, v);
+            }
+            for (; t < m; ++t)
+            {
+                float v = input[t];
+                for (float* const at : slot)
                 {
-                    const float y = slot[t] - g * x[t];
-                    slot[t] = x[t] + g * y;
-                    x[t] = y;
+                    const float y = at[t] - g * v;
+                    at[t] = v + g * y;
+                    v = y;
                 }
+                input[t] = v;
+            }
 
-                // Slot 0 of a line, where this run wrote it, is copied past the line's end (a
-            // run that writes slot 0 starts there). Its reader, half a line behind, reaches
-            // that copy long after this run.
-            for (int lane = 0; lane < 4; ++lane)
-                if (loop[lane].position == 0)
-                    loop[lane].buffer[loop[lane].length] = loop[lane].buffer[0];
-
-            i += run;
-                c.position += run;
+            for (auto& c : diffuser)
+            {
+                c.position += m;
                 if (c.position >= c.length)
                     c.position = 0;
+            }
+        }
+        else
+        {
+            for (auto& c : diffuser)
+            {
+                for (int i = 0; i < m;)
+                {
+                    const int run = std::min (m - i, c.length - c.position);
+                    float* const slot = c.buffer + c.position;
+                    float* const x = input + i;
+                    int t = 0;
+
+                    for (; t + 4 <= run; t += 4)
+                    {
+                        const Lanes v = float_lanes::load (x + t);
+                        const Lanes y = float_lanes::load (slot + t) - g * v;
+                        float_lanes::store (slot + t, v + g * y);
+                        float_lanes::store (x + t, y);
+                    }
+                    for (; t < run; ++t)
+                    {
+                        const float y = slot[t] - g * x[t];
+                        slot[t] = x[t] + g * y;
+                        x[t] = y;
+                    }
+
+                    i += run;
+                    c.position += run;
+                    if (c.position >= c.length)
+                        c.position = 0;
+                }
             }
         }
 
