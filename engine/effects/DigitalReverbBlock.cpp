@@ -79,21 +79,23 @@ namespace
         const Ints lastEntry = Ints {} + (Osc::tableSize - 1);
         const Ints shiftedLane { 0, -1, 0, -1 };
 
-        float phaseA = oscA.phase, phaseB = oscB.phase;
+        // Each phase in two lanes, A's in 0 and 1, B's in 2 and 3: each lane steps as
+        // its oscillator does, so both lanes of a pair hold the same value.
+        Lanes phase { oscA.phase, oscA.phase, oscB.phase, oscB.phase };
+        const Lanes increment { oscA.increment, oscA.increment, oscB.increment, oscB.increment };
+        const Lanes half = Lanes {} + pi;
+        const Lanes quarterBehind { 0.0f, 0.25f, 0.0f, 0.25f };
 
         for (int i = 0; i < m; ++i)
         {
-            // ModulationOscillator::step's phase advance.
-            phaseA += oscA.increment;
-            if (phaseA > pi)
-                phaseA -= pi;
+            // ModulationOscillator::step's phase advance: pi taken off where the phase
+            // passed it (x - 0 is x elsewhere, to the bit).
+            phase = phase + increment;
+            phase = phase - (Lanes) ((Ints) (phase > half) & (Ints) half);
 
-            phaseB += oscB.increment;
-            if (phaseB > pi)
-                phaseB -= pi;
-
-            Lanes at { phaseA, phaseA - 0.25f, phaseB, phaseB - 0.25f };
-            at = at + (Lanes) ((Ints) (at < Lanes {}) & shiftedLane & (Ints) (Lanes {} + pi));
+            // The phase, and a quarter behind it in lanes 1 and 3 (x - 0 is x).
+            Lanes at = phase - quarterBehind;
+            at = at + (Lanes) ((Ints) (at < Lanes {}) & shiftedLane & (Ints) half);
 
             // read(): std::clamp of the index, std::min of its whole part, interpolation.
             const Lanes index = clampedIndex (at * scale, top);
@@ -106,8 +108,8 @@ namespace
             modulation[i] = here + (next - here) * frac;
         }
 
-        oscA.phase = phaseA;
-        oscB.phase = phaseB;
+        oscA.phase = phase[0];
+        oscB.phase = phase[2];
     }
 }
 
