@@ -150,7 +150,6 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
                                           drumMayStop, drumThreshold, drumStopLow, drumStop);
             q[i] = drumPhase;
 
-            motorOut[i] = motor.next() * motorLevel;
 
             reflectionIndex[i] = reflectionAt;
             newestF[i] = static_cast<float> (newestAt);
@@ -161,6 +160,20 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         }
         for (int i = m; i < m4; ++i)
             p[i] = q[i] = newestF[i] = 0.0f;
+
+        // The motor noise, or what it gives once its table has played out (it then stays
+        // silent until the speed changes, between blocks).
+        if (motor.table != nullptr && motor.position < motor.endPosition)
+        {
+            for (int i = 0; i < m; ++i)
+                motorOut[i] = motor.next() * motorLevel;
+        }
+        else
+        {
+            const Lanes silent = Lanes {} + 0.0f * motorLevel;
+            for (int i = 0; i < m4; i += 4)
+                store (motorOut + i, silent);
+        }
 
         // What the microphones hear of the horn's angle, the drum's modulation, and the
         // points where the four horn taps read (rotary_math's expressions, lane by lane).
