@@ -135,8 +135,8 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
         // their tails filled with zeros, and what lies past m is never read.
         const int m4 = (m + 3) & ~3;
 
-        // The rotors, the motor noise, and where the horn line is written and read: short
-        // chains of their own, in one loop so that they overlap.
+        // The rotors and where the horn line is written and read: short chains of their
+        // own, in one loop so that they overlap.
         alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize], motorOut[chunkSize];
         int reflectionIndex[chunkSize];
         alignas (16) float newestF[chunkSize];
@@ -149,7 +149,6 @@ void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
             RotaryRotor::Motion::advance (drumSpeedNow, drumTarget, drumPhase, drumIncrement, drumUp, drumDown, drumRate,
                                           drumMayStop, drumThreshold, drumStopLow, drumStop);
             q[i] = drumPhase;
-
 
             reflectionIndex[i] = reflectionAt;
             newestF[i] = static_cast<float> (newestAt);
