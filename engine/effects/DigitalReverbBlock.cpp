@@ -1,7 +1,7 @@
-// The room reverb's block path: the oscillators a chunk ahead, then one sample loop over
-// runs in which no ring wraps, with the four loop branches in the lanes of one vector.
-// Every value comes from processOne's expression, in the same order, so the samples are
-// the same to the bit.
+// The room reverb's block path, chunk by chunk in passes: the oscillators, the input's
+// path to the loop, the loop lines' reads, then the branches' allpasses, damping and
+// writes. Every value comes from processOne's expression, in the same order, so the
+// samples are the same to the bit.
 
 #include "engine/effects/DigitalReverb.h"
 #include "engine/dsp/FloatLanes.h"
@@ -66,6 +66,23 @@ namespace
         return index - (n & ~(n > index));
     }
 
+    /** Four lanes' vectors turned so that vector k holds lane k of each, in their order. */
+    inline void transposed (Lanes (&v)[4]) noexcept
+    {
+       #if defined (__SSE2__)
+        __m128 a = (__m128) v[0], b = (__m128) v[1], c = (__m128) v[2], d = (__m128) v[3];
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        v[0] = (Lanes) a; v[1] = (Lanes) b; v[2] = (Lanes) c; v[3] = (Lanes) d;
+       #else
+        Lanes t[4];
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k)
+                t[k][i] = v[i][k];
+        for (int k = 0; k < 4; ++k)
+            v[k] = t[k];
+       #endif
+    }
+
     /** The four modulation values of m samples, as processOne takes them: per sample
         each oscillator steps, then is read at its phase (lanes 0 and 2) and a quarter
         behind it (lanes 1 and 3), ModulationOscillator::read in each lane. */
@@ -126,17 +143,17 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
     const float highPassC = inputHighPass.coefficient;
     const float lowPassC = inputLowPass.coefficient;
 
-    // The oscillators run a chunk ahead (their four reads of a sample in lanes); the rest
-    // runs sample by sample in one loop, in processOne's order, so that the input
-    // filters' chain of one sample overlaps the branches' work of the others. Every value
-    // comes from the same expression, in the same order, as in processOne.
+    // The oscillators run a chunk ahead (their four reads of a sample in lanes), then the
+    // input's path to the loop, which does not depend on the loop, then the loop. Every
+    // value comes from the same expression, in the same order, as in processOne.
     //
     // The four branches run in the lanes of one vector, branch k in lane k. In processOne
     // branch k (k > 0) reads the loop line of branch k - 1 after that branch has written
     // it in the same sample, and branch 0 reads line 3 before branch 3 writes it. The reads
     // land about half a line behind the position (the modulation stays within
-    // 0.5 .. 0.504), never on the slot written in the sample, so all four reads can come
-    // first, from the positions each line has when its reader runs.
+    // 0.5 .. 0.504), far more than a chunk (the shortest line is 0.09 s long: half of it
+    // is more than a chunk at any rate above 1.5 kHz), so a chunk's reads can all come
+    // first, from the positions each line has when its reader runs, and its writes after.
     constexpr int chunkSize = 64;
 
     float hpLow = inputHighPass.low, hpBand = inputHighPass.band, hpHigh = inputHighPass.high;
@@ -274,9 +291,63 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
             }
         }
 
+        // The loop lines' reads and each branch's input (lanes are branches), in runs in
+        // which no line's position wraps. The positions are the lines' as they stand at
+        // each sample: the writes come in the pass after, and no read lands within a
+        // chunk of the slot being written (see above).
+        alignas (16) Lanes loopInput[chunkSize];
+        {
+            int readAt[numBranches] = { loop[0].position, loop[1].position, loop[2].position, loop[3].position };
+
+            for (int i = 0; i < m;)
+            {
+                int run = m - i;
+                for (int lane = 0; lane < 4; ++lane)
+                    run = std::min (run, loop[lane].length - readAt[lane]);
+
+                // Where each source line stands when its reader runs: line 3 before its
+                // write in the sample, lines 0 .. 2 one step on after theirs. That step may
+                // land on the line's length instead of wrapping to 0: j below wraps it the
+                // same way.
+                const Ints atStart { readAt[3], readAt[0] + 1, readAt[1] + 1, readAt[2] + 1 };
+
+                for (int t = 0; t < run; ++t)
+                {
+                    const int s = i + t;
+
+                    // DelayRing::readAt in each lane.
+                    const Lanes fraction = modulation[s];
+                    const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
+                    Ints whole = __builtin_convertvector (wanted, Ints);
+                    whole = whole < zero ? zero : whole;
+                    whole = lastIndex < whole ? lastIndex : whole;
+
+                    const Ints j = wrappedIndex (atStart + t + whole, sourceLength);
+
+                    // The slot after j, which is slot 0 where j is a line's last: the slot
+                    // past the end holds slot 0's value (see DelayRing).
+                    Lanes older, newer;
+                    neighbours (source, j, older, newer);
+                    loopInput[s] = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + input[s];
+                }
+
+                i += run;
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    readAt[lane] += run;
+                    if (readAt[lane] >= loop[lane].length)
+                        readAt[lane] = 0;
+                }
+            }
+        }
+
+        // Then, in runs in which no branch ring reaches its end, each branch's two
+        // allpasses four samples of the branch at a time (a ring reads the slot it wrote a
+        // whole ring ago, so four slots before its end go together), the damping sample by
+        // sample with the branches in lanes, and the loop lines' writes and the outputs
+        // four samples at a time again; the run's last samples with the branches in lanes.
         for (int i = 0; i < m;)
         {
-            // A run in which no branch ring reaches its end, so no position wraps inside it.
             int run = m - i;
             for (int lane = 0; lane < 4; ++lane)
                 for (const RingCursor* c : { first + lane, second + lane, loop + lane })
@@ -289,31 +360,42 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
             float* const out[4] = { loop[0].buffer + loop[0].position, loop[1].buffer + loop[1].position,
                                     loop[2].buffer + loop[2].position, loop[3].buffer + loop[3].position };
 
-            // Where each source line stands when its reader runs: line 3 before its write
-            // in the sample, lines 0 .. 2 one step on after theirs. That step may land on
-            // the line's length instead of wrapping to 0: j below wraps it the same way.
-            const Ints atStart { loop[3].position, loop[0].position + 1, loop[1].position + 1, loop[2].position + 1 };
-
-            for (int t = 0; t < run; ++t)
+            int t = 0;
+            for (; t + 4 <= run; t += 4)
             {
                 const int s = i + t;
+                Lanes v[4] = { loopInput[s], loopInput[s + 1], loopInput[s + 2], loopInput[s + 3] };
+                transposed (v);
 
-                const float x = input[s];
+                for (int k = 0; k < numBranches; ++k)
+                {
+                    for (float* const* rings : { ring1, ring2 })
+                    {
+                        float* const slot = rings[k] + t;
+                        const Lanes y = float_lanes::load (slot) - loopG * v[k];
+                        float_lanes::store (slot, v[k] + loopG * y);
+                        v[k] = y;
+                    }
+                }
 
-                // DelayRing::readAt in each lane.
-                const Lanes fraction = modulation[s];
-                const Lanes wanted = sourceLengthF - sourceLengthF * fraction;
-                Ints whole = __builtin_convertvector (wanted, Ints);
-                whole = whole < zero ? zero : whole;
-                whole = lastIndex < whole ? lastIndex : whole;
+                transposed (v);
+                for (auto& w : v)
+                {
+                    state = a * w + b * state;
+                    w = state;
+                }
+                transposed (v);
 
-                const Ints j = wrappedIndex (atStart + t + whole, sourceLength);
+                for (int k = 0; k < numBranches; ++k)
+                    float_lanes::store (out[k] + t, v[k]);
 
-                // The slot after j, which is slot 0 where j is a line's last: the slot past
-                // the end holds slot 0's value (see DelayRing).
-                Lanes older, newer;
-                neighbours (source, j, older, newer);
-                Lanes v = (older + (newer - older) * (wanted - __builtin_convertvector (whole, Lanes))) * decayNow + x;
+                float_lanes::store (l + s, float_lanes::load (l + s) + wet * v[0]);
+                float_lanes::store (r + s, float_lanes::load (r + s) + wet * v[2]);
+            }
+            for (; t < run; ++t)
+            {
+                const int s = i + t;
+                Lanes v = loopInput[s];
 
                 // The two allpasses of each branch (Allpass::step in each lane).
                 for (float* const* rings : { ring1, ring2 })
