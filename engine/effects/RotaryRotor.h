@@ -84,9 +84,8 @@ public:
     /** The phase 0..1, safe to read from any thread. */
     float getPhase() const noexcept { return publishedPhase.load (std::memory_order_relaxed); }
 
-    /** The state for a block's run, and its return with the phase published. */
+    /** The state and settings for a block's run (setMoved puts back what moved). */
     const Motion& getMotion() const noexcept { return motion; }
-    void setMotion (const Motion& m) noexcept { motion = m; publish(); }
 
     /** A block's end: what moved put back, the phase published. */
     void setMoved (float speed, float target, float phase, float increment) noexcept

@@ -38,8 +38,6 @@ namespace
        #endif
     }
 
-    /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
-        not above the index. */
     /** ModulatedDelayLine::stepRing's hold of its modulation to -0.5 .. 0.5 in each lane:
         -0.5 unless m >= -0.5 (a NaN among those), else 0.5 where m is above it. maxps
         gives its second operand unless the first is larger, minps unless the first is
@@ -55,6 +53,8 @@ namespace
        #endif
     }
 
+    /** An index below 2 n brought into 0 .. n - 1 in each lane: n taken off where it is
+        not above the index. */
     inline Ints wrappedIndex (Ints index, Ints n) noexcept
     {
         return index - (n & ~(n > index));
