@@ -104,9 +104,6 @@ void DigitalReverb::DelayRing::write (float x) noexcept
 {
     buffer[(size_t) position] = x;
 
-    if (position == 0)
-        buffer[(size_t) length] = x;
-
     if (++position >= length)
         position = 0;
 }

@@ -102,8 +102,9 @@ private:
         float step (float x, float g) noexcept;
     };
 
-    /** A ring whose slot past its end always holds slot 0's value, so that a reader
-        can take any slot and the one after it without wrapping. */
+    /** A ring read at a fraction of its length. The block path keeps slot 0's value in
+        the slot past the end as well (processBlock), to read any slot and the next
+        without wrapping; the per-sample path neither needs nor keeps that copy. */
     struct DelayRing : Ring
     {
         using Ring::Ring;

@@ -177,6 +177,11 @@ void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
         state[k] = branch.damping;
     }
 
+    // Slot 0's copy past each line's end: the per-sample path may have written slot 0
+    // since the last block.
+    for (const auto& c : loop)
+        c.buffer[c.length] = c.buffer[0];
+
     const Ints sourceLength { loop[3].length, loop[0].length, loop[1].length, loop[2].length };
     const Ints lastIndex = sourceLength - 1;
     const Lanes sourceLengthF = __builtin_convertvector (sourceLength, Lanes);

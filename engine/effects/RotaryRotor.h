@@ -12,20 +12,37 @@ class RotaryRotor
 public:
     explicit RotaryRotor (float sampleRate);
 
-    /** The rotor's own state, a plain value: the speaker copies it into a local over a
-        block, so that it stays in registers, and puts it back after. */
+    /** The rotor's own state and settings, a plain value: the speaker reads them at a
+        block's start and puts back what moved at its end (setMoved). */
     struct Motion
     {
         /** One sample: speed toward the target, the stop check, then the phase advance. */
         void step() noexcept
         {
-            advance (speed, target, phase, increment, upStep, downStep, rateFactor,
-                     frontStop && mode == 0, stopThreshold, stopPosition - stopWindow, stopPosition);
+            // At the target the speed alternates by one step around it.
+            if (speed < target)
+                speed += upStep;
+            else
+                speed -= downStep;
+
+            if (frontStop && mode == 0 && speed <= stopThreshold
+                 && phase > stopPosition - stopWindow && phase < stopPosition)
+                target = 0.0f;
+
+            increment = speed * rateFactor;
+            phase += increment;
+
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            else if (phase < 0.0f) // a stopped rotor hovering a step below 0 Hz turns back a little
+                phase += 1.0f;
         }
 
-        /** step() on the moving values alone, its settings passed in (mayStop: front stop
-            on and the stop mode chosen; stopLow the window's lower edge), so that a block
-            can hold the settings in registers and carry only what moves. */
+        /** step()'s arithmetic on the moving values alone, its settings passed in (mayStop:
+            front stop on and the stop mode chosen; stopLow: stopPosition - stopWindow),
+            so that a block can hold the settings in registers and carry only what moves.
+            It must stay step() to the bit (the block path's tests compare the two); step()
+            keeps its own copy, which compiles to less for the per-sample path. */
         static void advance (float& speed, float& target, float& phase, float& increment,
                              float upStep, float downStep, float rateFactor,
                              bool mayStop, float stopThreshold, float stopLow, float stopPosition) noexcept
