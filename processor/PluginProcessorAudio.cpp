@@ -331,10 +331,10 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
 
     // The editor's display refresh rests while nothing it shows moves: a block that
     // shows otherwise wakes it. The picture takes a few logarithms, as much as the
-    // organ's own work for a sample: in small blocks it is taken once per
-    // samplesPerPicture host samples (far less than a frame of the surface), and at once
-    // when a note lit something.
-    constexpr int samplesPerPicture = 64;
+    // organ's own work for a few samples: in small blocks it is taken once per
+    // samplesPerPicture host samples (some third of a frame of the surface at 44.1 kHz,
+    // less at higher rates), and at once when a note lit something.
+    constexpr int samplesPerPicture = 256;
     samplesSincePicture += numSamples;
     if (samplesSincePicture >= samplesPerPicture || notesShown != notesInPicture)
     {
