@@ -6,6 +6,7 @@
 #include "miditools/player/MidiFilePlayer.h"
 #include "miditools/scripts/QvoMidiJSProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold,
@@ -28,9 +29,18 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
             float* const left = out.left + i;
             float* const right = out.right + i;
             float* const dry = noDry ? scratch.dry : out.dry3 + i;
-            if (liveOutput)
-                remoteInputLevel.store (left[n - 1] + right[n - 1], std::memory_order_relaxed);
-            chain.renderBlock (left, right, dry, n);
+            if (out.silentPair)
+            {
+                if (liveOutput)
+                    remoteInputLevel.store (0.0f, std::memory_order_relaxed);
+                chain.renderBlockOverSilence (left, right, dry, n);
+            }
+            else
+            {
+                if (liveOutput)
+                    remoteInputLevel.store (left[n - 1] + right[n - 1], std::memory_order_relaxed);
+                chain.renderBlock (left, right, dry, n);
+            }
             if (! noDry)
             {
                 if (n == 1)
@@ -45,6 +55,13 @@ void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from
         }
         return;
     }
+
+    // The roads below mix into what the pair carries: silence that no one wrote is
+    // made zeros first.
+    if (out.silentPair && from < to)
+        for (auto* channel : { out.left, out.right })
+            if (channel != nullptr)
+                std::fill (channel + from, channel + to, 0.0f);
 
     const int group = juce::jmax (0, holdFactor) + 1;
     const bool withDry = out.dry3 != nullptr && out.dry4 != nullptr;
