@@ -177,14 +177,16 @@ public:
     void takeHostBlockInput (juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** The host samples of one block, as many channels as the block has. left and right
-        carry the audio to mix into the organ on entry (the remote input, or zeros); dry
-        channels are written only when both are given. */
+        carry the audio to mix into the organ on entry (the remote input, or zeros), or,
+        with silentPair, silence that no one wrote there: the render then writes them
+        whole, as it would over zeros. Dry channels are written only when both are given. */
     struct BlockChannels
     {
         float* left = nullptr;
         float* right = nullptr;
         float* dry3 = nullptr;
         float* dry4 = nullptr;
+        bool silentPair = false;
     };
     /** Where a hold group stands between spans: host samples of the current group
         already written (0 = the next host sample renders a new engine sample) and the

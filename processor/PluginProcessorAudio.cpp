@@ -205,18 +205,12 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         return;
     }
 
-    // The organ adds itself to the main pair (silence, or the remote input); the dry pair
-    // of a four-channel block is written whole by the render; any other channel stays
-    // silent.
-    if (numChannels == 4)
-    {
-        buffer.clear (0, 0, numSamples);
-        buffer.clear (1, 0, numSamples);
-    }
-    else
-    {
-        clearChannels (0);
-    }
+    // The organ adds itself to the main pair (silence, or the remote input: the block
+    // clears the pair only for the remote input, the render writes it whole over
+    // silence); the dry pair of a four-channel block is written whole by the render; any
+    // other channel stays silent.
+    if (numChannels != 4)
+        clearChannels (2);
 
     // What a host of our own placed at the block's samples joins its events before the
     // block may be cut, so that each reaches the piece that holds its sample.
@@ -282,8 +276,15 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
 
     // With remote input off (no receiver published) the block touches no receiver and
     // need not mark a use: only a published receiver is marked, then looked up again.
-    if (remoteInputLive.load (std::memory_order_relaxed) != nullptr)
+    // The pair it mixes into starts from zeros; without it the render writes the pair
+    // over silence.
+    const bool remoteInput = remoteInputLive.load (std::memory_order_relaxed) != nullptr;
+    if (remoteInput)
+    {
+        for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+            buffer.clear (ch, 0, numSamples);
         takeRemoteInput (buffer, midi);
+    }
 
     if (keyboardWindowOpen)
         keyboardHandOver.takePlayedEvents (midi);
@@ -298,6 +299,7 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     out.right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     out.dry3 = numChannels == 4 ? buffer.getWritePointer (2) : nullptr;
     out.dry4 = numChannels == 4 ? buffer.getWritePointer (3) : nullptr;
+    out.silentPair = ! remoteInput;
     renderBlockInSegments (out, numSamples, midi, liveHold, liveScratch, true);
 
     // Incoming MIDI is never passed through: the output carries only the processor's
@@ -331,10 +333,10 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
 
     // The editor's display refresh rests while nothing it shows moves: a block that
     // shows otherwise wakes it. The picture takes a few logarithms, as much as the
-    // organ's own work for a sample: in small blocks it is taken once per
-    // samplesPerPicture host samples (far less than a frame of the surface), and at once
-    // when a note lit something.
-    constexpr int samplesPerPicture = 64;
+    // organ's own work for a few samples: in small blocks it is taken once per
+    // samplesPerPicture host samples (some third of a frame of the surface at 44.1 kHz,
+    // less at higher rates), and at once when a note lit something.
+    constexpr int samplesPerPicture = 256;
     samplesSincePicture += numSamples;
     if (samplesSincePicture >= samplesPerPicture || notesShown != notesInPicture)
     {

@@ -6,12 +6,63 @@
 #include "miditools/player/MidiFilePlayer.h"
 #include "miditools/scripts/QvoMidiJSProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 void PluginProjectAudioProcessor::renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold,
                                                     EngineScratch& scratch, bool liveOutput) noexcept
 {
     auto& chain = *signalChain;
+
+    // The usual span: one engine sample per host sample into the host's own channels,
+    // all there and all apart (the dry pair, when there is one, too). The chain adds to
+    // what the pair carries and writes the dry channel, a scratch's worth at a time, with
+    // no copy either way: the in-place road below, its choices made once.
+    const bool noDry = out.dry3 == nullptr && out.dry4 == nullptr;
+    if (holdFactor <= 0 && hold.counter == 0 && out.left != nullptr && out.right != nullptr && out.left != out.right
+        && (noDry || (out.dry3 != nullptr && out.dry4 != nullptr && out.dry3 != out.dry4
+                      && out.dry3 != out.left && out.dry3 != out.right && out.dry4 != out.left && out.dry4 != out.right)))
+    {
+        for (int i = from; i < to;)
+        {
+            const int n = juce::jmin (EngineScratch::size, to - i);
+            float* const left = out.left + i;
+            float* const right = out.right + i;
+            float* const dry = noDry ? scratch.dry : out.dry3 + i;
+            if (out.silentPair)
+            {
+                if (liveOutput)
+                    remoteInputLevel.store (0.0f, std::memory_order_relaxed);
+                chain.renderBlockOverSilence (left, right, dry, n);
+            }
+            else
+            {
+                if (liveOutput)
+                    remoteInputLevel.store (left[n - 1] + right[n - 1], std::memory_order_relaxed);
+                chain.renderBlock (left, right, dry, n);
+            }
+            if (! noDry)
+            {
+                if (n == 1)
+                    out.dry4[i] = dry[0];   // (at one sample per call a library copy costs more than the sample)
+                else
+                    std::memcpy (out.dry4 + i, dry, (size_t) n * sizeof (float));
+            }
+            hold.left = left[n - 1];
+            hold.right = right[n - 1];
+            hold.dry = dry[n - 1];
+            i += n;
+        }
+        return;
+    }
+
+    // The roads below mix into what the pair carries: silence that no one wrote is
+    // made zeros first.
+    if (out.silentPair && from < to)
+        for (auto* channel : { out.left, out.right })
+            if (channel != nullptr)
+                std::fill (channel + from, channel + to, 0.0f);
+
     const int group = juce::jmax (0, holdFactor) + 1;
     const bool withDry = out.dry3 != nullptr && out.dry4 != nullptr;
 
@@ -148,6 +199,22 @@ void PluginProjectAudioProcessor::renderBlockInSegments (BlockChannels out, int 
 
     if (player != nullptr)
         player->beginBlock (numSamples);
+
+    // A block without events while the player rests and nothing of it waits is one span,
+    // as the loop below would play it, without its bookkeeping: what the player left
+    // is routed first, the block rendered, and what came meanwhile routed after it.
+    if (midi.data.isEmpty())
+    {
+        routeFilePlayerEvents();
+        if (numSamples > 0
+            && (player == nullptr || (! player->isPlaying() && filePlayerMidiBuffer.data.isEmpty() && ! filePlayerRelease.isDue())))
+        {
+            applyMarkedParameters();
+            renderEngineSpan (out, 0, numSamples, hold, scratch, liveOutput);
+            routeFilePlayerEvents();
+            return;
+        }
+    }
 
     for (;;)
     {

@@ -158,6 +158,21 @@ void addDryToBoundedInputs (float* left, float* right, const float* dry, int n) 
     }
 }
 
+/** What addDryToBoundedInputs gives for inputs of 0: the organ plus 0 (a bounded 0
+    plus the organ, which turns an organ sample of -0 into 0 as that sum does). */
+void dryOverSilence (float* left, float* right, const float* dry, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 d = load4 (dry + i) + splat (0.0f);
+        store4 (left + i, d);
+        store4 (right + i, d);
+    }
+    for (; i < n; ++i)
+        left[i] = right[i] = dry[i] + 0.0f;
+}
+
 /** Both channels clipped, four samples at a time; the few left over (or a short block)
     share the lanes of one vector across the channels. */
 void softClip (float* left, float* right, int n) noexcept
@@ -240,7 +255,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     right = softClip (right);
 }
 
-void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n) noexcept
+void OrganSignalChain::render (float* left, float* right, float* dry, int n, bool silentInput) noexcept
 {
     // Stage by stage, each over the whole block, gives the same samples as renderSample
     // one after another as long as no stage changes an earlier one within the block. Only
@@ -252,6 +267,8 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     {
         for (int i = 0; i < n; ++i)
         {
+            if (silentInput)
+                left[i] = right[i] = 0.0f;
             renderSample (left[i], right[i]);
             dry[i] = dryOrgan;
         }
@@ -279,7 +296,10 @@ void OrganSignalChain::renderBlock (float* left, float* right, float* dry, int n
     }
     dryOrgan = dry[n - 1];
 
-    addDryToBoundedInputs (left, right, dry, n);
+    if (silentInput)
+        dryOverSilence (left, right, dry, n);
+    else
+        addDryToBoundedInputs (left, right, dry, n);
 
     using S = StageActivity;
     auto& activity = stageActivity;

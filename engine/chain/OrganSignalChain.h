@@ -42,7 +42,12 @@ public:
 
     /** n stereo samples, each as renderSample: left and right hold the pairs to mix in
         and receive the output; dry receives each sample's dryOrgan. */
-    void renderBlock (float* left, float* right, float* dry, int n) noexcept;
+    void renderBlock (float* left, float* right, float* dry, int n) noexcept { render (left, right, dry, n, false); }
+
+    /** renderBlock with silence to mix in: left and right need hold nothing on entry
+        (the host's output buffers as they come), and receive the same output as
+        renderBlock gives for zeros there. */
+    void renderBlockOverSilence (float* left, float* right, float* dry, int n) noexcept { render (left, right, dry, n, true); }
 
     /** One control-table row set to a normalised value 0..1 (clamped; non-finite values
         are dropped). The switches that would click are carried out behind the output
@@ -147,6 +152,7 @@ private:
         }
     }
 
+    void render (float* left, float* right, float* dry, int n, bool silentInput) noexcept;
     void sendLegacyController (int controller, int value) noexcept;
     void releaseAllEngineNotes() noexcept;
     void runSwitch (const DeferredSwitch& action) noexcept;

@@ -1,6 +1,9 @@
 #include "engine/effects/Equalizer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
 #include <cmath>
 #include <cstdio>
 
@@ -61,17 +64,29 @@ void Equalizer::processBlock (float* left, float* right, int n) noexcept
     Band::State bassState = bass.state, middleState = middle.state, trebleState = treble.state;
     GainSmoother v = volume;
 
-    for (int i = 0; i < n; ++i)
-    {
-        float_lanes::Lanes x { left[i], right[i], 0.0f, 0.0f };
-        Band::step<Band::Output::low> (bassState, x, bassF, bassG);
-        Band::step<Band::Output::band> (middleState, x, middleF, middleG);
-        Band::step<Band::Output::high> (trebleState, x, trebleF, trebleG);
+    // A volume that one step leaves as it is, to the bit, stays there for every later
+    // step (it depends on nothing else): the loop then only multiplies by it.
+    GainSmoother probe = v;
+    const bool volumeSettled = std::bit_cast<std::uint32_t> (probe.step (target)) == std::bit_cast<std::uint32_t> (v.state);
 
-        const float gain = v.step (target);
-        left[i] = x[0] * gain;
-        right[i] = x[1] * gain;
-    }
+    auto run = [&] (auto settled)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float_lanes::Lanes x { left[i], right[i], 0.0f, 0.0f };
+            Band::step<Band::Output::low> (bassState, x, bassF, bassG);
+            Band::step<Band::Output::band> (middleState, x, middleF, middleG);
+            Band::step<Band::Output::high> (trebleState, x, trebleF, trebleG);
+
+            const float gain = settled ? v.state : v.step (target);
+            left[i] = x[0] * gain;
+            right[i] = x[1] * gain;
+        }
+    };
+    if (volumeSettled)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 
     bass.state = bassState;
     middle.state = middleState;

@@ -2,6 +2,7 @@
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace
 {
@@ -38,21 +39,35 @@ void ShelvingEq::processBlock (float* samples, int n) noexcept
     const Lanes goal { bassTarget, trebleTarget, gainTarget, 0.0f };
     Lanes smoothed { bass.state, treble.state, gain.state, 0.0f };
 
-    for (int i = 0; i < n; ++i)
+    // Smoothers that one step leaves as they are, to the bit, stay there for every later
+    // step (each depends on nothing else): the loop then leaves them out.
+    const Lanes next = (smoothed + 0.000001f) * a + goal * b;
+    const auto settledBits = (float_lanes::Ints) next == (float_lanes::Ints) smoothed;
+    const bool smoothersSettled = settledBits[0] != 0 && settledBits[1] != 0 && settledBits[2] != 0;
+
+    auto run = [&] (auto settled)
     {
-        const float x = samples[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = samples[i];
 
-        // ResonantLowpass::lowpass of both filters.
-        const Lanes in = Lanes { x, x, 0.0f, 0.0f } + 1.0e-8f;
-        s1 = ((s1 - s2) * fb + (in - s1)) * f + s1;
-        s2 = (s1 - s2) * f + s2;
+            // ResonantLowpass::lowpass of both filters.
+            const Lanes in = Lanes { x, x, 0.0f, 0.0f } + 1.0e-8f;
+            s1 = ((s1 - s2) * fb + (in - s1)) * f + s1;
+            s2 = (s1 - s2) * f + s2;
 
-        // GainSmoother::step of the three smoothers.
-        smoothed = (smoothed + 0.000001f) * a + goal * b;
+            // GainSmoother::step of the three smoothers.
+            if constexpr (! decltype (settled)::value)
+                smoothed = (smoothed + 0.000001f) * a + goal * b;
 
-        const float lp1 = s2[0], lp2 = s2[1];
-        samples[i] = (x + smoothed[1] * (x - lp1) + smoothed[0] * lp2) * smoothed[2];
-    }
+            const float lp1 = s2[0], lp2 = s2[1];
+            samples[i] = (x + smoothed[1] * (x - lp1) + smoothed[0] * lp2) * smoothed[2];
+        }
+    };
+    if (smoothersSettled)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 
     trebleFilter.setState (s1[0], s2[0]);
     bassFilter.setState (s1[1], s2[1]);

@@ -100,12 +100,15 @@ private:
     };
 
     /** What the resting first three groups feed the last group and the output filter,
-        sample by sample: it repeats after `period` samples. */
+        sample by sample: it repeats after `period` samples. The tables run on past one
+        period by a chunk of the resting loop, so that a chunk reads them from its phase
+        on without wrapping. */
     struct RestingFeed
     {
         static constexpr int longest = FilterCycle::longest * FilterCycle::longest;
+        static constexpr int chunk = 64;
         int period = 1, phase = 0;
-        std::array<float, longest> lastGroupInput {}, groupsMix {};
+        std::array<float, longest + chunk> lastGroupInput {}, groupsMix {};
     };
 
     bool resting = false, restedLastBlock = false;

@@ -189,6 +189,11 @@ bool SpringReverb::findRestingState() noexcept
         feed.lastGroupInput[(size_t) t] = out2 + gain1 + out3 + input3;
         feed.groupsMix[(size_t) t] = out2 * 0.5f + gain1 + out3 * 0.5f;
     }
+    for (int t = period; t < period + RestingFeed::chunk; ++t)
+    {
+        feed.lastGroupInput[(size_t) t] = feed.lastGroupInput[(size_t) (t - period)];
+        feed.groupsMix[(size_t) t] = feed.groupsMix[(size_t) (t - period)];
+    }
 
     restingFilters = cycles;
     return true;
@@ -250,7 +255,7 @@ void SpringReverb::processResting (float* left, float* right, int n) noexcept
     }
 
     ResonantLowpass output = outputFilter;
-    constexpr int chunk = 64;
+    constexpr int chunk = RestingFeed::chunk;
     float outputs[chunk];
     for (int i = 0; i < n;)
     {
@@ -259,18 +264,18 @@ void SpringReverb::processResting (float* left, float* right, int n) noexcept
             run = std::min (run, combs[(size_t) k].samplesToEnd());
 
         DampedComb::Four c4 (&combs[12]);
-        int phase = feed.phase;
+        // The tables from the phase on, a chunk past it at most (see RestingFeed).
+        const float* const input = feed.lastGroupInput.data() + feed.phase;
+        const float* const mix = feed.groupsMix.data() + feed.phase;
 
         for (int t = 0; t < run; ++t)
         {
-            const auto y4 = c4.step (feed.lastGroupInput[(size_t) phase], t);
-            outputs[t] = output.lowpass (feed.groupsMix[(size_t) phase] + y4[0] + y4[1] - y4[2] - y4[3]);
-            if (++phase == feed.period)
-                phase = 0;
+            const auto y4 = c4.step (input[t], t);
+            outputs[t] = output.lowpass (mix[t] + y4[0] + y4[1] - y4[2] - y4[3]);
         }
 
         c4.finish (run);
-        feed.phase = phase;
+        feed.phase = (feed.phase + run) % feed.period;
         addClipped (left + i, right + i, outputs, run);
         i += run;
     }

@@ -9,6 +9,7 @@
 #include "engine/effects/StereoDelay.h"
 #include "engine/dsp/FloatLanes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -69,40 +70,57 @@ int StereoDelay::processSettled (State& s, const Settings& now, float* left, flo
     auto wrap = [length] (int i) { return i >= length ? i - length : i; };
 
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    while (i + 4 <= n)
     {
         // Both lines move together (same length, written once a sample each).
         const int write = s.a.position;
         const int readA = wrap (write + placeA.offset);
         const int readB = wrap (write + placeB.offset);
 
-        if (write + 4 > length || readA + 5 > length || readB + 5 > length || s.b.position != write)
+        // Groups of four in which no ring turns: the writes and both reads (and the slot
+        // after each read) stay before their ring's end. Each later group's places are
+        // those of the one before, four slots on.
+        const int groups = std::min ({ (n - i) / 4, (length - write) / 4,
+                                       readA + 5 <= length ? (length - 5 - readA) / 4 + 1 : 0,
+                                       readB + 5 <= length ? (length - 5 - readB) / 4 + 1 : 0 });
+        if (groups == 0 || s.b.position != write)
         {
             // A ring turns inside these four samples: one by one.
             for (int k = i; k < i + 4; ++k)
                 step (s, now, left[k], right[k]);
+            i += 4;
             continue;
         }
 
-        const Lanes a0 = float_lanes::load (s.a.buffer + readA), a1 = float_lanes::load (s.a.buffer + readA + 1);
-        const Lanes tapA = a0 + (a1 - a0) * fractionA;
-        const Lanes b0 = float_lanes::load (s.b.buffer + readB), b1 = float_lanes::load (s.b.buffer + readB + 1);
-        const Lanes tapB = b0 + (b1 - b0) * fractionB;
+        const float* fromA = s.a.buffer + readA;
+        const float* fromB = s.b.buffer + readB;
+        float* toA = s.a.buffer + write;
+        float* toB = s.b.buffer + write;
+        float lastTapB = s.tapB;
+        Lanes tapA {}, tapB {};
+        for (int g = 0; g < groups; ++g, i += 4, fromA += 4, fromB += 4, toA += 4, toB += 4)
+        {
+            const Lanes a0 = float_lanes::load (fromA), a1 = float_lanes::load (fromA + 1);
+            tapA = a0 + (a1 - a0) * fractionA;
+            const Lanes b0 = float_lanes::load (fromB), b1 = float_lanes::load (fromB + 1);
+            tapB = b0 + (b1 - b0) * fractionB;
 
-        Lanes l = float_lanes::load (left + i), r = float_lanes::load (right + i);
-        const Lanes m = (l + r) * half;
-        const Lanes previousTapB { s.tapB, tapB[0], tapB[1], tapB[2] };
-        float_lanes::store (s.a.buffer + write, m + feedback * previousTapB);
-        float_lanes::store (s.b.buffer + write, tapA);
+            Lanes l = float_lanes::load (left + i), r = float_lanes::load (right + i);
+            const Lanes m = (l + r) * half;
+            const Lanes previousTapB { lastTapB, tapB[0], tapB[1], tapB[2] };
+            float_lanes::store (toA, m + feedback * previousTapB);
+            float_lanes::store (toB, tapA);
 
-        l += gain * tapA;
-        r += gain * tapB;
-        float_lanes::store (left + i, l);
-        float_lanes::store (right + i, r);
+            l += gain * tapA;
+            r += gain * tapB;
+            float_lanes::store (left + i, l);
+            float_lanes::store (right + i, r);
+            lastTapB = tapB[3];
+        }
 
         s.tapA = tapA[3];
-        s.tapB = tapB[3];
-        s.a.position = wrap (write + 4);
+        s.tapB = lastTapB;
+        s.a.position = wrap (write + 4 * groups);
         s.b.position = s.a.position;
     }
     return i;

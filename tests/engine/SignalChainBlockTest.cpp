@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -158,4 +159,52 @@ TEST (SignalChainBlocks, InputsOfAnySizeAreBoundedAsSampleBySample)
     }
     EXPECT_EQ (different, 0);
     EXPECT_EQ (notFinite, 0);
+}
+
+TEST (SignalChainBlocks, OverSilenceWritesWhatZerosToMixInGive)
+{
+    // The render over silence leaves out the inputs: whatever the pair holds on entry,
+    // it comes out as the render that mixes in zeros, to the bit, through blocks of one
+    // sample, short and long blocks, and the sample-by-sample road while a switch
+    // waits behind the output fader.
+    const float rate = 44100.0f;
+    auto overZeros = makeChain (rate);
+    auto overSilence = makeChain (rate);
+    const auto changes = session();
+    const int length = (int) (2.0f * rate);
+
+    const float leftovers[] = { std::nanf (""), INFINITY, -1.0e30f, 0.75f, -0.0f };
+    const int sizes[] = { 1, 64, 7, 256, 33, 128, 2, 16 };
+    std::vector<float> zerosLeft (256), zerosRight (256), zerosDry (256), left (256), right (256), dry (256);
+    int different = 0, sounding = 0;
+    size_t next = 0;
+    for (int i = 0, b = 0; i < length; ++b)
+    {
+        for (; next < changes.size() && (int) (changes[next].seconds * rate) <= i; ++next)
+        {
+            changes[next].apply (*overZeros);
+            changes[next].apply (*overSilence);
+        }
+        int n = std::min (sizes[b % 8], length - i);
+        if (next < changes.size())
+            n = std::min (n, (int) (changes[next].seconds * rate) - i);
+
+        std::fill (zerosLeft.begin(), zerosLeft.end(), 0.0f);
+        std::fill (zerosRight.begin(), zerosRight.end(), 0.0f);
+        std::fill (left.begin(), left.end(), leftovers[(size_t) b % 5]);
+        std::fill (right.begin(), right.end(), leftovers[(size_t) (b + 2) % 5]);
+        overZeros->renderBlock (zerosLeft.data(), zerosRight.data(), zerosDry.data(), n);
+        overSilence->renderBlockOverSilence (left.data(), right.data(), dry.data(), n);
+
+        for (int k = 0; k < n; ++k)
+        {
+            different += (std::memcmp (&left[(size_t) k], &zerosLeft[(size_t) k], sizeof (float)) != 0
+                          || std::memcmp (&right[(size_t) k], &zerosRight[(size_t) k], sizeof (float)) != 0
+                          || std::memcmp (&dry[(size_t) k], &zerosDry[(size_t) k], sizeof (float)) != 0) ? 1 : 0;
+            sounding += std::abs (zerosLeft[(size_t) k]) > 0.05f ? 1 : 0;
+        }
+        i += n;
+    }
+    EXPECT_EQ (different, 0);
+    EXPECT_GT (sounding, 1000);
 }

@@ -146,7 +146,7 @@ TEST (ProcessorAudio, WhatTheHostLeftInItsChannelsNeverReachesTheOutput)
     // in blocks of one sample and of many.
     CleanSettingsFolder clean;
     struct Case { int channels; int blockSize; };
-    for (const auto c : { Case { 2, 1 }, Case { 4, 1 }, Case { 4, 16 }, Case { 4, 512 }, Case { 3, 64 }, Case { 6, 64 } })
+    for (const auto c : { Case { 2, 1 }, Case { 4, 1 }, Case { 4, 16 }, Case { 4, 512 }, Case { 3, 64 }, Case { 6, 64 }, Case { 1, 16 } })
     {
         auto renderWith = [&] (float leftOver)
         {
