@@ -87,6 +87,18 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-unknown
 # display's, one wake-up of the message thread a frame (README, "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-frame-timer-in-event-loop.patch")
 
+# And its rest: a window painted at once by a caller with a clock of its own (the
+# editor's display refresh, 30 times a second) leaves the frame timer nothing to do, so
+# it rests until the next repaint instead of waking the message thread at the screen's
+# rate (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-on-own-clock.patch")
+
+# A text caret whose owner has no keyboard focus blinked, unseen, for as long as the
+# owner existed (every text field of every page): its timer now rests until the caret is
+# placed again (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-caret-rests-unfocused.patch")
+list(APPEND zw6_patched_files juce_gui_basics/keyboard/juce_CaretComponent.cpp)
+
 # The framework's start and end in a plug-in (both formats), whose instances a host makes
 # and frees on several threads at once: the count of the framework's users is kept under
 # a lock, and the plug-in's message thread, when it ends, no longer leaves the message

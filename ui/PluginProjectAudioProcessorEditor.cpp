@@ -46,7 +46,7 @@
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
-      displayRefresh (this, [this] { onVerticalBlank(); })
+      displayRefresh ([this] { onRefreshTick(); })
 {
     // Before the surface exists: its widgets report to it from their first event on.
     gestures = std::make_unique<EditGestures> (audioProcessor);
@@ -94,6 +94,7 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     audioProcessor.displayWake.owner = this;
     audioProcessor.displayWake.onWake = [this] { wakeDisplayRefresh(); };
     audioProcessor.displayWake.stopResting();
+    displayRefresh.start (1000.0 / refreshRate);
 }
 
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
@@ -142,7 +143,7 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     midiMapPage.reset();
     surface.reset();
 
-    displayRefresh = juce::VBlankAttachment();
+    displayRefresh.stop();
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "ui/editor/DisplayRefreshClock.h"
 #include "ui/editor/DisplayRefreshRules.h"
 #include "ui/editor/ShownWindowCheck.h"
 #include "ui/editor/FileChooserRequest.h"
@@ -300,7 +301,7 @@ private:
     //==============================================================================
     PluginProjectAudioProcessor& audioProcessor;
 
-    juce::VBlankAttachment displayRefresh;
+    DisplayRefreshClock displayRefresh;
     double refreshPeriodMs = 0.0, lastRefreshTime = 0.0;
     int refreshCount = 0;
     DisplayRefreshRules::PlayerPicture playerPicture;
@@ -308,10 +309,10 @@ private:
     /** The refresh proper, once due: refreshDisplays without the throttle. */
     void refreshDueDisplays();
 
-    // The refresh rests while nothing it shows moves: the vertical-blank attachment is
-    // let go, and a block whose picture differs (DisplayWake), a message to the editor or
-    // the about screen takes it up again.
-    void onVerticalBlank();
+    // The refresh rests while nothing it shows moves: its clock stops, and a block whose
+    // picture differs (DisplayWake), a message to the editor or the about screen starts it
+    // again.
+    void onRefreshTick();
     void restIfStill (uint32_t picture);
     void wakeDisplayRefresh();
     struct RestRequest final : juce::AsyncUpdater
@@ -321,7 +322,6 @@ private:
         PluginProjectAudioProcessorEditor& editor;
     };
     RestRequest restRequest { *this };
-    bool refreshAttached = true;
     int stillRefreshes = 0;
     uint32_t shownPicture = 0;
     float restingRemoteInLevel = 0.0f;

@@ -1,8 +1,9 @@
-// The display refresh: meters, lights and rotor animations, about 30 times a second on the
-// screen's vertical blank. It reads values the audio thread keeps for display, without a
-// lock, and writes the widgets without notification. Once nothing it shows has moved for
-// a second it lets the vertical blank go (no callback at all while the surface rests), and
-// a block whose picture differs, or anything the editor itself starts, takes it up again.
+// The display refresh: meters, lights and rotor animations, 30 times a second on a clock
+// of its own. It reads values the audio thread keeps for display, without a lock, writes
+// the widgets without notification, and has the window paint what moved in the same
+// wake-up. Once nothing it shows has moved for a second its clock stops (no callback at
+// all while the surface rests), and a block whose picture differs, or anything the editor
+// itself starts, starts it again.
 
 #include "ui/PluginProjectAudioProcessorEditor.h"
 
@@ -15,14 +16,14 @@
 #include "ui/editor/QvoAnimatedAboutScreen.h"
 #include "ui/layout/PluginUI.h"
 
-void PluginProjectAudioProcessorEditor::onVerticalBlank()
+void PluginProjectAudioProcessorEditor::onRefreshTick()
 {
-    // The window's vertical blank keeps coming while the editor is hidden or its window
-    // minimised: then nothing is read and nothing repainted. Asking the window system
-    // whether it is minimised wakes this thread, so it is asked only once a refresh is
-    // due, and then rarely (see ShownWindowCheck).
-    const auto now = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
-    if (! DisplayRefreshRules::isDue (now, lastRefreshTime) || ! shownCheck.isShowing (*this))
+    // Every tick is a refresh: the clock runs at the refresh's own rate. A hidden editor,
+    // or one in a minimised window, reads nothing and repaints nothing. Asking the window
+    // system whether it is minimised wakes this thread, so it is asked rarely (see
+    // ShownWindowCheck).
+    lastRefreshTime = refreshClock != nullptr ? refreshClock() : juce::Time::getMillisecondCounterHiRes();
+    if (! shownCheck.isShowing (*this))
         return;
 
     // The picture read before the refresh: a block that moves something meanwhile differs
@@ -30,6 +31,12 @@ void PluginProjectAudioProcessorEditor::onVerticalBlank()
     const auto picture = audioProcessor.displayWake.latestPicture();
     refreshDueDisplays();
     restIfStill (picture);
+
+    // What moved is painted now, in this wake-up: the window's frame clock then has
+    // nothing left to do and rests (it would otherwise wake this thread at the screen's
+    // rate, twice a refresh on a 60 Hz screen).
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 void PluginProjectAudioProcessorEditor::restIfStill (uint32_t picture)
@@ -48,7 +55,7 @@ void PluginProjectAudioProcessorEditor::restIfStill (uint32_t picture)
     restingRemoteInLevel = remoteInLevel;
     stillRefreshes = still ? stillRefreshes + 1 : 0;
 
-    // The attachment is let go outside its own callback.
+    // The clock stops once this refresh is over, unless a block wakes it meanwhile.
     if (stillRefreshes >= DisplayRefreshRules::stillRefreshesBeforeRest && audioProcessor.displayWake.rest (picture))
         restRequest.triggerAsyncUpdate();
 }
@@ -58,8 +65,12 @@ void PluginProjectAudioProcessorEditor::RestRequest::handleAsyncUpdate()
     // A wake since the request keeps the refresh running.
     if (editor.audioProcessor.displayWake.isResting())
     {
-        editor.displayRefresh = juce::VBlankAttachment();
-        editor.refreshAttached = false;
+        editor.displayRefresh.stop();
+
+        // The window lets go of its paint image once its frame clock has found nothing to
+        // paint for a while: a repaint of nothing starts that clock, which then rests.
+        if (auto* peer = editor.getPeer())
+            peer->repaint ({});
     }
 }
 
@@ -69,11 +80,8 @@ void PluginProjectAudioProcessorEditor::wakeDisplayRefresh()
     restRequest.cancelPendingUpdate();
     stillRefreshes = 0;
 
-    if (! refreshAttached)
-    {
-        displayRefresh = juce::VBlankAttachment (this, [this] { onVerticalBlank(); });
-        refreshAttached = true;
-    }
+    if (! displayRefresh.isRunning())
+        displayRefresh.start (1000.0 / refreshRate);
 }
 
 void PluginProjectAudioProcessorEditor::refreshDisplays()

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 using namespace EditorTesting;
 
@@ -84,6 +87,56 @@ namespace
         int blanks = 0;
         double clock = juce::Time::getMillisecondCounterHiRes();
     };
+
+    /** The timer descriptors of this process that the kernel has armed with a period
+        shorter than periodMs: read from /proc, whatever the code says of its clocks. */
+    int timersArmedFasterThan (double periodMs)
+    {
+        int armed = 0;
+        for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            char target[256] = {};
+            const auto length = ::readlink (entry.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+            if (length <= 0 || juce::String (target, (size_t) length) != "anon_inode:[timerfd]")
+                continue;
+
+            // "it_value: (s, ns)" is what is left until the next tick (0 when disarmed),
+            // "it_interval: (s, ns)" the period.
+            std::ifstream info ("/proc/self/fdinfo/" + entry.getFileName().toStdString());
+            std::string line;
+            long long valueSec = 0, valueNs = 0, intervalSec = 0, intervalNs = 0;
+            while (std::getline (info, line))
+            {
+                if (line.rfind ("it_value:", 0) == 0)
+                    std::sscanf (line.c_str(), "it_value: (%lld, %lld)", &valueSec, &valueNs);
+                else if (line.rfind ("it_interval:", 0) == 0)
+                    std::sscanf (line.c_str(), "it_interval: (%lld, %lld)", &intervalSec, &intervalNs);
+            }
+            const bool running = valueSec != 0 || valueNs != 0;
+            const double intervalMs = (double) intervalSec * 1000.0 + (double) intervalNs / 1.0e6;
+            if (running && intervalMs > 0.0 && intervalMs < periodMs)
+                ++armed;
+        }
+        return armed;
+    }
+
+    /** The caret inside a text field (a child of its text holder). */
+    juce::CaretComponent* caretOf (juce::Component& c)
+    {
+        if (auto* caret = dynamic_cast<juce::CaretComponent*> (&c))
+            return caret;
+        for (auto* child : c.getChildren())
+            if (auto* caret = caretOf (*child))
+                return caret;
+        return nullptr;
+    }
+
+    /** Whether the caret's blink timer runs: the framework's timer, a private base of the
+        caret, reached by the one cast that may name it. */
+    bool blinks (juce::CaretComponent& caret)
+    {
+        return ((juce::Timer*) &caret)->isTimerRunning();
+    }
 }
 
 TEST (RestingSurface, NothingChangingRestsTheRefreshAndANoteWakesItAndItsLight)
@@ -385,4 +438,91 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
         painted << " " << area.toString() << ";";
     EXPECT_LE (otherPaints, 2) << "the window repainted more than the rotors (" << hornArea.toString() << ", "
                                << drumArea.toString() << ") while only they moved; last refresh:" << painted;
+}
+
+TEST (RestingSurface, TurningRotorsLeaveTheWindowsFrameClockAtRest)
+{
+    // The rotors turn (the default program's slow speed) and the refresh repaints them 30
+    // times a second on its own clock, painting at once: between two refreshes nothing in
+    // the process ticks faster than the refresh, so the message thread wakes once a
+    // refresh, not at the screen's rate (twice a refresh on a 60 Hz screen).
+    CountedEditor e;
+    e.processor->prepareToPlay (48000.0, 256);
+    auto* horn = e.animation ("anim_RotorUp");
+    ASSERT_NE (horn, nullptr);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    const auto play = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            e.processor->processBlock (buffer, midi);
+        }
+    };
+
+    // The output meters hold the peak of the organ's first blocks for their hold time:
+    // until the markers are gone, as the rotors' picture is all that moves at rest.
+    const auto markersGone = [&]
+    {
+        const auto& meters = e.surface().getWidgetLists().barMeters;
+        return std::all_of (meters.begin(), meters.end(), [] (auto* m) { return m->getPeakPosition() == 0.0f; });
+    };
+    for (int refresh = 0; refresh < 600 && ! markersGone(); ++refresh)
+    {
+        play (6);
+        ASSERT_TRUE (e.blanksPass (1)) << "the refresh stopped";
+    }
+
+    const double refreshMs = 1000.0 / PluginProjectAudioProcessorEditor::refreshRate;
+    int samples = 0, fasterClocks = 0, hornFrames = 0;
+    for (int refresh = 0; refresh < 40; ++refresh)
+    {
+        const auto hornFrame = horn->getCurrentFrame();
+        play (6);   // 32 ms of sound, a refresh's worth
+        ASSERT_TRUE (e.blanksPass (1)) << "the refresh stopped";
+        hornFrames += horn->getCurrentFrame() != hornFrame ? 1 : 0;
+
+        // Looked at right after a refresh, which painted what it moved.
+        ++samples;
+        fasterClocks += timersArmedFasterThan (refreshMs - 2.0) > 0 ? 1 : 0;
+    }
+
+    EXPECT_GT (hornFrames, 15) << "the horn did not turn";
+    // A paint that the display server has not yet taken holds the next one back to the
+    // window's own frame clock, which then runs until a later refresh paints at once
+    // again (on a loaded test display, a refresh in four or so); a frame clock kept
+    // running for the refresh would show after every one.
+    EXPECT_LE (fasterClocks, samples * 3 / 4) << "a clock faster than the refresh ran after " << fasterClocks
+                                              << " of " << samples << " refreshes";
+}
+
+TEST (RestingSurface, ACaretWithoutTheFocusStopsBlinking)
+{
+    // A text field that does not have the keyboard focus shows no caret: its blink timer
+    // rests after one look (it blinked, unseen, every 380 ms for as long as the field
+    // existed), and runs again when the caret is placed.
+    juce::Component window;
+    juce::TextEditor field;
+    window.addAndMakeVisible (field);
+    window.setBounds (0, 0, 200, 60);
+    field.setBounds (10, 10, 180, 24);
+    field.setText ("text", false);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto* caret = caretOf (field);
+    ASSERT_NE (caret, nullptr);
+    ASSERT_FALSE (field.hasKeyboardFocus (true));
+
+    EXPECT_TRUE (MessagePump::until ([&] { return ! blinks (*caret); })) << "the caret of a field without the focus went on blinking";
+    EXPECT_FALSE (caret->isVisible());
+
+    // Placed again (a text change, a focus gained), it looks once more and rests again.
+    caret->setCaretPosition ({ 20, 12, 2, 16 });
+    EXPECT_TRUE (blinks (*caret));
+    EXPECT_TRUE (MessagePump::until ([&] { return ! blinks (*caret); })) << "the placed caret went on blinking";
+    EXPECT_FALSE (caret->isVisible());
+
+    window.removeFromDesktop();
 }
