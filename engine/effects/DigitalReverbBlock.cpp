@@ -4,6 +4,7 @@
 // the same to the bit.
 
 #include "engine/effects/DigitalReverb.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ namespace
     }
 }
 
-void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // The settings join once per block.
     applyPendingLengths();
