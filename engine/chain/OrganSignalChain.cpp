@@ -1,4 +1,5 @@
 #include "engine/chain/OrganSignalChain.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/chain/DrawbarPresetData.h"
 #include "core/ControlRowData.h"
 
@@ -255,7 +256,7 @@ void OrganSignalChain::renderSample (float& left, float& right) noexcept
     right = softClip (right);
 }
 
-void OrganSignalChain::render (float* left, float* right, float* dry, int n, bool silentInput) noexcept
+ZW6_WIDE_CLONES void OrganSignalChain::render (float* left, float* right, float* dry, int n, bool silentInput) noexcept
 {
     // Stage by stage, each over the whole block, gives the same samples as renderSample
     // one after another as long as no stage changes an earlier one within the block. Only

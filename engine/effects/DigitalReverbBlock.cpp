@@ -4,6 +4,7 @@
 // samples are the same to the bit.
 
 #include "engine/effects/DigitalReverb.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ namespace
     }
 }
 
-void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void DigitalReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // The settings join once per block.
     applyPendingLengths();

@@ -1,4 +1,5 @@
 #include "engine/effects/Equalizer.h"
+#include "engine/dsp/WideClones.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,7 +54,7 @@ Equalizer::Equalizer (float sampleRate)
 {
 }
 
-void Equalizer::processBlock (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void Equalizer::processBlock (float* left, float* right, int n) noexcept
 {
     const float bassF = bass.f, bassG = bass.g;
     const float middleF = middle.f, middleG = middle.g;

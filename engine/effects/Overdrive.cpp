@@ -1,4 +1,5 @@
 #include "engine/effects/Overdrive.h"
+#include "engine/dsp/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ void Overdrive::clearAfterSwitchOff (unsigned offs) noexcept
     clearedSwitchOffs = offs;
 }
 
-void Overdrive::processBlock (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void Overdrive::processBlock (float* left, float* right, int n) noexcept
 {
     // process() sample by sample, its checks made once: nothing changes the settings
     // within a block.

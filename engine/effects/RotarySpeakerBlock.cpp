@@ -7,6 +7,7 @@
 // several samples per instruction.
 
 #include "engine/effects/RotarySpeaker.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/effects/RotaryHornMath.h"
 #include "engine/dsp/FloatLanes.h"
 
@@ -63,7 +64,7 @@ namespace
     constexpr int chunkSize = 64;
 }
 
-void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int n) noexcept
 {
     // Settings from other threads join once per block.
     applyPendingChanges();

@@ -1,4 +1,5 @@
 #include "engine/effects/ShelvingEq.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void ShelvingEq::setGain (float x)   { gainTarget = x; }
 void ShelvingEq::setBass (float x)   { bassTarget = x; }
 void ShelvingEq::setTreble (float x) { trebleTarget = x; }
 
-void ShelvingEq::processBlock (float* samples, int n) noexcept
+ZW6_WIDE_CLONES void ShelvingEq::processBlock (float* samples, int n) noexcept
 {
     // step() with its filters side by side (treble's low-pass in lane 0, bass's in lane 1)
     // and its smoothers side by side (bass, treble, gain in lanes 0 .. 2): each lane does

@@ -1,4 +1,5 @@
 #include "engine/effects/SpringReverb.h"
+#include "engine/dsp/WideClones.h"
 
 #include <algorithm>
 #include <bit>
@@ -143,7 +144,7 @@ void SpringReverb::process (float& left, float& right) noexcept
     processOne (left, right, inputLevel);
 }
 
-void SpringReverb::processBlock (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void SpringReverb::processBlock (float* left, float* right, int n) noexcept
 {
     // The settings join once per block.
     const bool changed = applyPendingSettings();

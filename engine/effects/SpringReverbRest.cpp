@@ -13,6 +13,7 @@
 // exactly 0 there, but the state it leaves must be exact).
 
 #include "engine/effects/SpringReverb.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ void SpringReverb::endRest() noexcept
     resting = false;
 }
 
-void SpringReverb::processResting (float* left, float* right, int n) noexcept
+ZW6_WIDE_CLONES void SpringReverb::processResting (float* left, float* right, int n) noexcept
 {
     // The first three groups' rings and filters only move on along their cycles: what
     // they feed the last group comes from the table, so their places are brought up to

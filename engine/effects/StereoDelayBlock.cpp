@@ -7,6 +7,7 @@
 // the arithmetic of step() lane by lane, so every sample comes out as step() makes it.
 
 #include "engine/effects/StereoDelay.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ bool StereoDelay::isSettled (const State& s, const Settings& now) const noexcept
     return sameBits (time, s.smoothedTime) && sameBits (level.step (now.level), s.level.state);
 }
 
-int StereoDelay::processSettled (State& s, const Settings& now, float* left, float* right, int n) const noexcept
+ZW6_WIDE_CLONES int StereoDelay::processSettled (State& s, const Settings& now, float* left, float* right, int n) const noexcept
 {
     const float lineLength = static_cast<float> (s.a.length);
     const ReadPlace placeA = readPlace (s.smoothedTime * lineLength, s.a.length);

@@ -2,6 +2,7 @@
 // pedals, leakage and hum, the wandering output delay and the swell stage.
 
 #include "engine/tonewheel/OrganEngine.h"
+#include "engine/dsp/WideClones.h"
 #include "engine/tonewheel/WheelCouplingData.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #endif
 #include <utility>
 
-float OrganEngine::renderSample() noexcept
+ZW6_WIDE_CLONES float OrganEngine::renderSample() noexcept
 {
     // Settings and tables from other threads join at this sample boundary.
     if (pendingChanges != 0)
@@ -463,7 +464,7 @@ namespace
     }
 }
 
-void OrganEngine::stageWheelRuns() noexcept
+ZW6_WIDE_CLONES void OrganEngine::stageWheelRuns() noexcept
 {
     // Four wheels by four steps at a time: four loads along the runs, turned, four stores
     // across the steps (eight by eight where the processor has eight lanes). Only copies:
@@ -511,7 +512,7 @@ void OrganEngine::stageWheelRuns() noexcept
     wheelStageFresh = true;
 }
 
-void OrganEngine::renderWheels() noexcept
+ZW6_WIDE_CLONES void OrganEngine::renderWheels() noexcept
 {
     if (referenceRender)
     {
@@ -685,7 +686,7 @@ bool OrganEngine::processorRunsWideLanes() noexcept
    #endif
 }
 
-void OrganEngine::renderKeys() noexcept
+ZW6_WIDE_CLONES void OrganEngine::renderKeys() noexcept
 {
     // Only keys in travel are visited, from the top key down. Those held fully down are
     // summed through the per-wheel weights, and those at rest add nothing, so neither
@@ -1143,7 +1144,7 @@ void OrganEngine::rebuildPedalWeights() noexcept
     steadyPedalSpan = span;
 }
 
-void OrganEngine::renderPedals() noexcept
+ZW6_WIDE_CLONES void OrganEngine::renderPedals() noexcept
 {
     // Pedal keys held fully down, from two of them on, come summed per wheel (not in the
     // plain render, which visits every key).
