@@ -53,10 +53,6 @@ public:
     static float stepRing (float* ring, int size, int& writeIndex, int& readIndex, int& nextIndex,
                            float& readOffset, float x, float m) noexcept
     {
-        ring[(std::size_t) writeIndex] = x;
-        if (++writeIndex > size)
-            writeIndex -= size;
-
         // Out-of-range (or non-finite) modulation would read outside the ring.
         if (! (m >= -0.5f))
             m = -0.5f;
@@ -65,17 +61,7 @@ public:
 
         readOffset = (m + 0.5f) * (float) size;
         const int whole = (int) readOffset;
-
-        readIndex = writeIndex + whole;
-        if (readIndex > size)
-            readIndex -= size;
-
-        nextIndex = readIndex + 1;
-        if (nextIndex > size)
-            nextIndex -= size;
-
-        const float a = ring[(std::size_t) readIndex];
-        return a + (ring[(std::size_t) nextIndex] - a) * (readOffset - (float) whole);
+        return stepRingAt (ring, size, writeIndex, readIndex, nextIndex, x, whole, readOffset - (float) whole);
     }
 
     /** stepRing's ring and read with the read offset's whole part and fraction given:
