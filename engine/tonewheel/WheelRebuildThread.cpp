@@ -33,7 +33,9 @@ bool WheelRebuildThread::runPendingNow()
 
 void WheelRebuildThread::run()
 {
-    for (;;)
+    // The stop is looked at before each wait too: a request taken up just after the look
+    // below may be the destructor's, and waiting again would then never end.
+    while (! stopping.load())
     {
         wanted.wait (0, std::memory_order_acquire);
         if (stopping.load())
