@@ -92,6 +92,12 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-frame-t
 # it rests until the next repaint instead of waking the message thread at the screen's
 # rate (README, "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-on-own-clock.patch")
+# And what it paints: a few small areas (the turning rotors, meters) go to the display
+# over the connection from an image of their own, flushed at once, instead of through
+# shared memory, whose notice of arrival woke the message thread once more for each
+# paint and, when late, held the next paint back for the frame timer (README,
+# "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-small-paints-over-socket.patch")
 
 # A text caret whose owner has no keyboard focus blinked, unseen, for as long as the
 # owner existed (every text field of every page): its timer now rests until the caret is

@@ -18,6 +18,15 @@ namespace
 
         return true;
     }
+
+    /** The part of a picture placed at the origin that lies in `area`, pixel for pixel. */
+    void drawPart (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (picture.getBounds());
+        if (! area.isEmpty())
+            g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                         area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    }
 }
 
 CachedBackgroundImage::CachedBackgroundImage (const juce::Image& picture)
@@ -33,11 +42,21 @@ void CachedBackgroundImage::paint (juce::Graphics& g)
     const auto& picture = getImage();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    // Stretched or placed pictures, and the picture at its own pixel size, draw as usual.
+    // Stretched or placed pictures draw as usual.
     if (! picture.isValid() || picture.getBounds() != getLocalBounds()
-        || ! std::isfinite (scale) || scale <= 0.0f || std::abs (scale - 1.0f) < 0.001f)
+        || ! std::isfinite (scale) || scale <= 0.0f)
     {
         juce::ImageComponent::paint (g);
+        return;
+    }
+
+    // At its own pixel size, only what is to be painted: the whole picture would be
+    // clipped to the few small areas that changed (a turning rotor, a meter) line by line
+    // over its full height, at each of them 30 times a second.
+    if (std::abs (scale - 1.0f) < 0.001f)
+    {
+        g.setOpacity (1.0f);
+        drawPart (g, picture, g.getClipBounds());
         return;
     }
 
@@ -56,5 +75,6 @@ void CachedBackgroundImage::paint (juce::Graphics& g)
                                                   (float) picture.getHeight() / (float) height));
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageAt (scaled, 0, 0);
+    // The clip seen through the scale may round inwards: a pixel more each side.
+    drawPart (g, scaled, g.getClipBounds().expanded (2));
 }

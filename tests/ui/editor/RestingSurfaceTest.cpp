@@ -285,6 +285,55 @@ TEST (RestingSurface, ScaledBackgroundLooksAsBeforeAndIsScaledOnce)
     EXPECT_FALSE (CachedBackgroundImage (clear).isOpaque());
 }
 
+TEST (RestingSurface, BackgroundPaintedInPartsLooksAsPaintedWhole)
+{
+    // A small area repainted (a rotor, a meter) draws only its part of the picture: that
+    // part must land exactly where the whole picture would have put it.
+    juce::Image picture (juce::Image::ARGB, 200, 150, false);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7), (juce::uint8) (y * 5), (juce::uint8) (x ^ y)));
+
+    CachedBackgroundImage cached (picture);
+    cached.setBounds (picture.getBounds());
+
+    const auto render = [&] (float scale, juce::Point<float> offset, juce::Rectangle<int> clip)
+    {
+        juce::Image out (juce::Image::RGB, 280, 210, true);
+        juce::Graphics g (out);
+        if (! clip.isEmpty())
+            g.reduceClipRegion (clip);
+        g.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+        cached.paintEntireComponent (g, false);
+        return out;
+    };
+
+    struct Case { float scale; juce::Point<float> offset; juce::Rectangle<int> clip; };
+    const Case cases[] = {
+        { 1.0f, {}, { 36, 28, 56, 56 } },
+        { 1.0f, { 5.0f, 9.0f }, { 130, 100, 40, 33 } },
+        { 1.0f, {}, { 190, 140, 60, 60 } },            // beyond the picture's corner
+        { 1331.0f / 1024.0f, {}, { 47, 37, 73, 73 } },
+        { 1331.0f / 1024.0f, { 3.0f, 7.0f }, { 151, 121, 30, 31 } },
+        { 2.0f, {}, { 1, 1, 9, 9 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto whole = render (c.scale, c.offset, {});
+        const auto part = render (c.scale, c.offset, c.clip);
+        int differing = 0, painted = 0;
+        for (int y = c.clip.getY(); y < juce::jmin (c.clip.getBottom(), whole.getHeight()); ++y)
+            for (int x = c.clip.getX(); x < juce::jmin (c.clip.getRight(), whole.getWidth()); ++x)
+            {
+                differing += whole.getPixelAt (x, y) != part.getPixelAt (x, y) ? 1 : 0;
+                painted += part.getPixelAt (x, y) != juce::Colour (0xFF000000) ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << "scale " << c.scale << ", clip " << c.clip.toString();
+        EXPECT_GT (painted, 0) << "scale " << c.scale << ", clip " << c.clip.toString();
+    }
+}
+
 TEST (RestingSurface, PlayerPictureRepaintsWhileItMovesAndThenFadesOut)
 {
     DisplayRefreshRules::PlayerPicture picture;
