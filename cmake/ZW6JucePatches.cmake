@@ -104,6 +104,12 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-small-p
 # placed again (README, "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-caret-rests-unfocused.patch")
 list(APPEND zw6_patched_files juce_gui_basics/keyboard/juce_CaretComponent.cpp)
+# Every text field listened to every click on the desktop, which kept the desktop asking
+# the display where the pointer is ten times a second; it now listens only when clicks
+# elsewhere are to dismiss a virtual keyboard, the one use of what it hears (README,
+# "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-text-editor-clicks-listener.patch")
+list(APPEND zw6_patched_files juce_gui_basics/widgets/juce_TextEditor.cpp)
 
 # The framework's start and end in a plug-in (both formats), whose instances a host makes
 # and frees on several threads at once: the count of the framework's users is kept under
