@@ -66,7 +66,14 @@ void CachedBackgroundImage::paint (juce::Graphics& g)
     if (source != picture || scaled.getWidth() != width || scaled.getHeight() != height)
     {
         source = picture;
-        scaled = picture.rescaled (width, height, juce::Graphics::mediumResamplingQuality);
+        // Made cleared: the resampled picture covers its last column and row only in
+        // part, and the framework's own rescaling leaves an opaque picture's copy
+        // uncleared, so that whatever the memory held showed through there.
+        scaled = juce::Image (picture.getFormat(), width, height, true);
+        juce::Graphics rescale (scaled);
+        rescale.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        rescale.drawImageTransformed (picture, juce::AffineTransform::scale ((float) width / (float) picture.getWidth(),
+                                                                             (float) height / (float) picture.getHeight()));
     }
 
     // Back to one unit per screen pixel: the copy then lands without resampling.

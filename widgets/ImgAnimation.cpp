@@ -2,6 +2,7 @@
 
 #include "widgets/ImageStrip.h"
 
+#include <algorithm>
 #include <cmath>
 
 ImgAnimation::ImgAnimation (const juce::Image& image, int frames)
@@ -39,6 +40,41 @@ void ImgAnimation::setFrame (int frame)
     repaint();
 }
 
+void ImgAnimation::setBackdrop (juce::Component* under)
+{
+    backdrop = under;
+    composed.clear();
+    setOpaque (under != nullptr);
+    repaint();
+}
+
+int ImgAnimation::getNumComposedFrames() const noexcept
+{
+    return (int) std::count_if (composed.begin(), composed.end(), [] (const auto& i) { return i.isValid(); });
+}
+
+void ImgAnimation::moved()   { composed.clear(); }
+void ImgAnimation::resized() { composed.clear(); }
+
+void ImgAnimation::paintBackdrop (juce::Graphics& g) const
+{
+    // The backdrop paints itself as it would in its own place: its origin moved to
+    // where it lies from here, through the same transform.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (-backdrop->getLocalPoint (this, juce::Point<int>()));
+    g.reduceClipRegion (backdrop->getLocalBounds());
+    backdrop->paint (g);
+}
+
+juce::Image ImgAnimation::compose (int frame) const
+{
+    juce::Image image (juce::Image::RGB, getWidth(), getHeight(), true);
+    juce::Graphics g (image);
+    paintBackdrop (g);
+    ImageStrip::drawFrame (g, strip, frame, frameWidth, frameHeight);
+    return image;
+}
+
 void ImgAnimation::paint (juce::Graphics& g)
 {
     if (! strip.isValid())
@@ -47,5 +83,28 @@ void ImgAnimation::paint (juce::Graphics& g)
         return;
     }
 
+    if (backdrop == nullptr)
+    {
+        ImageStrip::drawFrame (g, strip, currentFrame, frameWidth, frameHeight);
+        return;
+    }
+
+    // At one pixel a unit a frame over the backdrop is composed once, then copied: a
+    // turning rotor repaints 30 times a second, and an opaque copy is the cheapest paint.
+    // Large animations (a page's section behind other widgets) change too rarely to be
+    // worth the memory.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (std::abs (scale - 1.0f) < 0.001f && getWidth() > 0 && getHeight() > 0
+        && getWidth() * getHeight() <= maxComposedArea)
+    {
+        composed.resize ((size_t) juce::jmax (1, numFrames));
+        auto& image = composed[(size_t) juce::jlimit (0, (int) composed.size() - 1, currentFrame)];
+        if (! image.isValid())
+            image = compose (currentFrame);
+        g.drawImageAt (image, 0, 0);
+        return;
+    }
+
+    paintBackdrop (g);
     ImageStrip::drawFrame (g, strip, currentFrame, frameWidth, frameHeight);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** A frame of an image strip chosen by a position 0..1, drawn unscaled at the top-left
     corner; black when there is no image. */
 class ImgAnimation : public juce::Component
@@ -22,10 +24,32 @@ public:
     int getNumFrames() const noexcept    { return numFrames; }
     int getFrameHeight() const noexcept  { return frameHeight; }
 
+    /** The component that paints what lies under this widget (a page's background
+        picture, with nothing else between them); null for none. With one, the widget is
+        opaque: it paints that part of it itself, so that nothing behind it is painted
+        when only the animation moved, and at one pixel a unit it keeps each frame
+        composed over it, copied whole at the next turn. The frames are composed anew
+        when the widget moves or is resized; the component must outlive the widget or be
+        set to null first. */
+    void setBackdrop (juce::Component* under);
+
+    /** Frames composed so far (for tests). */
+    int getNumComposedFrames() const noexcept;
+
     void paint (juce::Graphics&) override;
+    void moved() override;
+    void resized() override;
+
+    /** The largest widget, in square units, whose frames are kept composed. */
+    static constexpr int maxComposedArea = 128 * 128;
 
 private:
+    void paintBackdrop (juce::Graphics&) const;
+    juce::Image compose (int frame) const;
+
     juce::Image strip;
+    juce::Component::SafePointer<juce::Component> backdrop;
+    std::vector<juce::Image> composed;
     int numFrames = 1;
     float position = 0.0f;
     int currentFrame = 0;

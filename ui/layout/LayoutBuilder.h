@@ -103,6 +103,8 @@ private:
     void buildVuMeter (Element&);
     void buildVuMeter3 (Element&);
     void buildAnimation (Element&);
+    /** What a widget may paint under itself as its backdrop (see ImgAnimation). */
+    static juce::Component* backdropUnder (const juce::Component& widget);
     void buildSlideMenu (Element&);
     void buildRockerSwitch (Element&);
     void buildLed (Element&);

@@ -4,6 +4,7 @@
 #include "ui/layout/LayoutBuilder.h"
 
 #include "ui/layout/LayoutValues.h"
+#include "widgets/CachedBackgroundImage.h"
 #include "widgets/ImgAnimation.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/NeedleVuMeter.h"
@@ -162,6 +163,30 @@ void LayoutBuilder::buildAnimation (Element& e)
     nameAndTitle (animation, e, true, true);
     animation.setBounds (e.x, e.y, e.width, e.height);
     animation.setPosition (0.0f);
+    animation.setBackdrop (backdropUnder (animation));
+}
+
+juce::Component* LayoutBuilder::backdropUnder (const juce::Component& widget)
+{
+    // Only the page's own opaque background picture, with nothing else painted between
+    // it and the widget: the widget then paints that part of the picture itself.
+    auto* parent = widget.getParentComponent();
+    if (parent == nullptr || parent->getNumChildComponents() < 2)
+        return nullptr;
+
+    auto* background = dynamic_cast<CachedBackgroundImage*> (parent->getChildComponent (0));
+    if (background == nullptr || ! background->isOpaque() || ! background->getBounds().contains (widget.getBounds()))
+        return nullptr;
+
+    for (int i = 1; i < parent->getNumChildComponents(); ++i)
+    {
+        const auto* sibling = parent->getChildComponent (i);
+        if (sibling == &widget)
+            return background;
+        if (sibling->getBounds().intersects (widget.getBounds()))
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void LayoutBuilder::buildLed (Element& e)

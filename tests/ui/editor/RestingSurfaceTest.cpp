@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -334,6 +335,86 @@ TEST (RestingSurface, BackgroundPaintedInPartsLooksAsPaintedWhole)
     }
 }
 
+TEST (RestingSurface, AnAnimationOverItsBackdropLooksAsOverThePage)
+{
+    // A rotor picture (round, its corners transparent) over a page's background: painted
+    // as an opaque widget with the page's picture under it, or composed once and copied,
+    // every pixel is what the page and the picture over it gave.
+    juce::Image page (juce::Image::RGB, 160, 120, false);
+    for (int y = 0; y < page.getHeight(); ++y)
+        for (int x = 0; x < page.getWidth(); ++x)
+            page.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 5), (juce::uint8) ((x * y) & 0xFF)));
+
+    constexpr int frames = 5, side = 40;
+    juce::Image strip (juce::Image::ARGB, side, side * frames, true);
+    {
+        juce::Graphics g (strip);
+        for (int f = 0; f < frames; ++f)
+        {
+            g.setColour (juce::Colour (0xC0E0A030).withRotatedHue ((float) f / frames));
+            g.fillEllipse (4.0f, (float) (f * side) + 4.0f, 32.0f, 32.0f);
+            g.setColour (juce::Colours::white);
+            g.drawLine (20.0f, (float) (f * side) + 20.0f, 20.0f + 14.0f * std::cos ((float) f), (float) (f * side) + 20.0f + 14.0f * std::sin ((float) f), 3.0f);
+        }
+    }
+
+    struct Page : juce::Component
+    {
+        CachedBackgroundImage background;
+        ImgAnimation rotor;
+        Page (const juce::Image& picture, const juce::Image& s) : background (picture), rotor (s, frames)
+        {
+            setSize (picture.getWidth(), picture.getHeight());
+            background.setBounds (getLocalBounds());
+            addAndMakeVisible (background);
+            addAndMakeVisible (rotor);
+            rotor.setBounds (37, 29, side, side);
+        }
+    };
+    Page plain (page, strip), backed (page, strip);
+    backed.rotor.setBackdrop (&backed.background);
+    EXPECT_TRUE (backed.rotor.isOpaque());
+
+    const auto render = [] (Page& p, float scale)
+    {
+        juce::Image out (juce::Image::ARGB, 320, 240, true);
+        juce::Graphics g (out);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        p.paintEntireComponent (g, false);
+        return out;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    for (const float scale : { 1.0f, 2.0f, 1331.0f / 1024.0f })
+        for (int f : { 0, 3, 4 })
+        {
+            plain.rotor.setFrame (f);
+            backed.rotor.setFrame (f);
+            EXPECT_EQ (differing (render (plain, scale), render (backed, scale)), 0) << "scale " << scale << ", frame " << f;
+        }
+
+    // At one pixel a unit each frame shown is composed once and kept; a move composes anew.
+    backed.rotor.setBackdrop (&backed.background);
+    for (int f : { 1, 2, 1, 2 })
+    {
+        backed.rotor.setFrame (f);
+        render (backed, 1.0f);
+    }
+    EXPECT_EQ (backed.rotor.getNumComposedFrames(), 2);
+    backed.rotor.setTopLeftPosition (51, 60);
+    plain.rotor.setTopLeftPosition (51, 60);
+    plain.rotor.setFrame (2);
+    EXPECT_EQ (backed.rotor.getNumComposedFrames(), 0);
+    EXPECT_EQ (differing (render (plain, 1.0f), render (backed, 1.0f)), 0) << "moved";
+}
+
 TEST (RestingSurface, PlayerPictureRepaintsWhileItMovesAndThenFadesOut)
 {
     DisplayRefreshRules::PlayerPicture picture;
@@ -401,6 +482,7 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
     auto* drum = e.animation ("anim_RotorLo");
     ASSERT_NE (horn, nullptr);
     ASSERT_NE (drum, nullptr);
+    EXPECT_TRUE (horn->isOpaque() && drum->isOpaque()) << "each paints the page under it: nothing behind is painted";
     const auto hornArea = e.editor->getLocalArea (horn, horn->getLocalBounds()).expanded (2);
     const auto drumArea = e.editor->getLocalArea (drum, drum->getLocalBounds()).expanded (2);
 
