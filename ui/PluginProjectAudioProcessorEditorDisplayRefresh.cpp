@@ -16,6 +16,20 @@
 #include "ui/editor/QvoAnimatedAboutScreen.h"
 #include "ui/layout/PluginUI.h"
 
+namespace RefreshedIds
+{
+    // Made once: the refresh sets these 30 times a second, and a text made from a
+    // literal at each call is an allocation each time.
+    const juce::String rotorUp ("anim_RotorUp");
+    const juce::String rotorLo ("anim_RotorLo");
+    const juce::String limiterMeter ("vuLimiterGR");
+    const juce::String upperLight ("led_MidiUpper");
+    const juce::String lowerLight ("led_MidiLower");
+    const juce::String remoteMeter ("vuRemoteIn");
+    const juce::String leftMeter ("vuMasterL");
+    const juce::String rightMeter ("vuMasterR");
+}
+
 void PluginProjectAudioProcessorEditor::onRefreshTick()
 {
     // Every tick is a refresh: the clock runs at the refresh's own rate. A hidden editor,
@@ -123,15 +137,15 @@ void PluginProjectAudioProcessorEditor::refreshDueDisplays()
         if (! chain.has_value())
             return;
 
-        surface->setControlValue ("anim_RotorUp", chain->hornPosition);
-        surface->setControlValue ("anim_RotorLo", 1.0f - chain->drumPosition);
-        surface->setControlValue ("vuLimiterGR", 1.0f - chain->limiterLevel);
+        surface->setControlValue (RefreshedIds::rotorUp, chain->hornPosition);
+        surface->setControlValue (RefreshedIds::rotorLo, 1.0f - chain->drumPosition);
+        surface->setControlValue (RefreshedIds::limiterMeter, 1.0f - chain->limiterLevel);
     }
 
     if (const auto light = DisplayRefreshRules::stepActivityLight (audioProcessor.upperMidiActivity); light >= 0.0f)
-        surface->setControlValue ("led_MidiUpper", light);
+        surface->setControlValue (RefreshedIds::upperLight, light);
     if (const auto light = DisplayRefreshRules::stepActivityLight (audioProcessor.lowerMidiActivity); light >= 0.0f)
-        surface->setControlValue ("led_MidiLower", light);
+        surface->setControlValue (RefreshedIds::lowerLight, light);
 
     if (audioProcessor.keyboardWindowOpen.load())
     {
@@ -154,11 +168,11 @@ void PluginProjectAudioProcessorEditor::refreshDueDisplays()
     if (audioProcessor.remoteInput != nullptr)
     {
         remoteInLevel = DisplayRefreshRules::followLevel (remoteInLevel, audioProcessor.remoteInputLevel.load());
-        surface->setControlValue ("vuRemoteIn", remoteInLevel);
+        surface->setControlValue (RefreshedIds::remoteMeter, remoteInLevel);
     }
 
-    surface->setControlValue ("vuMasterL", audioProcessor.meterLevelLeft.load());
-    surface->setControlValue ("vuMasterR", audioProcessor.meterLevelRight.load());
+    surface->setControlValue (RefreshedIds::leftMeter, audioProcessor.meterLevelLeft.load());
+    surface->setControlValue (RefreshedIds::rightMeter, audioProcessor.meterLevelRight.load());
 
     if (auto* player = audioProcessor.audioPlayer.get())
     {
