@@ -50,11 +50,27 @@ ZW6_WIDE_CLONES float OrganEngine::renderSample() noexcept
     pedalSum = 0.0f;
     renderBursts (e);
 
-    renderKeys();
+    // With every key at rest and known to be, the keys add nothing: their render would
+    // only add +0 to the percussion input and the crosstalk sum (turning a -0 into +0)
+    // and clear the buses, which go unread while no key travels. The held-key weights it
+    // might bring up to date are checked again once a key moves.
+    if (keyStatesChanged || movingKeys != 0 || (upperHeldKeys | lowerHeldKeys) != 0)
+    {
+        renderKeys();
+    }
+    else
+    {
+        keysInTravel = false;
+        steadyUpperMix = 0.0f;
+        steadyLowerMix = 0.0f;
+        percussionInput += 0.0f;
+        keyCrosstalkSum += 0.0f;
+    }
 
     crosstalkBus += keyCrosstalkSum * keyCrosstalkGain;
 
-    if (pedalLevelSum > 0.0f)
+    // No pedal sounding nor held: nothing to add (their weights are checked when one is).
+    if (pedalLevelSum > 0.0f && (soundingPedals | heldPedals) != 0)
         renderPedals();
 
     float upperMix = upperBurst + steadyUpperMix;
