@@ -54,3 +54,9 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   resting=(xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "${resting[@]}")
 fi
 "${resting[@]}" || echo "resting program benchmark failed"
+
+# The processor at rest, a block every period with the thread asleep in between (as a
+# sound server paces it), beside the same blocks one after another.
+ZW6_JOBS=${ZW6_JOBS:-$(nproc)} bash tools/build.sh zw6_bench_paced >/dev/null
+"$build_dir/bench/zw6_bench_paced"
+"$build_dir/bench/zw6_bench_paced" --unpaced 1
