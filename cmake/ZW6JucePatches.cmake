@@ -98,6 +98,10 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-o
 # paint and, when late, held the next paint back for the frame timer (README,
 # "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-small-paints-over-socket.patch")
+# A window's snapshot (the image the display reads back) left its shared-memory flag
+# unset, and its end then detached a segment that never was: an X error that ended the
+# program now and then (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-snapshot-shm-flag.patch")
 
 # A text caret whose owner has no keyboard focus blinked, unseen, for as long as the
 # owner existed (every text field of every page): its timer now rests until the caret is
