@@ -140,6 +140,21 @@ namespace
     }
 }
 
+namespace
+{
+    /** Blocks of 256 samples without MIDI: the rotors turn, nothing is played. */
+    void playSilentBlocks (juce::AudioProcessor& processor, int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+    }
+}
+
 TEST (RestingSurface, NothingChangingRestsTheRefreshAndANoteWakesItAndItsLight)
 {
     CountedEditor e;
@@ -486,16 +501,7 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
     const auto hornArea = e.editor->getLocalArea (horn, horn->getLocalBounds()).expanded (2);
     const auto drumArea = e.editor->getLocalArea (drum, drum->getLocalBounds()).expanded (2);
 
-    juce::AudioBuffer<float> buffer (2, 256);
-    const auto play = [&] (int blocks)
-    {
-        for (int block = 0; block < blocks; ++block)
-        {
-            juce::MidiBuffer midi;
-            buffer.clear();
-            e.processor->processBlock (buffer, midi);
-        }
-    };
+    const auto play = [&] (int blocks) { playSilentBlocks (*e.processor, blocks); };
 
     // A paint's clip is the bounds of what the window repaints at once: both rotors
     // when both moved.
@@ -582,16 +588,7 @@ TEST (RestingSurface, TurningRotorsLeaveTheWindowsFrameClockAtRest)
     auto* horn = e.animation ("anim_RotorUp");
     ASSERT_NE (horn, nullptr);
 
-    juce::AudioBuffer<float> buffer (2, 256);
-    const auto play = [&] (int blocks)
-    {
-        for (int block = 0; block < blocks; ++block)
-        {
-            juce::MidiBuffer midi;
-            buffer.clear();
-            e.processor->processBlock (buffer, midi);
-        }
-    };
+    const auto play = [&] (int blocks) { playSilentBlocks (*e.processor, blocks); };
 
     // The output meters hold the peak of the organ's first blocks for their hold time:
     // until the markers are gone, as the rotors' picture is all that moves at rest.
