@@ -123,6 +123,12 @@ list(APPEND zw6_patched_files juce_gui_basics/widgets/juce_TextEditor.cpp)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-framework-lifetime.patch")
 list(APPEND zw6_patched_files juce_events/messages/juce_MessageManager.cpp)
 
+# The timer thread woke ten times a second whatever its timers' periods, to keep an
+# approximate clock fresh; it now sleeps until its first timer is due, a second at most
+# (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-timer-thread-sleeps-until-due.patch")
+list(APPEND zw6_patched_files juce_events/timers/juce_Timer.cpp)
+
 # The standalone program's audio road, from the device to the processor: the device
 # manager's callback list, the processor player and its MIDI collector, and the
 # processor's own callback lock were each locked on the audio thread every period (and

@@ -1,7 +1,7 @@
 // Threads that have nothing to do sleep: the poster of the audio thread's updates, the
-// audio player's read-ahead and the remote-input receiver wake only when there is work,
-// and the work still gets done when it comes. Wake-ups are the thread's voluntary context
-// switches, read from /proc.
+// audio player's read-ahead, the remote-input receiver and the framework's timer thread
+// wake only when there is work, and the work still gets done when it comes. Wake-ups are
+// the thread's voluntary context switches, read from /proc.
 
 #include "bench/ThreadActivity.h"
 #include "core/RealtimeAsyncUpdater.h"
@@ -172,6 +172,31 @@ TEST (IdleThreads, ATriggerFromAnotherThreadWhileTheUpdateRunsAsksForAnother)
     EXPECT_TRUE (MessagePump::until ([&] { return updater.handled.load() >= 2; })) << "the update asked for while one ran";
     EXPECT_TRUE (MessagePump::drain());
     EXPECT_EQ (updater.handled.load(), 2);
+}
+
+TEST (IdleThreads, TheTimerThreadSleepsUntilItsFirstTimerIsDue)
+{
+    // One slow timer: the framework's timer thread wakes when it falls due and around its
+    // callback, about three times a tick. Waking every 100 ms whatever was due, as it
+    // did, shows here as ten or more a tick.
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override { ++ticks; }
+        int ticks = 0;
+    } ticker;
+
+    constexpr int periodMs = 1000, measuredTicks = 3;
+    ticker.startTimer (periodMs);
+    ASSERT_TRUE (MessagePump::until ([&] { return ticker.ticks >= 1; }));
+    ASSERT_TRUE (threadExists ("JUCE Timer"));
+
+    const auto before = ThreadActivity::take();
+    const auto firstTick = ticker.ticks;
+    ASSERT_TRUE (MessagePump::until ([&] { return ticker.ticks >= firstTick + measuredTicks; }, 60000));
+    const auto ticks = ticker.ticks - firstTick;
+    ticker.stopTimer();
+
+    EXPECT_LE (wakeUpsSince (before, "JUCE Timer"), 2 + 5 * ticks) << "over " << ticks << " ticks of " << periodMs << " ms";
 }
 
 TEST (IdleThreads, PlayerReadAheadSleepsUntilThereIsSomethingToRead)
