@@ -13,8 +13,10 @@
 //
 // Each run starts a fresh process with a home folder of its own, lets it settle, then
 // counts what its threads did from /proc over S seconds (CPU time consumed, so other load
-// on the machine changes the figures little). Goals: below 1 % of a core without a
-// device, and below setBfree's own share under the same server.
+// on the machine changes the figures little). The programs take turns run by run, so a
+// drift in what the machine does meanwhile falls on all of them alike. Goals: below 1 %
+// of a core without a device, and below setBfree's own share under the same server, the
+// median of the rounds' ratios (each round measures both one after the other).
 
 #include "bench/BenchRunSupport.h"
 #include "bench/ThreadActivity.h"
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <sys/wait.h>
@@ -189,42 +192,55 @@ struct Subject
     std::function<bool()> ready;   // the process plays (or shows) and can be measured
 };
 
-/** Runs the subject `runs` times, a fresh process each, and prints each run's figures. */
-std::vector<Rest> runSubject (const Subject& subject, int runs, double seconds, double settleSeconds)
+/** One run of one subject in a fresh process: its rest, or nothing measured. */
+Rest runOnce (const Subject& subject, int run, double seconds, double settleSeconds)
 {
-    std::vector<Rest> rests;
-    for (int run = 0; run < runs; ++run)
-    {
-        const BenchRunSupport::TemporaryHome home;
-        auto environment = subject.environment;
-        environment["HOME"] = home.folder.toStdString();
-        const auto log = juce::File::createTempFile (".log");
-        const auto pid = spawn (subject.command, environment, log);
+    const BenchRunSupport::TemporaryHome home;
+    auto environment = subject.environment;
+    environment["HOME"] = home.folder.toStdString();
+    const auto log = juce::File::createTempFile (".log");
+    const auto pid = spawn (subject.command, environment, log);
 
-        const bool ready = waitUntil ([&] { return ! alive (pid) || ! subject.ready || subject.ready(); }, 60.0) && alive (pid);
+    const bool ready = waitUntil ([&] { return ! alive (pid) || ! subject.ready || subject.ready(); }, 60.0) && alive (pid);
 
-        // The pointer in a corner, away from the window, as a musician's hand is off the
-        // mouse: over the window, the framework's tooltip window looks for it eight times
-        // a second.
-        runCommand ({ "xdotool", "mousemove", "0", "0" }, {});
-        if (ready)
-            std::this_thread::sleep_for (std::chrono::milliseconds ((int) (settleSeconds * 1000.0)));
-        const auto rest = ready ? measure (pid, seconds) : Rest {};
-        stop (pid);
+    // The pointer in a corner, away from the window, as a musician's hand is off the
+    // mouse: over the window, the framework's tooltip window looks for it eight times
+    // a second.
+    runCommand ({ "xdotool", "mousemove", "0", "0" }, {});
+    if (ready)
+        std::this_thread::sleep_for (std::chrono::milliseconds ((int) (settleSeconds * 1000.0)));
+    const auto rest = ready ? measure (pid, seconds) : Rest {};
+    stop (pid);
 
-        if (! rest.measured)
-        {
-            std::printf ("  %-34s run %d: did not come up (its output: %s)\n", subject.label.toRawUTF8(), run + 1,
-                         log.loadFileAsString().trim().getLastCharacters (300).replaceCharacter ('\n', ' ').toRawUTF8());
-            log.deleteFile();
-            continue;
-        }
-        log.deleteFile();
-        rests.push_back (rest);
+    if (! rest.measured)
+        std::printf ("  %-34s run %d: did not come up (its output: %s)\n", subject.label.toRawUTF8(), run + 1,
+                     log.loadFileAsString().trim().getLastCharacters (300).replaceCharacter ('\n', ' ').toRawUTF8());
+    else
         std::printf ("  %-34s run %d: %6.2f %% of a core, %7.1f wake-ups/s\n", subject.label.toRawUTF8(), run + 1,
                      rest.cpuPercent, rest.wakeUpsPerSecond);
-    }
+    std::fflush (stdout);
+    log.deleteFile();
+    return rest;
+}
+
+/** Runs every subject `runs` times, a fresh process each, taking the subjects in turn
+    within each round: what else the machine does drifts over minutes, and subjects
+    measured side by side see the same drift. Each subject's rests, in the subjects' order,
+    with an unmeasured run as a rest not measured. */
+std::vector<std::vector<Rest>> runSubjects (const std::vector<Subject>& subjects, int runs, double seconds, double settleSeconds)
+{
+    std::vector<std::vector<Rest>> rests (subjects.size());
+    for (int run = 0; run < runs; ++run)
+        for (size_t i = 0; i < subjects.size(); ++i)
+            rests[i].push_back (runOnce (subjects[i], run, seconds, settleSeconds));
     return rests;
+}
+
+std::vector<Rest> measuredOnly (const std::vector<Rest>& rests)
+{
+    std::vector<Rest> kept;
+    std::copy_if (rests.begin(), rests.end(), std::back_inserter (kept), [] (const Rest& r) { return r.measured; });
+    return kept;
 }
 
 double median (std::vector<double> values)
@@ -328,13 +344,15 @@ int main (int argc, char** argv)
     const Environment noDevice { { "ALSA_CONFIG_PATH", alsaConfig.getFullPathName().toStdString() },
                                  { "JACK_NO_START_SERVER", "1" }, { "JACK_DEFAULT_SERVER", "zw6-bench-no-server" } };
     std::printf ("\nWithout any sound device:\n");
-    const auto alone = summarise ("ZW6-II, no device", runSubject ({ "ZW6-II, no device", { program.getFullPathName().toStdString() }, noDevice, {} },
-                                                                   runs, seconds, 4.0));
-    if (alone.any)
-        std::printf ("  goal: below 1 %% of a core: %s\n", alone.cpu < 1.0 ? "met" : "NOT MET");
+    std::vector<Subject> alone { { "ZW6-II, no device", { program.getFullPathName().toStdString() }, noDevice, {} } };
     if (against != juce::File())
-        summarise ("the other build, no device", runSubject ({ "the other build, no device", { against.getFullPathName().toStdString() }, noDevice, {} },
-                                                             runs, seconds, 4.0));
+        alone.push_back ({ "the other build, no device", { against.getFullPathName().toStdString() }, noDevice, {} });
+    const auto aloneRests = runSubjects (alone, runs, seconds, 4.0);
+    const auto organAlone = summarise (alone[0].label, measuredOnly (aloneRests[0]));
+    if (organAlone.any)
+        std::printf ("  goal: below 1 %% of a core: %s\n", organAlone.cpu < 1.0 ? "met" : "NOT MET");
+    if (alone.size() > 1)
+        summarise (alone[1].label, measuredOnly (aloneRests[1]));
 
     JackServer server (48000, period);
     if (! server.up)
@@ -347,28 +365,47 @@ int main (int argc, char** argv)
     std::printf ("\nUnder a JACK server (dummy driver, 48 kHz, %d frames a period):\n", period);
     auto jackEnvironment = server.environment();
     jackEnvironment["ALSA_CONFIG_PATH"] = alsaConfig.getFullPathName().toStdString();
-    const auto organ = summarise ("ZW6-II under JACK",
-                                  runSubject ({ "ZW6-II under JACK", { program.getFullPathName().toStdString() }, jackEnvironment,
-                                                [&server] { return organPlays (server); } }, runs, seconds, 4.0));
-
-    if (against != juce::File())
-        summarise ("the other build under JACK",
-                   runSubject ({ "the other build under JACK", { against.getFullPathName().toStdString() }, jackEnvironment,
-                                 [&server] { return organPlays (server); } }, runs, seconds, 4.0));
+    const auto organPlaysHere = [&server] { return organPlays (server); };
+    std::vector<Subject> underJack { { "ZW6-II under JACK", { program.getFullPathName().toStdString() }, jackEnvironment, organPlaysHere } };
 
     const bool peerInstalled = runCommand ({ "sh", "-c", "command -v setBfree" }, {}).trim().isNotEmpty();
+    if (peerInstalled)
+        underJack.push_back ({ "setBfree under JACK", { "setBfree" }, server.environment(),
+                               [&server] { return server.ports().contains ("setBfree:"); } });
+    if (against != juce::File())
+        underJack.push_back ({ "the other build under JACK", { against.getFullPathName().toStdString() }, jackEnvironment, organPlaysHere });
+
+    const auto jackRests = runSubjects (underJack, runs, seconds, 4.0);
+    for (size_t i = 0; i < underJack.size(); ++i)
+        summarise (underJack[i].label, measuredOnly (jackRests[i]));
+
     if (! peerInstalled)
     {
         std::printf ("  setBfree's JACK program is not installed (Debian's package setbfree): no comparison\n");
     }
     else
     {
-        const auto peer = summarise ("setBfree under JACK",
-                                     runSubject ({ "setBfree under JACK", { "setBfree" }, server.environment(),
-                                                   [&server] { return server.ports().contains ("setBfree:"); } }, runs, seconds, 4.0));
-        if (organ.any && peer.any)
-            std::printf ("  goal: below setBfree's share under the same server: ZW6-II %.2f %%, setBfree %.2f %% (ratio %.2f): %s\n",
-                         organ.cpu, peer.cpu, organ.cpu / juce::jmax (1.0e-9, peer.cpu), organ.cpu < peer.cpu ? "met" : "NOT MET");
+        const auto& ours = jackRests[0];
+        const auto& theirs = jackRests[1];
+        std::vector<double> cpuOurs, cpuTheirs, ratios;
+        for (size_t r = 0; r < ours.size(); ++r)
+        {
+            if (! ours[r].measured || ! theirs[r].measured)
+                continue;
+            cpuOurs.push_back (ours[r].cpuPercent);
+            cpuTheirs.push_back (theirs[r].cpuPercent);
+            ratios.push_back (ours[r].cpuPercent / juce::jmax (1.0e-9, theirs[r].cpuPercent));
+        }
+        if (! ratios.empty())
+        {
+            std::printf ("  ratio ZW6-II / setBfree, round by round:");
+            for (const auto r : ratios)
+                std::printf (" %.2f", r);
+            const auto ratio = median (ratios);
+            std::printf ("\n  goal: below setBfree's share under the same server: ZW6-II %.2f %%, setBfree %.2f %% "
+                         "(median ratio of the rounds %.2f): %s\n",
+                         median (cpuOurs), median (cpuTheirs), ratio, ratio < 1.0 ? "met" : "NOT MET");
+        }
     }
 
     alsaConfig.deleteFile();
