@@ -231,8 +231,17 @@ std::vector<std::vector<Rest>> runSubjects (const std::vector<Subject>& subjects
 {
     std::vector<std::vector<Rest>> rests (subjects.size());
     for (int run = 0; run < runs; ++run)
+    {
         for (size_t i = 0; i < subjects.size(); ++i)
-            rests[i].push_back (runOnce (subjects[i], run, seconds, settleSeconds));
+        {
+            // A program that did not come up within the bound (seen once in many runs, with
+            // no output to say why) gets one more start, so that the round keeps its pair.
+            auto rest = runOnce (subjects[i], run, seconds, settleSeconds);
+            if (! rest.measured)
+                rest = runOnce (subjects[i], run, seconds, settleSeconds);
+            rests[i].push_back (rest);
+        }
+    }
     return rests;
 }
 
