@@ -76,7 +76,7 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     if (sourceBytes > (int) scratchBytes)
     {
         unrewrittenBlocks.fetch_add (1, std::memory_order_relaxed);   // too busy: passes unchanged
-        blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
+        countBlockPastBounds();
         return;
     }
 
@@ -90,7 +90,7 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
         scratch->clear();
 
         if (activeTable->getNumDroppedEvents() != droppedBefore)
-            blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
+            countBlockPastBounds();
         return;
     }
 
@@ -103,7 +103,13 @@ void QvoMidiJSProcessor::applyDirectives (juce::MidiBuffer& midi) noexcept
     activeTable->apply (inputCopy, midi, sourceBytes);
 
     if (activeTable->getNumDroppedEvents() != droppedBefore)
-        blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
+        countBlockPastBounds();
+}
+
+void QvoMidiJSProcessor::countBlockPastBounds() noexcept
+{
+    blocksPastBounds.fetch_add (1, std::memory_order_relaxed);
+    pastBoundsReport.blockWentPastBounds();
 }
 
 void QvoMidiJSProcessor::reportBlocksPastBounds()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "miditools/scripts/DirectiveTable.h"
+#include "miditools/scripts/PastBoundsReport.h"
 #include "miditools/scripts/ScriptTab.h"
 #include "miditools/scripts/UnsavedScripts.h"
 
@@ -74,11 +75,11 @@ public:
     uint64_t getNumBlocksPastBounds() const noexcept { return blocksPastBounds.load (std::memory_order_relaxed); }
 
     /** Message thread: one console line when blocks went past the bounds since the last
-        report, nothing otherwise. The script window calls it once a second, so the
-        console says it at most that often. */
+        report, nothing otherwise. A block past them has it run (at most once in
+        boundsReportIntervalMs, so that the console says it at most that often). */
     void reportBlocksPastBounds();
 
-    /** How often the script window asks for that report. */
+    /** The shortest time between two such reports. */
     static constexpr int boundsReportIntervalMs = 1000;
 
     //==============================================================================
@@ -193,6 +194,9 @@ public:
     juce::URL lastScriptFile;
 
 private:
+    /** Audio thread: counts the block and wakes the report. */
+    void countBlockPastBounds() noexcept;
+
     void codeDocumentTextInserted (const juce::String&, int) override   { keepUnsavedScripts(); }
     void codeDocumentTextDeleted (int, int) override                    { keepUnsavedScripts(); }
     void handleAsyncUpdate() override;
@@ -236,6 +240,7 @@ private:
     std::atomic<uint64_t> unrewrittenBlocks { 0 };
     std::atomic<uint64_t> blocksPastBounds { 0 };
     uint64_t reportedBlocksPastBounds = 0;   // message thread
+    PastBoundsReport pastBoundsReport { [this] { reportBlocksPastBounds(); }, boundsReportIntervalMs };
 
     juce::OwnedArray<ScriptTab> tabs;
     int currentTab = -1;

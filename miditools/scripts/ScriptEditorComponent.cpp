@@ -66,18 +66,10 @@ ScriptEditorComponent::ScriptEditorComponent (QvoMidiJSProcessor& scripts)
     model.callbackOwner = this;
 
     syncTabs();
-    startTimer (QvoMidiJSProcessor::boundsReportIntervalMs);
-}
-
-void ScriptEditorComponent::timerCallback()
-{
-    model.reportBlocksPastBounds();
 }
 
 ScriptEditorComponent::~ScriptEditorComponent()
 {
-    stopTimer();
-
     // A newer window may have taken the scripts over meanwhile; its callbacks stay.
     if (model.callbackOwner == this)
     {

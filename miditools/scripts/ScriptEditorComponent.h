@@ -15,8 +15,7 @@
     The scripts themselves (documents, files, console text, the directive table) live in
     the processor's QvoMidiJSProcessor; this component shows them and is created, used and
     destroyed by the editor on the message thread. */
-class ScriptEditorComponent : public juce::Component,
-                              private juce::Timer
+class ScriptEditorComponent : public juce::Component
 {
 public:
     /** The framework's tabbed component with tabs at the top that reports every change of
@@ -62,9 +61,6 @@ public:
     void saveToChosenFile (const juce::URL& file);
 
 private:
-    /** Asks the scripts once a second whether blocks went past the real-time bounds. */
-    void timerCallback() override;
-
     struct EditorForTab
     {
         std::unique_ptr<JavascriptTokeniser> tokeniser;

@@ -1,9 +1,11 @@
 #include "miditools/scripts/QvoMidiJSProcessor.h"
+#include "support/MessagePump.h"
 #include "tests/miditools/MidiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 
 namespace
 {
@@ -399,6 +401,42 @@ TEST (QvoMidiJSProcessorScript, BlocksPastTheRealTimeBoundsAreToldInTheConsole)
         EXPECT_EQ (added, juce::String ("MIDI too busy for the directives: in 5 blocks events passed unchanged "
                                         "or controllers were left out (at most 32 per incoming event).\n")) << c.name;
     }
+}
+
+TEST (QvoMidiJSProcessorScript, BlocksPastTheBoundsOnTheAudioThreadBringTheirOwnReport)
+{
+    // Nothing asks on a clock: blocks past the bounds on an audio thread wake the report,
+    // one line for a burst, and a burst soon after gets its line in turn.
+    ScriptedProcessor s ("for (i = 0; i < 40; i++) { ZW6.fromCC(7).toCC(i); }");
+    ASSERT_TRUE (s.ran);
+    const auto before = s.processor.getConsoleText();
+
+    const auto playOnAnAudioThread = [&s] (int blocks)
+    {
+        std::thread audio ([&s, blocks]
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                auto block = makeBuffer ({ { 0, { 0xb0, 7, 64 } } });
+                s.processor.applyDirectives (block);
+            }
+        });
+        audio.join();
+    };
+    const auto line = [] (int blocks)
+    {
+        return "MIDI too busy for the directives: in " + juce::String (blocks)
+             + " blocks events passed unchanged or controllers were left out (at most 32 per incoming event).\n";
+    };
+    const auto added = [&] { return s.processor.getConsoleText().fromFirstOccurrenceOf (before, false, false); };
+
+    playOnAnAudioThread (3);
+    EXPECT_TRUE (MessagePump::until ([&] { return added().isNotEmpty(); }));
+    EXPECT_EQ (added(), line (3));
+
+    playOnAnAudioThread (2);
+    EXPECT_TRUE (MessagePump::until ([&] { return added() != line (3); }));
+    EXPECT_EQ (added(), line (3) + line (2));
 }
 
 TEST (QvoMidiJSProcessorScript, RunWithoutTextOrTabChangesNothing)

@@ -313,7 +313,7 @@ TEST (ScriptEditor, TheConsoleTellsOfBlocksPastTheRealTimeBounds)
         processor.processBlock (buffer, midi);
     }
 
-    // The window asks once a second; the line comes at the next tick.
+    // The count wakes the report: the line comes once the message loop runs.
     MessagePump::until ([&] { return window.getConsole().getText() != before; });
 
     EXPECT_TRUE (window.getConsole().getText().endsWith (
