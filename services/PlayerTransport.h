@@ -75,8 +75,10 @@ private:
     int useTimeSlice() override;
     /** Has the read-ahead thread look for work now, however long it meant to sleep. */
     void wakeReadAhead();
-    /** The read-ahead's sleep with nothing to do (the thread's own longest wait). */
-    static constexpr int idleSliceMs = 500;
+    /** The read-ahead's sleep with nothing to do: only a wake brings it work then. (The
+        thread itself still looks every 500 ms; a client due at each look had it wake
+        twice for every call.) */
+    static constexpr int idleSliceMs = 3600 * 1000;
 
     /** Starts a new generation at this file position and, when the audio thread is not
         inside a block, refills the ring at once. Called with producerLock held. */
