@@ -129,6 +129,12 @@ list(APPEND zw6_patched_files juce_events/messages/juce_MessageManager.cpp)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-timer-thread-sleeps-until-due.patch")
 list(APPEND zw6_patched_files juce_events/timers/juce_Timer.cpp)
 
+# The run loop of the standalone program looked whether anything was ready, slept until
+# something was, then looked again: three system calls for each wake-up, where the one
+# that sleeps also says what woke it (README, "Framework patches"). After the patch on
+# queued X events, whose file it changes again.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-run-loop-one-poll-per-wake.patch")
+
 # The standalone program's audio road, from the device to the processor: the device
 # manager's callback list, the processor player and its MIDI collector, and the
 # processor's own callback lock were each locked on the audio thread every period (and
