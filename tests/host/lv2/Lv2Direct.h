@@ -20,6 +20,8 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -82,7 +84,15 @@ private:
     std::vector<std::unique_ptr<std::string>> uris;
 };
 
-/** lilv's world with the built bundle loaded, made once per program. */
+/** lilv's world with the built bundle loaded, made once per program.
+
+    lilv's world is not for several threads at once: its nodes are shared, and making an
+    instance through it opens and counts the plug-in's library in a list of the world's.
+    Instances made, played and freed at once on several threads (what the tests of a host's
+    threads do) therefore take `lock` for every call that reaches the world, and are made
+    from the library directly, as lilv makes them: the library opened with the first
+    instance and closed with the last, so that the plug-in's own start and end still run
+    on those threads at once. */
 struct World
 {
     static World& get()
@@ -97,10 +107,80 @@ struct World
             lilv_world_free (world);
     }
 
+    /** Opens the plug-in's library for one more instance (the first one loads it); the
+        plug-in's descriptor, or none. */
+    const LV2_Descriptor* openLibrary()
+    {
+        const std::lock_guard<std::mutex> guard (libraryLock);
+        if (libraryUsers == 0)
+        {
+            library = libraryPath.empty() ? nullptr : dlopen (libraryPath.c_str(), RTLD_NOW);
+            descriptor = nullptr;
+            if (library != nullptr)
+                if (auto* entry = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")))
+                    for (std::uint32_t i = 0; descriptor == nullptr; ++i)
+                    {
+                        const auto* d = entry (i);
+                        if (d == nullptr)
+                            break;
+                        if (std::strcmp (d->URI, pluginUri) == 0)
+                            descriptor = d;
+                    }
+            if (descriptor == nullptr)
+            {
+                if (library != nullptr)
+                    dlclose (library);
+                library = nullptr;
+                return nullptr;
+            }
+        }
+        ++libraryUsers;
+        return descriptor;
+    }
+
+    /** An instance's library is no longer used; the last one unloads it, as lilv does. */
+    void closeLibrary()
+    {
+        const std::lock_guard<std::mutex> guard (libraryLock);
+        if (libraryUsers > 0 && --libraryUsers == 0)
+        {
+            dlclose (library);
+            library = nullptr;
+            descriptor = nullptr;
+        }
+    }
+
+    /** The port's index by its symbol, read once from the description. */
+    std::optional<std::uint32_t> portIndex (const std::string& symbol) const
+    {
+        const auto found = portIndices.find (symbol);
+        return found != portIndices.end() ? std::optional<std::uint32_t> (found->second) : std::nullopt;
+    }
+
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
+    std::string bundlePath;
+    std::recursive_mutex lock;   // every call into lilv's world from an instance
 
 private:
+    std::string libraryPath;
+    std::map<std::string, std::uint32_t> portIndices;
+
+    std::mutex libraryLock;
+    void* library = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    int libraryUsers = 0;
+
+    static std::string pathOf (const LilvNode* uri)
+    {
+        if (uri == nullptr)
+            return {};
+        char* path = lilv_file_uri_parse (lilv_node_as_uri (uri), nullptr);
+        std::string result = path != nullptr ? path : "";
+        lilv_free (path);
+        return result;
+    }
+
     World()
     {
         world = lilv_world_new();
@@ -118,7 +198,13 @@ private:
         // lilv reads the plug-in's description at the first question about it; the
         // world's own queries (its parameters) need it read before.
         if (plugin != nullptr)
-            lilv_plugin_get_num_ports (plugin);
+        {
+            for (std::uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+                if (const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i))
+                    portIndices[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = i;
+            libraryPath = pathOf (lilv_plugin_get_library_uri (plugin));
+            bundlePath = pathOf (lilv_plugin_get_bundle_uri (plugin));
+        }
     }
 };
 
@@ -199,9 +285,18 @@ public:
         }
         features.push_back (nullptr);
 
-        instance = lilv_plugin_instantiate (plugin, setup.sampleRate, features.data());
-        if (instance == nullptr)
+        auto& world = World::get();
+        const auto* descriptor = world.openLibrary();
+        if (descriptor == nullptr)
             return;
+        LV2_Handle handle = descriptor->instantiate (descriptor, setup.sampleRate, world.bundlePath.c_str(), features.data());
+        if (handle == nullptr)
+        {
+            world.closeLibrary();
+            return;
+        }
+        made = { descriptor, handle, nullptr };
+        instance = &made;
 
         inputAtoms.assign (setup.atomCapacity / sizeof (std::uint64_t), 0);
         outputAtoms.assign (setup.atomCapacity / sizeof (std::uint64_t), 0);
@@ -221,7 +316,8 @@ public:
             return;
         if (active)
             lilv_instance_deactivate (instance);
-        lilv_instance_free (instance);
+        made.lv2_descriptor->cleanup (made.lv2_handle);
+        World::get().closeLibrary();
     }
 
     Instance (const Instance&) = delete;
@@ -336,6 +432,7 @@ public:
     /** The instance's state as a host writes it into a project (lilv's Turtle). */
     std::string saveProject()
     {
+        const std::lock_guard<std::recursive_mutex> worldGuard (World::get().lock);
         auto& urids = UridMap::get();
         LilvState* saved = lilv_state_new_from_instance (World::get().plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr,
                                                          nullptr, portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
@@ -352,6 +449,7 @@ public:
         (state.ttl and manifest.ttl); false when lilv could not. */
     bool saveProjectTo (const std::string& folder)
     {
+        const std::lock_guard<std::recursive_mutex> worldGuard (World::get().lock);
         auto& urids = UridMap::get();
         LilvState* saved = lilv_state_new_from_instance (World::get().plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr,
                                                          nullptr, portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
@@ -367,6 +465,7 @@ public:
         could not read it. */
     bool openProject (const std::string& project)
     {
+        const std::lock_guard<std::recursive_mutex> worldGuard (World::get().lock);
         LilvState* loaded = lilv_state_new_from_string (World::get().world, &UridMap::get().mapFeature, project.c_str());
         if (loaded == nullptr)
             return false;
@@ -394,7 +493,7 @@ public:
     std::vector<std::vector<std::uint8_t>> sentMidi;
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
 
-    LilvInstance* instance = nullptr;
+    LilvInstance* instance = nullptr;   // `made`, once made
     const LV2_State_Interface* state = nullptr;
 
 private:
@@ -414,12 +513,11 @@ private:
 
     void connect (const char* symbol, void* data)
     {
-        auto* world = World::get().world;
-        LilvNode* node = lilv_new_string (world, symbol);
-        if (const LilvPort* port = lilv_plugin_get_port_by_symbol (World::get().plugin, node))
-            lilv_instance_connect_port (instance, lilv_port_get_index (World::get().plugin, port), data);
-        lilv_node_free (node);
+        if (const auto index = World::get().portIndex (symbol))
+            lilv_instance_connect_port (instance, *index, data);
     }
+
+    LilvInstance made {};
 
     void writeInput()
     {
