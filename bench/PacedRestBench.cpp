@@ -4,10 +4,12 @@
 // (median and mean over the run): a change to what a resting block touches shows here,
 // where a tight loop of blocks would keep everything cached.
 //
-//   zw6_bench_paced [--seconds S] [--unpaced 1]
+//   zw6_bench_paced [--seconds S] [--unpaced 1] [--evict KB]
 //
 // --unpaced 1 renders the blocks one after another without sleeping, for the cost with
-// warm caches beside it.
+// warm caches beside it. --evict KB reads and writes that much memory of its own before
+// each block (without sleeping): the caches left cold the same way every block, so that
+// two builds compare on one core without the noise of what else ran there.
 
 #include "bench/BenchRunSupport.h"
 #include "processor/PluginProcessor.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -39,6 +42,7 @@ int main (int argc, char** argv)
 
     double seconds = 20.0;
     bool paced = true;
+    std::size_t evictBytes = 0;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -46,7 +50,12 @@ int main (int argc, char** argv)
             seconds = juce::jlimit (1.0, 3600.0, value.getDoubleValue());
         else if (option == "--unpaced")
             paced = value.getIntValue() == 0;
+        else if (option == "--evict")
+            evictBytes = (std::size_t) juce::jlimit (0, 1 << 20, value.getIntValue()) * 1024;
     }
+    if (evictBytes > 0)
+        paced = false;
+    std::vector<std::uint8_t> evictee (evictBytes, 1);
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
@@ -69,6 +78,9 @@ int main (int argc, char** argv)
         next += period;
         if (paced)
             std::this_thread::sleep_until (next);
+        // One write per cache line takes each line from whatever held it.
+        for (std::size_t i = 0; i < evictee.size(); i += 64)
+            evictee[i] = (std::uint8_t) (evictee[i] + 1);
         midi.clear();
         const double start = threadSeconds();
         processor.processBlock (buffer, midi);
@@ -81,7 +93,7 @@ int main (int argc, char** argv)
     std::sort (times.begin(), times.end());
     std::printf ("%s resting blocks (%d of %d frames at %.0f Hz): median %.1f us, mean %.1f us, "
                  "10th percentile %.1f us, 90th %.1f us\n",
-                 paced ? "Paced" : "Unpaced", blocks, blockSize, sampleRate, times[times.size() / 2] * 1.0e6, sum / (double) times.size() * 1.0e6,
+                 evictBytes > 0 ? "Evicted" : paced ? "Paced" : "Unpaced", blocks, blockSize, sampleRate, times[times.size() / 2] * 1.0e6, sum / (double) times.size() * 1.0e6,
                  times[times.size() / 10] * 1.0e6, times[times.size() * 9 / 10] * 1.0e6);
     return 0;
 }
