@@ -27,6 +27,10 @@ public:
     static uint32_t pictureOf (float meterLeft, float meterRight, float horn, float drum, float limiter,
                                float remoteIn, int notes) noexcept;
 
+    /** A meter level's step in the picture: 0 at or below -70 dB (or not a number), else
+        1 + its whole decibels above -70 dB, up to 91. */
+    static uint32_t meterStep (float level) noexcept;
+
     /** Audio thread, once per block. */
     void publish (uint32_t picture) noexcept
     {
