@@ -90,13 +90,25 @@ bool alive (pid_t pid)
     return waitpid (pid, &status, WNOHANG) == 0;
 }
 
-/** The output of a command run to its end. */
-juce::String runCommand (const std::vector<std::string>& args, const Environment& changes)
+/** The output of a command run to its end, or of what it wrote within `boundSeconds`:
+    a JACK client (jack_lsp) now and then never returns while the server takes another
+    client in, and is then stopped. */
+juce::String runCommand (const std::vector<std::string>& args, const Environment& changes, double boundSeconds = 20.0)
 {
     const auto log = juce::File::createTempFile (".out");
     const auto pid = spawn (args, changes, log);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (boundSeconds);
     int status = 0;
-    waitpid (pid, &status, 0);
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
     const auto text = log.loadFileAsString();
     log.deleteFile();
     return text;
