@@ -10,7 +10,8 @@
     woken by the audio thread's count rather than asked on a clock: nothing runs while
     no block goes past them. A busy stretch gives at most one report per interval.
 
-    Made and destroyed on the message thread; blockWentPastBounds() on any thread. */
+    Made and destroyed with the scripts (on whatever thread a host makes the processor);
+    the report and its timer run on the message thread, blockWentPastBounds() on any. */
 class PastBoundsReport : private RealtimeAsyncUpdater,
                          private juce::Timer
 {
