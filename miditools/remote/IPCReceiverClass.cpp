@@ -151,8 +151,9 @@ void IPCReceiverClass::acceptPending()
     if (client != nullptr)
     {
         // One sender at a time: a second one is closed at once, the first keeps going.
-        incoming->close();
+        // Counted before the close, so whoever sees the close also finds it counted.
         refusedConnections.fetch_add (1, std::memory_order_relaxed);
+        incoming->close();
         return;
     }
 

@@ -287,6 +287,8 @@ TEST_F (IPCReceiverClassTest, ASecondSenderIsRefusedAndTheFirstKeepsGoing)
     Sender second (port);
     ASSERT_TRUE (second.connected);   // the listener's backlog takes it; the receiver then closes it
     EXPECT_TRUE (second.isClosedByPeer());
+    // The counter is the receiver thread's: wait for it rather than for the close.
+    EXPECT_TRUE (eventually ([this] { return receiver.getNumRefusedConnections() == 1u; }));
     EXPECT_EQ (receiver.getNumRefusedConnections(), 1u);
     EXPECT_TRUE (receiver.isConnected());
 
