@@ -147,6 +147,17 @@ list(APPEND zw6_patched_files
     juce_audio_utils/players/juce_AudioProcessorPlayer.cpp)
 list(APPEND zw6_patched_modules juce_audio_utils)
 
+# The window's paints again, after every patch above that changes its files: the areas it
+# paints are cleared in place, not each through a graphics context of its own made and
+# freed at every paint (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-clears-in-place.patch")
+
+# A window's resizable frame was drawn at every paint of the window, though a paint of
+# areas inside its edges (the turning rotors) has nothing of it to draw: each time its
+# clipping cost allocations for nothing.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-resizable-border-paints-only-its-edges.patch")
+list(APPEND zw6_patched_files juce_gui_basics/layout/juce_ResizableBorderComponent.cpp)
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a
