@@ -301,6 +301,7 @@ void RotarySpeaker::process (float& left, float& right) noexcept
     const float hr = static_cast<float> ((fifthPower (u) * dist3 + dist1) * (double) (hornTap (dop * u) + v) + (double) y);
 
     hornLine[(size_t) hornWritePosition] = v;
+    hornLine[(size_t) hornLineLength] = hornLine[0]; // the block path reads slot 0 again one past the end
     if (++hornWritePosition >= hornLineLength)
         hornWritePosition = 0;
 

@@ -175,7 +175,8 @@ private:
     bool requestedFrontStop { true };
     bool memphis { false };
 
-    // Horn delay line.
+    // Horn delay line: hornLineLength slots and one past them that keeps a copy of slot 0,
+    // so that a tap's second neighbour is always the slot after its first.
     int hornLineLength;
     std::vector<float> hornLine;
     int hornWritePosition;

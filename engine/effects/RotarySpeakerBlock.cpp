@@ -61,6 +61,13 @@ namespace
         return index - (n & ~(n > index));
     }
 
+    /** An index of 1 .. 2 n brought into 1 .. n in each lane, as stepRingAt does: n taken
+        off where the index is above it. */
+    inline Ints wrappedRingIndex (Ints index, Ints n) noexcept
+    {
+        return index - (n & (index > n));
+    }
+
     constexpr int chunkSize = 64;
 }
 
@@ -102,13 +109,26 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
     const float lengthF = static_cast<float> (lineLength), lastF = static_cast<float> (lineLength - 1);
     int writePosition = hornWritePosition;
     float feedback = feedbackSample, reflection = reflectionState;
-    ResonantLowpass drumDoppler = drumDopplerLowpass.lowpass, windLow = windLowpass.lowpass;
 
     // Filters that take their inputs at the same point of a sample run in lanes of one
     // vector (see the members): the two crossovers, the horn EQ with the drum's low-pass,
     // the tube feedback's low-pass with the ambience's, the four cabinet resonances.
+    // Here the horn EQ's vector also carries the wind noise's low-pass (lane 2) and the
+    // drum Doppler's (lane 3): their inputs are ready at the same point once the drum's
+    // ring has run, and the lanes spare two scalar chains the registers they would hold.
     Crossovers cross = crossovers;
     LowpassLanes eqDrum = eqAndDrum, tubeAmbience = tubeAndAmbience, cabinetResonances = cabinetLowpass;
+    const bool windOn = windLevel > 0.0f;
+    {
+        const ResonantLowpass* const carried[2] = { &windLowpass.lowpass, &drumDopplerLowpass.lowpass };
+
+        for (int k = 0; k < 2; ++k)
+        {
+            eqDrum.setLane (2 + k, *carried[k]);
+            eqDrum.s1[2 + k] = carried[k]->getState1();
+            eqDrum.s2[2 + k] = carried[k]->getState2();
+        }
+    }
     MotorNoisePlayer motor = motorNoise;
     ModulatedDelayLine::Cursor drumRing = drumDelay.getCursor();
     const float drumSizeF = static_cast<float> (drumRing.size);
@@ -141,6 +161,10 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize], motorOut[chunkSize];
         int reflectionIndex[chunkSize];
         alignas (16) float newestF[chunkSize];
+        // The drum ring's write slot of each sample, and after the last the slot the next
+        // chunk writes: the slot after sample i's is where its read offset counts from.
+        alignas (16) int drumWriteAt[chunkSize + 4];
+        int drumWrite = drumRing.writeIndex;
         for (int i = 0; i < m; ++i)
         {
             RotaryRotor::Motion::advance (hornSpeedNow, hornTarget, hornPhase, hornIncrement, hornUp, hornDown, hornRate,
@@ -157,9 +181,36 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 reflectionAt = 0;
             if (++newestAt >= lineLength)
                 newestAt = 0;
+
+            drumWriteAt[i] = drumWrite;
+            if (++drumWrite > drumRing.size)
+                drumWrite -= drumRing.size;
         }
+        drumWriteAt[m] = drumWrite;
         for (int i = m; i < m4; ++i)
-            p[i] = q[i] = newestF[i] = 0.0f;
+        {
+            p[i] = q[i] = newestF[i] = hornSpeed[i] = 0.0f;
+            drumWriteAt[i + 1] = drumWrite;
+        }
+
+        // The wind noise's generator, a chain of its own (the lane of its low-pass does not
+        // move while it is off, see the block's end).
+        alignas (16) float windIn[chunkSize];
+        if (windOn)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                wind = wind * wind;
+                wind -= static_cast<double> (static_cast<long long> (wind));
+                windIn[i] = static_cast<float> (2.0 * (wind - 0.5));
+                wind += 19.0;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < m4; i += 4)
+                store (windIn + i, Lanes {});
+        }
 
         // The motor noise, or what it gives once its table has played out (it then stays
         // silent until the speed changes, between blocks).
@@ -178,13 +229,14 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         // What the microphones hear of the horn's angle, the drum's modulation, and the
         // points where the four horn taps read (rotary_math's expressions, lane by lane).
         alignas (16) float h[chunkSize], u[chunkSize], d[chunkSize], mod[chunkSize], reflectionGain[chunkSize], z[chunkSize];
-        alignas (16) int drumWhole[chunkSize];
+        alignas (16) int drumReadAt[chunkSize], drumNextAt[chunkSize];
         alignas (16) float drumFraction[chunkSize], drumOffset[chunkSize];
         alignas (16) double gainL[chunkSize], gainR[chunkSize];
-        alignas (16) int tapI[4][chunkSize], tapJ[4][chunkSize];
+        alignas (16) int tapI[4][chunkSize];
         alignas (16) float tapFrac[4][chunkSize];
         {
             const Ints lengthI = { lineLength, lineLength, lineLength, lineLength };
+            const Ints drumSizeI = { drumRing.size, drumRing.size, drumRing.size, drumRing.size };
 
             for (int i = 0; i < m4; i += 4)
             {
@@ -206,8 +258,16 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                     const Lanes held = drumHeld (modv);
                     const Lanes offset = (held + 0.5f) * drumSizeF;
                     const Ints whole = __builtin_convertvector (offset, Ints);
-                    __builtin_memcpy (drumWhole + i, &whole, sizeof (whole));
                     store (drumOffset + i, offset);
+
+                    // stepRingAt's read and next slots: after the write slot's step, the
+                    // whole part on, each brought back into 1 .. size once.
+                    Ints after;
+                    __builtin_memcpy (&after, drumWriteAt + i + 1, sizeof (after));
+                    const Ints read = wrappedRingIndex (after + whole, drumSizeI);
+                    const Ints next = wrappedRingIndex (read + 1, drumSizeI);
+                    __builtin_memcpy (drumReadAt + i, &read, sizeof (read));
+                    __builtin_memcpy (drumNextAt + i, &next, sizeof (next));
                     store (drumFraction + i, offset - __builtin_convertvector (whole, Lanes));
                 }
                 store (reflectionGain + i, dv * dv + reflections);
@@ -233,28 +293,32 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
 
                     const Ints whole = __builtin_convertvector (position, Ints);
                     const Ints ti = wrappedIndex (whole, lengthI);
-                    const Ints tj = wrappedIndex (ti + 1, lengthI);
 
                     __builtin_memcpy (tapI[k] + i, &ti, sizeof (ti));
-                    __builtin_memcpy (tapJ[k] + i, &tj, sizeof (tj));
                     store (tapFrac[k] + i, position - __builtin_convertvector (whole, Lanes));
                 }
             }
         }
 
-        auto readTapAt = [line] (const int* ti, const int* tj, const float* tf, int i)
+        // The second neighbour of a tap is the slot after its first: the line keeps a copy
+        // of slot 0 one past its end.
+        auto readTapAt = [line] (const int* ti, const float* tf, int i)
         {
-            return readTap (line, { ti[i], tj[i], tf[i] });
+            return readTap (line, { ti[i], ti[i] + 1, tf[i] });
         };
 
-        // The ring's read offset of the chunk's last sample, as stepRing leaves it.
+        // The ring's cursor after the chunk's last sample, as stepRing leaves it.
         drumRing.readOffset = drumOffset[m - 1];
+        drumRing.writeIndex = drumWriteAt[m];
+        drumRing.readIndex = drumReadAt[m - 1];
+        drumRing.nextIndex = drumNextAt[m - 1];
+        float* const drumSlots = drumRing.buffer;
 
         // What the outputs take before the ambience and the wind noise join them, the
         // ambience's input, and the wind noise: the ambience runs in a pass of its own
         // below, the outputs' last sums after it.
         alignas (16) float partL[chunkSize], partR[chunkSize], ambienceIn[chunkSize], noiseL[chunkSize], noiseR[chunkSize];
-        const bool windOn = windLevel > 0.0f;
+        alignas (16) float windFiltered[chunkSize];
 
         // The signal, in runs in which the horn line does not wrap.
         for (int i = 0; i < m;)
@@ -271,26 +335,33 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 const Lanes e = cross.high (Lanes { a * hornLevel, a, 0.0f, 0.0f });
 
                 const float g = (a - e[1]) * drumLevel;
-                const Lanes voiced = eqDrum.lowpass (Lanes { e[0], g, 0.0f, 0.0f });
+
+                // The drum's ring (stepRingAt with its slots worked out above).
+                drumSlots[drumWriteAt[i]] = g;
+                const float older = drumSlots[drumReadAt[i]];
+                const float gd = older + (drumSlots[drumNextAt[i]] - older) * drumFraction[i];
+
+                const Lanes voiced = eqDrum.lowpass (Lanes { e[0], g, windIn[i], g - gd });
                 const float hh = voiced[0];
                 const float db = voiced[1];
+                windFiltered[i] = voiced[2];
+                const float dd = voiced[3];
 
                 // The horn's treble part with its reflections and taps.
                 const float v = 0.55f * line[reflectionIndex[i]] + hh;
-                const float w1 = (readTapAt (tapI[0], tapJ[0], tapFrac[0], i) + v + readTapAt (tapI[1], tapJ[1], tapFrac[1], i)) * reflectionGain[i];
+                const float w1 = (readTapAt (tapI[0], tapFrac[0], i) + v + readTapAt (tapI[1], tapFrac[1], i)) * reflectionGain[i];
 
-                const float hl = static_cast<float> (gainL[i] * (double) (readTapAt (tapI[2], tapJ[2], tapFrac[2], i) + v) + (double) w1);
+                const float hl = static_cast<float> (gainL[i] * (double) (readTapAt (tapI[2], tapFrac[2], i) + v) + (double) w1);
 
                 const float y = reflection - z[i] * w1;
                 reflection = y * z[i] + w1;
 
-                const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapJ[3], tapFrac[3], i) + v) + (double) y);
+                const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapFrac[3], i) + v) + (double) y);
 
                 lineSlot[j] = v;
+                line[lineLength] = line[0];
 
                 // The drum's bass part.
-                const float gd = drumRing.stepAt (g, drumWhole[i], drumFraction[i]);
-                const float dd = drumDoppler.lowpass (g - gd);
                 const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
 
                 const float sum = drumOut + hl + hr;
@@ -308,22 +379,6 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 ambienceIn[i] = fed[1];
 
                 cab += motorOut[i];
-
-                // Wind noise of the horn's mouth, growing with the speed above slow. In the
-                // signal loop rather than a pass of its own: its filter's chain then runs
-                // alongside the signal's instead of after it.
-                if (windOn)
-                {
-                    wind = wind * wind;
-                    wind -= static_cast<double> (static_cast<long long> (wind));
-                    const float noise = static_cast<float> (2.0 * (wind - 0.5));
-                    wind += 19.0;
-
-                    const float sp = (hornSpeed[i] - hornSlowSpeed) * speedScale;
-                    const float nw = windLow.lowpass (noise) * sp * sp * windLevel * (d[i] + 0.5f);
-                    noiseL[i] = nw * h[i];
-                    noiseR[i] = nw - noiseL[i];
-                }
 
                 partL[i] = cab + drumOut + hl;
                 partR[i] = cab + drumOut + hr;
@@ -415,6 +470,23 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
             }
         }
 
+        // Wind noise of the horn's mouth, growing with the speed above slow, four samples
+        // at a time (past m the lanes hold zeros and nothing reads them).
+        if (windOn)
+        {
+            for (int i = m; i < m4; ++i)
+                windFiltered[i] = 0.0f;
+
+            for (int i = 0; i < m4; i += 4)
+            {
+                const Lanes sp = (load (hornSpeed + i) - hornSlowSpeed) * speedScale;
+                const Lanes nw = load (windFiltered + i) * sp * sp * windLevel * (load (d + i) + 0.5f);
+                const Lanes nl = nw * load (h + i);
+                store (noiseL + i, nl);
+                store (noiseR + i, nw - nl);
+            }
+        }
+
         // The outputs' last sums, four samples at a time where the chunk has them.
         {
             int i = 0;
@@ -448,8 +520,9 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
     eqAndDrum = eqDrum;
     tubeAndAmbience = tubeAmbience;
     cabinetLowpass = cabinetResonances;
-    drumDopplerLowpass.lowpass = drumDoppler;
-    windLowpass.lowpass = windLow;
+    drumDopplerLowpass.lowpass.setState (eqDrum.s1[3], eqDrum.s2[3]);
+    if (windOn)
+        windLowpass.lowpass.setState (eqDrum.s1[2], eqDrum.s2[2]);
     motorNoise = motor;
     drumDelay.setCursor (drumRing);
     windNoise = wind;
