@@ -146,6 +146,16 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
     int newestAt = writePosition - 1;
     if (newestAt < 0) newestAt += lineLength;
 
+    // Those and the drum ring's write slot (less one, so that it too counts from 0) run
+    // four samples at a time: the four lanes start k = 0 .. 3 samples on and step by 4,
+    // each taken modulo the length, which keeps every sum below twice the length
+    // whatever it is.
+    const Ints lengthI = { lineLength, lineLength, lineLength, lineLength };
+    const Ints ringI = { drumRing.size, drumRing.size, drumRing.size, drumRing.size };
+    const Ints lineLanes = { 0, 1 % lineLength, 2 % lineLength, 3 % lineLength };
+    const Ints ringLanes = { 0, 1 % drumRing.size, 2 % drumRing.size, 3 % drumRing.size };
+    const int lineStep = 4 % lineLength, ringStep = 4 % drumRing.size;
+
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
@@ -159,12 +169,33 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         // The rotors and where the horn line is written and read: short chains of their
         // own, in one loop so that they overlap.
         alignas (16) float p[chunkSize], q[chunkSize], hornSpeed[chunkSize], motorOut[chunkSize];
-        int reflectionIndex[chunkSize];
-        alignas (16) float newestF[chunkSize];
-        // The drum ring's write slot of each sample, and after the last the slot the next
-        // chunk writes: the slot after sample i's is where its read offset counts from.
-        alignas (16) int drumWriteAt[chunkSize + 4];
-        int drumWrite = drumRing.writeIndex;
+        // For each sample and the one after the chunk: the reflection tap's slot, the newest
+        // sample's, and the drum ring's write slot (the slot after sample i's is where its
+        // read offset counts from).
+        alignas (16) int reflectionIndex[chunkSize + 4], newestIndex[chunkSize + 4], drumWriteAt[chunkSize + 4];
+        alignas (16) float newestF[chunkSize + 4];
+        {
+            Ints reflections = wrappedIndex (reflectionAt + lineLanes, lengthI);
+            Ints newests = wrappedIndex (newestAt + lineLanes, lengthI);
+            Ints writes = wrappedIndex ((drumRing.writeIndex - 1) + ringLanes, ringI);
+
+            for (int i = 0; i <= m4; i += 4)
+            {
+                __builtin_memcpy (reflectionIndex + i, &reflections, sizeof (reflections));
+                __builtin_memcpy (newestIndex + i, &newests, sizeof (newests));
+                store (newestF + i, __builtin_convertvector (newests, Lanes));
+                const Ints slots = writes + 1;
+                __builtin_memcpy (drumWriteAt + i, &slots, sizeof (slots));
+
+                reflections = wrappedIndex (reflections + lineStep, lengthI);
+                newests = wrappedIndex (newests + lineStep, lengthI);
+                writes = wrappedIndex (writes + ringStep, ringI);
+            }
+
+            reflectionAt = reflectionIndex[m];
+            newestAt = newestIndex[m];
+        }
+
         for (int i = 0; i < m; ++i)
         {
             RotaryRotor::Motion::advance (hornSpeedNow, hornTarget, hornPhase, hornIncrement, hornUp, hornDown, hornRate,
@@ -174,24 +205,9 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
             RotaryRotor::Motion::advance (drumSpeedNow, drumTarget, drumPhase, drumIncrement, drumUp, drumDown, drumRate,
                                           drumMayStop, drumThreshold, drumStopLow, drumStop);
             q[i] = drumPhase;
-
-            reflectionIndex[i] = reflectionAt;
-            newestF[i] = static_cast<float> (newestAt);
-            if (++reflectionAt >= lineLength)
-                reflectionAt = 0;
-            if (++newestAt >= lineLength)
-                newestAt = 0;
-
-            drumWriteAt[i] = drumWrite;
-            if (++drumWrite > drumRing.size)
-                drumWrite -= drumRing.size;
         }
-        drumWriteAt[m] = drumWrite;
         for (int i = m; i < m4; ++i)
-        {
-            p[i] = q[i] = newestF[i] = hornSpeed[i] = 0.0f;
-            drumWriteAt[i + 1] = drumWrite;
-        }
+            p[i] = q[i] = hornSpeed[i] = 0.0f;
 
         // The wind noise's generator, a chain of its own (the lane of its low-pass does not
         // move while it is off, see the block's end).
@@ -235,8 +251,7 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         alignas (16) int tapI[4][chunkSize];
         alignas (16) float tapFrac[4][chunkSize];
         {
-            const Ints lengthI = { lineLength, lineLength, lineLength, lineLength };
-            const Ints drumSizeI = { drumRing.size, drumRing.size, drumRing.size, drumRing.size };
+            const Ints drumSizeI = ringI;
 
             for (int i = 0; i < m4; i += 4)
             {
@@ -317,16 +332,20 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         // What the outputs take before the ambience and the wind noise join them, the
         // ambience's input, and the wind noise: the ambience runs in a pass of its own
         // below, the outputs' last sums after it.
-        alignas (16) float partL[chunkSize], partR[chunkSize], ambienceIn[chunkSize], noiseL[chunkSize], noiseR[chunkSize];
+        // The cabinet's four resonances of each sample side by side, summed in the last pass
+        // with the parts of the outputs they join there.
+        alignas (16) float ambienceIn[chunkSize], noiseL[chunkSize], noiseR[chunkSize];
         alignas (16) float windFiltered[chunkSize];
+        alignas (16) float resonances[4 * chunkSize], dryIn[chunkSize], drumPart[chunkSize], hornLeft[chunkSize], hornRight[chunkSize];
 
         // The signal, in runs in which the horn line does not wrap.
         for (int i = 0; i < m;)
         {
             const int run = std::min (m - i, lineLength - writePosition);
-            float* const lineSlot = line + writePosition;
+            const int end = i + run;
+            float* const lineSlot = line + writePosition - i;
 
-            for (int j = 0; j < run; ++j, ++i)
+            for (; i < end; ++i)
             {
                 const float a = (outL[i] + outR[i]) * 0.5f + feedback;
 
@@ -358,7 +377,7 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
 
                 const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapFrac[3], i) + v) + (double) y);
 
-                lineSlot[j] = v;
+                lineSlot[i] = v;
                 line[lineLength] = line[0];
 
                 // The drum's bass part.
@@ -368,20 +387,13 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 const Lanes fed = tubeAmbience.lowpass (Lanes { sum * tube, sum + drumOut, 0.0f, 0.0f });
                 feedback = fed[0];
 
-                const Lanes resonances = cabinetResonances.lowpass (Lanes { sum, sum, sum, sum });
-                float cab = 0.0f;
-                cab += resonances[0];
-                cab += resonances[1];
-                cab += resonances[2];
-                cab += resonances[3];
-                cab = cabinetLevel * cab + a * leak;
+                store (resonances + 4 * i, cabinetResonances.lowpass (Lanes { sum, sum, sum, sum }));
 
                 ambienceIn[i] = fed[1];
-
-                cab += motorOut[i];
-
-                partL[i] = cab + drumOut + hl;
-                partR[i] = cab + drumOut + hr;
+                dryIn[i] = a;
+                drumPart[i] = drumOut;
+                hornLeft[i] = hl;
+                hornRight[i] = hr;
             }
 
             writePosition += run;
@@ -487,26 +499,51 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
             }
         }
 
-        // The outputs' last sums, four samples at a time where the chunk has them.
+        // The outputs' last sums, four samples at a time: the cabinet's resonances summed
+        // in their order (from 0, as the per-sample path does), the dry leak, the motor
+        // noise, the drum's and the horn's parts, the ambience and the wind. A chunk's
+        // samples past m hold zeros and are not stored.
+        for (int i = m; i < m4; ++i)
         {
-            int i = 0;
-            for (; i + 4 <= m; i += 4)
+            store (resonances + 4 * i, Lanes {});
+            ambienceIn[i] = dryIn[i] = drumPart[i] = hornLeft[i] = hornRight[i] = motorOut[i] = 0.0f;
+        }
+
+        for (int i = 0; i < m4; i += 4)
+        {
+            const Lanes s0 = load (resonances + 4 * i), s1 = load (resonances + 4 * i + 4);
+            const Lanes s2 = load (resonances + 4 * i + 8), s3 = load (resonances + 4 * i + 12);
+            const Lanes low01 = __builtin_shufflevector (s0, s1, 0, 4, 1, 5), high01 = __builtin_shufflevector (s0, s1, 2, 6, 3, 7);
+            const Lanes low23 = __builtin_shufflevector (s2, s3, 0, 4, 1, 5), high23 = __builtin_shufflevector (s2, s3, 2, 6, 3, 7);
+
+            Lanes cab = Lanes {} + __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+            cab = cab + __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+            cab = cab + __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+            cab = cab + __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+            cab = cabinetLevel * cab + load (dryIn + i) * leak;
+            cab = cab + load (motorOut + i);
+
+            const Lanes drumOut = load (drumPart + i);
+            const Lanes amb = load (ambienceIn + i) * ambienceLevel;
+            const Lanes nl = windOn ? load (noiseL + i) : Lanes {};
+            const Lanes nr = windOn ? load (noiseR + i) : Lanes {};
+            const Lanes l = cab + drumOut + load (hornLeft + i) + amb + nl;
+            const Lanes r = cab + drumOut + load (hornRight + i) + amb + nr;
+            const Lanes sumL = (l - r) + 0.75f * (l + r);
+            const Lanes sumR = 0.75f * (l + r) - (l - r);
+
+            if (i + 4 <= m)
             {
-                const Lanes amb = load (ambienceIn + i) * ambienceLevel;
-                const Lanes nl = windOn ? load (noiseL + i) : Lanes {};
-                const Lanes nr = windOn ? load (noiseR + i) : Lanes {};
-                const Lanes l = load (partL + i) + amb + nl;
-                const Lanes r = load (partR + i) + amb + nr;
-                store (outL + i, (l - r) + 0.75f * (l + r));
-                store (outR + i, 0.75f * (l + r) - (l - r));
+                store (outL + i, sumL);
+                store (outR + i, sumR);
             }
-            for (; i < m; ++i)
+            else
             {
-                const float amb = ambienceIn[i] * ambienceLevel;
-                const float l = partL[i] + amb + (windOn ? noiseL[i] : 0.0f);
-                const float r = partR[i] + amb + (windOn ? noiseR[i] : 0.0f);
-                outL[i] = (l - r) + 0.75f * (l + r);
-                outR[i] = 0.75f * (l + r) - (l - r);
+                for (int k = 0; k < m - i; ++k)
+                {
+                    outL[i + k] = sumL[k];
+                    outR[i + k] = sumR[k];
+                }
             }
         }
     }
