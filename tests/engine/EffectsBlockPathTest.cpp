@@ -163,6 +163,19 @@ TEST (EffectsBlockPath, RotarySpeakerBlocksMatchSamples)
     });
 }
 
+// At low rates the horn line and the drum ring are shorter than the four samples the
+// block path counts their slots in at a time (1 kHz: 3 and 2 slots, 2 kHz: 7 and 5).
+TEST (EffectsBlockPath, RotarySpeakerBlocksMatchSamplesWithShortLines)
+{
+    const Case<RotarySpeaker> fast { "fast", [] (RotarySpeaker& s, int b) { if (b == 0) s.setSpeed (2); } };
+
+    for (float rate : { 1000.0f, 2000.0f, 3000.0f })
+    {
+        ASSERT_LT (RotarySpeaker (rate).getHornDelayLength(), 11);
+        expectBlockPathMatchesSamplePath (fast, rate);
+    }
+}
+
 TEST (EffectsBlockPath, DigitalReverbBlocksMatchSamples)
 {
     runCases<DigitalReverb> ({
