@@ -175,19 +175,19 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         alignas (16) int reflectionIndex[chunkSize + 4], newestIndex[chunkSize + 4], drumWriteAt[chunkSize + 4];
         alignas (16) float newestF[chunkSize + 4];
         {
-            Ints reflections = wrappedIndex (reflectionAt + lineLanes, lengthI);
+            Ints reflectionSlots = wrappedIndex (reflectionAt + lineLanes, lengthI);
             Ints newests = wrappedIndex (newestAt + lineLanes, lengthI);
             Ints writes = wrappedIndex ((drumRing.writeIndex - 1) + ringLanes, ringI);
 
             for (int i = 0; i <= m4; i += 4)
             {
-                __builtin_memcpy (reflectionIndex + i, &reflections, sizeof (reflections));
+                __builtin_memcpy (reflectionIndex + i, &reflectionSlots, sizeof (reflectionSlots));
                 __builtin_memcpy (newestIndex + i, &newests, sizeof (newests));
                 store (newestF + i, __builtin_convertvector (newests, Lanes));
                 const Ints slots = writes + 1;
                 __builtin_memcpy (drumWriteAt + i, &slots, sizeof (slots));
 
-                reflections = wrappedIndex (reflections + lineStep, lengthI);
+                reflectionSlots = wrappedIndex (reflectionSlots + lineStep, lengthI);
                 newests = wrappedIndex (newests + lineStep, lengthI);
                 writes = wrappedIndex (writes + ringStep, ringI);
             }
@@ -196,18 +196,38 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
             newestAt = newestIndex[m];
         }
 
-        for (int i = 0; i < m; ++i)
+        // The rotors, with their stop checks only where one may stop (a loop of each kind,
+        // the flags then constants in it).
+        auto turnRotors = [&] (bool hornStops, bool drumStops) __attribute__ ((always_inline))
         {
-            RotaryRotor::Motion::advance (hornSpeedNow, hornTarget, hornPhase, hornIncrement, hornUp, hornDown, hornRate,
-                                          hornMayStop, hornThreshold, hornStopLow, hornStop);
-            p[i] = hornPhase;
-            hornSpeed[i] = hornSpeedNow;
-            RotaryRotor::Motion::advance (drumSpeedNow, drumTarget, drumPhase, drumIncrement, drumUp, drumDown, drumRate,
-                                          drumMayStop, drumThreshold, drumStopLow, drumStop);
-            q[i] = drumPhase;
-        }
+            for (int i = 0; i < m; ++i)
+            {
+                RotaryRotor::Motion::advance (hornSpeedNow, hornTarget, hornPhase, hornIncrement, hornUp, hornDown, hornRate,
+                                              hornStops, hornThreshold, hornStopLow, hornStop);
+                p[i] = hornPhase;
+                hornSpeed[i] = hornSpeedNow;
+                RotaryRotor::Motion::advance (drumSpeedNow, drumTarget, drumPhase, drumIncrement, drumUp, drumDown, drumRate,
+                                              drumStops, drumThreshold, drumStopLow, drumStop);
+                q[i] = drumPhase;
+            }
+        };
+
+        if (hornMayStop || drumMayStop)
+            turnRotors (hornMayStop, drumMayStop);
+        else
+            turnRotors (false, false);
         for (int i = m; i < m4; ++i)
             p[i] = q[i] = hornSpeed[i] = 0.0f;
+
+        // The input's mono half-sums, four at a time where the chunk has them.
+        alignas (16) float halfSum[chunkSize];
+        {
+            int i = 0;
+            for (; i + 4 <= m; i += 4)
+                store (halfSum + i, (load (outL + i) + load (outR + i)) * 0.5f);
+            for (; i < m; ++i)
+                halfSum[i] = (outL[i] + outR[i]) * 0.5f;
+        }
 
         // The wind noise's generator, a chain of its own (the lane of its low-pass does not
         // move while it is off, see the block's end).
@@ -338,16 +358,17 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         alignas (16) float windFiltered[chunkSize];
         alignas (16) float resonances[4 * chunkSize], dryIn[chunkSize], drumPart[chunkSize], hornLeft[chunkSize], hornRight[chunkSize];
 
-        // The signal, in runs in which the horn line does not wrap.
+        // The signal, in runs in which the horn line does not wrap. Slot 0 is a run of its
+        // own, so that its copy one past the end is made before the next sample reads it.
         for (int i = 0; i < m;)
         {
-            const int run = std::min (m - i, lineLength - writePosition);
+            const int run = writePosition == 0 ? 1 : std::min (m - i, lineLength - writePosition);
             const int end = i + run;
             float* const lineSlot = line + writePosition - i;
 
             for (; i < end; ++i)
             {
-                const float a = (outL[i] + outR[i]) * 0.5f + feedback;
+                const float a = halfSum[i] + feedback;
 
                 // Crossover::high of the horn's and the drum's crossovers, then the horn EQ
                 // and the drum's low-pass.
@@ -378,7 +399,6 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 const float hr = static_cast<float> (gainR[i] * (double) (readTapAt (tapI[3], tapFrac[3], i) + v) + (double) y);
 
                 lineSlot[i] = v;
-                line[lineLength] = line[0];
 
                 // The drum's bass part.
                 const float drumOut = drumDirect * db + 3.0f * dd * mod[i];
@@ -396,6 +416,9 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 hornRight[i] = hr;
             }
 
+            if (writePosition == 0)
+                line[lineLength] = line[0];
+
             writePosition += run;
             if (writePosition >= lineLength)
                 writePosition = 0;
@@ -403,19 +426,20 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
 
         // The short diffuse ambience: four allpasses one after the other. Each reads the
         // slot it wrote a whole ring ago, longer than a chunk, so a ring's samples of a chunk
-        // do not depend on each other, and run four at a time.
-        int beforeAWrap = m;
-        for (int k = 0; k < 4; ++k)
-            beforeAWrap = std::min (beforeAWrap, diffuserLengths[k] - ringPosition[k]);
-
-        if (beforeAWrap == m)
+        // do not depend on each other, and run four at a time, all four rings in one loop,
+        // in segments that end where a ring wraps.
+        for (int i = 0; i < m;)
         {
-            // No ring wraps in the chunk (the usual case): all four in one loop.
-            float* const slot[4] = { ring[0] + ringPosition[0], ring[1] + ringPosition[1],
-                                     ring[2] + ringPosition[2], ring[3] + ringPosition[3] };
-            int j = 0;
+            int segment = m - i;
+            for (int k = 0; k < 4; ++k)
+                segment = std::min (segment, diffuserLengths[k] - ringPosition[k]);
 
-            for (; j + 4 <= m; j += 4)
+            float* const slot[4] = { ring[0] + ringPosition[0] - i, ring[1] + ringPosition[1] - i,
+                                     ring[2] + ringPosition[2] - i, ring[3] + ringPosition[3] - i };
+            const int end = i + segment;
+            int j = i;
+
+            for (; j + 4 <= end; j += 4)
             {
                 Lanes t = load (ambienceIn + j);
                 for (float* const at : slot)
@@ -426,7 +450,7 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 }
                 store (ambienceIn + j, t);
             }
-            for (; j < m; ++j)
+            for (; j < end; ++j)
             {
                 float t = ambienceIn[j];
                 for (float* const at : slot)
@@ -440,46 +464,12 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
 
             for (int k = 0; k < 4; ++k)
             {
-                ringPosition[k] += m;
+                ringPosition[k] += segment;
                 if (ringPosition[k] >= diffuserLengths[k])
                     ringPosition[k] = 0;
             }
-        }
-        else
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                float* const slots = ring[k];
-                int& at = ringPosition[k];
 
-                for (int i = 0; i < m;)
-                {
-                    const int run = std::min (m - i, diffuserLengths[k] - at);
-                    float* const slot = slots + at;
-                    float* const x = ambienceIn + i;
-                    int j = 0;
-
-                    for (; j + 4 <= run; j += 4)
-                    {
-                        const Lanes t = load (x + j), held = load (slot + j);
-                        const Lanes out = held - 0.5f * t;
-                        store (slot + j, t + 0.5f * out);
-                        store (x + j, out);
-                    }
-                    for (; j < run; ++j)
-                    {
-                        const float t = x[j];
-                        const float out = slot[j] - 0.5f * t;
-                        slot[j] = t + 0.5f * out;
-                        x[j] = out;
-                    }
-
-                    i += run;
-                    at += run;
-                    if (at >= diffuserLengths[k])
-                        at = 0;
-                }
-            }
+            i = end;
         }
 
         // Wind noise of the horn's mouth, growing with the speed above slow, four samples
