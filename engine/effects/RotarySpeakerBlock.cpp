@@ -196,12 +196,23 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
             newestAt = newestIndex[m];
         }
 
-        // The rotors, with their stop checks only where one may stop (a loop of each kind,
-        // the flags then constants in it).
-        auto turnRotors = [&] (bool hornStops, bool drumStops) __attribute__ ((always_inline))
+        // The rotors, with their stop checks only where one may stop, and the wind noise's
+        // generator where it is on, a chain of its own beside theirs (a loop of each kind,
+        // the flags then constants in it; the lane of the wind's low-pass does not move
+        // while it is off, see the block's end).
+        alignas (16) float windIn[chunkSize];
+        auto turnRotors = [&] (bool hornStops, bool drumStops, bool windBlows) __attribute__ ((always_inline))
         {
             for (int i = 0; i < m; ++i)
             {
+                if (windBlows)
+                {
+                    wind = wind * wind;
+                    wind -= static_cast<double> (static_cast<long long> (wind));
+                    windIn[i] = static_cast<float> (2.0 * (wind - 0.5));
+                    wind += 19.0;
+                }
+
                 RotaryRotor::Motion::advance (hornSpeedNow, hornTarget, hornPhase, hornIncrement, hornUp, hornDown, hornRate,
                                               hornStops, hornThreshold, hornStopLow, hornStop);
                 p[i] = hornPhase;
@@ -213,9 +224,17 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
         };
 
         if (hornMayStop || drumMayStop)
-            turnRotors (hornMayStop, drumMayStop);
+            turnRotors (hornMayStop, drumMayStop, windOn);
+        else if (windOn)
+            turnRotors (false, false, true);
         else
-            turnRotors (false, false);
+            turnRotors (false, false, false);
+
+        if (! windOn)
+        {
+            for (int i = 0; i < m4; i += 4)
+                store (windIn + i, Lanes {});
+        }
         for (int i = m; i < m4; ++i)
             p[i] = q[i] = hornSpeed[i] = 0.0f;
 
@@ -227,25 +246,6 @@ ZW6_WIDE_CLONES void RotarySpeaker::processBlock (float* left, float* right, int
                 store (halfSum + i, (load (outL + i) + load (outR + i)) * 0.5f);
             for (; i < m; ++i)
                 halfSum[i] = (outL[i] + outR[i]) * 0.5f;
-        }
-
-        // The wind noise's generator, a chain of its own (the lane of its low-pass does not
-        // move while it is off, see the block's end).
-        alignas (16) float windIn[chunkSize];
-        if (windOn)
-        {
-            for (int i = 0; i < m; ++i)
-            {
-                wind = wind * wind;
-                wind -= static_cast<double> (static_cast<long long> (wind));
-                windIn[i] = static_cast<float> (2.0 * (wind - 0.5));
-                wind += 19.0;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < m4; i += 4)
-                store (windIn + i, Lanes {});
         }
 
         // The motor noise, or what it gives once its table has played out (it then stays
