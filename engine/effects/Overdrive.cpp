@@ -1,4 +1,5 @@
 #include "engine/effects/Overdrive.h"
+#include "engine/dsp/HeldValue.h"
 #include "engine/dsp/WideClones.h"
 
 #include <algorithm>
@@ -80,15 +81,42 @@ ZW6_WIDE_CLONES void Overdrive::processBlock (float* left, float* right, int n) 
     const float fb = feedback, inputGain = envelopeInputGain, ceiling = driveCeiling;
     const float pre = preGain, gainOut = outputGain;
 
-    for (int i = 0; i < n; ++i)
+    auto step = [&] (float left1, float right1)
     {
-        float x = (left[i] + right[i]) * 0.5f + fb * last;
+        float x = (left1 + right1) * 0.5f + fb * last;
         const float env = follower.step (x * inputGain);
 
         x *= std::max (1.0f, ceiling - env);
 
         const float shaped = shape (x * pre);
         last = lowpass.lowpass (shaped * gainOut) * gainOut;
+    };
+
+    // At rest the organ's silence reaches here as one value, block after block, and the
+    // state settles where a step of that value leaves it, to the bit: each step then
+    // gives the same sample, and one step stands for the block.
+    using namespace held_value;
+    int from = 0;
+    if (n > 0 && holdsOneValue (left, n) && holdsOneValue (right, n))
+    {
+        step (left[0], right[0]);
+        if (sameBits (last, lastOutput) && sameBits (follower.getEnvelope(), envelope.getEnvelope())
+            && sameBits (follower.getLastInput(), envelope.getLastInput())
+            && sameBits (lowpass.getState1(), filter.getState1()) && sameBits (lowpass.getState2(), filter.getState2()))
+        {
+            fill (left, n, last);
+            fill (right, n, last);
+            return;
+        }
+
+        // Not settled yet: that step was the block's first sample.
+        left[0] = right[0] = last;
+        from = 1;
+    }
+
+    for (int i = from; i < n; ++i)
+    {
+        step (left[i], right[i]);
         left[i] = right[i] = last;
     }
 

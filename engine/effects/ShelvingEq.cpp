@@ -1,6 +1,7 @@
 #include "engine/effects/ShelvingEq.h"
 #include "engine/dsp/WideClones.h"
 #include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/HeldValue.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -46,29 +47,50 @@ ZW6_WIDE_CLONES void ShelvingEq::processBlock (float* samples, int n) noexcept
     const auto settledBits = (float_lanes::Ints) next == (float_lanes::Ints) smoothed;
     const bool smoothersSettled = settledBits[0] != 0 && settledBits[1] != 0 && settledBits[2] != 0;
 
-    auto run = [&] (auto settled)
+    auto step = [&] (float x, auto settled)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = samples[i];
+        // ResonantLowpass::lowpass of both filters.
+        const Lanes in = Lanes { x, x, 0.0f, 0.0f } + 1.0e-8f;
+        s1 = ((s1 - s2) * fb + (in - s1)) * f + s1;
+        s2 = (s1 - s2) * f + s2;
 
-            // ResonantLowpass::lowpass of both filters.
-            const Lanes in = Lanes { x, x, 0.0f, 0.0f } + 1.0e-8f;
-            s1 = ((s1 - s2) * fb + (in - s1)) * f + s1;
-            s2 = (s1 - s2) * f + s2;
+        // GainSmoother::step of the three smoothers.
+        if constexpr (! decltype (settled)::value)
+            smoothed = (smoothed + 0.000001f) * a + goal * b;
 
-            // GainSmoother::step of the three smoothers.
-            if constexpr (! decltype (settled)::value)
-                smoothed = (smoothed + 0.000001f) * a + goal * b;
-
-            const float lp1 = s2[0], lp2 = s2[1];
-            samples[i] = (x + smoothed[1] * (x - lp1) + smoothed[0] * lp2) * smoothed[2];
-        }
+        const float lp1 = s2[0], lp2 = s2[1];
+        return (x + smoothed[1] * (x - lp1) + smoothed[0] * lp2) * smoothed[2];
     };
+    auto run = [&] (int from, auto settled)
+    {
+        for (int i = from; i < n; ++i)
+            samples[i] = step (samples[i], settled);
+    };
+
+    // At rest the engine's silence comes as one value, block after block, and the filters
+    // settle where a step of that value leaves them, to the bit: with the smoothers
+    // settled too each step gives the same sample, and one step stands for the block.
+    int from = 0;
+    if (smoothersSettled && n > 0 && held_value::holdsOneValue (samples, n))
+    {
+        const Lanes s1Before = s1, s2Before = s2;
+        const float y = step (samples[0], std::true_type {});
+        const auto same = ((float_lanes::Ints) s1 == (float_lanes::Ints) s1Before) & ((float_lanes::Ints) s2 == (float_lanes::Ints) s2Before);
+        if (same[0] != 0 && same[1] != 0)
+        {
+            held_value::fill (samples, n, y);
+            return;
+        }
+
+        // Not settled yet: that step was the block's first sample.
+        samples[0] = y;
+        from = 1;
+    }
+
     if (smoothersSettled)
-        run (std::true_type {});
+        run (from, std::true_type {});
     else
-        run (std::false_type {});
+        run (from, std::false_type {});
 
     trebleFilter.setState (s1[0], s2[0]);
     bassFilter.setState (s1[1], s2[1]);
