@@ -71,6 +71,8 @@ public:
     float getFilterFeedback() const noexcept;
     float getFeedback() const noexcept           { return feedback; }
     float getEnvelope() const noexcept           { return envelope.getEnvelope(); }
+    /** The magnitude the envelope last followed (its input plus the offset). */
+    float getEnvelopeInput() const noexcept      { return envelope.getLastInput(); }
 
     /** The saturating curve: (1.97 - |y|) y inside -1..1, clipped to +-1 outside. */
     static float shape (float y) noexcept

@@ -1,9 +1,11 @@
 // The overdrive and the preamp tone at rest: once a held input value has settled their
 // state, one step stands for a whole block. Their block paths must still give process()'s
 // samples to the bit: through sound, a long hold of the value the chain's silence brings
-// (0, -0, the preamp's tiny offset), sound again and a second hold, and a hold of a value
-// that moves the state for a long while. Each silent hold must end in blocks of one
-// value (the rest taken), so that the comparison covers the resting path.
+// (0, -0, the preamp's tiny offset), sound again and a second hold, a hold of a value that
+// moves the state for a long while, and values that are not finite (held, or one sample
+// amid sound). Each silent hold must end in blocks of one value (the rest taken), so that
+// the comparison covers the resting path; the overdrive's states are compared after
+// every block.
 
 #include "engine/effects/Overdrive.h"
 #include "engine/effects/ShelvingEq.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -27,6 +30,9 @@ struct Stretch
 {
     float seconds;
     bool sound;   // a tone, else the held value
+    int samples = 0;   // the length where given, else the seconds
+
+    int length (float rate) const { return samples > 0 ? samples : (int) (seconds * rate); }
 };
 
 /** Sound, a hold, sound, a hold: the input of sample i. */
@@ -39,7 +45,7 @@ struct HeldInput
     {
         int n = 0;
         for (const auto& s : stretches)
-            n += (int) (s.seconds * rate);
+            n += s.length (rate);
         return n;
     }
 
@@ -51,7 +57,7 @@ struct HeldInput
         for (size_t k = 0; k < stretches.size(); ++k)
         {
             const auto& s = stretches[k];
-            const int length = (int) (s.seconds * rate);
+            const int length = s.length (rate);
             if (i < start + length)
             {
                 if (! s.sound)
@@ -69,12 +75,14 @@ struct HeldInput
 };
 
 /** Runs both paths over the input in blocks of changing sizes; per-sample path from
-    `processSample`, block path from `processBlock` (left and right both carry the input).
+    `processSample`, block path from `processBlock` (left and right both carry the input),
+    and the states compared after each block where `statesMatch` is given.
     Returns how many holds came to rest: had a block, all in the hold, of one value that
     repeated the block before. */
 int expectBlocksMatchSamples (const HeldInput& input, const char* what,
                               const std::function<float (float)>& processSample,
-                              const std::function<void (float*, float*, int)>& processBlock)
+                              const std::function<void (float*, float*, int)>& processBlock,
+                              const std::function<bool()>& statesMatch = {})
 {
     const int sizes[] = { 256, 64, 1, 512, 3, 128, 256, 2 };
     const int total = input.total();
@@ -105,6 +113,12 @@ int expectBlocksMatchSamples (const HeldInput& input, const char* what,
             }
         }
 
+        if (statesMatch && ! statesMatch())
+        {
+            ADD_FAILURE() << what << ", held " << input.held << " at " << input.rate << " Hz: the states part after sample " << start + n;
+            return -1;
+        }
+
         bool oneValue = n >= 2 && sameBits (left[0], previousOutput);
         for (int i = 1; i < n && oneValue; ++i)
             oneValue = sameBits (left[(size_t) i], left[0]);
@@ -122,6 +136,18 @@ struct Case
     float held;
     /** Whether each hold must end at rest (the chain's silence does). */
     bool settles;
+    /** Holds of this many samples where given (else seconds long). */
+    int holdSamples = 0;
+
+    HeldInput input (float rate) const
+    {
+        HeldInput in { rate, held };
+        if (holdSamples > 0)
+            for (auto& s : in.stretches)
+                if (! s.sound)
+                    s.samples = holdSamples;
+        return in;
+    }
 };
 
 const std::vector<Case> cases {
@@ -130,6 +156,9 @@ const std::vector<Case> cases {
     { -3.55301776e-15f, true },   // the preamp tone's output at rest
     { 6.74998457e-09f, true },    // the overdrive's output at rest
     { 0.3f, false },              // a value the state takes long to settle under
+    { std::numeric_limits<float>::infinity(), false },
+    { std::numeric_limits<float>::quiet_NaN(), false },   // from then on NaN, in both paths alike
+    { std::numeric_limits<float>::quiet_NaN(), false, 1 }, // one NaN amid sound
 };
 } // namespace
 
@@ -137,6 +166,7 @@ TEST (EffectsHeldInput, OverdriveBlocksMatchSamplesThroughHolds)
 {
     for (float rate : { 44100.0f, 48000.0f })
         for (float drive : { 0.5f, 1.0f })
+          for (float feedback : { 0.0f, 0.3f })
             for (const auto& c : cases)
             {
                 SCOPED_TRACE (c.held);
@@ -144,17 +174,21 @@ TEST (EffectsHeldInput, OverdriveBlocksMatchSamplesThroughHolds)
                 for (auto* d : { &bySample, &byBlock })
                 {
                     d->setDrive (drive);
-                    d->setFeedback (0.3f);
+                    d->setFeedback (feedback);
                 }
 
                 const int rested = expectBlocksMatchSamples (
-                    HeldInput { rate, c.held }, "overdrive",
+                    c.input (rate), "overdrive",
                     [&] (float x) { return bySample.process ((x + x) * 0.5f); },
-                    [&] (float* l, float* r, int n) { byBlock.processBlock (l, r, n); });
+                    [&] (float* l, float* r, int n) { byBlock.processBlock (l, r, n); },
+                    [&]
+                    {
+                        return sameBits (byBlock.getEnvelope(), bySample.getEnvelope())
+                            && sameBits (byBlock.getEnvelopeInput(), bySample.getEnvelopeInput());
+                    });
 
-                EXPECT_EQ (rested, c.settles ? 2 : rested) << "overdrive, drive " << drive << " at " << rate << " Hz";
+                EXPECT_EQ (rested, c.settles ? 2 : rested) << "overdrive, drive " << drive << ", feedback " << feedback << " at " << rate << " Hz";
                 EXPECT_GE (rested, 0);
-                EXPECT_TRUE (sameBits (byBlock.getEnvelope(), bySample.getEnvelope()));
             }
 }
 
@@ -174,7 +208,7 @@ TEST (EffectsHeldInput, PreampToneBlocksMatchSamplesThroughHolds)
                 }
 
                 const int rested = expectBlocksMatchSamples (
-                    HeldInput { rate, c.held }, "preamp tone",
+                    c.input (rate), "preamp tone",
                     [&] (float x) { return bySample.process (x); },
                     [&] (float* l, float* r, int n)
                     {
