@@ -322,6 +322,9 @@ private:
     /** The runs turned step by step (runOn rows of numWheelSlots samples), so that four
         neighbouring wheels at one step are one load; filled when the runs start again. */
     alignas (16) std::array<float, (std::size_t) (WheelTableSet::runOn * numWheelSlots)> wheelStage {};
+    /** Wheels 1..12 have no partners: their sum in wheel order at each step of the
+        staged runs, worked out at staging for eight or four steps at once. */
+    alignas (16) std::array<float, (std::size_t) WheelTableSet::runOn> lowWheelSum {};
     bool wheelStageFresh = false;
     void stageWheelRuns() noexcept;
     /** The step into the wheels' runs for this sample; new runs after runOn steps. */

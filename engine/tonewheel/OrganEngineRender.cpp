@@ -252,8 +252,10 @@ namespace
         float high = 0.0f;
         float bus = 0.0f;  // crosstalk bus of the last sample
         float gain = 0.0f; // crosstalk gain
-        std::array<Float4, 4> leak4 {};
-        std::array<Float4, 2> high4 {};
+        // Not cleared here: the eight-lane path sets them whole before it adds to them,
+        // the four-lane path clears them first.
+        std::array<Float4, 4> leak4;
+        std::array<Float4, 2> high4;
     };
 
     /** Wheels 13 + 4 G .. 16 + 4 G. */
@@ -334,8 +336,10 @@ namespace
         }
         else
         {
+            // Joined by one insert: a concatenation would first clear the upper half.
             const Float4 a = readColumn<lo> (out), b = readColumn<hi> (out);
-            column = __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256 joined = _mm256_insertf128_ps (_mm256_castps128_ps256 ((__m128) a), (__m128) b, 1);
+            std::memcpy (&column, &joined, sizeof (column));
         }
     }
 
@@ -414,6 +418,57 @@ namespace
         sums.high4[0] = __builtin_shufflevector (sums8.high, sums8.high, 0, 1, 2, 3);
         sums.high4[1] = __builtin_shufflevector (sums8.high, sums8.high, 4, 5, 6, 7);
         renderWheelGroup<18> (staged, out, sums);
+    }
+}
+
+namespace
+{
+    /** Partner column I of wheels 89..91 in lanes 1..3; lane 0 (for wheel 88, which the
+        groups rendered) only fills the vector: one load where the three are neighbours. */
+    constexpr ToneWheelTables::WheelColumn inLanesOneToThree (int a, int b, int c) noexcept
+    {
+        if (a >= 1 && b == a + 1 && c == a + 2)
+            return { a - 1, a, b, c };
+        return { a, a, b, c };
+    }
+
+    template <std::size_t I>
+    constexpr ToneWheelTables::WheelColumn lastWheelsColumn() noexcept
+    {
+        const auto& rows = ToneWheelTables::crosstalkPartnerRows;
+        return inLanesOneToThree (rows[76][I], rows[77][I], rows[78][I]);
+    }
+
+    template <std::size_t I>
+    [[gnu::always_inline]] inline Float4 lastWheelsPartners (const WheelOutputs& out) noexcept
+    {
+        return readColumn<lastWheelsColumn<I>()> (out);
+    }
+
+    /** Wheels 89..91 in lanes 1..3, each lane summing its partners in the tree of
+        wheelWithCrosstalk (none of the three reads another of them); stored into out,
+        and returned for the sums. */
+    [[gnu::always_inline]] inline Float4 renderLastWheels (StagedStep staged, WheelOutputs& out, float gain, float bus) noexcept
+    {
+        static_assert (ToneWheelTables::crosstalkPartnerRows.size() == 79);
+        const Float4 partners = ((lastWheelsPartners<0> (out) + lastWheelsPartners<1> (out))
+                                    + (lastWheelsPartners<2> (out) + lastWheelsPartners<3> (out)))
+                              + ((lastWheelsPartners<4> (out) + lastWheelsPartners<5> (out))
+                                    + (lastWheelsPartners<6> (out) + lastWheelsPartners<7> (out)))
+                              + splat (bus);
+        const Float4 result = load4<Float4> (staged + 88) + splat (gain) * partners;
+        // Wheel 88 keeps the value its group gave it.
+        store4 (&out[88], __builtin_shufflevector (load4<Float4> (&out[88]), result, 0, 5, 6, 7));
+        return result;
+    }
+
+    /** The leakage wheels 89..91 carry, in lanes 1..3. */
+    [[gnu::always_inline]] inline Float4 leakageOfLastWheels (const WheelOutputs& out) noexcept
+    {
+        constexpr auto& source = ToneWheelTables::leakageSourceRows;
+        constexpr auto& gain = ToneWheelTables::leakageGainRows;
+        constexpr auto column = inLanesOneToThree (source[76], source[77], source[78]);
+        return readColumn<column> (out) * Float4 { 0.0f, gain[76], gain[77], gain[78] };
     }
 }
 
@@ -525,6 +580,18 @@ ZW6_WIDE_CLONES void OrganEngine::stageWheelRuns() noexcept
            #endif
         }
     }
+
+    // The same additions as wheel by wheel, from +0 in wheel order, each step in its own
+    // lane: the same sum to the bit.
+    static_assert (WheelTableSet::runOn % 4 == 0);
+    for (std::size_t s = 0; s < (std::size_t) WheelTableSet::runOn; s += 4)
+    {
+        Float4 sum {};
+        #pragma GCC unroll 12
+        for (std::size_t wheel = 1; wheel <= 12; ++wheel)
+            sum += load4<Float4> (wheelRun[wheel] + s);
+        store4 (lowWheelSum.data() + s, sum);
+    }
     wheelStageFresh = true;
 }
 
@@ -544,19 +611,16 @@ ZW6_WIDE_CLONES void OrganEngine::renderWheels() noexcept
         stageWheelRuns();
     const float* const staged = wheelStage.data() + (std::size_t) step * (std::size_t) numWheelSlots;
 
-    float leakageSum = 0.0f;
+    // Wheels 1..12 have no partners: copied whole, their sum in wheel order staged.
+    float leakageSum = lowWheelSum[(std::size_t) step];
     float highSum = 0.0f;
 
     // Locals, so that the stores into wheelOut need not reload them.
     const float bus = crosstalkBus;
     const float gain = wheelCrosstalkGain;
 
-    // Wheels 1..12 have no partners: copied whole, and summed one by one as before.
     for (std::size_t w = 1; w <= 12; w += 4)
         store4 (&wheelOut[w], load4<Float4> (staged + w));
-    #pragma GCC unroll 12
-    for (std::size_t w = 1; w <= 12; ++w)
-        leakageSum += staged[w];
 
     // Partners below a wheel already carry this sample's value, those above the last
     // one's. Partners are never within four wheels of each other, so wheels 13..88 go in
@@ -564,26 +628,36 @@ ZW6_WIDE_CLONES void OrganEngine::renderWheels() noexcept
     // each other, and every lane does the same additions in the same order as a single
     // wheel would. Only the leakage and high sums are added in another order than wheel
     // by wheel (renderWheelsOneByOne), which changes their rounding only.
-    WheelSums sums { leakageSum, highSum, bus, gain };
+    WheelSums sums;
+    sums.leakage = leakageSum;
+    sums.high = highSum;
+    sums.bus = bus;
+    sums.gain = gain;
     if (wideLanes)
+    {
         renderWheelGroupsWide (staged, wheelOut, sums);
+    }
     else
+    {
+        sums.leak4 = {};
+        sums.high4 = {};
         renderWheelGroups (staged, wheelOut, sums,
                            std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
+    }
     const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
     const Float4 high4 = sums.high4[0] + sums.high4[1];
     leakageSum = sums.leakage + ((leak4[0] + leak4[1]) + (leak4[2] + leak4[3]));
     highSum = sums.high + ((high4[0] + high4[1]) + (high4[2] + high4[3]));
 
     static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
-    #pragma GCC unroll 3   // each wheel's partners known when compiled
-    for (int w = 89; w <= 91; ++w)
-    {
-        const float out = wheelWithCrosstalk (wheelOut, w, staged[w], gain, bus);
-        wheelOut[(std::size_t) w] = out;
-        leakageSum += leakageCarriedBy (wheelOut, w);
-        highSum += out;
-    }
+    const Float4 last = renderLastWheels (staged, wheelOut, gain, bus);
+    const Float4 lastLeakage = leakageOfLastWheels (wheelOut);
+    leakageSum += lastLeakage[1];
+    highSum += last[1];
+    leakageSum += lastLeakage[2];
+    highSum += last[2];
+    leakageSum += lastLeakage[3];
+    highSum += last[3];
 
     s6 = wheelOut[11] + wheelOut[8] + wheelOut[15] + wheelOut[25] + wheelOut[59] + wheelOut[82];
     crosstalkBus = (s6 + highSum) * shapeA
