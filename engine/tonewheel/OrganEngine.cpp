@@ -55,8 +55,8 @@ OrganEngine::OrganEngine (float rate, float a4Hz)
 
     modulationFilter.create (0.4f, sampleRate);
     outputDelay.resize ((int) (sampleRate * 0.0007f));
-    outputFilterA.setup (clampCoefficient (0.006f * 44100.0f / sampleRate), 0.3f);
-    outputFilterB.setup (clampCoefficient (0.55f * 44100.0f / sampleRate), 0.3f);
+    outputFilters.setup (0, clampCoefficient (0.006f * 44100.0f / sampleRate), 0.3f);
+    outputFilters.setup (1, clampCoefficient (0.55f * 44100.0f / sampleRate), 0.3f);
 
     {
         const std::lock_guard<std::mutex> lock (builderLock);

@@ -8,6 +8,7 @@
 #include "engine/tonewheel/KeyClick.h"
 #include "engine/tonewheel/Percussion.h"
 #include "engine/tonewheel/ToneWheelTables.h"
+#include "engine/tonewheel/TwinLowpass.h"
 #include "engine/tonewheel/VibratoScanner.h"
 #include "engine/tonewheel/WheelRebuildThread.h"
 #include "engine/tonewheel/WheelTableBuilder.h"
@@ -444,7 +445,8 @@ private:
     float s6 = 0.0f;
     OnePoleLowpass modulationFilter;
     ModulatedDelayLine outputDelay;
-    ResonantLowpass outputFilterA, outputFilterB;
+    /** The output's two lowpasses (0: the low band, 1: the top), fed the same sample. */
+    TwinLowpass outputFilters;
 
     // Shared with the percussion, click and scanner voices (audio thread).
     double chaos = 19.19191919191919;

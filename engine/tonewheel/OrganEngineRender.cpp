@@ -104,8 +104,7 @@ ZW6_WIDE_CLONES float OrganEngine::renderSample() noexcept
                   + (s6 + hum) * leakage;
 
     const float y = outputDelay.step (x, m);
-    const float a = outputFilterA.lowpassWithoutOffset (y);
-    const float b = outputFilterB.lowpassWithoutOffset (y);
+    const auto [a, b] = outputFilters.lowpassWithoutOffset (y);
 
     // The swell acts above the lowest band; a little of the top passes regardless.
     return a + (y - a) * swellGain + (y - b) * 0.07f;
