@@ -6,7 +6,7 @@
     feedback, fed the same input. One step runs both side by side, each lane doing the
     arithmetic of ResonantLowpass::lowpassWithoutOffset in the same order, so that each
     gives the samples of its own ResonantLowpass to the bit at about half the cost of
-    two. */
+    two; or the first alone. */
 class TwinLowpass
 {
 public:
@@ -24,11 +24,30 @@ public:
     /** One sample through both (no denormal offset: for signal that never decays). */
     Outputs lowpassWithoutOffset (float x) noexcept
     {
-        const Lanes in { x, x, x, x };
+        return lowpassWithoutOffset (x, x);
+    }
+
+    /** One sample into each: x0 into filter 0, x1 into filter 1. */
+    Outputs lowpassWithoutOffset (float x0, float x1) noexcept
+    {
+        const Lanes in { x0, x1, 0.0f, 0.0f };
         s1 = ((s1 - s2) * fb + (in - s1)) * f + s1;
         s2 = (s1 - s2) * f + s2;
         return { s2[0], s2[1] };
     }
+
+    /** One sample through filter 0 alone; filter 1 keeps its states. */
+    float lowpassFirstWithoutOffset (float x) noexcept
+    {
+        float a = s1[0], b = s2[0];
+        a = ((a - b) * fb[0] + (x - a)) * f[0] + a;
+        b = (a - b) * f[0] + b;
+        s1[0] = a;
+        s2[0] = b;
+        return b;
+    }
+
+    void clear() noexcept { s1 = Lanes {}; s2 = Lanes {}; }
 
     float getF (int filter) const noexcept        { return f[filter & 1]; }
     float getFeedback (int filter) const noexcept { return fb[filter & 1]; }

@@ -18,8 +18,8 @@ VibratoScanner::VibratoScanner (float rate)
       phaseIncrement (sweepRate / rate),
       rampRate (1.0f / (rate * 0.01f))
 {
-    scanFilter.setup (filterCoefficient (0.48f, rate), 0.2f);
-    chorusFilter.setup (filterCoefficient (0.95f, rate), 0.6f);
+    filters.setup (0, filterCoefficient (0.48f, rate), 0.2f);
+    filters.setup (1, filterCoefficient (0.95f, rate), 0.6f);
 
     taps.create ((int) (rate * 0.003f));
 
@@ -62,8 +62,7 @@ void VibratoScanner::setLower (bool on)
 
 void VibratoScanner::applyTaps() noexcept
 {
-    scanFilter.clear();
-    chorusFilter.clear();
+    filters.clear();
 
     const int type = getType();
     if (type < 0 || type >= numTypes)

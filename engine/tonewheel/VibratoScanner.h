@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/ResonantLowpass.h"
+#include "engine/tonewheel/TwinLowpass.h"
 #include "engine/tonewheel/VibratoTapLine.h"
 
 #include <array>
@@ -84,7 +84,8 @@ private:
     VibratoTapLine taps;
     float phase = 0.0f;
     float upperRamp = 0.0f, lowerRamp = 0.0f;
-    ResonantLowpass scanFilter, chorusFilter;
+    /** 0: the scanned signal's lowpass, 1: the chorus tap's (chorus types only). */
+    TwinLowpass filters;
 };
 
 //==============================================================================
@@ -145,10 +146,9 @@ inline float VibratoScanner::scan (float x) noexcept
     const float b = i == numTaps ? x : taps.read (i);
     const float s = (a + (b - a) * (u - (float) i)) * (1.0f - u * 0.06f);
 
-    const float scannedOut = scanFilter.lowpassWithoutOffset (s);
-
     if ((getType() & 1) == 0)
-        return scannedOut;
+        return filters.lowpassFirstWithoutOffset (s);
 
-    return scannedOut * getMix() + chorusFilter.lowpassWithoutOffset (taps.read (numTaps - 1));
+    const auto out = filters.lowpassWithoutOffset (s, taps.read (numTaps - 1));
+    return out.first * getMix() + out.second;
 }

@@ -1,5 +1,6 @@
-// The engine's output runs its two lowpasses side by side; each must give exactly the
-// samples of its own ResonantLowpass, whatever the coefficients and the input.
+// The engine's output and the vibrato scanner run two lowpasses side by side; each must
+// give exactly the samples of its own ResonantLowpass, whatever the coefficients and the
+// inputs, and one left out of a step must keep its states.
 
 #include "engine/dsp/ResonantLowpass.h"
 #include "engine/tonewheel/TwinLowpass.h"
@@ -54,10 +55,22 @@ TEST (TwinLowpass, EachLaneGivesItsOwnFilterToTheBit)
                 first.setup (c.f1, c.q1);
                 second.setup (c.f0, c.q0);
             }
-            const auto out = twin.lowpassWithoutOffset (x);
-            const float a = first.lowpassWithoutOffset (x);
-            const float b = second.lowpassWithoutOffset (x);
-            differing += sameBits (out.first, a) && sameBits (out.second, b) ? 0 : 1;
+            // One input for both, one each, or the first alone (the second keeps its
+            // states), in stretches.
+            const int mode = (i / 700) % 3;
+            const float x1 = mode == 1 ? 0.5f * noise (random) : x;
+            if (mode == 2)
+            {
+                differing += sameBits (twin.lowpassFirstWithoutOffset (x), first.lowpassWithoutOffset (x)) ? 0 : 1;
+            }
+            else
+            {
+                const auto out = mode == 0 ? twin.lowpassWithoutOffset (x) : twin.lowpassWithoutOffset (x, x1);
+                const float a = first.lowpassWithoutOffset (x);
+                const float b = second.lowpassWithoutOffset (x1);
+                differing += sameBits (out.first, a) && sameBits (out.second, b) ? 0 : 1;
+            }
+            differing += sameBits (twin.getState2 (1), second.getState2()) ? 0 : 1;
             differing += sameBits (twin.getState1 (0), first.getState1()) && sameBits (twin.getState1 (1), second.getState1()) ? 0 : 1;
         }
         EXPECT_EQ (differing, 0) << "f " << c.f0 << ", " << c.f1 << " q " << c.q0 << ", " << c.q1;
