@@ -169,7 +169,7 @@ private:
     float noiseF { 0.0001f };
 
     // Audio-thread state.
-    ResonantLowpass noiseFilter;
+    float noiseState1 = 0.0f, noiseState2 = 0.0f; // the noise filter's two stages
     float excitation = 0.0f;
     float clickNoise = 0.0f;
 
@@ -184,13 +184,16 @@ private:
 
 inline float KeyClick::filterNoise (float n) noexcept
 {
-    // A new colour reaches the filter at its next step.
+    // ResonantLowpass's step with no resonance, its states kept across a new colour
+    // (which reaches the filter at its next step). Its feedback term (s1 - s2) x 0 is a
+    // zero, left out: added to x - s1 it changes nothing unless that is -0, which needs
+    // s1 = +0, and then the new s1 comes out +0 either way. The states stay finite: the
+    // input lies in -1..1 and the coefficient within 0.0001..0.9999. The chaotic input
+    // is never silent, so no denormal offset is needed.
     const float f = noiseF;
-    if (f != noiseFilter.getF())
-        noiseFilter.setup (f, 0.0f);
-
-    // The chaotic input is never silent, so no denormal offset is needed.
-    return noiseFilter.lowpassWithoutOffset (n);
+    noiseState1 = (n - noiseState1) * f + noiseState1;
+    noiseState2 = (noiseState1 - noiseState2) * f + noiseState2;
+    return noiseState2;
 }
 
 inline void KeyClick::renderNoise (double& chaos, const float* wheelOut) noexcept

@@ -223,6 +223,8 @@ void OrganEngine::takeWheelTables (const WheelTableSet& set) noexcept
 
     if (set.restart == WheelTableSet::Restart::all || humPosition >= set.humLength)
         humPosition = 0;
+    humSamples = set.humTable().data();
+    humLength = set.humLength;
 }
 
 //==============================================================================

@@ -335,6 +335,9 @@ private:
     std::array<int, numWheelSlots> liveWheelLength {};
     std::array<float, numWheelSlots> wheelOut {};
     int humPosition = 0;
+    /** The hum table of the live set and its length, taken with the set. */
+    const float* humSamples = nullptr;
+    int humLength = 0;
     float randomHold = 0.0f;
     std::int64_t sampleClock = 0; // never wraps: key press times and bounce
 

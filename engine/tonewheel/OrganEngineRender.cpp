@@ -34,13 +34,12 @@ ZW6_WIDE_CLONES float OrganEngine::renderSample() noexcept
     renderWheels();
 
     // Hum: a new random wander target once per pass of the table.
-    const auto& tables = exchange.live();
-    if (++humPosition >= tables.humLength)
+    if (++humPosition >= humLength)
     {
         humPosition = 0;
         randomHold = ((float) randomInt() / 32768.0f - 0.5f) * 0.9f;
     }
-    const float hum = tables.humTable()[(std::size_t) humPosition];
+    const float hum = humSamples[(std::size_t) humPosition];
 
     const float e = renderClickNoise();
 
