@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,9 +29,16 @@ struct DummyServer
     {
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
+        const auto parent = getpid();
         pid = fork();
         if (pid == 0)
         {
+            // The server ends with this test even when the test dies: left running, it
+            // would hold the test's output open, and the test runner would wait for it
+            // until the time-out instead of reporting the death.
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit (127);
             execlp ("jackd", "jackd", "--no-realtime", "-n", name.toRawUTF8(), "-d", "dummy", "-r", "48000",
                     "-p", juce::String (period).toRawUTF8(), (char*) nullptr);
             _exit (127);
