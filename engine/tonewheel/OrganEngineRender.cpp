@@ -341,24 +341,138 @@ namespace
         }
     }
 
+    //==============================================================================
+    // The wheels a sample has computed so far, kept in registers: a partner computed
+    // earlier in the sample is taken from there rather than from wheelOut. Read back from
+    // memory, a column that spans the stores of two pairs cannot be forwarded from them
+    // and waits until both are written, and those waits lie on the path every sample
+    // must wait for. The values are the same: only where they are read from differs.
+
+    /** The outputs of pairs 0..8 of this sample: pair p holds wheels 13 + 8 p .. 20 + 8 p. */
+    using PairOutputs = std::array<Float8, 9>;
+    using Int8 = int __attribute__ ((vector_size (32)));
+
+    /** How a column of wheels is taken from two pair outputs by one shuffle: the pairs,
+        each lane's index into the two, and the lanes of the silent wheel (+0). */
+    struct PairShuffle
+    {
+        bool possible = false;
+        int a = 0, b = 0;
+        std::array<int, 8> index {};
+        std::array<int, 8> keep {};
+        bool masked = false;
+    };
+
+    /** The shuffle for a column of N wheels when every wheel in it is silent or was
+        computed by pairs 0 .. pairsDone - 1, and they come from at most two pairs. */
+    template <std::size_t N>
+    constexpr PairShuffle pairShuffle (const std::array<int, N>& wheels, int pairsDone) noexcept
+    {
+        PairShuffle s;
+        int first = -1, second = -1;
+        for (const int w : wheels)
+        {
+            if (w == 0)
+                continue;
+            if (w < 13 || w >= 13 + 8 * pairsDone)
+                return s;
+            const int pair = (w - 13) / 8;
+            if (first < 0 || pair == first)
+                first = pair;
+            else if (second < 0 || pair == second)
+                second = pair;
+            else
+                return s;
+        }
+        if (first < 0)
+            return s;
+
+        s.a = first;
+        s.b = second < 0 ? first : second;
+        for (std::size_t lane = 0; lane < N; ++lane)
+        {
+            const int w = wheels[lane];
+            if (w == 0)
+            {
+                s.masked = true;
+                continue;
+            }
+            s.index[lane] = (w - 13) % 8 + ((w - 13) / 8 == s.a ? 0 : 8);
+            s.keep[lane] = -1;
+        }
+        s.possible = true;
+        return s;
+    }
+
+    constexpr std::array<int, 8> joined (ToneWheelTables::WheelColumn lo, ToneWheelTables::WheelColumn hi) noexcept
+    {
+        return { lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3] };
+    }
+
+    template <std::array<int, 8> wheels, int pairsDone>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float8 columnFromPairs (const PairOutputs& done) noexcept
+    {
+        constexpr PairShuffle s = pairShuffle (wheels, pairsDone);
+        static_assert (s.possible);
+        Float8 column = __builtin_shufflevector (done[(std::size_t) s.a], done[(std::size_t) s.b],
+                                                 s.index[0], s.index[1], s.index[2], s.index[3],
+                                                 s.index[4], s.index[5], s.index[6], s.index[7]);
+        if constexpr (s.masked)
+            column = (Float8) ((Int8) column & Int8 { s.keep[0], s.keep[1], s.keep[2], s.keep[3],
+                                                      s.keep[4], s.keep[5], s.keep[6], s.keep[7] });
+        return column;
+    }
+
+    template <ToneWheelTables::WheelColumn column, int pairsDone>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float4 column4FromPairs (const PairOutputs& done) noexcept
+    {
+        using Int4 = int __attribute__ ((vector_size (16)));
+        constexpr PairShuffle s = pairShuffle (column, pairsDone);
+        static_assert (s.possible);
+        Float4 result = __builtin_shufflevector (done[(std::size_t) s.a], done[(std::size_t) s.b],
+                                                 s.index[0], s.index[1], s.index[2], s.index[3]);
+        if constexpr (s.masked)
+            result = (Float4) ((Int4) result & Int4 { s.keep[0], s.keep[1], s.keep[2], s.keep[3] });
+        return result;
+    }
+
+    /** A column of four wheels from the pairs when it can be, else from wheelOut. */
+    template <ToneWheelTables::WheelColumn column>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float4 readColumnWide (const WheelOutputs& out, const PairOutputs& done) noexcept
+    {
+        if constexpr (pairShuffle (column, 9).possible)
+            return column4FromPairs<column, 9> (done);
+        else
+            return readColumn<column> (out);
+    }
+
     template <std::size_t G, std::size_t I, bool late>
-    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPair (Float8& sum, const WheelOutputs& out) noexcept
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPair (Float8& sum, const WheelOutputs& out, const PairOutputs& done) noexcept
     {
         constexpr bool a = addsInPhase<G, I, late>(), b = addsInPhase<G + 1, I, late>();
         constexpr ToneWheelTables::WheelColumn none {};
         if constexpr (a || b)
         {
-            Float8 column;
-            readColumn8<a ? ToneWheelTables::crosstalkGroups[G][I] : none,
-                        b ? ToneWheelTables::crosstalkGroups[G + 1][I] : none> (out, column);
-            sum += column;
+            constexpr auto lo = a ? ToneWheelTables::crosstalkGroups[G][I] : none;
+            constexpr auto hi = b ? ToneWheelTables::crosstalkGroups[G + 1][I] : none;
+            // Partners of the last sample are long written: those are read from memory.
+            if constexpr (late && pairShuffle (joined (lo, hi), (int) G / 2).possible)
+            {
+                sum += columnFromPairs<joined (lo, hi), (int) G / 2> (done);
+            }
+            else
+            {
+                Float8 column;
+                readColumn8<lo, hi> (out, column);
+                sum += column;
+            }
         }
     }
 
     template <std::size_t G, bool late, std::size_t... I>
-    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPairs (Float8& sum, const WheelOutputs& out, std::index_sequence<I...>) noexcept
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addColumnPairs (Float8& sum, const WheelOutputs& out, const PairOutputs& done, std::index_sequence<I...>) noexcept
     {
-        (addColumnPair<G, I, late> (sum, out), ...);
+        (addColumnPair<G, I, late> (sum, out, done), ...);
     }
 
     struct WheelSums8
@@ -369,23 +483,28 @@ namespace
 
     /** Wheels 13 + 4 G .. 20 + 4 G (G even): groups G and G + 1 at once. */
     template <std::size_t G>
-    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPair (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8) noexcept
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPair (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8, PairOutputs& done) noexcept
     {
         static_assert (G % 2 == 0);
         constexpr int w = 13 + 4 * (int) G;
         Float8 partners {};
-        addColumnPairs<G, false> (partners, out, std::make_index_sequence<8> {});
+        addColumnPairs<G, false> (partners, out, done, std::make_index_sequence<8> {});
         const float bus = sums.bus;
         partners += Float8 { bus, bus, bus, bus, bus, bus, bus, bus };
-        addColumnPairs<G, true> (partners, out, std::make_index_sequence<8> {});
+        addColumnPairs<G, true> (partners, out, done, std::make_index_sequence<8> {});
 
         const float gain = sums.gain;
         const Float8 result = load8 (staged + w) + Float8 { gain, gain, gain, gain, gain, gain, gain, gain } * partners;
         store8 (&out[(std::size_t) w], result);
+        done[G / 2] = result;
 
         constexpr auto ga = ToneWheelTables::leakageGainGroups[G], gb = ToneWheelTables::leakageGainGroups[G + 1];
+        constexpr auto leakageSources = joined (ToneWheelTables::leakageSourceGroups[G], ToneWheelTables::leakageSourceGroups[G + 1]);
         Float8 sources;
-        readColumn8<ToneWheelTables::leakageSourceGroups[G], ToneWheelTables::leakageSourceGroups[G + 1]> (out, sources);
+        if constexpr (pairShuffle (leakageSources, (int) G / 2 + 1).possible)
+            sources = columnFromPairs<leakageSources, (int) G / 2 + 1> (done);
+        else
+            readColumn8<ToneWheelTables::leakageSourceGroups[G], ToneWheelTables::leakageSourceGroups[G + 1]> (out, sources);
         const Float8 leakage = sources * Float8 { ga[0], ga[1], ga[2], ga[3], gb[0], gb[1], gb[2], gb[3] };
         if constexpr (G % 4 == 0)
             sums8.leakLow += leakage;
@@ -397,25 +516,40 @@ namespace
     }
 
     template <std::size_t... P>
-    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPairs (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8, std::index_sequence<P...>) noexcept
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void renderWheelPairs (StagedStep staged, WheelOutputs& out, const WheelSums& sums, WheelSums8& sums8, PairOutputs& done, std::index_sequence<P...>) noexcept
     {
-        (renderWheelPair<2 * P> (staged, out, sums, sums8), ...);
+        (renderWheelPair<2 * P> (staged, out, sums, sums8, done), ...);
     }
 
-    /** Groups 0..17 in pairs, then group 18 on its own; the partial sums land in the
-        lanes the four-lane path keeps them in, in the same order. */
-    __attribute__ ((target ("avx"))) void renderWheelGroupsWide (StagedStep staged, WheelOutputs& out, WheelSums& sums) noexcept
+    template <bool late, std::size_t... I>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline void addLastGroupColumns (Float4& sum, const WheelOutputs& out, const PairOutputs& done, std::index_sequence<I...>) noexcept
     {
-        static_assert (ToneWheelTables::numCrosstalkGroups == 19);
-        WheelSums8 sums8;
-        renderWheelPairs (staged, out, sums, sums8, std::make_index_sequence<9> {});
-        sums.leak4[0] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 0, 1, 2, 3);
-        sums.leak4[1] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 4, 5, 6, 7);
-        sums.leak4[2] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 0, 1, 2, 3);
-        sums.leak4[3] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 4, 5, 6, 7);
-        sums.high4[0] = __builtin_shufflevector (sums8.high, sums8.high, 0, 1, 2, 3);
-        sums.high4[1] = __builtin_shufflevector (sums8.high, sums8.high, 4, 5, 6, 7);
-        renderWheelGroup<18> (staged, out, sums);
+        constexpr std::size_t G = 18;
+        ((readsThisSample<G, I>() == late && ! silentColumn<ToneWheelTables::crosstalkGroups[G][I]>()
+              ? (void) (sum += late ? readColumnWide<ToneWheelTables::crosstalkGroups[G][I]> (out, done)
+                                    : partnerColumn<G, I> (out))
+              : (void) 0), ...);
+    }
+
+    /** Group 18 (wheels 85..88) as renderWheelGroup does it, its partners of this sample
+        and its leakage taken from the pairs. */
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float4 renderLastGroupWide (StagedStep staged, WheelOutputs& out, WheelSums& sums, const PairOutputs& done) noexcept
+    {
+        constexpr std::size_t G = 18;
+        constexpr int w = 13 + 4 * (int) G;
+        Float4 partners {};
+        addLastGroupColumns<false> (partners, out, done, std::make_index_sequence<8> {});
+        partners += splat (sums.bus);
+        addLastGroupColumns<true> (partners, out, done, std::make_index_sequence<8> {});
+        const Float4 result = readWheelGroup (staged, w) + splat (sums.gain) * partners;
+        store4 (&out[(std::size_t) w], result);
+
+        constexpr auto g = ToneWheelTables::leakageGainGroups[G];
+        const Float4 leakage = readColumnWide<ToneWheelTables::leakageSourceGroups[G]> (out, done) * Float4 { g[0], g[1], g[2], g[3] };
+        sums.leak4[G % 4] += leakage;
+        static_assert (w >= 61);
+        sums.high4[G % 2] += result;
+        return result;
     }
 }
 
@@ -467,6 +601,47 @@ namespace
         constexpr auto& gain = ToneWheelTables::leakageGainRows;
         constexpr auto column = inLanesOneToThree (source[76], source[77], source[78]);
         return readColumn<column> (out) * Float4 { 0.0f, gain[76], gain[77], gain[78] };
+    }
+
+    template <std::size_t I>
+    [[gnu::always_inline]] __attribute__ ((target ("avx"))) inline Float4 lastWheelsPartnersWide (const WheelOutputs& out, const PairOutputs& done) noexcept
+    {
+        return readColumnWide<lastWheelsColumn<I>()> (out, done);
+    }
+
+    /** Groups 0..17 in pairs, then group 18 on its own and wheels 89..91 as
+        renderLastWheels does them; the partial sums land in the lanes the four-lane path
+        keeps them in, in the same order. Gives wheels 89..91 and their leakage in lanes
+        1..3, as renderLastWheels and leakageOfLastWheels do. */
+    __attribute__ ((target ("avx"))) void renderWheelGroupsWide (StagedStep staged, WheelOutputs& out, WheelSums& sums,
+                                                                 Float4& last, Float4& lastLeakage) noexcept
+    {
+        static_assert (ToneWheelTables::numCrosstalkGroups == 19);
+        WheelSums8 sums8;
+        PairOutputs done;
+        renderWheelPairs (staged, out, sums, sums8, done, std::make_index_sequence<9> {});
+        sums.leak4[0] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 0, 1, 2, 3);
+        sums.leak4[1] = __builtin_shufflevector (sums8.leakLow, sums8.leakLow, 4, 5, 6, 7);
+        sums.leak4[2] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 0, 1, 2, 3);
+        sums.leak4[3] = __builtin_shufflevector (sums8.leakHigh, sums8.leakHigh, 4, 5, 6, 7);
+        sums.high4[0] = __builtin_shufflevector (sums8.high, sums8.high, 0, 1, 2, 3);
+        sums.high4[1] = __builtin_shufflevector (sums8.high, sums8.high, 4, 5, 6, 7);
+        const Float4 group18 = renderLastGroupWide (staged, out, sums, done);
+
+        // Wheels 89..91: none of their partners lies above wheel 84.
+        const Float4 partners = ((lastWheelsPartnersWide<0> (out, done) + lastWheelsPartnersWide<1> (out, done))
+                                    + (lastWheelsPartnersWide<2> (out, done) + lastWheelsPartnersWide<3> (out, done)))
+                              + ((lastWheelsPartnersWide<4> (out, done) + lastWheelsPartnersWide<5> (out, done))
+                                    + (lastWheelsPartnersWide<6> (out, done) + lastWheelsPartnersWide<7> (out, done)))
+                              + splat (sums.bus);
+        last = load4<Float4> (staged + 88) + splat (sums.gain) * partners;
+        // Wheel 88 keeps the value its group gave it.
+        store4 (&out[88], __builtin_shufflevector (group18, last, 3, 5, 6, 7));
+
+        constexpr auto& source = ToneWheelTables::leakageSourceRows;
+        constexpr auto& gain = ToneWheelTables::leakageGainRows;
+        constexpr auto column = inLanesOneToThree (source[76], source[77], source[78]);
+        lastLeakage = readColumnWide<column> (out, done) * Float4 { 0.0f, gain[76], gain[77], gain[78] };
     }
 }
 
@@ -631,9 +806,11 @@ ZW6_WIDE_CLONES void OrganEngine::renderWheels() noexcept
     sums.high = highSum;
     sums.bus = bus;
     sums.gain = gain;
+    static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
+    Float4 last, lastLeakage;
     if (wideLanes)
     {
-        renderWheelGroupsWide (staged, wheelOut, sums);
+        renderWheelGroupsWide (staged, wheelOut, sums, last, lastLeakage);
     }
     else
     {
@@ -641,15 +818,14 @@ ZW6_WIDE_CLONES void OrganEngine::renderWheels() noexcept
         sums.high4 = {};
         renderWheelGroups (staged, wheelOut, sums,
                            std::make_index_sequence<(std::size_t) ToneWheelTables::numCrosstalkGroups> {});
+        last = renderLastWheels (staged, wheelOut, gain, bus);
+        lastLeakage = leakageOfLastWheels (wheelOut);
     }
     const Float4 leak4 = (sums.leak4[0] + sums.leak4[1]) + (sums.leak4[2] + sums.leak4[3]);
     const Float4 high4 = sums.high4[0] + sums.high4[1];
     leakageSum = sums.leakage + ((leak4[0] + leak4[1]) + (leak4[2] + leak4[3]));
     highSum = sums.high + ((high4[0] + high4[1]) + (high4[2] + high4[3]));
 
-    static_assert (13 + 4 * ToneWheelTables::numCrosstalkGroups == 89);
-    const Float4 last = renderLastWheels (staged, wheelOut, gain, bus);
-    const Float4 lastLeakage = leakageOfLastWheels (wheelOut);
     leakageSum += lastLeakage[1];
     highSum += last[1];
     leakageSum += lastLeakage[2];
