@@ -1,6 +1,7 @@
 // Test entry for the shared code: the framework is initialised once, and HOME points at
 // a fresh temporary folder so that no test touches the real settings folder.
 
+#include "support/DeathNote.h"
 #include "support/ScopedTestHome.h"
 #include "support/XAtoms.h"
 
@@ -12,6 +13,7 @@ int main (int argc, char** argv)
     ScopedTestHome home;
     internWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
+    DeathNote::install();
 
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -39,7 +39,9 @@ struct DummyServer
             prctl (PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit (127);
-            execlp ("jackd", "jackd", "--no-realtime", "-n", name.toRawUTF8(), "-d", "dummy", "-r", "48000",
+            // A generous client time-out: on a loaded machine a client that is late for
+            // its periods must not be thrown out of the graph.
+            execlp ("jackd", "jackd", "--no-realtime", "--timeout", "10000", "-n", name.toRawUTF8(), "-d", "dummy", "-r", "48000",
                     "-p", juce::String (period).toRawUTF8(), (char*) nullptr);
             _exit (127);
         }
@@ -109,7 +111,15 @@ TEST (RealtimeSafety, JackDeviceTakingMidiOfItsPortNeitherAllocatesNorWaits)
     ASSERT_TRUE (device->open ({}, 3, 48000.0, period).isEmpty()) << device->getLastError();
     ASSERT_EQ (device->getMidiPortName(), "zw6-realtime:midi_in");
 
+    // The device stops calling the callback before the callback goes, whichever way the
+    // test ends: an assertion that returns early would otherwise leave the audio thread
+    // calling into a destroyed callback, and the program dies without a word.
     GuardedCallback callback (*device);
+    const struct StopFirst
+    {
+        QvoStandalone::JackAudioDevice& device;
+        ~StopFirst() { device.close(); }
+    } stopFirst { *device };
     device->start (&callback);
 
     JackProbe probe (server.name);
@@ -142,7 +152,9 @@ TEST (RealtimeSafety, JackDeviceTakingMidiOfItsPortNeitherAllocatesNorWaits)
     // A period the device missed loses the probe's notes of it (JACK keeps no MIDI for a
     // client that did not run): those that came are in the order played.
     if (probe.getXruns() == 0)
+    {
         EXPECT_TRUE (allCame) << callback.count.load() << " of " << sent.size() << " notes came, with every period in time";
+    }
     std::vector<int> heard (callback.notes.begin(), callback.notes.begin() + callback.count.load());
     size_t next = 0;
     for (const auto note : heard)

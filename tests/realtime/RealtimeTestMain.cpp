@@ -2,6 +2,7 @@
 // process's allocator to count what the audio thread asks of it. HOME points at a fresh
 // temporary folder so that the processor's settings stay out of the user's.
 
+#include "support/DeathNote.h"
 #include "support/ScopedTestHome.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ int main (int argc, char** argv)
 {
     ScopedTestHome home;
     ::testing::InitGoogleTest (&argc, argv);
+    DeathNote::install();
 
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
