@@ -372,8 +372,10 @@ void JackAudioDevice::takeBlockEvents (int numSamples, juce::MidiBuffer& block, 
 
     const auto period = clock.next (periodStartRead, numSamples);
     framesDropped += period.missedFrames;
-    if (period.provisional || period.steppedBack)
+    if (period.provisional || period.steppedBack > 0)
         irregularPeriods.fetch_add (1, std::memory_order_relaxed);
+    if (const auto moved = period.previousShift + period.steppedBack; moved > 0)
+        uncertainFrames.fetch_add (moved, std::memory_order_relaxed);
 
     // What waited from a full block goes first, at the block's start.
     while (waitingCount > 0)

@@ -82,6 +82,13 @@ public:
         guess set back (see JackPeriodClock): on a machine that keeps up, none. */
     int getIrregularPeriods() const noexcept { return irregularPeriods.load (std::memory_order_relaxed); }
 
+    /** Frames by which the clock moved periods after the fact: a period placed where the
+        last one ended that turned out to follow missed ones, or a start read behind the
+        last period's end (see JackPeriodClock). An event of such a period reached the
+        organ (and a take) up to that many frames off its own: on a machine that keeps
+        up, none. */
+    int getUncertainFrames() const noexcept { return uncertainFrames.load (std::memory_order_relaxed); }
+
     /** The most ports of each direction the device plays. */
     static constexpr int maxChannels = 64;
 
@@ -143,7 +150,7 @@ private:
 
     JackPeriodClock clock;
     std::atomic<bool> clockRestarted { true };
-    std::atomic<int> dropped { 0 }, irregularPeriods { 0 };
+    std::atomic<int> dropped { 0 }, irregularPeriods { 0 }, uncertainFrames { 0 };
     std::atomic<int> knownPeriod { 0 };
 
     /** Hops the port connections' and the period's changes onto the message thread. */

@@ -39,7 +39,7 @@ JackPeriodClock::Period JackPeriodClock::next (uint32_t reportedStart, int numFr
         else
         {
             period.start = reportedStart;
-            period.steppedBack = ahead < 0;
+            period.steppedBack = ahead < 0 ? -ahead : 0;
         }
     }
 

@@ -25,7 +25,7 @@ public:
         bool provisional = false; // the next period tells whether `start` stands
         int previousShift = 0;    // frames the previous (provisional) period moved on by
         int missedFrames = 0;     // frames of periods missed before this one
-        bool steppedBack = false; // the clock went back: a guess before was wrong
+        int steppedBack = 0;      // frames the clock went back by: a guess before was wrong
     };
 
     /** The period of a callback that read `reportedStart` and processes `numFrames`. */

@@ -395,6 +395,12 @@ int StandalonePluginHolder::getIrregularJackPeriods() const
     return jack != nullptr ? jack->getIrregularPeriods() : 0;
 }
 
+int StandalonePluginHolder::getUncertainJackFrames() const
+{
+    auto* jack = dynamic_cast<JackAudioDevice*> (deviceManager.getCurrentAudioDevice());
+    return jack != nullptr ? jack->getUncertainFrames() : 0;
+}
+
 //==============================================================================
 void StandalonePluginHolder::getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const
 {

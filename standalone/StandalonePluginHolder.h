@@ -91,6 +91,9 @@ public:
     /** Periods of the JACK device whose timing a late callback left uncertain (see
         JackAudioDevice::getIrregularPeriods). Message thread. */
     int getIrregularJackPeriods() const;
+    /** Frames by which the JACK device's clock moved periods after the fact (see
+        JackAudioDevice::getUncertainFrames). Message thread. */
+    int getUncertainJackFrames() const;
 
     //==============================================================================
     /** The audio and MIDI device panel: the framework's device selector on this holder's

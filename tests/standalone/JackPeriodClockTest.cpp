@@ -21,7 +21,7 @@ TEST (JackPeriodClock, TellsLateCallbacksFromMissedPeriods)
         uint32_t start;
         bool provisional;
         int previousShift, missedFrames;
-        bool steppedBack;
+        int steppedBack;
     };
     struct Case
     {
@@ -32,19 +32,22 @@ TEST (JackPeriodClock, TellsLateCallbacksFromMissedPeriods)
 
     const Case cases[] = {
         { "periods one after the other", { 0, 256, 512 },
-          { { 0, false, 0, 0, false }, { 256, false, 0, 0, false }, { 512, false, 0, 0, false } } },
+          { { 0, false, 0, 0, 0 }, { 256, false, 0, 0, 0 }, { 512, false, 0, 0, 0 } } },
         { "a late callback, then the one that catches up", { 0, 512, 512, 768 },
-          { { 0, false, 0, 0, false }, { 256, true, 0, 0, false }, { 512, false, 0, 0, false }, { 768, false, 0, 0, false } } },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, false, 0, 0, 0 }, { 768, false, 0, 0, 0 } } },
         { "two late callbacks", { 0, 768, 768, 768, 1024 },
-          { { 0, false, 0, 0, false }, { 256, true, 0, 0, false }, { 512, true, 0, 0, false }, { 768, false, 0, 0, false },
-            { 1024, false, 0, 0, false } } },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, true, 0, 0, 0 }, { 768, false, 0, 0, 0 },
+            { 1024, false, 0, 0, 0 } } },
         { "one period missed", { 0, 512, 768 },
-          { { 0, false, 0, 0, false }, { 256, true, 0, 0, false }, { 768, false, 256, 256, false } } },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 768, false, 256, 256, 0 } } },
         { "seven periods missed", { 0, 2048, 2304, 2560 },
-          { { 0, false, 0, 0, false }, { 256, true, 0, 0, false }, { 2304, false, 1792, 1792, false },
-            { 2560, false, 0, 0, false } } },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 2304, false, 1792, 1792, 0 },
+            { 2560, false, 0, 0, 0 } } },
+        { "a callback late twice running, taken as a period missed, then the one that catches up", { 0, 512, 768, 768, 1024 },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 768, false, 256, 256, 0 }, { 768, false, 0, 0, 256 },
+            { 1024, false, 0, 0, 0 } } },
         { "a start behind the last period's end is taken as read", { 0, 256, 256, 512 },
-          { { 0, false, 0, 0, false }, { 256, false, 0, 0, false }, { 256, false, 0, 0, true }, { 512, false, 0, 0, false } } },
+          { { 0, false, 0, 0, 0 }, { 256, false, 0, 0, 0 }, { 256, false, 0, 0, 256 }, { 512, false, 0, 0, 0 } } },
     };
 
     for (const auto& c : cases)
