@@ -55,6 +55,9 @@ public:
     bool isRunning() const noexcept { return running; }
     juce::String getName() const { return name; }
 
+    /** What the server wrote: why it did not start, when it did not. */
+    juce::String getLog() const { return log.loadFileAsString(); }
+
     /** Sends the server the signal and waits for it to end (SIGKILL: as if it crashed). */
     void stop (int signalNumber);
 

@@ -142,7 +142,10 @@ struct TimedJackRig
           organ (dynamic_cast<PluginProjectAudioProcessor*> (holder.getProcessor()))
     {
         if (! server.isRunning() || organ == nullptr)
+        {
+            problem = server.isRunning() ? "the holder has no organ" : "no JACK server: " + server.getLog();
             return;
+        }
 
         // The tempo takes effect when a device starts.
         auto& devices = holder.getDeviceManager();
@@ -150,12 +153,21 @@ struct TimedJackRig
         organ->sessionRecorder->tempo = 6000.0;
         chooseJackOutput (devices, periodSize);
         if (! playsThroughJack (devices) || devices.getCurrentAudioDevice()->getCurrentSampleRate() != (double) sampleRate)
+        {
+            problem = "the organ does not play through the server: " + devices.getCurrentAudioDeviceType() + " \""
+                    + devices.getAudioDeviceSetup().outputDeviceName + "\"";
             return;
+        }
 
         probe.emplace (server.getName());
-        ready = probe->isActive()
-             && MessagePump::until ([this] { return probe->hasPort (midiPort); })
-             && probe->connect (probe->fullName ("midi_out").toRawUTF8(), midiPort);
+        if (! probe->isActive())
+            problem = "the probe could not join the server, JACK status " + juce::String (probe->getOpenStatus());
+        else if (! MessagePump::until ([this] { return probe->hasPort (midiPort); }))
+            problem = "the organ's MIDI port did not appear";
+        else if (! probe->connect (probe->fullName ("midi_out").toRawUTF8(), midiPort))
+            problem = "the probe's output could not be connected to the organ's MIDI port";
+        else
+            ready = true;
     }
 
     ~TimedJackRig()
@@ -175,12 +187,15 @@ struct TimedJackRig
     PluginProjectAudioProcessor* organ = nullptr;
     std::optional<JackProbe> probe;
     bool ready = false;
+    juce::String problem;   // why the rig is not ready
 };
 
 /** Where the recording holds the notes of one run, and what the run met. */
 struct HeardNotes
 {
     int irregularPeriods = 0, probeIrregularPeriods = 0, xruns = 0;
+    int uncertainFrames = 0;          // frames the organ's clock moved periods by after the fact
+    jack_nframes_t start = 0;         // the frame of the notes' start
     std::map<int, double> atSample;   // note (from the first) -> recorded sample
     bool completed = false;           // the server's clock reached each frame waited for
 };
@@ -196,12 +211,14 @@ HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offse
     HeardNotes heard;
     constexpr int firstNote = 40;
     const auto irregularBefore = rig.holder.getIrregularJackPeriods();
+    const auto uncertainBefore = rig.holder.getUncertainJackFrames();
     const auto probeIrregularBefore = rig.probe->getIrregularPeriods();
     const auto xrunsBefore = devices.getXRunCount();
     rig.organ->sessionRecorderOn = true;
     rig.organ->setSessionRecorderEnabled (true);
 
     const auto start = rig.probe->frameTime() + (jack_nframes_t) sampleRate;
+    heard.start = start;
     for (size_t i = 0; i < offsets.size(); ++i)
         rig.probe->sendAt (start + (jack_nframes_t) offsets[i], 0x90, (juce::uint8) (firstNote + (int) i), 100);
 
@@ -222,6 +239,7 @@ HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offse
             heard.atSample[m.getNoteNumber() - firstNote] = m.getTimeStamp();
 
     heard.irregularPeriods = rig.holder.getIrregularJackPeriods() - irregularBefore;
+    heard.uncertainFrames = rig.holder.getUncertainJackFrames() - uncertainBefore;
     heard.probeIrregularPeriods = rig.probe->getIrregularPeriods() - probeIrregularBefore;
     heard.xruns = devices.getXRunCount() - xrunsBefore;
     heard.completed = true;
@@ -239,9 +257,12 @@ HeardNotes recordNotesAtFrames (TimedJackRig& rig, const std::vector<int>& offse
     the sample when no period was late (a late period the server reports, of any
     client, has been seen to move a note by part of a period). A callback that
     runs late on a machine busy with other work leaves its period's start uncertain
-    until the next one: it holds its notes back by at most a period, and a period the
-    probe read late writes its notes a period off, so then each note lies within
-    `lateBound` frames. */
+    until the next one: a period the probe read late writes its notes a period off, and
+    the organ's clock places a period where the last one ended until the next tells
+    whether periods were missed before it, then moving it by the frames it reports
+    (uncertainFrames, as it does for a start read behind the last period's end): so then
+    each note lies within `lateBound` frames and those. (The note heard soonest may be
+    one placed early: every other then seems late by as much.) */
 void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, const std::vector<int>& offsets,
                           size_t atLeast, int lateBound)
 {
@@ -259,7 +280,8 @@ void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, cons
             lost << " " << (int) i << (sent ? " (sent)" : " (not sent)");
         }
     const auto lateness = juce::String (heard.xruns) + " late periods reported by the server, " + juce::String (heard.irregularPeriods)
-                        + " met by the organ and " + juce::String (heard.probeIrregularPeriods) + " by the probe";
+                        + " met by the organ (its clock moving them by " + juce::String (heard.uncertainFrames) + " frames after the fact) and "
+                        + juce::String (heard.probeIrregularPeriods) + " by the probe";
 
     const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
     if (! anyPeriodLate)
@@ -273,7 +295,7 @@ void expectAtTheirFrames (const TimedJackRig& rig, const HeardNotes& heard, cons
     for (const auto& [index, sample] : heard.atSample)
         reference = std::min (reference, sample - offsets[(size_t) index]);
 
-    const double bound = anyPeriodLate ? (double) lateBound : 0.0;
+    const double bound = anyPeriodLate ? (double) (lateBound + heard.uncertainFrames) : 0.0;
     for (const auto& [index, sample] : heard.atSample)
         EXPECT_LE (sample - offsets[(size_t) index] - reference, bound)
             << "note " << index << " (sent at offset " << offsets[(size_t) index] << "), with " << lateness;
@@ -391,7 +413,7 @@ TEST (StandaloneJackDevice, MidiSoundsAtTheFramesItWasSentAtAlsoAcrossMissedPeri
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         TimedJackRig rig (period);
-        ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+        ASSERT_TRUE (rig.ready) << rig.problem;
 
         bool stallEnded = false;
         const int lateAtStart = rig.probe->getXruns();
@@ -460,7 +482,7 @@ TEST (StandaloneJackDevice, APeriodThatGrowsWhileTheProgramPlaysIsShownAndKeepsE
     ignoreXErrors();
     constexpr int firstPeriod = 256, shownPeriod = 512, longPeriod = 2048;
     TimedJackRig rig (firstPeriod);
-    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+    ASSERT_TRUE (rig.ready) << rig.problem;
 
     {
         auto page = rig.holder.createSettingsComponent();
@@ -563,7 +585,7 @@ TEST (StandaloneJackDevice, APeriodChangeKeepsEveryConnectionAndTheKeysHeld)
     {
         SCOPED_TRACE (change.describe());
         TimedJackRig rig (change.from);
-        ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+        ASSERT_TRUE (rig.ready) << rig.problem;
         auto page = rig.holder.createSettingsComponent();
         page->setSize (500, 550);
 
@@ -595,7 +617,7 @@ TEST (StandaloneJackDevice, NotesAcrossAPeriodChangeSoundAtTheirFramesAndTheTake
     {
         SCOPED_TRACE (change.describe());
         TimedJackRig rig (change.from);
-        ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+        ASSERT_TRUE (rig.ready) << rig.problem;
         auto page = rig.holder.createSettingsComponent();
         page->setSize (500, 550);
 
@@ -615,7 +637,7 @@ TEST (StandaloneJackDevice, ATakeKeepsTheTimeDuringWhichNoOutputWasChosen)
     // while as the silence it was, between the note before and the note after.
     ignoreXErrors();
     TimedJackRig rig (period);
-    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+    ASSERT_TRUE (rig.ready) << rig.problem;
     auto& devices = rig.holder.getDeviceManager();
     rig.organ->sessionRecorderOn = true;
     rig.organ->setSessionRecorderEnabled (true);
@@ -665,20 +687,40 @@ TEST (StandaloneJackDevice, MidiSentWhileTheDeviceManagerIsBusyIsPlayedInTheNext
     ignoreXErrors();
     constexpr int period = 1024;
     TimedJackRig rig (period);
-    ASSERT_TRUE (rig.ready) << "no JACK server, or the organ does not play through it";
+    ASSERT_TRUE (rig.ready) << rig.problem;
 
-    const std::vector<int> offsets { 0, 48000, 48000 + 300, 60000 + 7, 120000 };
-    const std::vector<int> held { 1, 2, 3 };
-    constexpr int busyFrom = 24000, busyUntil = 84000;
-    jack_nframes_t start = 0;
-    bool busyEnded = false;
+    // The second note is the last before the busy second: once the take holds it, the
+    // organ has played its period, and whatever it plays next comes after that note.
+    const std::vector<int> offsets { 0, 23000, 48000, 48000 + 300, 60000 + 7, 120000 };
+    constexpr int fence = 1, last = 5, busyFrom = 24000, busyFor = 60000;
+    const auto takeHolds = [&rig] (int note)
+    {
+        const auto& sequence = rig.organ->sessionRecorder->getSequence();
+        for (int e = 0; e < sequence.getNumEvents(); ++e)
+            if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn() && m.getNoteNumber() == note)
+                return true;
+        return false;
+    };
+
+    jack_nframes_t lockedAt = 0;
+    bool fenceBeforeBusy = false, busyEnded = false;
+    const auto uncertainAtStart = rig.holder.getUncertainJackFrames();
+    int uncertainBeforeBusy = 0;
     const auto heard = recordNotesAtFrames (rig, offsets, period, [&]
     {
-        // (No sooner than the frame of the notes' start: the busy second ends no
-        // sooner than `busyUntil` after it.)
-        start = rig.probe->frameTime() - (jack_nframes_t) busyFrom;
+        // (The fence may be lost to a late period: then the wait ends a few periods on,
+        // long before the notes of the busy second.)
+        const auto givenUpAt = rig.probe->frameTime() + 8 * (jack_nframes_t) period;
+        waitFor ([&]
+        {
+            fenceBeforeBusy = takeHolds (40 + fence);
+            return fenceBeforeBusy || rig.probe->stateOf (fence) == JackProbe::missed || rig.frameReached (givenUpAt);
+        }, std::chrono::seconds (30));
+
         const juce::ScopedLock busy (rig.holder.getDeviceManager().getAudioCallbackLock());
-        busyEnded = waitFor ([&] { return rig.frameReached (start + (jack_nframes_t) busyUntil); }, std::chrono::seconds (30));
+        lockedAt = rig.probe->frameTime();
+        uncertainBeforeBusy = rig.holder.getUncertainJackFrames() - uncertainAtStart;
+        busyEnded = waitFor ([&] { return rig.frameReached (lockedAt + (jack_nframes_t) busyFor); }, std::chrono::seconds (30));
     }, busyFrom);
     ASSERT_TRUE (busyEnded) << "the server's clock did not pass the busy second in 30 s";
     ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
@@ -693,24 +735,42 @@ TEST (StandaloneJackDevice, MidiSentWhileTheDeviceManagerIsBusyIsPlayedInTheNext
     }
     ASSERT_EQ (heard.atSample.count (0), 1u);
 
-    // Measured from the first note, which the take holds at its frame: the last note at
-    // its own (the take kept the busy second, to the sample when no period was late),
-    // and the held notes, all at one sample of the first block after the busy second,
-    // before it. (The take counts the busy second once the block after tells the missed
-    // periods apart: the held notes sit where it began.)
+    // The notes of the busy second: a period after the frame it began at (the organ may
+    // have played up to the end of that period), and well before its end.
+    const auto lockOffset = (int) (int32_t) (lockedAt - heard.start);
+    std::vector<int> held;
+    for (int i = 0; i < (int) offsets.size(); ++i)
+        if (offsets[(size_t) i] >= lockOffset + period && offsets[(size_t) i] < lockOffset + busyFor - 8 * period)
+            held.push_back (i);
+    ASSERT_FALSE (held.empty()) << "the busy second began at " << lockOffset << " frames, after the notes it was to hold";
+
+    // Measured from the first note, which the take holds at its frame: the fence and the
+    // last note at their own (the take kept the busy second; a late period moves a note
+    // by a few periods at most, and by what the organ's clock moved periods by after the
+    // fact before the busy second), and the held notes all at one sample of the first
+    // block after the busy second, before it: where the organ's last block before it
+    // ended, after the fence (when the take held it before the busy second began) and no
+    // later than the period in which it began. (The take counts the busy second once the
+    // block after tells the missed periods apart: the held notes sit where it began.)
     const auto reference = heard.atSample.at (0);
     const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
-    if (const auto last = heard.atSample.find (4); last != heard.atSample.end())
+    const double lateBound = 4.0 * period + uncertainBeforeBusy;
+    for (const auto index : { fence, last })
     {
-        EXPECT_NEAR (last->second - reference, (double) offsets[4], anyPeriodLate ? 4.0 * period : 0.0);
+        if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
+        {
+            EXPECT_NEAR (found->second - reference, (double) offsets[(size_t) index], anyPeriodLate ? lateBound : 0.0) << "note " << index;
+        }
     }
+    const auto earliest = fenceBeforeBusy ? heard.atSample.at (fence) : reference;
     std::optional<double> heldAt;
     for (const auto index : held)
     {
         if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
         {
-            EXPECT_GE (found->second - reference, (double) (busyFrom - period)) << "note " << index;
-            EXPECT_LT (found->second - reference, (double) offsets[4]) << "note " << index;
+            EXPECT_GT (found->second, earliest) << "note " << index << (fenceBeforeBusy ? ", before the fence" : ", before the first note");
+            EXPECT_LE (found->second - reference, (double) (lockOffset + period + uncertainBeforeBusy))
+                << "note " << index << ", after the busy second began";
             EXPECT_EQ (found->second, heldAt.value_or (found->second)) << "note " << index << " not in the same block";
             heldAt = found->second;
         }
