@@ -25,7 +25,9 @@ constexpr int period = 256;
 /** jackd with the dummy driver under a private name, the process's clients pointed at it. */
 struct DummyServer
 {
-    DummyServer() : name ("zw6-realtime-" + juce::String ((int) getpid()))
+    // Named as the other tests name their servers, whose registry places a test gives
+    // back once the program that made them is gone.
+    DummyServer() : name ("zw6test-" + juce::String ((int) getpid()) + "-realtime")
     {
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
@@ -35,8 +37,9 @@ struct DummyServer
         {
             // The server ends with this test even when the test dies: left running, it
             // would hold the test's output open, and the test runner would wait for it
-            // until the time-out instead of reporting the death.
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            // until the time-out instead of reporting the death. Killed outright: told to
+            // stop after its clients died with the test, it has been seen to hang.
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent)
                 _exit (127);
             // A generous client time-out: on a loaded machine a client that is late for

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,16 @@ pid_t spawnWithActions (std::vector<std::string> args, const Environment& change
     if (posix_spawnp (&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
         return -1;
     return pid;
+}
+
+/** The full path of a program found on PATH, as posix_spawnp finds it; empty when none. */
+std::string programOnPath (const std::string& name)
+{
+    const auto* path = std::getenv ("PATH");
+    for (const auto& folder : juce::StringArray::fromTokens (path != nullptr ? path : "/usr/bin:/bin", ":", ""))
+        if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile() && access (file.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return file.getFullPathName().toStdString();
+    return {};
 }
 
 juce::String uniqueName (const char* prefix)
@@ -81,6 +92,41 @@ pid_t spawn (const std::vector<std::string>& args, const Environment& changes, c
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
     const auto pid = spawnWithActions (args, changes, &actions);
     posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
+pid_t spawnEndingWithThisProcess (std::vector<std::string> args, const Environment& changes, const juce::File& logFile)
+{
+    // Everything the child needs is made before the fork: between fork and exec the
+    // child of a process with other threads may only make calls that cannot wait on a
+    // lock another thread held at the fork (no allocation, no PATH search).
+    const auto program = programOnPath (args.front());
+    if (program.empty())
+        return -1;
+    auto env = makeEnvironment (changes);
+    auto argv = pointersTo (args);
+    auto envp = pointersTo (env);
+    const auto path = logFile.getFullPathName().toStdString();
+    const auto parent = getpid();
+
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        // Ends when the test program ends, however it ends (killed by a time-out too).
+        // The signal comes when the forking thread ends: the tests make servers on the
+        // thread that runs them, which lasts as long as the program. Killed outright: a
+        // JACK server told to stop after its clients died with the program has been
+        // seen to hang in its shutdown. (The place it held in JACK's registry is given
+        // back by the next test that finds the registry full.)
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit (127);
+        const int log = open (path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (log < 0 || dup2 (log, 1) < 0 || dup2 (log, 2) < 0)
+            _exit (127);
+        execve (program.c_str(), argv.data(), envp.data());
+        _exit (127);
+    }
     return pid;
 }
 
@@ -221,9 +267,9 @@ pid_t startJackd (int sampleRate, int periodSize, const juce::String& name, cons
 {
     // A generous client time-out: on a loaded test machine a client that misses one
     // period must not be thrown out of the graph.
-    auto pid = spawn ({ "jackd", "--no-realtime", "--timeout", "10000", "-n", name.toStdString(), "-d", "dummy",
-                        "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
-                      { { "JACK_NO_START_SERVER", "1" } }, log);
+    auto pid = spawnEndingWithThisProcess ({ "jackd", "--no-realtime", "--timeout", "10000", "-n", name.toStdString(), "-d", "dummy",
+                                             "-r", std::to_string (sampleRate), "-p", std::to_string (periodSize) },
+                                           { { "JACK_NO_START_SERVER", "1" } }, log);
 
     // Up once its own ports are listed, within a bound far beyond any normal start;
     // given up at once when it ends first (its name taken, no place in the registry).

@@ -20,6 +20,11 @@ std::vector<std::string> makeEnvironment (const Environment& changes);
 /** Starts a program; returns its process ID, or -1. Its output goes to logFile. */
 pid_t spawn (const std::vector<std::string>& args, const Environment& changes, const juce::File& logFile);
 
+/** Starts a program as spawn does, which the system kills when this process
+    ends, however it ends: a server left running by a killed test would go on using the
+    machine. Call from the thread that runs the tests. */
+pid_t spawnEndingWithThisProcess (std::vector<std::string> args, const Environment& changes, const juce::File& logFile);
+
 /** Runs a command to its end and returns its standard output; exitCode gets its status. */
 juce::String run (const std::vector<std::string>& args, const Environment& changes, int* exitCode = nullptr);
 
