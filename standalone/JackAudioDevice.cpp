@@ -162,6 +162,8 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const
     xruns.store (0, std::memory_order_relaxed);
     knownPeriod.store ((int) jack.getBufferSize (client));
 
+    deactivating.store (false);
+
     // A client's callbacks are set while it is inactive.
     jack.setProcessCallback (client, processCallback, this);
     jack.setBufferSizeCallback (client, bufferSizeCallback, this);
@@ -202,7 +204,12 @@ void JackAudioDevice::close()
     stop();
 
     if (client != nullptr && deviceIsOpen && ! serverGone.load())
+    {
+        deactivating.store (true);
+        while (inCallback.load())
+            juce::Thread::yield();
         JackLibrary::get().deactivate (client);
+    }
 
     deviceIsOpen = false;
 }
@@ -310,7 +317,25 @@ void JackAudioDevice::updateActivePorts()
 //==============================================================================
 int JackAudioDevice::processCallback (jack_nframes_t numFrames, void* arg)
 {
-    static_cast<JackAudioDevice*> (arg)->process ((int) numFrames);
+    // Marked before the flag is read: a deactivation that set it either is seen here or
+    // sees this period in progress and waits for it.
+    auto& self = *static_cast<JackAudioDevice*> (arg);
+    self.inCallback.store (true);
+
+    if (! self.deactivating.load())
+    {
+        self.process ((int) numFrames);
+    }
+    else
+    {
+        // Nothing here is noexcept: a cancellation unwinds through it.
+        const auto& jack = JackLibrary::get();
+        for (auto* port : self.outputPorts)
+            if (auto* data = static_cast<float*> (jack.portGetBuffer (port, numFrames)))
+                std::memset (data, 0, sizeof (float) * (size_t) numFrames);
+    }
+
+    self.inCallback.store (false);
     return 0;
 }
 

@@ -123,6 +123,13 @@ private:
     // leave before the callback is told it stopped.
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inProcess { false };
+
+    // libjack ends the process thread by cancelling it when the client is deactivated,
+    // at whatever instruction it is (on a loaded machine, in the middle of a period): a
+    // cancellation inside the device's own code, which is noexcept like the whole audio
+    // road, ends the program. Once `deactivating` is set, a period stays out of it;
+    // `inCallback` marks one that may be in it, so that the deactivation waits for it.
+    std::atomic<bool> deactivating { false }, inCallback { false };
     // The callback as started and not yet told of its stop: taken by the stop that tells
     // it (the message thread's, or the server's going away on JACK's thread).
     std::atomic<juce::AudioIODeviceCallback*> startedCallback { nullptr };
