@@ -141,6 +141,11 @@ public:
     /** The server's frame clock now. */
     jack_nframes_t frameTime() const { return jack_frame_time (client); }
 
+    /** The first frame of the server's current period: no client has played beyond its
+        end. (frameTime is an estimate from the time of day that, on a loaded machine,
+        has been seen behind that.) */
+    jack_nframes_t periodStart() const { return jack_last_frame_time (client); }
+
     //==============================================================================
     static constexpr int waiting = 0, sent = 1, missed = 2;
     static constexpr int maxTimed = 64;

@@ -76,8 +76,10 @@ void chooseJackOutput (juce::AudioDeviceManager& devices, int bufferSize = perio
     if (devices.getCurrentAudioDeviceType() != "JACK")
         devices.setCurrentAudioDeviceType ("JACK", true);
 
+    // A scan asks the server for its clients through a client of its own, which a server
+    // busy with other work may not let in at once: scanned again until one is listed.
     auto* type = devices.getCurrentDeviceTypeObject();
-    type->scanForDevices();
+    waitFor ([type] { type->scanForDevices(); return ! type->getDeviceNames (false).isEmpty(); }, std::chrono::seconds (30));
     auto setup = devices.getAudioDeviceSetup();
     setup.outputDeviceName = type->getDeviceNames (false)[0];
     setup.sampleRate = sampleRate;
@@ -718,25 +720,30 @@ TEST (StandaloneJackDevice, MidiSentWhileTheDeviceManagerIsBusyIsPlayedInTheNext
         }, std::chrono::seconds (30));
 
         const juce::ScopedLock busy (rig.holder.getDeviceManager().getAudioCallbackLock());
-        lockedAt = rig.probe->frameTime();
+        lockedAt = rig.probe->periodStart();
         uncertainBeforeBusy = rig.holder.getUncertainJackFrames() - uncertainAtStart;
         busyEnded = waitFor ([&] { return rig.frameReached (lockedAt + (jack_nframes_t) busyFor); }, std::chrono::seconds (30));
     }, busyFrom);
     ASSERT_TRUE (busyEnded) << "the server's clock did not pass the busy second in 30 s";
     ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
 
-    // Every note the probe sent is heard, those of the busy second too.
+    // Every note the probe sent is heard, those of the busy second too, unless the server
+    // reported a late period or the probe met one (JACK keeps no MIDI for a client that
+    // did not run in the period it was sent in). The organ's own irregular periods do not
+    // count: the busy second always makes one.
+    const bool lossExplained = heard.xruns > 0 || heard.probeIrregularPeriods > 0;
     for (size_t i = 0; i < offsets.size(); ++i)
     {
-        if (rig.probe->stateOf ((int) i) == JackProbe::sent)
+        if (rig.probe->stateOf ((int) i) == JackProbe::sent && ! lossExplained)
         {
-            EXPECT_EQ (heard.atSample.count ((int) i), 1u) << "note " << i << " lost";
+            EXPECT_EQ (heard.atSample.count ((int) i), 1u) << "note " << i << " lost, with every period in time";
         }
     }
-    ASSERT_EQ (heard.atSample.count (0), 1u);
+    ASSERT_EQ (heard.atSample.count (0), 1u) << "the first note lost, with " << heard.xruns << " late periods reported by the server";
 
-    // The notes of the busy second: a period after the frame it began at (the organ may
-    // have played up to the end of that period), and well before its end.
+    // The notes of the busy second: a period after the start of the server's period in
+    // which it began (the organ may have played up to that period's end), and well
+    // before its end.
     const auto lockOffset = (int) (int32_t) (lockedAt - heard.start);
     std::vector<int> held;
     for (int i = 0; i < (int) offsets.size(); ++i)
@@ -750,7 +757,7 @@ TEST (StandaloneJackDevice, MidiSentWhileTheDeviceManagerIsBusyIsPlayedInTheNext
     // fact before the busy second), and the held notes all at one sample of the first
     // block after the busy second, before it: where the organ's last block before it
     // ended, after the fence (when the take held it before the busy second began) and no
-    // later than the period in which it began. (The take counts the busy second once the
+    // later than the end of the server's period in which it began. (The take counts the busy second once the
     // block after tells the missed periods apart: the held notes sit where it began.)
     const auto reference = heard.atSample.at (0);
     const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
