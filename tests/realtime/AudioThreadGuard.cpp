@@ -114,40 +114,45 @@ namespace
     }
 
     // The originals, looked up before main so that no lookup happens on a counted thread.
+    // Called through pointers that cannot throw: the replacements below are noexcept, as
+    // the C library declares them, and a call that might throw would give each a frame
+    // that ends the program when unwound. libjack cancels its threads (asynchronously)
+    // when a client closes, and a thread waiting in a lock must unwind through here as
+    // it would through the C library.
     struct Originals
     {
-        int (*mutexLock) (pthread_mutex_t*) = next<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
-        int (*mutexTryLock) (pthread_mutex_t*) = next<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
-        int (*tryRdLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_tryrdlock");
-        int (*tryWrLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_trywrlock");
-        int (*mutexTimedLock) (pthread_mutex_t*, const timespec*) = next<int (*) (pthread_mutex_t*, const timespec*)> ("pthread_mutex_timedlock");
-        int (*rdLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_rdlock");
-        int (*wrLock) (pthread_rwlock_t*) = next<int (*) (pthread_rwlock_t*)> ("pthread_rwlock_wrlock");
-        int (*condWait) (pthread_cond_t*, pthread_mutex_t*) = next<int (*) (pthread_cond_t*, pthread_mutex_t*)> ("pthread_cond_wait");
-        int (*condTimedWait) (pthread_cond_t*, pthread_mutex_t*, const timespec*) = next<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> ("pthread_cond_timedwait");
-        int (*semWait) (sem_t*) = next<int (*) (sem_t*)> ("sem_wait");
+        int (*mutexLock) (pthread_mutex_t*) noexcept = next<int (*) (pthread_mutex_t*) noexcept> ("pthread_mutex_lock");
+        int (*mutexTryLock) (pthread_mutex_t*) noexcept = next<int (*) (pthread_mutex_t*) noexcept> ("pthread_mutex_trylock");
+        int (*tryRdLock) (pthread_rwlock_t*) noexcept = next<int (*) (pthread_rwlock_t*) noexcept> ("pthread_rwlock_tryrdlock");
+        int (*tryWrLock) (pthread_rwlock_t*) noexcept = next<int (*) (pthread_rwlock_t*) noexcept> ("pthread_rwlock_trywrlock");
+        int (*mutexTimedLock) (pthread_mutex_t*, const timespec*) noexcept = next<int (*) (pthread_mutex_t*, const timespec*) noexcept> ("pthread_mutex_timedlock");
+        int (*rdLock) (pthread_rwlock_t*) noexcept = next<int (*) (pthread_rwlock_t*) noexcept> ("pthread_rwlock_rdlock");
+        int (*wrLock) (pthread_rwlock_t*) noexcept = next<int (*) (pthread_rwlock_t*) noexcept> ("pthread_rwlock_wrlock");
+        int (*condWait) (pthread_cond_t*, pthread_mutex_t*) noexcept = next<int (*) (pthread_cond_t*, pthread_mutex_t*) noexcept> ("pthread_cond_wait");
+        int (*condTimedWait) (pthread_cond_t*, pthread_mutex_t*, const timespec*) noexcept = next<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*) noexcept> ("pthread_cond_timedwait");
+        int (*semWait) (sem_t*) noexcept = next<int (*) (sem_t*) noexcept> ("sem_wait");
         int (*yield)() = next<int (*)()> ("sched_yield");
-        int (*nanoSleep) (const timespec*, timespec*) = next<int (*) (const timespec*, timespec*)> ("nanosleep");
-        int (*microSleep) (useconds_t) = next<int (*) (useconds_t)> ("usleep");
-        int (*open) (const char*, int, ...) = next<int (*) (const char*, int, ...)> ("open");
-        int (*open64) (const char*, int, ...) = next<int (*) (const char*, int, ...)> ("open64");
-        int (*openat) (int, const char*, int, ...) = next<int (*) (int, const char*, int, ...)> ("openat");
-        int (*openat64) (int, const char*, int, ...) = next<int (*) (int, const char*, int, ...)> ("openat64");
-        FILE* (*fopen) (const char*, const char*) = next<FILE* (*) (const char*, const char*)> ("fopen");
-        FILE* (*fopen64) (const char*, const char*) = next<FILE* (*) (const char*, const char*)> ("fopen64");
-        int (*stat) (const char*, struct stat*) = next<int (*) (const char*, struct stat*)> ("stat");
-        int (*stat64) (const char*, struct stat64*) = next<int (*) (const char*, struct stat64*)> ("stat64");
-        int (*lstat) (const char*, struct stat*) = next<int (*) (const char*, struct stat*)> ("lstat");
-        int (*lstat64) (const char*, struct stat64*) = next<int (*) (const char*, struct stat64*)> ("lstat64");
-        int (*access) (const char*, int) = next<int (*) (const char*, int)> ("access");
-        DIR* (*opendir) (const char*) = next<DIR* (*) (const char*)> ("opendir");
-        ssize_t (*write) (int, const void*, size_t) = next<ssize_t (*) (int, const void*, size_t)> ("write");
-        ssize_t (*pwrite) (int, const void*, size_t, off_t) = next<ssize_t (*) (int, const void*, size_t, off_t)> ("pwrite");
-        int (*fsync) (int) = next<int (*) (int)> ("fsync");
-        int (*fdatasync) (int) = next<int (*) (int)> ("fdatasync");
-        int (*flock) (int, int) = next<int (*) (int, int)> ("flock");
-        int (*unlink) (const char*) = next<int (*) (const char*)> ("unlink");
-        int (*rename) (const char*, const char*) = next<int (*) (const char*, const char*)> ("rename");
+        int (*nanoSleep) (const timespec*, timespec*) noexcept = next<int (*) (const timespec*, timespec*) noexcept> ("nanosleep");
+        int (*microSleep) (useconds_t) noexcept = next<int (*) (useconds_t) noexcept> ("usleep");
+        int (*open) (const char*, int, ...) noexcept = next<int (*) (const char*, int, ...) noexcept> ("open");
+        int (*open64) (const char*, int, ...) noexcept = next<int (*) (const char*, int, ...) noexcept> ("open64");
+        int (*openat) (int, const char*, int, ...) noexcept = next<int (*) (int, const char*, int, ...) noexcept> ("openat");
+        int (*openat64) (int, const char*, int, ...) noexcept = next<int (*) (int, const char*, int, ...) noexcept> ("openat64");
+        FILE* (*fopen) (const char*, const char*) noexcept = next<FILE* (*) (const char*, const char*) noexcept> ("fopen");
+        FILE* (*fopen64) (const char*, const char*) noexcept = next<FILE* (*) (const char*, const char*) noexcept> ("fopen64");
+        int (*stat) (const char*, struct stat*) noexcept = next<int (*) (const char*, struct stat*) noexcept> ("stat");
+        int (*stat64) (const char*, struct stat64*) noexcept = next<int (*) (const char*, struct stat64*) noexcept> ("stat64");
+        int (*lstat) (const char*, struct stat*) noexcept = next<int (*) (const char*, struct stat*) noexcept> ("lstat");
+        int (*lstat64) (const char*, struct stat64*) noexcept = next<int (*) (const char*, struct stat64*) noexcept> ("lstat64");
+        int (*access) (const char*, int) noexcept = next<int (*) (const char*, int) noexcept> ("access");
+        DIR* (*opendir) (const char*) noexcept = next<DIR* (*) (const char*) noexcept> ("opendir");
+        ssize_t (*write) (int, const void*, size_t) noexcept = next<ssize_t (*) (int, const void*, size_t) noexcept> ("write");
+        ssize_t (*pwrite) (int, const void*, size_t, off_t) noexcept = next<ssize_t (*) (int, const void*, size_t, off_t) noexcept> ("pwrite");
+        int (*fsync) (int) noexcept = next<int (*) (int) noexcept> ("fsync");
+        int (*fdatasync) (int) noexcept = next<int (*) (int) noexcept> ("fdatasync");
+        int (*flock) (int, int) noexcept = next<int (*) (int, int) noexcept> ("flock");
+        int (*unlink) (const char*) noexcept = next<int (*) (const char*) noexcept> ("unlink");
+        int (*rename) (const char*, const char*) noexcept = next<int (*) (const char*, const char*) noexcept> ("rename");
     };
 
     const Originals& originals() noexcept
