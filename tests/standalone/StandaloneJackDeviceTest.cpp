@@ -688,98 +688,109 @@ TEST (StandaloneJackDevice, MidiSentWhileTheDeviceManagerIsBusyIsPlayedInTheNext
     // are heard at their frames.
     ignoreXErrors();
     constexpr int period = 1024;
-    TimedJackRig rig (period);
-    ASSERT_TRUE (rig.ready) << rig.problem;
-
-    // The second note is the last before the busy second: once the take holds it, the
-    // organ has played its period, and whatever it plays next comes after that note.
-    const std::vector<int> offsets { 0, 23000, 48000, 48000 + 300, 60000 + 7, 120000 };
-    constexpr int fence = 1, last = 5, busyFrom = 24000, busyFor = 60000;
-    const auto takeHolds = [&rig] (int note)
+    // Every measure is taken from the first note: when a late period the server reported
+    // lost it, the run is played again on a fresh server, never after a loss with every
+    // period in time.
+    constexpr int rounds = 3;
+    for (int round = 1; round <= rounds; ++round)
     {
-        const auto& sequence = rig.organ->sessionRecorder->getSequence();
-        for (int e = 0; e < sequence.getNumEvents(); ++e)
-            if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn() && m.getNoteNumber() == note)
-                return true;
-        return false;
-    };
+        SCOPED_TRACE ("round " + std::to_string (round));
+        TimedJackRig rig (period);
+        ASSERT_TRUE (rig.ready) << rig.problem;
 
-    jack_nframes_t lockedAt = 0;
-    bool fenceBeforeBusy = false, busyEnded = false;
-    const auto uncertainAtStart = rig.holder.getUncertainJackFrames();
-    int uncertainBeforeBusy = 0;
-    const auto heard = recordNotesAtFrames (rig, offsets, period, [&]
-    {
-        // (The fence may be lost to a late period: then the wait ends a few periods on,
-        // long before the notes of the busy second.)
-        const auto givenUpAt = rig.probe->frameTime() + 8 * (jack_nframes_t) period;
-        waitFor ([&]
+        // The second note is the last before the busy second: once the take holds it, the
+        // organ has played its period, and whatever it plays next comes after that note.
+        const std::vector<int> offsets { 0, 23000, 48000, 48000 + 300, 60000 + 7, 120000 };
+        constexpr int fence = 1, last = 5, busyFrom = 24000, busyFor = 60000;
+        const auto takeHolds = [&rig] (int note)
         {
-            fenceBeforeBusy = takeHolds (40 + fence);
-            return fenceBeforeBusy || rig.probe->stateOf (fence) == JackProbe::missed || rig.frameReached (givenUpAt);
-        }, std::chrono::seconds (30));
+            const auto& sequence = rig.organ->sessionRecorder->getSequence();
+            for (int e = 0; e < sequence.getNumEvents(); ++e)
+                if (const auto& m = sequence.getEventPointer (e)->message; m.isNoteOn() && m.getNoteNumber() == note)
+                    return true;
+            return false;
+        };
 
-        const juce::ScopedLock busy (rig.holder.getDeviceManager().getAudioCallbackLock());
-        lockedAt = rig.probe->periodStart();
-        uncertainBeforeBusy = rig.holder.getUncertainJackFrames() - uncertainAtStart;
-        busyEnded = waitFor ([&] { return rig.frameReached (lockedAt + (jack_nframes_t) busyFor); }, std::chrono::seconds (30));
-    }, busyFrom);
-    ASSERT_TRUE (busyEnded) << "the server's clock did not pass the busy second in 30 s";
-    ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
-
-    // Every note the probe sent is heard, those of the busy second too, unless the server
-    // reported a late period or the probe met one (JACK keeps no MIDI for a client that
-    // did not run in the period it was sent in). The organ's own irregular periods do not
-    // count: the busy second always makes one.
-    const bool lossExplained = heard.xruns > 0 || heard.probeIrregularPeriods > 0;
-    for (size_t i = 0; i < offsets.size(); ++i)
-    {
-        if (rig.probe->stateOf ((int) i) == JackProbe::sent && ! lossExplained)
+        jack_nframes_t lockedAt = 0;
+        bool fenceBeforeBusy = false, busyEnded = false;
+        const auto uncertainAtStart = rig.holder.getUncertainJackFrames();
+        int uncertainBeforeBusy = 0;
+        const auto heard = recordNotesAtFrames (rig, offsets, period, [&]
         {
-            EXPECT_EQ (heard.atSample.count ((int) i), 1u) << "note " << i << " lost, with every period in time";
+            // (The fence may be lost to a late period: then the wait ends a few periods on,
+            // long before the notes of the busy second.)
+            const auto givenUpAt = rig.probe->frameTime() + 8 * (jack_nframes_t) period;
+            waitFor ([&]
+            {
+                fenceBeforeBusy = takeHolds (40 + fence);
+                return fenceBeforeBusy || rig.probe->stateOf (fence) == JackProbe::missed || rig.frameReached (givenUpAt);
+            }, std::chrono::seconds (30));
+
+            const juce::ScopedLock busy (rig.holder.getDeviceManager().getAudioCallbackLock());
+            lockedAt = rig.probe->periodStart();
+            uncertainBeforeBusy = rig.holder.getUncertainJackFrames() - uncertainAtStart;
+            busyEnded = waitFor ([&] { return rig.frameReached (lockedAt + (jack_nframes_t) busyFor); }, std::chrono::seconds (30));
+        }, busyFrom);
+        ASSERT_TRUE (busyEnded) << "the server's clock did not pass the busy second in 30 s";
+        ASSERT_TRUE (heard.completed) << "the server's clock did not reach the notes' frames in 30 s";
+
+        // Every note the probe sent is heard, those of the busy second too, unless the server
+        // reported a late period or the probe met one (JACK keeps no MIDI for a client that
+        // did not run in the period it was sent in). The organ's own irregular periods do not
+        // count: the busy second always makes one.
+        const bool lossExplained = heard.xruns > 0 || heard.probeIrregularPeriods > 0;
+        for (size_t i = 0; i < offsets.size(); ++i)
+        {
+            if (rig.probe->stateOf ((int) i) == JackProbe::sent && ! lossExplained)
+            {
+                EXPECT_EQ (heard.atSample.count ((int) i), 1u) << "note " << i << " lost, with every period in time";
+            }
         }
-    }
-    ASSERT_EQ (heard.atSample.count (0), 1u) << "the first note lost, with " << heard.xruns << " late periods reported by the server";
+        if (heard.atSample.count (0) == 0 && lossExplained && round < rounds)
+            continue;
+        ASSERT_EQ (heard.atSample.count (0), 1u) << "the first note lost, with " << heard.xruns << " late periods reported by the server";
 
-    // The notes of the busy second: a period after the start of the server's period in
-    // which it began (the organ may have played up to that period's end), and well
-    // before its end.
-    const auto lockOffset = (int) (int32_t) (lockedAt - heard.start);
-    std::vector<int> held;
-    for (int i = 0; i < (int) offsets.size(); ++i)
-        if (offsets[(size_t) i] >= lockOffset + period && offsets[(size_t) i] < lockOffset + busyFor - 8 * period)
-            held.push_back (i);
-    ASSERT_FALSE (held.empty()) << "the busy second began at " << lockOffset << " frames, after the notes it was to hold";
+        // The notes of the busy second: a period after the start of the server's period in
+        // which it began (the organ may have played up to that period's end), and well
+        // before its end.
+        const auto lockOffset = (int) (int32_t) (lockedAt - heard.start);
+        std::vector<int> held;
+        for (int i = 0; i < (int) offsets.size(); ++i)
+            if (offsets[(size_t) i] >= lockOffset + period && offsets[(size_t) i] < lockOffset + busyFor - 8 * period)
+                held.push_back (i);
+        ASSERT_FALSE (held.empty()) << "the busy second began at " << lockOffset << " frames, after the notes it was to hold";
 
-    // Measured from the first note, which the take holds at its frame: the fence and the
-    // last note at their own (the take kept the busy second; a late period moves a note
-    // by a few periods at most, and by what the organ's clock moved periods by after the
-    // fact before the busy second), and the held notes all at one sample of the first
-    // block after the busy second, before it: where the organ's last block before it
-    // ended, after the fence (when the take held it before the busy second began) and no
-    // later than the end of the server's period in which it began. (The take counts the busy second once the
-    // block after tells the missed periods apart: the held notes sit where it began.)
-    const auto reference = heard.atSample.at (0);
-    const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
-    const double lateBound = 4.0 * period + uncertainBeforeBusy;
-    for (const auto index : { fence, last })
-    {
-        if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
+        // Measured from the first note, which the take holds at its frame: the fence and the
+        // last note at their own (the take kept the busy second; a late period moves a note
+        // by a few periods at most, and by what the organ's clock moved periods by after the
+        // fact before the busy second), and the held notes all at one sample of the first
+        // block after the busy second, before it: where the organ's last block before it
+        // ended, after the fence (when the take held it before the busy second began) and no
+        // later than the end of the server's period in which it began. (The take counts the busy second once the
+        // block after tells the missed periods apart: the held notes sit where it began.)
+        const auto reference = heard.atSample.at (0);
+        const bool anyPeriodLate = heard.xruns > 0 || heard.irregularPeriods > 0 || heard.probeIrregularPeriods > 0;
+        const double lateBound = 4.0 * period + uncertainBeforeBusy;
+        for (const auto index : { fence, last })
         {
-            EXPECT_NEAR (found->second - reference, (double) offsets[(size_t) index], anyPeriodLate ? lateBound : 0.0) << "note " << index;
+            if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
+            {
+                EXPECT_NEAR (found->second - reference, (double) offsets[(size_t) index], anyPeriodLate ? lateBound : 0.0) << "note " << index;
+            }
         }
-    }
-    const auto earliest = fenceBeforeBusy ? heard.atSample.at (fence) : reference;
-    std::optional<double> heldAt;
-    for (const auto index : held)
-    {
-        if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
+        const auto earliest = fenceBeforeBusy ? heard.atSample.at (fence) : reference;
+        std::optional<double> heldAt;
+        for (const auto index : held)
         {
-            EXPECT_GT (found->second, earliest) << "note " << index << (fenceBeforeBusy ? ", before the fence" : ", before the first note");
-            EXPECT_LE (found->second - reference, (double) (lockOffset + period + uncertainBeforeBusy))
-                << "note " << index << ", after the busy second began";
-            EXPECT_EQ (found->second, heldAt.value_or (found->second)) << "note " << index << " not in the same block";
-            heldAt = found->second;
+            if (const auto found = heard.atSample.find (index); found != heard.atSample.end())
+            {
+                EXPECT_GT (found->second, earliest) << "note " << index << (fenceBeforeBusy ? ", before the fence" : ", before the first note");
+                EXPECT_LE (found->second - reference, (double) (lockOffset + period + uncertainBeforeBusy))
+                    << "note " << index << ", after the busy second began";
+                EXPECT_EQ (found->second, heldAt.value_or (found->second)) << "note " << index << " not in the same block";
+                heldAt = found->second;
+            }
         }
+        break;
     }
 }
