@@ -162,6 +162,9 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const
     xruns.store (0, std::memory_order_relaxed);
     knownPeriod.store ((int) jack.getBufferSize (client));
 
+    // No period runs while the client is inactive; one that libjack cancelled in the
+    // middle when it was last deactivated may have left its mark set.
+    inCallback.store (false);
     deactivating.store (false);
 
     // A client's callbacks are set while it is inactive.
