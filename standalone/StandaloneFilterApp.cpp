@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
 
+#include <csignal>
+
 namespace QvoStandalone
 {
 namespace
@@ -81,6 +83,11 @@ StandaloneFilterApp::~StandaloneFilterApp() = default;
 
 void StandaloneFilterApp::initialise (const juce::String&)
 {
+    // The program talks to JACK servers and remote senders over sockets: a write to one
+    // whose other end has just gone away must fail there (and be told), not end the
+    // program without a word.
+    std::signal (SIGPIPE, SIG_IGN);
+
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
     mainWindow.reset (createWindow());

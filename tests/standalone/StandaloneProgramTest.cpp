@@ -228,6 +228,9 @@ TEST (StandaloneProgram, RestoresItsWindowAndStateAndSavesThemWhenTheSystemAsksI
         }
 
         run.screenshot (window.id, juce::String ("restored-") + juce::String (c.name).replace (" ", "-").removeCharacters (","));
+        // A write to a socket whose other end went away (a JACK server that has just quit)
+        // raises SIGPIPE: it must not end the program, which then quits as asked.
+        run.signal (SIGPIPE);
         run.signal (c.signal);
         EXPECT_EQ (run.waitForExit(), 0) << run.getOutput();
 
