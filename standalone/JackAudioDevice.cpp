@@ -1,6 +1,5 @@
 #include "standalone/JackAudioDevice.h"
 #include "standalone/JackLibrary.h"
-#include "standalone/Uncancellable.h"
 #include "processor/MidiBufferRoom.h"
 
 #include <cstring>
@@ -471,30 +470,23 @@ void JackAudioDevice::keepPeriodEvents() noexcept
 }
 
 // JACK's notification thread, with no period running; the server also calls it once at
-// activation with the length it has. The notifications post to the message thread, and
-// libjack cancels this thread when the client closes: see runUncancelled.
+// activation with the length it has.
 int JackAudioDevice::bufferSizeCallback (jack_nframes_t numFrames, void* arg)
 {
     auto& self = *static_cast<JackAudioDevice*> (arg);
-    runUncancelled ([&self, numFrames]
+    if (self.knownPeriod.exchange ((int) numFrames) != (int) numFrames)
     {
-        if (self.knownPeriod.exchange ((int) numFrames) != (int) numFrames)
-        {
-            self.changeNotice.periodChanged.store (true);
-            self.changeNotice.triggerAsyncUpdate();
-        }
-    });
+        self.changeNotice.periodChanged.store (true);
+        self.changeNotice.triggerAsyncUpdate();
+    }
     return 0;
 }
 
 void JackAudioDevice::portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)
 {
     auto& self = *static_cast<JackAudioDevice*> (arg);
-    runUncancelled ([&self]
-    {
-        self.changeNotice.portsChanged.store (true);
-        self.changeNotice.triggerAsyncUpdate();
-    });
+    self.changeNotice.portsChanged.store (true);
+    self.changeNotice.triggerAsyncUpdate();
 }
 
 int JackAudioDevice::xrunCallback (void* arg)
@@ -508,20 +500,15 @@ int JackAudioDevice::xrunCallback (void* arg)
 void JackAudioDevice::shutdownCallback (jack_status_t, const char*, void* arg)
 {
     auto& self = *static_cast<JackAudioDevice*> (arg);
-    runUncancelled ([&self]
-    {
-        self.serverGone.store (true);
-        self.callback.store (nullptr);
-        while (self.inProcess.load())
-            juce::Thread::yield();
-        self.changeNotice.portsChanged.store (false);
-        self.changeNotice.periodChanged.store (false);
+    self.serverGone.store (true);
+    self.callback.store (nullptr);
+    while (self.inProcess.load())
+        juce::Thread::yield();
+    self.changeNotice.portsChanged.store (false);
+    self.changeNotice.periodChanged.store (false);
 
-        // The callback's stop takes the device manager's locks: a cancellation in there
-        // would leave them held.
-        if (auto* old = self.startedCallback.exchange (nullptr))
-            old->audioDeviceStopped();
-    });
+    if (auto* old = self.startedCallback.exchange (nullptr))
+        old->audioDeviceStopped();
 }
 
 // Each thread libjack starts for the client (the one that runs the process callback among
