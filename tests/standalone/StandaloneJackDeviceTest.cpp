@@ -5,6 +5,7 @@
 // after the server's period grew (which the settings page shows); the device lists offer
 // only clients with audio ports, never the organ's own client.
 
+#include "engine/chain/OrganSignalChain.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramRunner.h"
@@ -605,7 +606,11 @@ TEST (StandaloneJackDevice, APeriodChangeKeepsEveryConnectionAndTheKeysHeld)
         EXPECT_TRUE (probe.isConnected ("ZW6-II:out_1", in1.toRawUTF8())) << "the organ's left output lost its connection";
         EXPECT_TRUE (probe.isConnected ("ZW6-II:out_2", in2.toRawUTF8())) << "the organ's right output lost its connection";
         EXPECT_TRUE (probe.isConnected (out.toRawUTF8(), midiPort)) << "the organ's MIDI input lost its connection";
-        EXPECT_GT (probe.peakOverPeriods (16), 0.02f) << "the key held across the change no longer sounds";
+        const auto irregularBefore = rig.holder.getIrregularJackPeriods();
+        const auto xrunsBefore = probe.getXruns();
+        EXPECT_GT (probe.peakOverPeriods (16), 0.02f) << "the key held across the change no longer sounds; the engine "
+            << (rig.organ->signalChain->engine.areKeysHeld() ? "holds" : "holds no") << " key; late periods "
+            << probe.getXruns() - xrunsBefore << ", irregular periods of the organ " << rig.holder.getIrregularJackPeriods() - irregularBefore;
         EXPECT_EQ (rig.organ->getBlockSize(), change.from) << "the organ was prepared again, as for a new device";
     }
 }
