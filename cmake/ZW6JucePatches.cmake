@@ -71,9 +71,9 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-state-l
 # other way round) is written as the LV2 vocabularies define it.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.patch")
 
-# The LV2 client's work per run() beyond the processor's: a plug-in without audio inputs
-# renders straight into the host's output ports (the copies through the client's scratch
-# buffer went away), and a block with no news (state, free-wheeling) writes no flag.
+# The LV2 client's work per run() beyond the processor's: a block with no news (state,
+# free-wheeling) writes no flag. The organ still renders in the client's scratch buffer:
+# the host's output ports hold only finished samples, whoever reads them when.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client-per-call.patch")
 
 # The window's frame timer again: on a display that reports no refresh rate (a virtual

@@ -168,7 +168,7 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
         ASSERT_TRUE (organ.saveProjectTo (project.getFullPathName().toStdString()));
     }
 
-    float mainPeak[2] {}, dryPeak[2] {};
+    float mainUntilHeard[2] {}, mainAfter[2] {}, dryPeak[2] {};
     for (const bool withProject : { false, true })
     {
         SCOPED_TRACE (withProject ? "with the project" : "a new instance");
@@ -194,20 +194,27 @@ TEST (Lv2InJalv, PlaysFromJackMidiAndOpensAProjectItWasGiven)
         // quite silent, shows that it runs.
         ASSERT_TRUE (waitUntil ([&] { return dry.peakOverPeriods (4) > 0.0f; }))
             << "jalv did not run the organ within 30 s: its dry output stayed silent\n" << jalv.output();
-        // Whether it sounded is judged below, for both runs.
+        // Whether it sounded is judged below, for both runs, from this instance's periods
+        // alone (the main output heard the instance before until it went away).
+        main.takePeak();
         main.sendUntilHeard ({ { 0x90, 69, 100 } }, [&]
         {
             dryPeak[withProject] = peakUntilAbove (dry, 0.01f);
             return dryPeak[withProject] > 0.01f;
         });
-        mainPeak[withProject] = std::max (main.takePeak(), main.peakOverPeriods (40));
+        mainUntilHeard[withProject] = main.takePeak();
+        mainAfter[withProject] = main.peakOverPeriods (40);
         main.send (0x80, 69, 0);
     }
 
+    const auto mainPeak = [&] (int run) { return std::max (mainUntilHeard[run], mainAfter[run]); };
     EXPECT_GT (dryPeak[0], 0.01f) << "the note did not sound in jalv";
-    EXPECT_GT (mainPeak[0], 0.01f);
+    EXPECT_GT (mainPeak (0), 0.01f);
     EXPECT_GT (dryPeak[1], 0.01f) << "the organ of the project did not play";
-    EXPECT_LT (mainPeak[1], 0.05f * mainPeak[0]) << "the project's volume did not come back";
+    EXPECT_LT (mainPeak (1), 0.05f * mainPeak (0))
+        << "the project's volume did not come back: its main output peaked at " << mainUntilHeard[1]
+        << " until the note was heard on the dry output (" << dryPeak[1] << ") and at " << mainAfter[1]
+        << " over the 40 periods after; a new instance's at " << mainUntilHeard[0] << " and " << mainAfter[0];
 }
 
 TEST (Lv2InJalv, TheEditorOpensAtItsStoredSizeAndItsKnobMovesTheHostsParameter)
