@@ -57,8 +57,12 @@ TEST (StandaloneProgram, AMidiNoteThroughJackComesOutOfTheProgramAsSound)
     programPorts.addLines (ProgramRunner::run ({ "jack_lsp" }, run.environment()));
     programPorts.removeEmptyStrings();
     for (const auto& port : programPorts)
+    {
         if (port.startsWith ("ZW6-II"))
+        {
             EXPECT_TRUE (port.startsWith ("ZW6-II:")) << "a port of another client of the program: " << port;
+        }
+    }
 
     ASSERT_TRUE (probe.connect (probe.fullName ("midi_out").toRawUTF8(), "ZW6-II:midi_in"));
     ASSERT_TRUE (probe.connect ("ZW6-II:out_1", probe.fullName ("in_1").toRawUTF8()));
