@@ -69,6 +69,7 @@ JackAudioDevice::JackAudioDevice (const juce::String& clientName, const juce::St
     midiPort = jack.portRegister (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     inputPorts.removeAllInstancesOf (nullptr);
     outputPorts.removeAllInstancesOf (nullptr);
+    rendered.setSize (outputPorts.size(), longestPeriod);
 }
 
 JackAudioDevice::~JackAudioDevice()
@@ -353,10 +354,16 @@ void JackAudioDevice::process (int numFrames) noexcept
         if ((inputs >> i) & 1)
             if (auto* data = static_cast<float*> (jack.portGetBuffer (inputPorts.getUnchecked (i), (jack_nframes_t) numFrames)))
                 inputData[(size_t) numIns++] = data;
+    // A period longer than the scratch (more than JACK allows today) renders in place.
+    const bool viaScratch = numFrames <= rendered.getNumSamples();
     for (int i = 0; i < outputPorts.size(); ++i)
         if ((outputs >> i) & 1)
             if (auto* data = static_cast<float*> (jack.portGetBuffer (outputPorts.getUnchecked (i), (jack_nframes_t) numFrames)))
-                outputData[(size_t) numOuts++] = data;
+            {
+                portData[(size_t) numOuts] = data;
+                outputData[(size_t) numOuts] = viaScratch ? rendered.getWritePointer (numOuts) : data;
+                ++numOuts;
+            }
 
     periodMidi = midiPort != nullptr ? jack.portGetBuffer (midiPort, (jack_nframes_t) numFrames) : nullptr;
     periodStartRead = jack.lastFrameTime (client);
@@ -377,11 +384,15 @@ void JackAudioDevice::process (int numFrames) noexcept
         // keeps nothing for a period that has passed.
         if (! periodEventsTaken)
             keepPeriodEvents();
+
+        if (viaScratch)
+            for (int i = 0; i < numOuts; ++i)
+                std::memcpy (portData[(size_t) i], outputData[(size_t) i], sizeof (float) * (size_t) numFrames);
     }
     else
     {
         for (int i = 0; i < numOuts; ++i)
-            std::memset (outputData[(size_t) i], 0, sizeof (float) * (size_t) numFrames);
+            std::memset (portData[(size_t) i], 0, sizeof (float) * (size_t) numFrames);
     }
 
     inProcess.store (false);

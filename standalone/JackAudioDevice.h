@@ -113,7 +113,14 @@ private:
     jack_client_t* client = nullptr;
     juce::Array<jack_port_t*> inputPorts, outputPorts;
     jack_port_t* midiPort = nullptr;
-    std::array<float*, maxChannels> inputData {}, outputData {};
+    std::array<float*, maxChannels> inputData {}, outputData {}, portData {};
+    // The organ renders a period here and is copied out to the server's port buffers
+    // finished: a client downstream may read those while a period of ours is still
+    // running (the server lets it after an overrun), and must never hear the chain's
+    // unfinished samples (the organ before its volume). As long as the longest period
+    // JACK allows, so that a period that grows never allocates.
+    static constexpr int longestPeriod = 8192;
+    juce::AudioBuffer<float> rendered;
     juce::String lastError;
     bool deviceIsOpen = false;
     std::atomic<bool> serverGone { false };
