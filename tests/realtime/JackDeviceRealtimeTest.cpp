@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -153,8 +154,12 @@ TEST (RealtimeSafety, JackDeviceTakingMidiOfItsPortNeitherAllocatesNorWaits)
     EXPECT_EQ (counts.fileCalls, 0u) << AudioThreadGuard::describeFirstOffences();
 
     // A period the device missed loses the probe's notes of it (JACK keeps no MIDI for a
-    // client that did not run): those that came are in the order played.
-    if (probe.getXruns() == 0)
+    // client that did not run): those that came are in the order played. After a late
+    // period the server may also hand the device the probe's last period once more (the
+    // probe had not yet run to write its next one): a note already played may come
+    // again then, and only then.
+    const bool late = probe.getXruns() > 0;
+    if (! late)
     {
         EXPECT_TRUE (allCame) << callback.count.load() << " of " << sent.size() << " notes came, with every period in time";
     }
@@ -162,10 +167,13 @@ TEST (RealtimeSafety, JackDeviceTakingMidiOfItsPortNeitherAllocatesNorWaits)
     size_t next = 0;
     for (const auto note : heard)
     {
-        while (next < sent.size() && sent[next] != note)
-            ++next;
-        ASSERT_LT (next, sent.size()) << "a note out of order, or never played: " << note;
-        ++next;
+        auto found = next;
+        while (found < sent.size() && sent[found] != note)
+            ++found;
+        if (found == sent.size() && late && std::find (sent.begin(), sent.begin() + (std::ptrdiff_t) next, note) != sent.begin() + (std::ptrdiff_t) next)
+            continue;
+        ASSERT_LT (found, sent.size()) << "a note out of order, or never played: " << note << (late ? "" : ", with every period in time");
+        next = found + 1;
     }
     EXPECT_GE (heard.size(), sent.size() / 2) << "notes lost";
 }
