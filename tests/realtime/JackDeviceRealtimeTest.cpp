@@ -156,8 +156,8 @@ TEST (RealtimeSafety, JackDeviceTakingMidiOfItsPortNeitherAllocatesNorWaits)
     // A period the device missed loses the probe's notes of it (JACK keeps no MIDI for a
     // client that did not run): those that came are in the order played. After a late
     // period the server may also hand the device the probe's last period once more (the
-    // probe had not yet run to write its next one): a note already played may come
-    // again then, and only then.
+    // probe had not yet run to write its next one): a note of the last two chords
+    // played may come again then, and only then.
     const bool late = probe.getXruns() > 0;
     if (! late)
     {
@@ -167,13 +167,13 @@ TEST (RealtimeSafety, JackDeviceTakingMidiOfItsPortNeitherAllocatesNorWaits)
     size_t next = 0;
     for (const auto note : heard)
     {
-        auto found = next;
-        while (found < sent.size() && sent[found] != note)
-            ++found;
-        if (found == sent.size() && late && std::find (sent.begin(), sent.begin() + (std::ptrdiff_t) next, note) != sent.begin() + (std::ptrdiff_t) next)
+        const auto played = sent.begin() + (std::ptrdiff_t) next;
+        if (late && std::find (played - (std::ptrdiff_t) std::min<size_t> (next, 12), played, note) != played)
             continue;
-        ASSERT_LT (found, sent.size()) << "a note out of order, or never played: " << note << (late ? "" : ", with every period in time");
-        next = found + 1;
+        while (next < sent.size() && sent[next] != note)
+            ++next;
+        ASSERT_LT (next, sent.size()) << "a note out of order, or never played: " << note << (late ? "" : ", with every period in time");
+        ++next;
     }
     EXPECT_GE (heard.size(), sent.size() / 2) << "notes lost";
 }
