@@ -2,6 +2,8 @@
 
 #include "engine/dsp/ResonantLowpass.h"
 
+#include <cstring>
+
 /** Two lowpasses of ResonantLowpass's kind, each with its own coefficient and
     feedback, fed the same input. One step runs both side by side, each lane doing the
     arithmetic of ResonantLowpass::lowpassWithoutOffset in the same order, so that each
@@ -48,6 +50,12 @@ public:
     }
 
     void clear() noexcept { s1 = Lanes {}; s2 = Lanes {}; }
+
+    /** True when both filters' states are, to the bit, those of `other`. */
+    bool hasStatesOf (const TwinLowpass& other) const noexcept
+    {
+        return std::memcmp (&s1, &other.s1, sizeof (s1)) == 0 && std::memcmp (&s2, &other.s2, sizeof (s2)) == 0;
+    }
 
     float getF (int filter) const noexcept        { return f[filter & 1]; }
     float getFeedback (int filter) const noexcept { return fb[filter & 1]; }

@@ -63,6 +63,7 @@ void VibratoScanner::setLower (bool on)
 void VibratoScanner::applyTaps() noexcept
 {
     filters.clear();
+    resting = false;
 
     const int type = getType();
     if (type < 0 || type >= numTypes)

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 #include <cmath>
 
@@ -64,10 +66,18 @@ public:
     int getTapCapacity() const noexcept       { return taps.getCapacity(); }
     float getPhase() const noexcept           { return phase; }
     float getUpperRamp() const noexcept       { return upperRamp; }
+    /** True while an input of +0 would only move the line and the sweep on. */
+    bool isResting() const noexcept           { return resting; }
     float getLowerRamp() const noexcept       { return lowerRamp; }
 
 private:
     void applyTaps() noexcept;
+    void advancePhase() noexcept
+    {
+        phase += phaseIncrement;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
     static void routeManual (bool on, float& ramp, float rate, float x, float& scanned, float& direct) noexcept;
 
     const float sampleRate;
@@ -84,6 +94,8 @@ private:
     VibratoTapLine taps;
     float phase = 0.0f;
     float upperRamp = 0.0f, lowerRamp = 0.0f;
+    int zeroRun = 0;   // inputs of +0 in a row, up to the taps' capacity
+    bool resting = false; // the taps hold +0 only, and a step fed +0 left the filters as they were
     /** 0: the scanned signal's lowpass, 1: the chorus tap's (chorus types only). */
     TwinLowpass filters;
 };
@@ -127,16 +139,30 @@ inline void VibratoScanner::route (float upper, float lower, float& scanned, flo
     routeManual (isLowerOn(), lowerRamp, rampRate, lower, scanned, direct);
 }
 
-inline float VibratoScanner::scan (float x) noexcept
+[[gnu::always_inline]] inline float VibratoScanner::scan (float x) noexcept
 {
     if (std::exchange (tapsPending, false))
         applyTaps();
 
-    taps.push (x);
+    // With no key routed here (the organ at rest) the input is +0 sample after sample.
+    // Once the taps hold nothing else, the filters are fed +0 whatever the sweep; a step
+    // that leaves them as they were (settled to +0, or to where flushing the denormals
+    // stops their decay) leaves them so for good, and gives the same output each time.
+    // Only the line and the sweep move on then.
+    const bool zeroIn = std::bit_cast<std::uint32_t> (x) == 0u;
+    if (zeroIn && resting)
+    {
+        taps.push (x);
+        advancePhase();
+        return (getType() & 1) == 0 ? filters.getState2 (0)
+                                    : filters.getState2 (0) * getMix() + filters.getState2 (1);
+    }
+    zeroRun = zeroIn ? std::min (zeroRun + 1, taps.getCapacity()) : 0;
+    const bool quietTaps = zeroRun >= taps.getCapacity() && taps.readsHistoryOnly();
+    const TwinLowpass before = quietTaps ? filters : TwinLowpass {};
 
-    phase += phaseIncrement;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
+    taps.push (x);
+    advancePhase();
 
     // A triangle 8 .. 0 .. 8 over one sweep, in units of taps: between v[i] and
     // v[i + 1] of the line v = { x, tap 0 .. tap 7, x }. Only those two taps are read.
@@ -147,8 +173,13 @@ inline float VibratoScanner::scan (float x) noexcept
     const float s = (a + (b - a) * (u - (float) i)) * (1.0f - u * 0.06f);
 
     if ((getType() & 1) == 0)
-        return filters.lowpassFirstWithoutOffset (s);
+    {
+        const float out = filters.lowpassFirstWithoutOffset (s);
+        resting = quietTaps && filters.hasStatesOf (before);
+        return out;
+    }
 
     const auto out = filters.lowpassWithoutOffset (s, taps.read (numTaps - 1));
+    resting = quietTaps && filters.hasStatesOf (before);
     return out.first * getMix() + out.second;
 }

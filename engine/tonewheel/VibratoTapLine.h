@@ -51,6 +51,9 @@ public:
         return readDuringFirstPass (t);
     }
 
+    /** True once every ring made its first pass: each tap then reads the history. */
+    bool readsHistoryOnly() const noexcept { return samplesSinceRestart >= longestLength; }
+
     int getLength (int t) const noexcept { return lengthsLessOne[(std::size_t) t] + 1; }
     int getCapacity() const noexcept     { return capacity; }
 

@@ -4,6 +4,7 @@
 #include "engine/tonewheel/VibratoTapFactors.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <array>
@@ -140,6 +141,59 @@ TEST (VibratoScannerTaps, SameBitsAsEightRingsSteppedEverySample)
                 ADD_FAILURE() << "sample " << n << " at " << sampleRate << ": " << a << " vs " << b;
         }
         EXPECT_EQ (mismatches, 0) << "at " << sampleRate;
+    }
+}
+
+TEST (VibratoScannerTaps, SameBitsAcrossTheRestsOfAnOrganAtRest)
+{
+    // Between notes the scanner is fed +0 for as long as no key is routed to it; once its
+    // taps and filters hold nothing else it rests, and the sweep goes on alone. Notes
+    // after a rest, changes of type and depth during one, and a -0 (which ends no rest in
+    // the plain scanner's arithmetic either) give the same bits as the plain scanner.
+    // Run as the audio thread runs it: denormals flushed, so that the filters settle.
+    const juce::ScopedNoDenormals noDenormals;
+
+    struct Stretch { int samples; float level; int type; float depth; };
+    const Stretch stretches[] = {
+        { 3000, 0.7f, 5, 0.5f },       // a chord on chorus 3
+        { 40000, 0.0f, 5, 0.5f },      // a rest long enough to settle
+        { 500, 0.3f, 5, 0.5f },        // a note
+        { 30000, 0.0f, 2, 0.25f },     // a rest on vibrato 2, the type changed as it begins
+        { 20000, 0.0f, 3, 0.25f },     // the type changed during the rest
+        { 1, -0.0f, 3, 0.25f },        // a -0 in the input
+        { 20000, 0.0f, 3, 1.0f },      // the depth changed during the rest
+        { 2000, -0.5f, 3, 1.0f },      // a note after it
+        { 30000, 0.0f, 0, 1.0f },
+    };
+
+    for (const float sampleRate : { 44100.0f, 96000.0f })
+    {
+        VibratoScanner s (sampleRate);
+        PlainScanner plain (sampleRate);
+        int mismatches = 0, restingSamples = 0, n = 0;
+
+        for (const auto& stretch : stretches)
+        {
+            s.setType (stretch.type);
+            s.setDepth (stretch.depth);
+            plain.pending = plain.type != stretch.type || plain.depth != stretch.depth + 0.5f;
+            plain.type = stretch.type;
+            plain.depth = stretch.depth + 0.5f;
+
+            for (int i = 0; i < stretch.samples; ++i, ++n)
+            {
+                // A slow wave at the stretch's level, or exactly the level (0 or -0).
+                const float x = stretch.level == 0.0f ? stretch.level : stretch.level * std::sin ((float) i * 0.01f);
+                restingSamples += s.isResting() ? 1 : 0;
+                const float a = s.scan (x);
+                const float b = plain.scan (x);
+                if (std::memcmp (&a, &b, sizeof a) != 0 && ++mismatches < 5)
+                    ADD_FAILURE() << "sample " << n << " at " << sampleRate << ": " << a << " vs " << b;
+            }
+        }
+        EXPECT_EQ (mismatches, 0) << "at " << sampleRate;
+        EXPECT_GT (restingSamples, 60000) << "the scanner never rested at " << sampleRate;
+        EXPECT_NEAR (s.getPhase(), plain.phase, 0.0f) << "the sweep at " << sampleRate;
     }
 }
 
