@@ -158,6 +158,20 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-c
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-resizable-border-paints-only-its-edges.patch")
 list(APPEND zw6_patched_files juce_gui_basics/layout/juce_ResizableBorderComponent.cpp)
 
+# And the frame timer at each refresh: the refresh's repaints started it and the paint in
+# the same callback stopped it again, two system calls 30 times a second for nothing. A
+# caller that paints its window at once says so around its repaints, which then leave the
+# timer as it is; what the paint leaves starts it (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-refresh-paints-at-once.patch")
+
+# The software renderer copied an opaque picture onto the window's image one pixel at a
+# time through the general blend, several times the work of the copy itself: the
+# turning rotors' frames, 30 times a second, were most of what the message thread did
+# while the organ rested (README, "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-graphics-opaque-row-copy.patch")
+list(APPEND zw6_patched_files juce_graphics/native/juce_RenderingHelpers.h)
+list(APPEND zw6_patched_modules juce_graphics)
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

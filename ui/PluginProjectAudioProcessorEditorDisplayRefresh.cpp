@@ -14,6 +14,7 @@
 #include "ui/StandaloneServices.h"
 #include "ui/editor/DisplayRefreshRules.h"
 #include "ui/editor/QvoAnimatedAboutScreen.h"
+#include "ui/editor/ScopedWindowPaintedAtOnce.h"
 #include "ui/layout/PluginUI.h"
 
 namespace RefreshedIds
@@ -40,16 +41,19 @@ void PluginProjectAudioProcessorEditor::onRefreshTick()
     if (! shownCheck.isShowing (*this))
         return;
 
+    // What moves is painted below, in this wake-up: its repaints need not start the
+    // window's frame clock, which would otherwise wake this thread at the screen's rate
+    // (twice a refresh on a 60 Hz screen) and is only started if something is left.
+    auto* peer = getPeer();
+    const ScopedWindowPaintedAtOnce paintedAtOnce (peer);
+
     // The picture read before the refresh: a block that moves something meanwhile differs
     // from it, and so keeps the refresh from resting.
     const auto picture = audioProcessor.displayWake.latestPicture();
     refreshDueDisplays();
     restIfStill (picture);
 
-    // What moved is painted now, in this wake-up: the window's frame clock then has
-    // nothing left to do and rests (it would otherwise wake this thread at the screen's
-    // rate, twice a refresh on a 60 Hz screen).
-    if (auto* peer = getPeer())
+    if (peer != nullptr)
         peer->performAnyPendingRepaintsNow();
 }
 

@@ -13,12 +13,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 using namespace EditorTesting;
+
+namespace
+{
+    /** Calls that armed or disarmed a timer descriptor, anywhere in this program. */
+    std::atomic<int> timerSettings { 0 };
+}
+
+// Counts the calls on their way to the C library: the window's frame clock and the
+// refresh's clock are timer descriptors, and each start or stop is a system call.
+extern "C" int timerfd_settime (int fd, int flags, const itimerspec* value, itimerspec* old) noexcept
+{
+    using Function = int (*) (int, int, const itimerspec*, itimerspec*) noexcept;
+    static const auto original = reinterpret_cast<Function> (dlsym (RTLD_NEXT, "timerfd_settime"));
+    timerSettings.fetch_add (1, std::memory_order_relaxed);
+    return original (fd, flags, value, old);
+}
 
 namespace
 {
@@ -430,6 +449,51 @@ TEST (RestingSurface, AnAnimationOverItsBackdropLooksAsOverThePage)
     EXPECT_EQ (differing (render (plain, 1.0f), render (backed, 1.0f)), 0) << "moved";
 }
 
+TEST (RestingSurface, AnOpaquePictureIsCopiedExactlyOntoTheWindowsImage)
+{
+    // A composed rotor frame (an opaque picture) onto the window's image (one with
+    // alpha): every pixel the clip lets through becomes the picture's colour, fully
+    // opaque, whatever the width of the run (down to one pixel, the run's last pixel
+    // read on its own); nothing outside the clip or the picture changes.
+    juce::Image picture (juce::Image::RGB, 61, 9, false);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 4 + 1), (juce::uint8) (y * 29 + 2), (juce::uint8) (255 - x * 3)));
+
+    const juce::Colour untouched (0xFF123456);
+    struct Case { juce::Rectangle<int> clip; juce::Point<int> at; };
+    const Case cases[] = {
+        { { 0, 0, 100, 40 }, { 3, 5 } },     // the whole picture
+        { { 10, 5, 1, 9 }, { 3, 5 } },       // runs of one pixel
+        { { 10, 5, 2, 9 }, { 3, 5 } },       // of two
+        { { 20, 6, 5, 3 }, { 17, 6 } },      // a few, from the picture's first column
+        { { 60, 0, 40, 40 }, { 3, 5 } },     // up to the picture's last column
+        { { 0, 0, 100, 40 }, { -7, -2 } },   // the picture partly off the image
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Image out (juce::Image::ARGB, 80, 20, false);
+        out.clear (out.getBounds(), untouched);
+        {
+            juce::Graphics g (out);
+            g.reduceClipRegion (c.clip);
+            g.drawImageAt (picture, c.at.x, c.at.y);
+        }
+
+        int wrong = 0;
+        for (int y = 0; y < out.getHeight(); ++y)
+            for (int x = 0; x < out.getWidth(); ++x)
+            {
+                const juce::Point<int> inPicture (x - c.at.x, y - c.at.y);
+                const bool covered = c.clip.contains (x, y) && picture.getBounds().contains (inPicture);
+                const auto expected = covered ? picture.getPixelAt (inPicture.x, inPicture.y).withAlpha ((juce::uint8) 255) : untouched;
+                wrong += out.getPixelAt (x, y).getARGB() != expected.getARGB() ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0) << "clip " << c.clip.toString() << ", picture at " << c.at.toString();
+    }
+}
+
 TEST (RestingSurface, PlayerPictureRepaintsWhileItMovesAndThenFadesOut)
 {
     DisplayRefreshRules::PlayerPicture picture;
@@ -618,6 +682,19 @@ TEST (RestingSurface, TurningRotorsLeaveTheWindowsFrameClockAtRest)
     }
 
     EXPECT_GT (hornFrames, 15) << "the horn did not turn";
+
+    // The refresh paints what it repaints at once: its repaints leave the frame clock
+    // alone, where each refresh started it and stopped it again (two calls a refresh).
+    // Only a paint held back (see below) starts it.
+    const int settingsBefore = timerSettings.load();
+    for (int refresh = 0; refresh < 40; ++refresh)
+    {
+        play (6);
+        ASSERT_TRUE (e.blanksPass (1)) << "the refresh stopped";
+    }
+    const int settings = timerSettings.load() - settingsBefore;
+    EXPECT_LE (settings, 40 / 2) << "timer descriptors were set " << settings << " times in 40 refreshes";
+
     // A paint that the display server has not yet taken holds the next one back to the
     // window's own frame clock, which then runs until a later refresh paints at once
     // again (on a loaded test display, a refresh in four or so); a frame clock kept
