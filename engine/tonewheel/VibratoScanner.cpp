@@ -63,7 +63,7 @@ void VibratoScanner::setLower (bool on)
 void VibratoScanner::applyTaps() noexcept
 {
     filters.clear();
-    resting = false;
+    zeroRun = std::min (zeroRun, taps.getCapacity());
 
     const int type = getType();
     if (type < 0 || type >= numTypes)

@@ -66,12 +66,16 @@ public:
     int getTapCapacity() const noexcept       { return taps.getCapacity(); }
     float getPhase() const noexcept           { return phase; }
     float getUpperRamp() const noexcept       { return upperRamp; }
-    /** True while an input of +0 would only move the line and the sweep on. */
-    bool isResting() const noexcept           { return resting; }
     float getLowerRamp() const noexcept       { return lowerRamp; }
+    /** True while an input of +0 would only move the line and the sweep on. */
+    bool isResting() const noexcept           { return zeroRun > taps.getCapacity(); }
 
 private:
     void applyTaps() noexcept;
+    /** One sample through the line, the sweep and the filters. */
+    float step (float x) noexcept;
+    /** scan() of an input of +0: a step, or none while resting. */
+    float scanZero() noexcept;
     void advancePhase() noexcept
     {
         phase += phaseIncrement;
@@ -94,8 +98,9 @@ private:
     VibratoTapLine taps;
     float phase = 0.0f;
     float upperRamp = 0.0f, lowerRamp = 0.0f;
-    int zeroRun = 0;   // inputs of +0 in a row, up to the taps' capacity
-    bool resting = false; // the taps hold +0 only, and a step fed +0 left the filters as they were
+    // Inputs of +0 in a row, up to the taps' capacity; one more once resting: the taps hold
+    // +0 only, and a step fed +0 left the filters as they were.
+    int zeroRun = 0;
     /** 0: the scanned signal's lowpass, 1: the chorus tap's (chorus types only). */
     TwinLowpass filters;
 };
@@ -139,28 +144,8 @@ inline void VibratoScanner::route (float upper, float lower, float& scanned, flo
     routeManual (isLowerOn(), lowerRamp, rampRate, lower, scanned, direct);
 }
 
-[[gnu::always_inline]] inline float VibratoScanner::scan (float x) noexcept
+[[gnu::always_inline]] inline float VibratoScanner::step (float x) noexcept
 {
-    if (std::exchange (tapsPending, false))
-        applyTaps();
-
-    // With no key routed here (the organ at rest) the input is +0 sample after sample.
-    // Once the taps hold nothing else, the filters are fed +0 whatever the sweep; a step
-    // that leaves them as they were (settled to +0, or to where flushing the denormals
-    // stops their decay) leaves them so for good, and gives the same output each time.
-    // Only the line and the sweep move on then.
-    const bool zeroIn = std::bit_cast<std::uint32_t> (x) == 0u;
-    if (zeroIn && resting)
-    {
-        taps.push (x);
-        advancePhase();
-        return (getType() & 1) == 0 ? filters.getState2 (0)
-                                    : filters.getState2 (0) * getMix() + filters.getState2 (1);
-    }
-    zeroRun = zeroIn ? std::min (zeroRun + 1, taps.getCapacity()) : 0;
-    const bool quietTaps = zeroRun >= taps.getCapacity() && taps.readsHistoryOnly();
-    const TwinLowpass before = quietTaps ? filters : TwinLowpass {};
-
     taps.push (x);
     advancePhase();
 
@@ -173,13 +158,51 @@ inline void VibratoScanner::route (float upper, float lower, float& scanned, flo
     const float s = (a + (b - a) * (u - (float) i)) * (1.0f - u * 0.06f);
 
     if ((getType() & 1) == 0)
-    {
-        const float out = filters.lowpassFirstWithoutOffset (s);
-        resting = quietTaps && filters.hasStatesOf (before);
-        return out;
-    }
+        return filters.lowpassFirstWithoutOffset (s);
 
     const auto out = filters.lowpassWithoutOffset (s, taps.read (numTaps - 1));
-    resting = quietTaps && filters.hasStatesOf (before);
     return out.first * getMix() + out.second;
+}
+
+[[gnu::noinline]] inline float VibratoScanner::scanZero() noexcept
+{
+    constexpr float x = 0.0f;
+    const int capacity = taps.getCapacity();
+
+    if (zeroRun > capacity)   // resting
+    {
+        taps.push (x);
+        advancePhase();
+        return (getType() & 1) == 0 ? filters.getState2 (0)
+                                    : filters.getState2 (0) * getMix() + filters.getState2 (1);
+    }
+
+    zeroRun = std::min (zeroRun + 1, capacity);
+    if (zeroRun < capacity || ! taps.readsHistoryOnly())
+        return step (x);
+
+    const TwinLowpass before = filters;
+    const float out = step (x);
+    if (filters.hasStatesOf (before))
+        zeroRun = capacity + 1;
+    return out;
+}
+
+[[gnu::always_inline]] inline float VibratoScanner::scan (float x) noexcept
+{
+    if (std::exchange (tapsPending, false))
+        applyTaps();
+
+    // With no key routed here (the organ at rest) the input is +0 sample after sample.
+    // Once the taps hold nothing else, the filters are fed +0 whatever the sweep; a step
+    // that leaves them as they were (settled to +0, or to where flushing the denormals
+    // stops their decay) leaves them so for good, and gives the same output each time.
+    // Only the line and the sweep move on then.
+    if (std::bit_cast<std::uint32_t> (x) != 0u) [[likely]]
+    {
+        zeroRun = 0;
+        return step (x);
+    }
+
+    return scanZero();
 }
