@@ -13,29 +13,61 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace EditorTesting;
 
 namespace
 {
-    /** Calls that armed or disarmed a timer descriptor, anywhere in this program. */
-    std::atomic<int> timerSettings { 0 };
+    /** Timer descriptors disarmed before they could tick once: armed only to be stopped
+        again, two system calls for nothing. Counted for the whole program. */
+    std::atomic<int> timersStoppedUnfired { 0 };
+
+    struct ArmedTimer
+    {
+        std::atomic<long long> at { 0 }, firstTickNs { 0 };   // when armed, and its first tick from then
+    };
+    std::array<ArmedTimer, 1024> armedTimers;
+
+    long long steadyNs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_MONOTONIC, &t);
+        return (long long) t.tv_sec * 1000000000LL + t.tv_nsec;
+    }
 }
 
-// Counts the calls on their way to the C library: the window's frame clock and the
-// refresh's clock are timer descriptors, and each start or stop is a system call.
+// Sees the calls on their way to the C library: the window's frame clock and the
+// refresh's clock are timer descriptors, each start and stop a system call.
 extern "C" int timerfd_settime (int fd, int flags, const itimerspec* value, itimerspec* old) noexcept
 {
     using Function = int (*) (int, int, const itimerspec*, itimerspec*) noexcept;
     static const auto original = reinterpret_cast<Function> (dlsym (RTLD_NEXT, "timerfd_settime"));
-    timerSettings.fetch_add (1, std::memory_order_relaxed);
+
+    if (value != nullptr && fd >= 0 && fd < (int) armedTimers.size())
+    {
+        auto& timer = armedTimers[(size_t) fd];
+        const auto firstTick = (long long) value->it_value.tv_sec * 1000000000LL + value->it_value.tv_nsec;
+        const auto now = steadyNs();
+
+        if (firstTick != 0)
+        {
+            timer.at = now;
+            timer.firstTickNs = firstTick;
+        }
+        else if (const auto armedAt = timer.at.exchange (0); armedAt != 0 && now - armedAt < timer.firstTickNs)
+        {
+            timersStoppedUnfired.fetch_add (1, std::memory_order_relaxed);
+        }
+    }
     return original (fd, flags, value, old);
 }
 
@@ -684,16 +716,17 @@ TEST (RestingSurface, TurningRotorsLeaveTheWindowsFrameClockAtRest)
     EXPECT_GT (hornFrames, 15) << "the horn did not turn";
 
     // The refresh paints what it repaints at once: its repaints leave the frame clock
-    // alone, where each refresh started it and stopped it again (two calls a refresh).
-    // Only a paint held back (see below) starts it.
-    const int settingsBefore = timerSettings.load();
+    // alone, where each refresh started it and the paint stopped it again before it could
+    // tick (two calls a refresh). Only a paint held back (see below) starts it, to tick.
+    const int unfiredBefore = timersStoppedUnfired.load();
     for (int refresh = 0; refresh < 40; ++refresh)
     {
         play (6);
         ASSERT_TRUE (e.blanksPass (1)) << "the refresh stopped";
     }
-    const int settings = timerSettings.load() - settingsBefore;
-    EXPECT_LE (settings, 40 / 2) << "timer descriptors were set " << settings << " times in 40 refreshes";
+    const int unfired = timersStoppedUnfired.load() - unfiredBefore;
+    EXPECT_LE (unfired, 40 / 4) << "a timer was started and stopped before its first tick " << unfired
+                                << " times in 40 refreshes";
 
     // A paint that the display server has not yet taken holds the next one back to the
     // window's own frame clock, which then runs until a later refresh paints at once
