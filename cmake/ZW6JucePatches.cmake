@@ -75,6 +75,11 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.
 # free-wheeling) writes no flag. The organ still renders in the client's scratch buffer:
 # the host's output ports hold only finished samples, whoever reads them when.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client-per-call.patch")
+# And its run(): a cancellation of the host's thread (JACK's client library cancels it at
+# any instruction as the host deactivates its client) met the client's and the organ's
+# noexcept code and aborted the host; it now waits for the call's end (README,
+# "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-run-cancellation.patch")
 
 # The window's frame timer again: on a display that reports no refresh rate (a virtual
 # one, some remote desktops) it ran at 100 a second, where the editor's display refresh

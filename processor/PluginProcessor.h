@@ -583,6 +583,9 @@ private:
     void renderEngineSpan (BlockChannels& out, int from, int to, HoldGroup& hold, EngineScratch& scratch, bool liveOutput) noexcept;
     void routeFilePlayerEvents();
 
+    /** processBlock's work, with any cancellation of the calling thread held off (see
+        ThreadCancellation). */
+    void processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     /** One block no longer than the length the host prepared for, once processBlock has
         let it render and given it what a host of our own placed for it. processBlock
         hands a longer one over in pieces of that length (longBlocks), each played as the

@@ -12,6 +12,7 @@
 #include "core/AudioThreadMarker.h"
 #include "core/BoundedSample.h"
 #include "core/ControlTable.h"
+#include "core/ThreadCancellation.h"
 #include "processor/EngineRate.h"
 #include "processor/MachineControlWorker.h"
 #include "processor/PeakFollowerPair.h"
@@ -173,6 +174,16 @@ bool PluginProjectAudioProcessor::setRemoteInputEnabled (bool on)
 }
 
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host's sound server may cancel this thread at any instruction: the block's
+    // noexcept code would turn that into the end of the host. It takes effect at the
+    // block's end instead.
+    const auto held = ThreadCancellation::holdOff();
+    processHostBlock (buffer, midi);
+    ThreadCancellation::allowAgain (held);
+}
+
+void PluginProjectAudioProcessor::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
     const AudioThreadMarker::Scope renderingAudio;

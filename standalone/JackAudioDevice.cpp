@@ -1,6 +1,7 @@
 #include "standalone/JackAudioDevice.h"
 #include "standalone/JackLibrary.h"
 #include "processor/MidiBufferRoom.h"
+#include "core/ThreadCancellation.h"
 
 #include <cstring>
 #include <pthread.h>
@@ -321,6 +322,11 @@ void JackAudioDevice::updateActivePorts()
 //==============================================================================
 int JackAudioDevice::processCallback (jack_nframes_t numFrames, void* arg)
 {
+    // libjack cancels this thread at any instruction when the client goes (its own
+    // deactivation waits for the period, see close): held off here, a cancellation
+    // never meets the render's noexcept code, which would end the program.
+    const auto held = ThreadCancellation::holdOff();
+
     // Marked before the flag is read: a deactivation that set it either is seen here or
     // sees this period in progress and waits for it.
     auto& self = *static_cast<JackAudioDevice*> (arg);
@@ -340,6 +346,7 @@ int JackAudioDevice::processCallback (jack_nframes_t numFrames, void* arg)
     }
 
     self.inCallback.store (false);
+    ThreadCancellation::allowAgain (held);
     return 0;
 }
 
