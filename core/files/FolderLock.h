@@ -9,7 +9,8 @@ namespace UserFiles
     own is left beside the user's): instances of the organ that read, merge and write a
     file they share take turns, and none writes over what another wrote in between.
 
-    Waits at most `mostWaitMs` for the lock; a lock that cannot be had in that time (a
+    Holders in this process are served in the order they came. Waits at most
+    `mostWaitMs` for the lock; a lock that cannot be had in that time (a
     file system without locks, a holder that hangs) is not held, and the caller goes on
     as it would alone. */
 class FolderLock
@@ -22,7 +23,7 @@ public:
 
 private:
     int descriptor = -1;
-    bool held = false;
+    bool inTurn = false, held = false;
 
     JUCE_DECLARE_NON_COPYABLE (FolderLock)
 };
