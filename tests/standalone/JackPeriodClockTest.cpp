@@ -1,7 +1,7 @@
 // Where each JACK process period starts, from the starts that the client's callbacks
 // read on the server's clock: a late callback reads the next period's start and the one
-// that catches up reads it again; a missed period leaves a gap, which is counted once the
-// next callback has told the two apart.
+// that catches up reads it again; a missed period leaves a gap, which is counted once later
+// callbacks have told the two apart.
 
 #include "standalone/JackPeriodClock.h"
 
@@ -38,14 +38,19 @@ TEST (JackPeriodClock, TellsLateCallbacksFromMissedPeriods)
         { "two late callbacks", { 0, 768, 768, 768, 1024 },
           { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, true, 0, 0, 0 }, { 768, false, 0, 0, 0 },
             { 1024, false, 0, 0, 0 } } },
-        { "one period missed", { 0, 512, 768 },
-          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 768, false, 256, 256, 0 } } },
-        { "seven periods missed", { 0, 2048, 2304, 2560 },
-          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 2304, false, 1792, 1792, 0 },
-            { 2560, false, 0, 0, 0 } } },
-        { "a callback late twice running, taken as a period missed, then the one that catches up", { 0, 512, 768, 768, 1024 },
-          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 768, false, 256, 256, 0 }, { 768, false, 0, 0, 256 },
+        { "a callback late twice running, then the one that catches up", { 0, 512, 768, 768, 1024 },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, true, 0, 0, 0 }, { 768, false, 0, 0, 0 },
             { 1024, false, 0, 0, 0 } } },
+        { "one period missed, the periods after it on time",
+          { 0, 512, 768, 1024, 1280, 1536, 1792 },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, true, 0, 0, 0 }, { 768, true, 0, 0, 0 },
+            { 1024, true, 0, 0, 0 }, { 1536, false, 256, 256, 0 }, { 1792, false, 0, 0, 0 } } },
+        { "seven periods missed", { 0, 2048, 2304, 2560, 2816, 3072, 3328 },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, true, 0, 0, 0 }, { 768, true, 0, 0, 0 },
+            { 1024, true, 0, 0, 0 }, { 3072, false, 1792, 1792, 0 }, { 3328, false, 0, 0, 0 } } },
+        { "a period missed, told by a jump within the run", { 0, 512, 768, 1280, 1280 },
+          { { 0, false, 0, 0, 0 }, { 256, true, 0, 0, 0 }, { 512, true, 0, 0, 0 }, { 1024, true, 256, 256, 0 },
+            { 1280, false, 0, 0, 0 } } },
         { "a start behind the last period's end is taken as read", { 0, 256, 256, 512 },
           { { 0, false, 0, 0, 0 }, { 256, false, 0, 0, 0 }, { 256, false, 0, 0, 256 }, { 512, false, 0, 0, 0 } } },
     };
