@@ -177,6 +177,12 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-graphics-op
 list(APPEND zw6_patched_files juce_graphics/native/juce_RenderingHelpers.h)
 list(APPEND zw6_patched_modules juce_graphics)
 
+# The message queue woke the message thread with the C library's write, a cancellation
+# point: JACK's client library cancels its notification thread at once as a client
+# closes, and a cancellation there, inside the queue's noexcept code, ended the program
+# (README, "Framework patches"). After the run loop's patches, whose file it changes.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-message-post-not-cancellable.patch")
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 
 # Copied and patched again only when the patch or the framework changed, so that a

@@ -289,8 +289,8 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     // need not mark a use: only a published receiver is marked, then looked up again.
     // The pair it mixes into starts from zeros; without it the render writes the pair
     // over silence.
-    const bool remoteInput = remoteInputLive.load (std::memory_order_relaxed) != nullptr;
-    if (remoteInput)
+    const bool remoteInputOn = remoteInputLive.load (std::memory_order_relaxed) != nullptr;
+    if (remoteInputOn)
     {
         for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
             buffer.clear (ch, 0, numSamples);
@@ -310,7 +310,7 @@ void PluginProjectAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>
     out.right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     out.dry3 = numChannels == 4 ? buffer.getWritePointer (2) : nullptr;
     out.dry4 = numChannels == 4 ? buffer.getWritePointer (3) : nullptr;
-    out.silentPair = ! remoteInput;
+    out.silentPair = ! remoteInputOn;
     renderBlockInSegments (out, numSamples, midi, liveHold, liveScratch, true);
 
     // Incoming MIDI is never passed through: the output carries only the processor's

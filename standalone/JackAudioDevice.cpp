@@ -488,23 +488,29 @@ void JackAudioDevice::keepPeriodEvents() noexcept
 }
 
 // JACK's notification thread, with no period running; the server also calls it once at
-// activation with the length it has.
+// activation with the length it has. A cancellation while a notice is posted, inside the
+// message queue's noexcept code and under its lock, would end the program: held off, it
+// ends the thread as the call returns.
 int JackAudioDevice::bufferSizeCallback (jack_nframes_t numFrames, void* arg)
 {
+    const auto held = ThreadCancellation::holdOff();
     auto& self = *static_cast<JackAudioDevice*> (arg);
     if (self.knownPeriod.exchange ((int) numFrames) != (int) numFrames)
     {
         self.changeNotice.periodChanged.store (true);
         self.changeNotice.triggerAsyncUpdate();
     }
+    ThreadCancellation::allowAgain (held);
     return 0;
 }
 
 void JackAudioDevice::portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)
 {
+    const auto held = ThreadCancellation::holdOff();
     auto& self = *static_cast<JackAudioDevice*> (arg);
     self.changeNotice.portsChanged.store (true);
     self.changeNotice.triggerAsyncUpdate();
+    ThreadCancellation::allowAgain (held);
 }
 
 int JackAudioDevice::xrunCallback (void* arg)
@@ -517,6 +523,7 @@ int JackAudioDevice::xrunCallback (void* arg)
 // of the stop here, on JACK's thread; the program's watch finds the device closed.
 void JackAudioDevice::shutdownCallback (jack_status_t, const char*, void* arg)
 {
+    const auto held = ThreadCancellation::holdOff();
     auto& self = *static_cast<JackAudioDevice*> (arg);
     self.serverGone.store (true);
     self.callback.store (nullptr);
@@ -527,6 +534,7 @@ void JackAudioDevice::shutdownCallback (jack_status_t, const char*, void* arg)
 
     if (auto* old = self.startedCallback.exchange (nullptr))
         old->audioDeviceStopped();
+    ThreadCancellation::allowAgain (held);
 }
 
 // Each thread libjack starts for the client (the one that runs the process callback among

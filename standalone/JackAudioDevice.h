@@ -92,12 +92,17 @@ public:
     /** The most ports of each direction the device plays. */
     static constexpr int maxChannels = 64;
 
-private:
-    static int processCallback (jack_nframes_t numFrames, void* arg);
+    /** What libjack's notification thread calls, `arg` being the device: a new period
+        length, a connection made or broken, the server gone. Each hands its news to the
+        message thread. libjack ends that thread by cancelling it, at any instruction,
+        when the client closes, so each holds cancellation off until it has done. */
     static int bufferSizeCallback (jack_nframes_t numFrames, void* arg);
     static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg);
-    static int xrunCallback (void* arg);
     static void shutdownCallback (jack_status_t, const char*, void* arg);
+
+private:
+    static int processCallback (jack_nframes_t numFrames, void* arg);
+    static int xrunCallback (void* arg);
     static void threadInitCallback (void*);
 
     void process (int numFrames) noexcept;
