@@ -14,7 +14,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -23,11 +22,15 @@ namespace
 {
 /** A thread rendering block after block with asynchronous cancellation, as libjack runs
     its clients' process threads. The loop itself only counts: all else it does is the
-    render, so a cancellation almost always meets it there. */
+    render, so a cancellation almost always meets it there. The count is kept with the
+    compiler's atomic built-ins: std::atomic's members are noexcept, and a cancellation
+    meeting one of them would end the program in the test's own loop. */
 struct RenderingThread
 {
     std::function<void()> renderBlock;
-    std::atomic<int> blocks { 0 };
+    int blocks = 0;
+
+    int count() const noexcept { return __atomic_load_n (&blocks, __ATOMIC_ACQUIRE); }
 
     static void* run (void* arg)
     {
@@ -36,7 +39,7 @@ struct RenderingThread
         for (;;)
         {
             self.renderBlock();
-            self.blocks.fetch_add (1);
+            __atomic_add_fetch (&self.blocks, 1, __ATOMIC_RELEASE);
         }
         return nullptr;
     }
@@ -53,7 +56,7 @@ struct RenderingThread
         pthread_t thread {};
         if (pthread_create (&thread, nullptr, &RenderingThread::run, &rendering) != 0)
             std::_Exit (1);
-        while (rendering.blocks.load() < 3 + i)
+        while (rendering.count() < 3 + i)
             std::this_thread::yield();
 
         // The loop never returns: joined, the thread ended by its cancellation. (Its
