@@ -8,11 +8,10 @@
 // program go on.
 
 #include "standalone/JackAudioDevice.h"
+#include "support/CancelledLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,52 +20,18 @@
 
 namespace
 {
-/** Gives notice after notice with asynchronous cancellation, as libjack's threads run.
-    Its count is kept with the compiler's atomic built-ins: std::atomic's members are
-    noexcept, and a cancellation meeting one of them would end the program here, in the
-    test's own loop. */
-struct NotifyingThread
-{
-    std::function<void()> notify;
-    int notices = 0;
-
-    int count() const noexcept { return __atomic_load_n (&notices, __ATOMIC_ACQUIRE); }
-
-    static void* run (void* arg)
-    {
-        auto& self = *static_cast<NotifyingThread*> (arg);
-        pthread_setcanceltype (PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
-        for (;;)
-        {
-            self.notify();
-            __atomic_add_fetch (&self.notices, 1, __ATOMIC_RELEASE);
-        }
-        return nullptr;
-    }
-};
-
-/** Starts a notifying thread `times` times and cancels each once it has given a few
-    hundred notices, while this (the message) thread runs what they post; exits with 0
-    once each has ended by its cancellation, and the program with it otherwise. */
+/** Gives notice after notice on a thread cancelled as libjack's are, `times` times, each
+    once it has given a few hundred notices, while this (the message) thread runs what
+    they post; exits with 0 once each has ended by its cancellation, and the program
+    with it otherwise. */
 [[noreturn]] void cancelWhileNotifying (const std::function<void()>& notify, int times)
 {
     std::atomic<bool> done { false };
     std::thread canceller ([&]
     {
         for (int i = 0; i < times; ++i)
-        {
-            NotifyingThread notifying { notify };
-            pthread_t thread {};
-            if (pthread_create (&thread, nullptr, &NotifyingThread::run, &notifying) != 0)
+            if (! CancelledLoop::runThenCancel (notify, 200 + 10 * i))
                 std::_Exit (1);
-            while (notifying.count() < 200 + 10 * i)
-                std::this_thread::yield();
-
-            // The loop never returns: joined, the thread ended by its cancellation.
-            pthread_cancel (thread);
-            if (pthread_join (thread, nullptr) != 0)
-                std::_Exit (1);
-        }
         done.store (true);
     });
 

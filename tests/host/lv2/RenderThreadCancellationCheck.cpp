@@ -8,64 +8,26 @@
 
 #include "host/lv2/Lv2Direct.h"
 #include "processor/PluginProcessor.h"
+#include "support/CancelledLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 namespace
 {
-/** A thread rendering block after block with asynchronous cancellation, as libjack runs
-    its clients' process threads. The loop itself only counts: all else it does is the
-    render, so a cancellation almost always meets it there. The count is kept with the
-    compiler's atomic built-ins: std::atomic's members are noexcept, and a cancellation
-    meeting one of them would end the program in the test's own loop. */
-struct RenderingThread
-{
-    std::function<void()> renderBlock;
-    int blocks = 0;
-
-    int count() const noexcept { return __atomic_load_n (&blocks, __ATOMIC_ACQUIRE); }
-
-    static void* run (void* arg)
-    {
-        auto& self = *static_cast<RenderingThread*> (arg);
-        pthread_setcanceltype (PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
-        for (;;)
-        {
-            self.renderBlock();
-            __atomic_add_fetch (&self.blocks, 1, __ATOMIC_RELEASE);
-        }
-        return nullptr;
-    }
-};
-
-/** Starts a rendering thread `times` times and cancels each once it has rendered a few
-    blocks: exits with 0 once each has ended by its cancellation with the host still
-    running. A cancellation that meets the render's noexcept code aborts instead. */
+/** Renders block after block on a thread cancelled as libjack's are, `times` times, each
+    once it has rendered a few blocks: exits with 0 once each has ended by its
+    cancellation with the host still running. A cancellation that meets the render's
+    noexcept code aborts instead. The loop itself only counts: all else it does is the
+    render, so a cancellation almost always meets it there. */
 [[noreturn]] void cancelWhileRendering (const std::function<void()>& renderBlock, int times)
 {
     for (int i = 0; i < times; ++i)
-    {
-        RenderingThread rendering { renderBlock };
-        pthread_t thread {};
-        if (pthread_create (&thread, nullptr, &RenderingThread::run, &rendering) != 0)
+        if (! CancelledLoop::runThenCancel (renderBlock, 3 + i))
             std::_Exit (1);
-        while (rendering.count() < 3 + i)
-            std::this_thread::yield();
-
-        // The loop never returns: joined, the thread ended by its cancellation. (Its
-        // result says nothing: glibc leaves it unset for a cancellation that takes effect
-        // as it is allowed again.)
-        pthread_cancel (thread);
-        if (pthread_join (thread, nullptr) != 0)
-            std::_Exit (1);
-    }
     std::_Exit (0);
 }
 
