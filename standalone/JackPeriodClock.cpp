@@ -19,32 +19,24 @@ JackPeriodClock::Period JackPeriodClock::next (uint32_t reportedStart, int numFr
 
         if (pendingGap != 0)
         {
-            if (reportedStart == lastReported)
+            // The same reading again: the callbacks before were late ones, and their
+            // periods followed on. Still as far ahead: this callback is late as the last
+            // one was, or the periods run on time after a gap; the next readings tell,
+            // and the run goes on below. Any other reading, or too long a run: periods
+            // were missed before the provisional ones.
+            const bool repeated = reportedStart == lastReported;
+            const bool stillAhead = (int32_t) (reportedStart - expected) == pendingGap && pendingRun < maxPendingRun;
+
+            if (! repeated && ! stillAhead)
             {
-                // The same reading again: the callbacks before were late ones, and their
-                // periods followed on.
-                pendingGap = 0;
-                pendingRun = 0;
-            }
-            else if ((int32_t) (reportedStart - expected) == pendingGap && pendingRun < maxPendingRun)
-            {
-                // Still as far ahead: this callback is late as the last one was, or the
-                // periods run on time after a gap. The next readings tell.
-                period.start = expected;
-                period.provisional = true;
-                ++pendingRun;
-                lastStart = period.start;
-                lastReported = reportedStart;
-                lastFrames = numFrames;
-                return period;
-            }
-            else
-            {
-                // Any other reading: periods were missed before the provisional ones.
                 period.previousShift = pendingGap;
                 period.missedFrames = pendingGap;
                 lastStart += (uint32_t) pendingGap;
                 expected += (uint32_t) pendingGap;
+            }
+
+            if (! stillAhead)
+            {
                 pendingGap = 0;
                 pendingRun = 0;
             }
@@ -57,7 +49,7 @@ JackPeriodClock::Period JackPeriodClock::next (uint32_t reportedStart, int numFr
             period.start = expected;
             period.provisional = true;
             pendingGap = ahead;
-            pendingRun = 1;
+            ++pendingRun;
         }
         else
         {
