@@ -406,27 +406,33 @@ int main (int argc, char** argv)
     }
     else
     {
-        const auto& ours = jackRests[0];
+        // Each build against setBfree round by round: the rounds' ratios are what the goal
+        // is judged on, and a change is told by how it moves them.
         const auto& theirs = jackRests[1];
-        std::vector<double> cpuOurs, cpuTheirs, ratios;
-        for (size_t r = 0; r < ours.size(); ++r)
+        const auto againstSetBfree = [&theirs] (const juce::String& label, const std::vector<Rest>& ours)
         {
-            if (! ours[r].measured || ! theirs[r].measured)
-                continue;
-            cpuOurs.push_back (ours[r].cpuPercent);
-            cpuTheirs.push_back (theirs[r].cpuPercent);
-            ratios.push_back (ours[r].cpuPercent / juce::jmax (1.0e-9, theirs[r].cpuPercent));
-        }
-        if (! ratios.empty())
-        {
-            std::printf ("  ratio ZW6-II / setBfree, round by round:");
+            std::vector<double> cpuOurs, cpuTheirs, ratios;
+            for (size_t r = 0; r < ours.size() && r < theirs.size(); ++r)
+            {
+                if (! ours[r].measured || ! theirs[r].measured)
+                    continue;
+                cpuOurs.push_back (ours[r].cpuPercent);
+                cpuTheirs.push_back (theirs[r].cpuPercent);
+                ratios.push_back (ours[r].cpuPercent / juce::jmax (1.0e-9, theirs[r].cpuPercent));
+            }
+            if (ratios.empty())
+                return;
+            std::printf ("  ratio %s / setBfree, round by round:", label.toRawUTF8());
             for (const auto r : ratios)
                 std::printf (" %.2f", r);
             const auto ratio = median (ratios);
-            std::printf ("\n  goal: below setBfree's share under the same server: ZW6-II %.2f %%, setBfree %.2f %% "
+            std::printf ("\n  goal: below setBfree's share under the same server: %s %.2f %%, setBfree %.2f %% "
                          "(median ratio of the rounds %.2f): %s\n",
-                         median (cpuOurs), median (cpuTheirs), ratio, ratio < 1.0 ? "met" : "NOT MET");
-        }
+                         label.toRawUTF8(), median (cpuOurs), median (cpuTheirs), ratio, ratio < 1.0 ? "met" : "NOT MET");
+        };
+        againstSetBfree ("ZW6-II", jackRests[0]);
+        if (underJack.size() > 2)
+            againstSetBfree ("the other build", jackRests[2]);
     }
 
     alsaConfig.deleteFile();
