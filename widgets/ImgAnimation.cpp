@@ -1,6 +1,7 @@
 #include "widgets/ImgAnimation.h"
 
 #include "widgets/ImageStrip.h"
+#include "widgets/UncoveredOnWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ void ImgAnimation::setPosition (float newPosition)
 
     currentFrame = frame;
 
-    if (numFrames >= 2)
+    if (numFrames >= 2 && ! showOnWindowNow())
         repaint();
 }
 
@@ -43,7 +44,7 @@ void ImgAnimation::setFrame (int frame)
 void ImgAnimation::setBackdrop (juce::Component* under)
 {
     backdrop = under;
-    composed.clear();
+    forgetFrames();
     setOpaque (under != nullptr);
     repaint();
 }
@@ -53,8 +54,49 @@ int ImgAnimation::getNumComposedFrames() const noexcept
     return (int) std::count_if (composed.begin(), composed.end(), [] (const auto& i) { return i.isValid(); });
 }
 
-void ImgAnimation::moved()   { composed.clear(); }
-void ImgAnimation::resized() { composed.clear(); }
+void ImgAnimation::moved()   { forgetFrames(); }
+void ImgAnimation::resized() { forgetFrames(); }
+
+void ImgAnimation::forgetFrames()
+{
+    composed.clear();
+    framesOnDisplay.clear();
+}
+
+bool ImgAnimation::keepsComposedFrames() const noexcept
+{
+    return backdrop != nullptr && strip.isValid() && getWidth() > 0 && getHeight() > 0
+        && getWidth() * getHeight() <= maxComposedArea;
+}
+
+const juce::Image& ImgAnimation::composedFrame (int frame)
+{
+    composed.resize ((size_t) juce::jmax (1, numFrames));
+    auto& image = composed[(size_t) juce::jlimit (0, (int) composed.size() - 1, frame)];
+    if (! image.isValid())
+        image = compose (frame);
+    return image;
+}
+
+bool ImgAnimation::showOnWindowNow()
+{
+    // A composed frame is exactly what the window's paint would draw here, at one pixel a
+    // unit: where nothing else is drawn over the widget the display can show it from its
+    // own copy. The window's paint of this area, when one comes (the window uncovered,
+    // say), draws the same frame.
+    if (! keepsComposedFrames())
+        return false;
+
+    const auto topLeft = UncoveredOnWindow::topLeft (*this);
+    if (! topLeft.has_value())
+        return false;
+
+    if (! framesOnDisplay.show (*getPeer(), currentFrame, composedFrame (currentFrame), *topLeft))
+        return false;
+
+    ++framesShownDirectly;
+    return true;
+}
 
 void ImgAnimation::paintBackdrop (juce::Graphics& g) const
 {
@@ -94,14 +136,9 @@ void ImgAnimation::paint (juce::Graphics& g)
     // Large animations (a page's section behind other widgets) change too rarely to be
     // worth the memory.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (std::abs (scale - 1.0f) < 0.001f && getWidth() > 0 && getHeight() > 0
-        && getWidth() * getHeight() <= maxComposedArea)
+    if (std::abs (scale - 1.0f) < 0.001f && keepsComposedFrames())
     {
-        composed.resize ((size_t) juce::jmax (1, numFrames));
-        auto& image = composed[(size_t) juce::jlimit (0, (int) composed.size() - 1, currentFrame)];
-        if (! image.isValid())
-            image = compose (currentFrame);
-        g.drawImageAt (image, 0, 0);
+        g.drawImageAt (composedFrame (currentFrame), 0, 0);
         return;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/WindowPixmapFrames.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -28,13 +30,18 @@ public:
         picture, with nothing else between them); null for none. With one, the widget is
         opaque: it paints that part of it itself, so that nothing behind it is painted
         when only the animation moved, and at one pixel a unit it keeps each frame
-        composed over it, copied whole at the next turn. The frames are composed anew
-        when the widget moves or is resized; the component must outlive the widget or be
-        set to null first. */
+        composed over it, copied whole at the next turn. Where nothing else of its window
+        is drawn over it (see UncoveredOnWindow), a new frame is then shown by the display
+        from a copy kept there, without a paint of the window. The frames are composed
+        anew when the widget moves or is resized; the component must outlive the widget or
+        be set to null first. */
     void setBackdrop (juce::Component* under);
 
     /** Frames composed so far (for tests). */
     int getNumComposedFrames() const noexcept;
+
+    /** Frames shown on the window by the display, without a paint (for tests). */
+    int getNumFramesShownDirectly() const noexcept { return framesShownDirectly; }
 
     void paint (juce::Graphics&) override;
     void moved() override;
@@ -46,10 +53,16 @@ public:
 private:
     void paintBackdrop (juce::Graphics&) const;
     juce::Image compose (int frame) const;
+    bool keepsComposedFrames() const noexcept;
+    const juce::Image& composedFrame (int frame);
+    bool showOnWindowNow();
+    void forgetFrames();
 
     juce::Image strip;
     juce::Component::SafePointer<juce::Component> backdrop;
     std::vector<juce::Image> composed;
+    WindowPixmapFrames framesOnDisplay;
+    int framesShownDirectly = 0;
     int numFrames = 1;
     float position = 0.0f;
     int currentFrame = 0;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <dlfcn.h>
+#include <poll.h>
 #include <fstream>
 #include <sstream>
 #include <sys/timerfd.h>
@@ -69,6 +70,29 @@ extern "C" int timerfd_settime (int fd, int flags, const itimerspec* value, itim
         }
     }
     return original (fd, flags, value, old);
+}
+
+namespace
+{
+    /** Waits of the message thread for one descriptor alone, with no time limit: how the
+        display's library waits for the answer to a question it sent (a round trip, two
+        wake-ups of the thread). The framework's own waits are on all of its descriptors
+        at once, with a limit. Counted while `countDisplayWaits` is set. */
+    std::atomic<int> displayWaits { 0 };
+    std::atomic<bool> countDisplayWaits { false };
+}
+
+extern "C" int poll (pollfd* fds, nfds_t count, int timeout)
+{
+    using Function = int (*) (pollfd*, nfds_t, int);
+    static const auto original = reinterpret_cast<Function> (dlsym (RTLD_NEXT, "poll"));
+
+    if (countDisplayWaits.load (std::memory_order_relaxed) && count == 1 && timeout < 0 && fds[0].events == POLLIN
+        && juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+        displayWaits.fetch_add (1, std::memory_order_relaxed);
+
+    return original (fds, count, timeout);
 }
 
 namespace
@@ -671,6 +695,54 @@ TEST (RestingSurface, TurningRotorsRepaintOnlyTheRotors)
         painted << " " << area.toString() << ";";
     EXPECT_LE (otherPaints, 2) << "the window repainted more than the rotors (" << hornArea.toString() << ", "
                                << drumArea.toString() << ") while only they moved; last refresh:" << painted;
+}
+
+TEST (RestingSurface, UncoveredTurningRotorsAreShownWithoutAPaint)
+{
+    // With nothing lying over them (the other tests' paint counter put away), the surface
+    // at one pixel a unit shows each new frame of a turning rotor from the copy its window's
+    // display keeps: every turn is shown so, none through a paint of the window, and none
+    // waits for an answer from the display.
+    CountedEditor e;
+    e.counter.setVisible (false);
+    e.processor->prepareToPlay (48000.0, 256);
+
+    auto* horn = e.animation ("anim_RotorUp");
+    auto* drum = e.animation ("anim_RotorLo");
+    ASSERT_NE (horn, nullptr);
+    ASSERT_NE (drum, nullptr);
+
+    // What the program's first blocks start (the registration icons made anew, once) is
+    // done before the turns are looked at.
+    for (int refresh = 0; refresh < 10; ++refresh)
+    {
+        playSilentBlocks (*e.processor, 6);
+        ASSERT_TRUE (e.blanksPass (1)) << "the window's vertical blank stopped";
+    }
+
+    const int hornShownBefore = horn->getNumFramesShownDirectly(), drumShownBefore = drum->getNumFramesShownDirectly();
+    int hornFrames = 0, drumFrames = 0;
+    const int waitsBefore = displayWaits.load();
+    countDisplayWaits = true;
+    for (int refresh = 0; refresh < 30; ++refresh)
+    {
+        const auto hornFrame = horn->getCurrentFrame(), drumFrame = drum->getCurrentFrame();
+        playSilentBlocks (*e.processor, 6);   // 32 ms of sound, a refresh's worth
+        ASSERT_TRUE (e.blanksPass (1)) << "the window's vertical blank stopped";
+        hornFrames += horn->getCurrentFrame() != hornFrame ? 1 : 0;
+        drumFrames += drum->getCurrentFrame() != drumFrame ? 1 : 0;
+    }
+    countDisplayWaits = false;
+    const int waits = displayWaits.load() - waitsBefore;
+
+    EXPECT_GT (hornFrames, 10) << "the horn did not turn";
+    EXPECT_GT (drumFrames, 10) << "the drum did not turn";
+    EXPECT_GE (horn->getNumFramesShownDirectly() - hornShownBefore, hornFrames) << "the horn's turns were painted";
+    EXPECT_GE (drum->getNumFramesShownDirectly() - drumShownBefore, drumFrames) << "the drum's turns were painted";
+    // A question asked for each turn would be one or more at every refresh; the window's
+    // own rare ones (its check for being minimised, and what windows of tests beside this
+    // one on a shared display start, a focus moved, say) are far fewer.
+    EXPECT_LE (waits, 10) << "the turns waited " << waits << " times for the display in 30 refreshes";
 }
 
 TEST (RestingSurface, TurningRotorsLeaveTheWindowsFrameClockAtRest)
