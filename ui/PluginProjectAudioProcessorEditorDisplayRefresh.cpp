@@ -16,6 +16,7 @@
 #include "ui/editor/QvoAnimatedAboutScreen.h"
 #include "ui/editor/ScopedWindowPaintedAtOnce.h"
 #include "ui/layout/PluginUI.h"
+#include "widgets/WindowPixmapFrames.h"
 
 namespace RefreshedIds
 {
@@ -46,6 +47,9 @@ void PluginProjectAudioProcessorEditor::onRefreshTick()
     // (twice a refresh on a 60 Hz screen) and is only started if something is left.
     auto* peer = getPeer();
     const ScopedWindowPaintedAtOnce paintedAtOnce (peer);
+
+    // The two rotors' new frames, shown by the display, go out in one write.
+    const WindowPixmapFrames::ScopedSendTogether sendTogether;
 
     // The picture read before the refresh: a block that moves something meanwhile differs
     // from it, and so keeps the refresh from resting.

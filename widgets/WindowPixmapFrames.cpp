@@ -28,6 +28,33 @@ namespace
         auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
         return system != nullptr ? system->getDisplay() : nullptr;
     }
+
+    // Message thread only: the scopes sending frames together, and a connection with
+    // frames not yet sent.
+    int sendTogetherDepth = 0;
+    ::Display* unsent = nullptr;
+
+    void send (::Display* connection)
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xFlush (connection);
+    }
+}
+
+WindowPixmapFrames::ScopedSendTogether::ScopedSendTogether() noexcept
+{
+    ++sendTogetherDepth;
+}
+
+WindowPixmapFrames::ScopedSendTogether::~ScopedSendTogether()
+{
+    if (--sendTogetherDepth > 0 || unsent == nullptr)
+        return;
+
+    // Only on the connection they were queued on: one closed since has nothing to send.
+    if (unsent == framesDisplay())
+        send (unsent);
+    unsent = nullptr;
 }
 
 struct WindowPixmapFrames::Display
@@ -177,9 +204,13 @@ bool WindowPixmapFrames::show (juce::ComponentPeer& peer, int index, const juce:
 
     copyArea() (connection, pixmap, window, d.gc, 0, 0, (unsigned int) d.width, (unsigned int) d.height, topLeft.x, topLeft.y);
 
-    // Sent now, as the window's own paints are: left in the connection's buffer it would
-    // reach the window only with whatever is sent next.
-    x->xFlush (connection);
+    // Sent now, as the window's own paints are (or as the scope sending frames together
+    // ends): left in the connection's buffer it would reach the window only with whatever
+    // is sent next.
+    if (sendTogetherDepth > 0)
+        unsent = connection;
+    else
+        x->xFlush (connection);
     return true;
 }
 

@@ -26,6 +26,19 @@ public:
     /** Lets go of every frame kept on the display. */
     void clear();
 
+    /** While one lives (on the message thread), frames shown are sent to the display
+        together when the last one ends: one write for a refresh that turns both rotors,
+        where each frame alone is sent at once. */
+    class ScopedSendTogether
+    {
+    public:
+        ScopedSendTogether() noexcept;
+        ~ScopedSendTogether();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (ScopedSendTogether)
+    };
+
     /** Frames on the display now (for tests). */
     int getNumFramesKept() const noexcept;
 

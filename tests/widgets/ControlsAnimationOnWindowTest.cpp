@@ -11,10 +11,31 @@
 
 #include "support/MessagePump.h"
 #include "widgets/ImgAnimation.h"
+#include "widgets/WindowPixmapFrames.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
+#include <sys/uio.h>
+
+namespace
+{
+    /** Writes to the display's connection, as they leave the process. */
+    std::atomic<int> displayFd { -1 };
+    std::atomic<int> displayWrites { 0 };
+}
+
+extern "C" ssize_t writev (int fd, const iovec* vectors, int count)
+{
+    using Function = ssize_t (*) (int, const iovec*, int);
+    static const auto original = reinterpret_cast<Function> (dlsym (RTLD_NEXT, "writev"));
+
+    if (fd >= 0 && fd == displayFd.load (std::memory_order_relaxed))
+        displayWrites.fetch_add (1, std::memory_order_relaxed);
+    return original (fd, vectors, count);
+}
 
 namespace
 {
@@ -278,4 +299,44 @@ TEST (ControlsAnimationOnWindow, WhateverMayBeDrawnOverItLeavesTheFramesToTheWin
         EXPECT_TRUE (windowShows (w, area, [&] { return w.window.createComponentSnapshot (area, true, 1.0f).convertedToFormat (juce::Image::RGB); }))
             << c.what << ": taken back, the window does not show the frame";
     }
+}
+
+TEST (ControlsAnimationOnWindow, AFrameLeavesAtOnceAndFramesShownTogetherInOneWrite)
+{
+    // A frame the display shows must reach it now: left in the connection's buffer it would
+    // wait for whatever the window sends next. Shown together (a refresh turning both
+    // rotors), the frames leave in one write as the scope ends.
+    PictureWindow w ({ 1100, 600 }), other ({ 920, 600 });
+    ASSERT_TRUE (windowShows (w, pictureArea (w), [&] { return w.expected(); })) << "the window never showed its picture";
+    ASSERT_TRUE (windowShows (other, pictureArea (other), [&] { return other.expected(); })) << "the window never showed its picture";
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    displayFd = juce::X11Symbols::getInstance()->xConnectionNumber (display);
+
+    // Each frame shown once first: its first showing sends its pixels along.
+    for (int frame = 0; frame < PictureWindow::frames; ++frame)
+    {
+        w.picture->setPosition (positionOf (frame));
+        other.picture->setPosition (positionOf (frame));
+    }
+
+    const int shown = w.picture->getNumFramesShownDirectly();
+    const int writesAlone = displayWrites.load();
+    w.picture->setPosition (positionOf (3));
+    EXPECT_EQ (w.picture->getNumFramesShownDirectly(), shown + 1);
+    EXPECT_EQ (displayWrites.load() - writesAlone, 1) << "a frame shown alone was not sent at once";
+
+    const int writesTogether = displayWrites.load();
+    {
+        const WindowPixmapFrames::ScopedSendTogether together;
+        w.picture->setPosition (positionOf (5));
+        other.picture->setPosition (positionOf (6));
+        EXPECT_EQ (displayWrites.load(), writesTogether) << "a frame was sent before the others";
+    }
+    EXPECT_EQ (w.picture->getNumFramesShownDirectly(), shown + 2);
+    EXPECT_EQ (displayWrites.load() - writesTogether, 1) << "the frames shown together were not sent in one write";
+    displayFd = -1;
+
+    EXPECT_TRUE (windowShows (w, pictureArea (w), [&] { return w.expected(); })) << "the first picture looks wrong";
+    EXPECT_TRUE (windowShows (other, pictureArea (other), [&] { return other.expected(); })) << "the second picture looks wrong";
 }
