@@ -104,15 +104,16 @@ namespace
         std::unique_ptr<ImgAnimation> picture;
     };
 
-    /** Whether another mapped window lies over part of this top-level one (a test beside
-        this one on the shared display): its pixels there are then not this window's. */
+    /** Whether this top-level window is not shown whole: unmapped, or another mapped
+        window lies over part of it (a test beside this one on the shared display), so
+        that its pixels there are not this window's. */
     bool coveredByAnotherWindow (::Display* display, ::Window window)
     {
         auto* x = juce::X11Symbols::getInstance();
         const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
 
         XWindowAttributes own {};
-        if (x->xGetWindowAttributes (display, window, &own) == 0)
+        if (x->xGetWindowAttributes (display, window, &own) == 0 || own.map_state != IsViewable)
             return true;
         const juce::Rectangle<int> ownArea (own.x, own.y, own.width, own.height);
 
@@ -140,6 +141,23 @@ namespace
         return covered || ! above;
     }
 
+    int ignoreError (::Display*, XErrorEvent*) { return 0; }
+
+    /** While it lives, an error from the display is let pass: windows of other processes
+        come and go while they are looked at, and a question about one gone is an error,
+        which the display library's own handler answers by ending this process. */
+    struct ScopedErrorsLetPass
+    {
+        explicit ScopedErrorsLetPass (::Display* d) : display (d), previous (juce::X11Symbols::getInstance()->xSetErrorHandler (ignoreError)) {}
+        ~ScopedErrorsLetPass()
+        {
+            juce::X11Symbols::getInstance()->xSync (display, False);   // the errors of what was asked come back first
+            juce::X11Symbols::getInstance()->xSetErrorHandler (previous);
+        }
+        ::Display* display;
+        XErrorHandler previous;
+    };
+
     /** The window's pixels in an area as the display holds them once every request sent so
         far is done; invalid while another window lies over it. */
     juce::Image windowPixels (juce::Component& window, juce::Rectangle<int> area)
@@ -152,6 +170,7 @@ namespace
         auto* display = system->getDisplay();
         const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
         const juce::XWindowSystemUtilities::ScopedXLock lock;
+        const ScopedErrorsLetPass errorsLetPass (display);
         auto* x = juce::X11Symbols::getInstance();
         x->xSync (display, False);
         if (coveredByAnotherWindow (display, handle))
