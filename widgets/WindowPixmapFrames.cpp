@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -218,11 +217,4 @@ void WindowPixmapFrames::clear()
 {
     if (display != nullptr)
         display->release();
-}
-
-int WindowPixmapFrames::getNumFramesKept() const noexcept
-{
-    if (display == nullptr)
-        return 0;
-    return (int) std::count_if (display->pixmaps.begin(), display->pixmaps.end(), [] (auto p) { return p != 0; });
 }

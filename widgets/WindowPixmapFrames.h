@@ -39,9 +39,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedSendTogether)
     };
 
-    /** Frames on the display now (for tests). */
-    int getNumFramesKept() const noexcept;
-
 private:
     struct Display;
     std::unique_ptr<Display> display;
