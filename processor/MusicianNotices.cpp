@@ -77,6 +77,21 @@ namespace
         return {};
     }
 
+    /** The organ's name of a notice an earlier version took by renaming it to ".taken
+        <pid> <name>" and was killed before it removed it: the name it had, or "". */
+    std::string nameBeforeTaken (const std::string& name)
+    {
+        const std::string prefix = ".taken ";
+        if (name.compare (0, prefix.size(), prefix) != 0)
+            return {};
+        size_t at = prefix.size();
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+            ++at;
+        if (at == prefix.size() || at >= name.size() || name[at] != ' ')
+            return {};
+        return name.substr (at + 1);
+    }
+
     /** The names of the folder the organ gives files of that kind, oldest first. */
     std::vector<std::string> namesIn (int folderFd, const char* kind, const char* suffix)
     {
@@ -90,11 +105,18 @@ namespace
             ::close (listed);
             return names;
         }
+        // A notice an earlier version hid that way was lost with it: it is shown now.
+        const bool notices = std::string (suffix) == noticeSuffix;
+        const auto organsName = [&] (const std::string& name)
+        {
+            const auto before = notices ? nameBeforeTaken (name) : std::string();
+            return before.empty() ? name : before;
+        };
         while (const auto* entry = ::readdir (dir))
-            if (isOrgansName (entry->d_name, kind, suffix))
+            if (isOrgansName (organsName (entry->d_name), kind, suffix))
                 names.emplace_back (entry->d_name);
         ::closedir (dir);
-        std::sort (names.begin(), names.end());
+        std::sort (names.begin(), names.end(), [&] (const std::string& a, const std::string& b) { return organsName (a) < organsName (b); });
         return names;
     }
 

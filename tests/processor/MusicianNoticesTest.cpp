@@ -4,7 +4,8 @@
 // a notice that is a link is not followed, one larger than any the organ writes is not
 // read and not deleted unseen, and a plain file with a mark's name is no mark. A notice
 // goes once it was shown: a process that took it and ended before showing it leaves it
-// whole, under its own name, to the next.
+// whole, under its own name, to the next (an earlier version hid it under another name
+// first, and a kill in between lost it: such a hidden notice is shown now).
 
 #include "core/files/JournalFile.h"
 #include "processor/MusicianNotices.h"
@@ -138,6 +139,10 @@ TEST (MusicianNotices, ANoticeGoesOnlyOnceShownAndIsShownByOneProcess)
     }
     EXPECT_EQ (namesIn (notices()), before) << "left whole, under its own name";
 
+    // One an earlier version hid as it took it, and was killed before it showed it.
+    const auto hidden = notices().getChildFile (".taken 31337 Notice 000170000000009 31337-9.notice");
+    ASSERT_TRUE (hidden.replaceWithText ("an older take was kept"));
+
     // Shown through an organ's window: then it goes.
     {
         PluginProjectAudioProcessor p;
@@ -145,9 +150,11 @@ TEST (MusicianNotices, ANoticeGoesOnlyOnceShownAndIsShownByOneProcess)
         p.showRecoveryReports ([&] (const juce::StringArray& lines)
         {
             shown = lines;
-            EXPECT_EQ (namesIn (notices()), before) << "still there while it is shown";
+            EXPECT_EQ (namesIn (notices()).size(), 2) << "still there while they are shown";
         });
         EXPECT_TRUE (shown.contains ("a take was kept")) << shown.joinIntoString ("\n");
+        EXPECT_LT (shown.indexOf ("an older take was kept"), shown.indexOf ("a take was kept")) << "oldest first";
+        EXPECT_GE (shown.indexOf ("an older take was kept"), 0);
     }
     EXPECT_TRUE (namesIn (notices()).isEmpty());
 }
