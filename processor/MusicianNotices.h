@@ -9,8 +9,10 @@
     to open, in whichever process, takes it and shows it, so that it is told once
     however many processes share the folder.
 
-    A file is taken by renaming it to a name of the taking process's own, which only one
-    process can do; what cannot be renamed was taken by another. A line can never add a
+    A file is taken by locking it, which only one process can do at a time; it is
+    removed once its lines were shown, so that a process killed in between leaves it to
+    the next. Only files with the names the organ gives them, in the organ's own folder
+    (never through a link), are read or removed. A line can never add a
     line of its own: control characters in it (a file name may hold a line break) are
     shown as U+FFFD.
 
@@ -29,9 +31,30 @@ namespace MusicianNotices
         `problem`, when given) when it could not be written whole. */
     bool post (const juce::File& settingsFolder, const juce::StringArray& lines, juce::String* problem = nullptr);
 
-    /** Takes every notice of the folder, oldest first, and removes it: the lines it
-        holds. */
-    juce::StringArray take (const juce::File& settingsFolder);
+    /** Notices taken by this process: their lines, and the files they came from, held
+        (another process passes them over) until they were shown. */
+    struct Taken
+    {
+        Taken();
+        Taken (Taken&&) noexcept;
+        Taken& operator= (Taken&&) noexcept;
+        ~Taken();
+
+        juce::StringArray lines;
+
+        /** The lines were shown: the notices go. Without it they are let go as they are,
+            and shown again by the next process that takes them (a process killed before
+            it showed them loses nothing). */
+        void shown();
+
+        struct Files;
+        std::unique_ptr<Files> held;
+    };
+
+    /** Takes every notice of the folder that the organ wrote, oldest first: never
+        through a link (the folder or a notice), never a file larger than any notice the
+        organ writes, never one another process holds. */
+    Taken take (const juce::File& settingsFolder);
 
     /** The mark of a take being recorded without a journal, held while the program lives
         (see the namespace). Closing it removes it: the program ended cleanly. */

@@ -884,12 +884,21 @@ void PluginProjectAudioProcessor::addRecoveryReports (const juce::String& lines)
 juce::StringArray PluginProjectAudioProcessor::takeRecoveryReports()
 {
     juce::StringArray taken;
+    showRecoveryReports ([&taken] (const juce::StringArray& lines) { taken = lines; });
+    return taken;
+}
+
+void PluginProjectAudioProcessor::showRecoveryReports (const std::function<void (const juce::StringArray&)>& show)
+{
+    juce::StringArray lines;
     {
         const juce::ScopedLock sl (recoveryReportsLock);
-        taken.swapWith (pendingRecoveryReports);
+        lines.swapWith (pendingRecoveryReports);
     }
-    taken.addArray (MusicianNotices::take (juce::File (settingsFolder)));
-    return taken;
+    auto notices = MusicianNotices::take (juce::File (settingsFolder));
+    lines.addArray (notices.lines);
+    show (lines);
+    notices.shown();
 }
 
 void PluginProjectAudioProcessor::tellLasting (const juce::StringArray& lines)

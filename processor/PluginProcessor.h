@@ -300,6 +300,10 @@ public:
         the editor calls it when it opens and on "RecoveryReport". */
     juce::StringArray takeRecoveryReports();
 
+    /** The same, handed to `show`; only once it returns are the notices they came from
+        removed, so that a process killed before it showed them leaves them to the next. */
+    void showRecoveryReports (const std::function<void (const juce::StringArray&)>& show);
+
     /** Tells lines that must reach the musician even when no editor of this process
         ever opens (a host's scanner) or the process is about to end: the host log and
         the process's log output now, and a notice of the settings folder for the next

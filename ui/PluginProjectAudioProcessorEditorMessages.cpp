@@ -74,13 +74,16 @@ void PluginProjectAudioProcessorEditor::showRecoveryReports()
         return;
     }
 
-    // Each report is one line, whatever a file name in it holds.
-    auto lines = audioProcessor.takeRecoveryReports();
-    for (auto& line : lines)
-        line = MusicianNotices::oneLine (line);
+    // Each report is one line, whatever a file name in it holds. The notices they came
+    // from go only once the dialog shows them.
+    audioProcessor.showRecoveryReports ([this] (juce::StringArray lines)
+    {
+        for (auto& line : lines)
+            line = MusicianNotices::oneLine (line);
 
-    if (! lines.isEmpty())
-        dialogWindow->showDialog (QvoDialogWindow::message, RecoveryReportTitle::of (lines), lines.joinIntoString ("\n"), nullptr);
+        if (! lines.isEmpty())
+            dialogWindow->showDialog (QvoDialogWindow::message, RecoveryReportTitle::of (lines), lines.joinIntoString ("\n"), nullptr);
+    });
 }
 
 //==============================================================================

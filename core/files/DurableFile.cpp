@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace UserFiles
 {
@@ -16,9 +19,40 @@ namespace
         return juce::String (std::strerror (error));
     }
 
+    /** A temporary file, and a descriptor that holds its lock until it has its name:
+        the next start's cleaning passes over a file whose writer lives. */
+    struct Temporary
+    {
+        juce::File file;
+        int lockHolder = -1;
+
+        Temporary() = default;
+        Temporary (const Temporary&) = delete;
+        Temporary (Temporary&& other) noexcept : file (other.file), lockHolder (std::exchange (other.lockHolder, -1)) {}
+        ~Temporary() { if (lockHolder >= 0) ::close (lockHolder); }
+    };
+
+    /** The names the organ's writers give their temporary files: ".<name>.writing-<hex>"
+        and ".<name>.making-<hex>". */
+    bool isTemporaryName (const juce::String& name)
+    {
+        if (! name.startsWithChar ('.'))
+            return false;
+        for (const auto* kind : { ".writing-", ".making-" })
+        {
+            const int at = name.lastIndexOf (kind);
+            if (at <= 0)
+                continue;
+            const auto hex = name.substring (at + (int) std::strlen (kind));
+            if (hex.isNotEmpty() && hex.length() <= 8 && hex.containsOnly ("0123456789abcdef"))
+                return true;
+        }
+        return false;
+    }
+
     /** The temporary file beside the target, whole and synced, or an empty File with the
         reason. */
-    juce::File writeTemporary (const juce::File& target, const void* data, size_t numBytes, juce::String& problem)
+    Temporary writeTemporary (const juce::File& target, const void* data, size_t numBytes, juce::String& problem)
     {
         const auto folder = target.getParentDirectory();
         juce::File temporary;
@@ -39,13 +73,14 @@ namespace
             problem = "no temporary file could be made in " + folder.getFullPathName();
             return {};
         }
+        ::flock (fd, LOCK_EX | LOCK_NB);
 
         const auto fail = [&] (const juce::String& why)
         {
             ::close (fd);
             ::unlink (temporary.getFullPathName().toRawUTF8());
             problem = target.getFullPathName() + " could not be written: " + why;
-            return juce::File();
+            return Temporary();
         };
 
         // Every write's result: a write may take fewer bytes than it was given (a size
@@ -73,6 +108,8 @@ namespace
             return fail ("the disk holds " + juce::String ((juce::int64) info.st_size) + " of its "
                          + juce::String ((juce::int64) numBytes) + " bytes");
 
+        Temporary made;
+        made.lockHolder = ::dup (fd);
         if (::close (fd) != 0)
         {
             const int error = errno;
@@ -80,7 +117,8 @@ namespace
             problem = target.getFullPathName() + " could not be written: " + errorText (error);
             return {};
         }
-        return temporary;
+        made.file = temporary;
+        return made;
     }
 }
 
@@ -91,6 +129,23 @@ juce::String DurableFile::describeFolderError (int error)
     if (error == ENOENT || error == ENOTDIR)
         return "does not exist";
     return "takes no new file (" + errorText (error) + ")";
+}
+
+int DurableFile::nameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toRawUTF8();
+    const auto destination = to.getFullPathName().toRawUTF8();
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+
+    // A file system without that kind of rename (NFS, some FUSE ones): a hard link is
+    // made only where no name is, too.
+    if (::link (source, destination) != 0)
+        return errno;
+    ::unlink (source);
+    return 0;
 }
 
 bool DurableFile::syncFolder (const juce::File& folder, juce::String& problem)
@@ -126,7 +181,8 @@ bool DurableFile::writeNew (const juce::File& target, const void* data, size_t n
         return false;
     }
 
-    const auto temporary = writeTemporary (target, data, numBytes, problem);
+    const auto made = writeTemporary (target, data, numBytes, problem);
+    const auto& temporary = made.file;
     if (temporary == juce::File())
         return false;
 
@@ -134,18 +190,8 @@ bool DurableFile::writeNew (const juce::File& target, const void* data, size_t n
     // program made meanwhile, a link).
     const auto from = temporary.getFullPathName().toRawUTF8();
     const auto to = target.getFullPathName().toRawUTF8();
-    int named = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-    if (named != 0 && errno == EINVAL)
+    if (const int error = nameWithoutReplacing (temporary, target); error != 0)
     {
-        // A file system without that kind of rename: a hard link is made only where no
-        // name is, too.
-        named = ::link (from, to);
-        if (named == 0)
-            ::unlink (from);
-    }
-    if (named != 0)
-    {
-        const int error = errno;
         ::unlink (from);
         if (error == EEXIST && nameTaken != nullptr)
             *nameTaken = true;
@@ -163,8 +209,12 @@ bool DurableFile::writeNew (const juce::File& target, const void* data, size_t n
     return true;
 }
 
-bool DurableFile::replace (const juce::File& target, const void* data, size_t numBytes, juce::String& problem)
+bool DurableFile::replace (const juce::File& target, const void* data, size_t numBytes, juce::String& problem,
+                           bool* replacedAnyway)
 {
+    if (replacedAnyway != nullptr)
+        *replacedAnyway = false;
+
     struct stat there {};
     if (::lstat (target.getFullPathName().toRawUTF8(), &there) == 0 && ! S_ISREG (there.st_mode))
     {
@@ -173,7 +223,8 @@ bool DurableFile::replace (const juce::File& target, const void* data, size_t nu
         return false;
     }
 
-    const auto temporary = writeTemporary (target, data, numBytes, problem);
+    const auto made = writeTemporary (target, data, numBytes, problem);
+    const auto& temporary = made.file;
     if (temporary == juce::File())
         return false;
 
@@ -187,6 +238,46 @@ bool DurableFile::replace (const juce::File& target, const void* data, size_t nu
         return false;
     }
 
-    return syncFolder (target.getParentDirectory(), problem);
+    // The new bytes have the name now, whatever the folder's sync says.
+    juce::String notSynced;
+    if (syncFolder (target.getParentDirectory(), notSynced))
+        return true;
+    if (replacedAnyway != nullptr)
+        *replacedAnyway = true;
+    problem = target.getFullPathName() + " was replaced, but " + notSynced + ": a power cut may bring back what it held before";
+    return false;
+}
+
+int DurableFile::removeAbandonedTemporaries (const juce::File& folder)
+{
+    const int folderFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return 0;
+
+    // Only what a writer left when it died: a file of ours that nobody holds and that was
+    // last written long enough ago that no writer can be about to lock it.
+    const auto now = ::time (nullptr);
+    int removed = 0;
+    for (const auto& entry : folder.findChildFiles (juce::File::findFiles, false, ".*"))
+    {
+        const auto name = entry.getFileName();
+        if (! isTemporaryName (name))
+            continue;
+        const int fd = ::openat (folderFd, name.toRawUTF8(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {}, named {};
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
+            && now - info.st_mtime >= abandonedAfterSeconds && ::flock (fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat (folderFd, name.toRawUTF8(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == info.st_dev && named.st_ino == info.st_ino
+            && ::unlinkat (folderFd, name.toRawUTF8(), 0) == 0)
+            ++removed;
+        ::close (fd);
+    }
+    if (removed > 0)
+        ::fsync (folderFd);
+    ::close (folderFd);
+    return removed;
 }
 }

@@ -30,12 +30,33 @@ struct DurableFile
     /** Writes the bytes in the place of the regular file at `target` (or as a new file
         where nothing is), in one rename: false (with the reason) when a link, a folder or
         anything but a regular file stands there, or the write failed, and the target is
-        then as it was. */
-    static bool replace (const juce::File& target, const void* data, size_t numBytes, juce::String& problem);
+        then as it was; or when the new file took the name but the folder could not be
+        synced after it: the target then holds the new bytes (a power cut may still bring
+        back the old ones), `problem` says so and `replacedAnyway` (when given) is set. */
+    static bool replace (const juce::File& target, const void* data, size_t numBytes, juce::String& problem,
+                         bool* replacedAnyway = nullptr);
+
+    /** Gives the file at `from` the name `to` in one step that never replaces what is
+        there (a file, a link): 0, or the system's error number (EEXIST when the name is
+        taken). Where the file system refuses such a rename (network file systems do),
+        a hard link is made instead, which never replaces either, and the old name
+        removed. */
+    static int nameWithoutReplacing (const juce::File& from, const juce::File& to);
 
     /** Syncs the folder itself, so that the names made or removed in it outlive a power
         cut. False (with the reason) when it cannot be opened or synced. */
     static bool syncFolder (const juce::File& folder, juce::String& problem);
+
+    /** How long a temporary file nobody holds stays untouched: a writer locks its file
+        at once, and a file older than this that no living process holds was left by a
+        writer that died. */
+    static constexpr long abandonedAfterSeconds = 60;
+
+    /** Removes the temporary files a writer of these (or a JournalFile) left in the
+        folder when it was killed: only the names they give them, only files no living
+        process holds and untouched for abandonedAfterSeconds, never through a link. The
+        number removed. */
+    static int removeAbandonedTemporaries (const juce::File& folder);
 
     /** A short phrase for why a folder takes no new file, for a system error number:
         "is read-only" for a folder or disk that refuses writing, the system's text

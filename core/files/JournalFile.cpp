@@ -51,11 +51,11 @@ bool JournalFile::create (const juce::File& target, juce::String* problem)
     if (made < 0)
         return fail (errorText (errno));
 
-    if (::flock (made, LOCK_EX | LOCK_NB) != 0
-        || ::renameat2 (AT_FDCWD, temporary.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
-                        RENAME_NOREPLACE) != 0)
+    // (A file system that refuses no-replace renames gets a hard link: the same file, so
+    // the lock goes with it.)
+    const int error = ::flock (made, LOCK_EX | LOCK_NB) != 0 ? errno : DurableFile::nameWithoutReplacing (temporary, target);
+    if (error != 0)
     {
-        const int error = errno;
         ::unlink (temporary.getFullPathName().toRawUTF8());
         ::close (made);
         return fail (errorText (error));
@@ -191,23 +191,29 @@ juce::File JournalFile::moveAside (const juce::String& suffix, juce::String* pro
     if (fd < 0)
         return {};
 
-    // Renamed while still locked, under a name nobody else takes meanwhile.
+    // Renamed while still locked, under a name nobody else takes meanwhile. Past the
+    // numbered names, one of the moment's own: a file kept under its own name would be
+    // read again at every start.
     const auto name = file.getFileName() + "." + suffix;
-    for (int number = 1; number < 100; ++number)
+    for (int number = 1; number < 100 + 16; ++number)
     {
-        const auto destination = file.getSiblingFile (name + (number > 1 ? "(" + juce::String (number) + ")" : juce::String()));
-        if (::renameat2 (AT_FDCWD, file.getFullPathName().toRawUTF8(), AT_FDCWD, destination.getFullPathName().toRawUTF8(),
-                         RENAME_NOREPLACE) == 0)
+        const auto ending = number == 1  ? juce::String()
+                            : number < 100 ? "(" + juce::String (number) + ")"
+                                           : "(" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ")";
+        const auto destination = file.getSiblingFile (name + ending);
+        const int error = DurableFile::nameWithoutReplacing (file, destination);
+        if (error == 0)
         {
             juce::String ignored;
             DurableFile::syncFolder (destination.getParentDirectory(), ignored);
             close();
             return destination;
         }
-        if (errno != EEXIST)
+        if (error != EEXIST)
         {
             if (problem != nullptr)
-                *problem = "could not be renamed (" + errorText (errno) + ")";
+                *problem = "could not be renamed (" + errorText (error) + ")";
             return {};
         }
     }
@@ -216,12 +222,18 @@ juce::File JournalFile::moveAside (const juce::String& suffix, juce::String* pro
     return {};
 }
 
-void JournalFile::remove()
+bool JournalFile::remove()
 {
     if (fd < 0)
-        return;
-    ::unlink (file.getFullPathName().toRawUTF8());
+        return false;
+
+    // Synced, so that a power cut does not bring back a file whose content is kept
+    // elsewhere now (a take would be kept twice).
+    const auto folder = file.getParentDirectory();
+    const bool removed = ::unlink (file.getFullPathName().toRawUTF8()) == 0;
     close();
+    juce::String ignored;
+    return removed && DurableFile::syncFolder (folder, ignored);
 }
 
 void JournalFile::close()

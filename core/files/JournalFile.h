@@ -54,13 +54,14 @@ public:
     bool append (const void* data, size_t numBytes);
     /** Waits until what was written is on the disk (fdatasync). */
     bool sync();
-    /** Renames the file to "<name>.<suffix>" (or "<name>.<suffix>(2)", ...) without ever
-        replacing another file, syncs its folder and closes it: the file, kept; an empty
-        File (with the reason in `problem`) when it could not be renamed, and it is then
-        still open. */
+    /** Renames the file to "<name>.<suffix>" (or "<name>.<suffix>(2)", ..., and past 99
+        a name with the time in it) without ever replacing another file, syncs its folder
+        and closes it: the file, kept; an empty File (with the reason in `problem`) when
+        it could not be renamed, and it is then still open. */
     juce::File moveAside (const juce::String& suffix, juce::String* problem = nullptr);
-    /** Deletes the file, then closes it. */
-    void remove();
+    /** Deletes the file, closes it and syncs its folder: true once the removal is on the
+        disk. */
+    bool remove();
     /** Closes the file and keeps it. */
     void close();
 

@@ -91,8 +91,11 @@ namespace
         nothing
     };
 
-    /** The record at `at` of the current form. */
-    Found record2At (const juce::uint8* bytes, size_t total, size_t at, Record& r) noexcept
+    /** The record at `at` of the current form. A numbered record whose number is at
+        or past `numberLimit` is none: no file of this size can have held that many
+        records before it. */
+    Found record2At (const juce::uint8* bytes, size_t total, size_t at, Record& r,
+                     juce::uint32 numberLimit = unnumbered) noexcept
     {
         const size_t left = total - at;
         if (left < 2 || bytes[at] != marker[0] || bytes[at + 1] != marker[1])
@@ -119,6 +122,8 @@ namespace
             return Found::nothing;
 
         r.number = le32 (p + 2);
+        if (r.number != unnumbered && r.number >= numberLimit)
+            return Found::nothing;
         r.tick = (juce::int64) le32 (p + 6);
         r.data = p + 12;
         r.size = size;
@@ -172,16 +177,18 @@ namespace
         const juce::uint8* bytes;
         size_t total;
         bool firstForm;
+        juce::uint32 numberLimit;
 
         Found at (size_t position, Record& r) const noexcept
         {
-            return firstForm ? record1At (bytes, total, position, r, false) : record2At (bytes, total, position, r);
+            return firstForm ? record1At (bytes, total, position, r, false) : record2At (bytes, total, position, r, numberLimit);
         }
 
         bool resumesAt (size_t position) const noexcept
         {
             Record r;
-            return firstForm ? record1ChainAt (bytes, total, position) : record2At (bytes, total, position, r) == Found::record;
+            return firstForm ? record1ChainAt (bytes, total, position)
+                             : record2At (bytes, total, position, r, numberLimit) == Found::record;
         }
 
         /** The next place after `from` where records take up again, or `total`. */
@@ -195,11 +202,11 @@ namespace
         }
     };
 
-    /** Whether a record of the current form is anywhere in the bytes. */
-    bool holdsRecords2 (const juce::uint8* bytes, size_t total) noexcept
+    /** Whether a record of the current form is anywhere in the bytes from `from` on. */
+    bool holdsRecords2 (const juce::uint8* bytes, size_t total, size_t from) noexcept
     {
         Record r;
-        for (size_t p = 0; p < total; ++p)
+        for (size_t p = from; p < total; ++p)
             if (bytes[p] == marker[0] && record2At (bytes, total, p, r) == Found::record)
                 return true;
         return false;
@@ -232,13 +239,25 @@ namespace
         return false;
     }
 
-    juce::MidiMessageSequence takeOf (std::vector<juce::MidiMessage>& events, int quarterLength)
+    /** An event read, and where the recorder had it: its record's number, or the order
+        it was read in where records have none. */
+    struct ReadEvent
+    {
+        juce::MidiMessage message;
+        juce::uint64 order = 0;
+    };
+
+    juce::MidiMessageSequence takeOf (std::vector<ReadEvent>& events, int quarterLength)
     {
         // Ordered once, at the end: putting each event in its place as it comes costs
-        // the square of a take whose ticks fall.
-        std::stable_sort (events.begin(), events.end(),
-                          [] (const juce::MidiMessage& a, const juce::MidiMessage& b) { return a.getTimeStamp() < b.getTimeStamp(); });
-        const double first = events.front().getTimeStamp();
+        // the square of a take whose ticks fall. Events of one tick keep the order the
+        // recorder numbered them in, wherever they stand in the file.
+        std::sort (events.begin(), events.end(), [] (const ReadEvent& a, const ReadEvent& b)
+        {
+            const auto ta = a.message.getTimeStamp(), tb = b.message.getTimeStamp();
+            return ta < tb || (ta == tb && a.order < b.order);
+        });
+        const double first = events.front().message.getTimeStamp();
 
         juce::MidiMessageSequence whole;
         auto tempo = juce::MidiMessage::tempoMetaEvent (quarterLength);
@@ -251,8 +270,8 @@ namespace
         // From its first event, as the page shows a take; each event goes at the end.
         for (auto& e : events)
         {
-            e.setTimeStamp (e.getTimeStamp() - first);
-            whole.addEvent (std::move (e));
+            e.message.setTimeStamp (e.message.getTimeStamp() - first);
+            whole.addEvent (std::move (e.message));
         }
         return whole;
     }
@@ -339,20 +358,18 @@ Reading readJournal (const juce::MemoryBlock& block)
         reading.headerDamaged = (int) le32 (bytes + 8) != MidiSessionRecorder::ticksPerQuarterNote || ! plausibleQuarterLength (q);
         quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
     }
-    else if (holdsRecords2 (bytes, total))
+    else if (fromSecond <= 1 && total >= header2Bytes && holdsRecords2 (bytes, total, header2Bytes))
     {
-        // A header of the current form that its check cannot mend, or none at all: the
-        // records prove the file is a journal; the header's fields are taken where they
-        // make sense.
+        // A header of the current form that its check cannot mend: its magic and the
+        // records after it prove the file is a journal; the header's fields are taken
+        // where they make sense. A file without the magic is none, whatever records it
+        // holds (a user's file may hold bytes copied from one).
         reading.ours = true;
         reading.headerDamaged = true;
-        if (fromSecond <= 1 && total >= header2Bytes)
-        {
-            start = header2Bytes;
-            const auto q = le32 (bytes + 12);
-            quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
-            reading.recorded = plausibleTime ((juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 16));
-        }
+        start = header2Bytes;
+        const auto q = le32 (bytes + 12);
+        quarterLength = plausibleQuarterLength (q) ? (int) q : usualQuarterLength;
+        reading.recorded = plausibleTime ((juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 16));
     }
     else if (fromFirst <= 1 && total >= header1Bytes)
     {
@@ -368,33 +385,36 @@ Reading readJournal (const juce::MemoryBlock& block)
     if (! reading.ours)
         return reading;
 
-    const RecordReader records { bytes, total, firstForm };
-    std::vector<juce::MidiMessage> events;
+    // No file of this size holds more records than this: a number past it is none
+    // that the recorder gave, and a jump in the numbers can be no larger.
+    const auto numberLimit = (juce::uint32) juce::jmin ((size_t) unnumbered, (total - start) / (record2Overhead + 1));
+    const RecordReader records { bytes, total, firstForm, numberLimit };
+    std::vector<ReadEvent> events;
     events.reserve (juce::jmin ((size_t) 1 << 20, total / 12 + 1));
+
+    // The numbers read: a record found twice counts once, and the numbers never read
+    // below the highest one are the records lost, in whatever order the rest stand.
+    std::vector<bool> numbersRead;
+    juce::int64 highestNumber = -1;
+    int numberedRead = 0;
 
     size_t recordBytesRead = 0;
     int recordsRead = 0;
-    juce::uint32 lastNumber = unnumbered;
     size_t stretch = 0;   // bytes passed over since the last record read
 
-    // Passed-over bytes are accounted for at the next record read (its number says how
-    // many records went missing), or at the end.
-    const auto endStretch = [&] (bool atEnd, juce::uint32 next)
+    // Passed-over bytes followed by a numbered record are counted by the numbers; the
+    // others (unnumbered records, or the end of the file after the last record read)
+    // as as many records as the bytes would have held at the size of those read. A
+    // record the file ends inside is one lost too: it was written, in part.
+    const auto endStretch = [&] (bool numberedNext)
     {
         reading.bytesPassedOver += (juce::int64) stretch;
-        if (! atEnd && next != unnumbered && (recordsRead == 0 || lastNumber != unnumbered))
+        if (stretch > 0 && ! numberedNext)
         {
-            const juce::uint32 expected = recordsRead == 0 ? 0u : lastNumber + 1u;
-            if (next > expected)
-                reading.recordsLost += (int) juce::jmin ((juce::uint32) std::numeric_limits<int>::max(), next - expected);
-        }
-        else if (stretch > 0)
-        {
-            // Unnumbered, or after the last record: as many records as the bytes would
-            // have held at the size of those read.
             const double perRecord = recordsRead > 0 ? (double) recordBytesRead / recordsRead : 16.0;
-            reading.recordsLost += juce::jmax (1, (int) std::lround ((double) stretch / perRecord));
-            reading.recordsLostEstimated = true;
+            const int estimate = juce::jmax (1, (int) std::lround ((double) stretch / perRecord));
+            reading.recordsLost += estimate;
+            reading.recordsLostEstimated = reading.recordsLostEstimated || estimate > 1;
         }
         stretch = 0;
     };
@@ -406,27 +426,41 @@ Reading readJournal (const juce::MemoryBlock& block)
         const auto found = records.at (position, r);
         if (found == Found::record)
         {
-            endStretch (false, r.number);
-            if (r.number != unnumbered)
-                lastNumber = r.number;
+            endStretch (r.number != unnumbered);
+            position += r.length;
             ++recordsRead;
             recordBytesRead += r.length;
+
+            juce::uint64 order = (juce::uint64) recordsRead + ((juce::uint64) 1 << 32);
+            if (r.number != unnumbered)
+            {
+                if (numbersRead.empty())
+                    numbersRead.resize (numberLimit, false);
+                if (numbersRead[r.number])
+                {
+                    ++reading.recordsRepeated;
+                    continue;
+                }
+                numbersRead[r.number] = true;
+                ++numberedRead;
+                highestNumber = juce::jmax (highestNumber, (juce::int64) r.number);
+                order = r.number;
+            }
             if (TakeEvents::belongsInTake (r.data, r.size))
-                events.emplace_back (r.data, r.size, (double) r.tick);
-            position += r.length;
+                events.push_back ({ juce::MidiMessage (r.data, r.size, (double) r.tick), order });
             continue;
         }
 
-        // Damage, or the end of a file cut in its last record: the record after the
-        // damage tells which.
+        // Damage, or the end of a file cut inside its last record: passed over to the
+        // record after it, or to the end.
         const auto next = records.nextAfter (position);
-        if (next >= total && found == Found::cut)
-            break;   // cut inside its last record, as a killed program leaves it
-
         stretch += next - position;
         position = next;
     }
-    endStretch (true, unnumbered);
+    endStretch (false);
+    if (highestNumber >= 0)
+        reading.recordsLost += (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max() - reading.recordsLost,
+                                                 highestNumber + 1 - numberedRead);
 
     reading.eventsRead = (int) events.size();
     if (! events.empty())

@@ -17,8 +17,11 @@
     CRC-32 of everything after the marker; numbers little-endian. Each record proves
     itself, so a reader passes over damage (a changed byte, a block of zeros that a power
     cut left in a file not yet synced) to the next record that checks, losing only what
-    was damaged, and the numbers say how many records were lost. A file cut inside its
-    last record (the program died while writing it) reads up to that record.
+    was damaged, and the numbers say how many records were lost (each number counts
+    once, in whatever order the records stand; none can be larger than the file could
+    have held records). A file cut inside its last record (the program died while
+    writing it) reads up to that record, and that record counts as lost. Only a file
+    that begins with the magic (one byte of it may be damaged) is a journal.
 
     The first form ("ZW6TAKE1", written before: the same header without the time and the
     check, and records of a tick of 64 bits, a size of 16 bits and the bytes) is still
@@ -64,6 +67,8 @@ namespace TakeJournal
         int recordsLost = 0;
         bool recordsLostEstimated = false;
         juce::int64 bytesPassedOver = 0;
+        /** Records found a second time (by their numbers), each read once. */
+        int recordsRepeated = 0;
         /** When the take was recorded, when the journal says so. */
         std::optional<juce::Time> recorded;
 

@@ -5,8 +5,11 @@
 
 #include "miditools/takes/TakeJournal.h"
 
+#include "core/files/DurableFile.h"
 #include "core/files/JournalFile.h"
 #include "miditools/takes/TakesFolder.h"
+
+#include <cstring>
 
 namespace TakeJournal
 {
@@ -63,10 +66,53 @@ namespace
         return parts.joinIntoString ("; ");
     }
 
+    /** What was amiss in a journal read whole, in a sentence's words. */
+    juce::String odditiesOf (const Reading& reading)
+    {
+        juce::StringArray parts;
+        if (reading.headerDamaged)
+            parts.add ("its journal's header was damaged");
+        if (reading.recordsRepeated > 0)
+            parts.add ("its journal held " + juce::String (reading.recordsRepeated)
+                       + (reading.recordsRepeated == 1 ? " record" : " records") + " twice, each read once");
+        return parts.joinIntoString ("; ");
+    }
+
+    /** A name the recorder gives its journals: "Take 2025-01-02 03-04-05.journal", or
+        with " 2" ... " 99" before the extension. */
+    bool isRecordersName (const juce::String& name)
+    {
+        if (! name.endsWith (extension))
+            return false;
+        const auto stem = name.dropLastCharacters ((int) std::strlen (extension));
+        const juce::String form = "Take 0000-00-00 00-00-00";
+        if (stem.length() < form.length())
+            return false;
+        for (int i = 0; i < form.length(); ++i)
+            if (form[i] == '0' ? ! juce::CharacterFunctions::isDigit (stem[i]) : stem[i] != form[i])
+                return false;
+        const auto rest = stem.substring (form.length());
+        return rest.isEmpty()
+               || (rest.length() <= 3 && rest[0] == ' ' && rest.substring (1).containsOnly ("0123456789") && rest[1] != '0');
+    }
+
+    /** What a journal holds when the recorder made it but could not write its header (a
+        full disk), or was killed before it did: nothing, or the first bytes of the
+        magic. */
+    bool isBeginningOfAJournal (const juce::File& file, const juce::MemoryBlock& content)
+    {
+        constexpr char magic[] = "ZW6TAKE2";
+        const auto size = content.getSize();
+        return size < 28 && isRecordersName (file.getFileName())
+               && std::memcmp (content.getData(), magic, juce::jmin (size, (size_t) 8)) == 0;
+    }
 }
 
 juce::StringArray recoverIn (const juce::File& folder)
 {
+    // What a writer killed while it made a journal or wrote a take left behind.
+    UserFiles::DurableFile::removeAbandonedTemporaries (folder);
+
     juce::StringArray lines;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + extension))
     {
@@ -83,6 +129,17 @@ juce::StringArray recoverIn (const juce::File& folder)
         if (claim != UserFiles::JournalFile::Claim::claimed && claim != UserFiles::JournalFile::Claim::partial)
             continue;   // a living program records into it, or it is no file (a link, a folder)
 
+        if (claim == UserFiles::JournalFile::Claim::claimed && isBeginningOfAJournal (file, content))
+        {
+            // The take had no journal: told when it happened, and here again in case it
+            // could not be told then (a full disk takes the mark too).
+            const bool removed = journal.remove();
+            lines.add ("The journal " + file.getFullPathName() + " was empty: a take recorded " + endedWithoutWarning
+                       + " had no journal (was the disk full?), and what was played then and not saved may be lost. "
+                       + (removed ? "The empty journal was removed." : "The empty journal could not be removed."));
+            continue;
+        }
+
         const auto reading = readJournal (content);
         if (! reading.ours)
             continue;   // a file of someone else's that has the name: not ours to touch
@@ -91,7 +148,7 @@ juce::StringArray recoverIn (const juce::File& folder)
         // then does the journal go once its take is kept.
         const bool readInPart = claim == UserFiles::JournalFile::Claim::partial;
         const bool lost = readInPart || reading.recordsLost > 0 || reading.bytesPassedOver > 0;
-        const bool whole = ! lost && ! reading.headerDamaged;
+        const bool whole = ! lost && ! reading.headerDamaged && reading.recordsRepeated == 0;
         const auto loss = lossOf (reading, readInPart ? claimProblem : juce::String());
 
         const auto keepAside = [&journal, &file]
@@ -137,7 +194,7 @@ juce::StringArray recoverIn (const juce::File& folder)
         else if (! lost)
         {
             lines.add ("A take that was being recorded " + endedWithoutWarning + " was kept in " + written.getFullPathName()
-                       + " (" + eventsText (reading.eventsRead) + "); its journal's header was damaged. " + keepAside());
+                       + " (" + eventsText (reading.eventsRead) + "); " + odditiesOf (reading) + ". " + keepAside());
         }
         else
         {

@@ -1,7 +1,9 @@
 // The journals in the takes folder when the organ starts, as a power cut, a damaged disk
 // or the user left them: each is read by the processor as it is made, what could be read
 // is kept and told, the damaged journal is kept aside, and a file of the user's that has
-// a journal's name is left as it is (all three were deleted without a word).
+// a journal's name is left as it is (all three were deleted without a word). A journal
+// cut inside its last record was told as a whole take, a user's file holding a record
+// was taken for a journal, and an empty journal was passed over at every start.
 
 #include "core/files/JournalFile.h"
 #include "miditools/takes/TakesFolder.h"
@@ -55,4 +57,41 @@ TEST (JournalsAtStart, DamagedAndForeignJournalsAreToldKeptAsideAndLeftAlone)
     // its header (mended), whatever its name says.
     EXPECT_TRUE (takes.getChildFile ("Take 2024-03-09 21-15-30 (partial).mid").existsAsFile()) << told;
     EXPECT_TRUE (takes.getChildFile ("Take 2024-03-09 21-15-30.mid").existsAsFile()) << told;
+}
+
+TEST (JournalsAtStart, EveryLossIsToldAndAForeignFileOrAnEmptyJournalIsNotPassedOver)
+{
+    CleanSettingsFolder clean;
+    const auto takes = TakesFolder::in (CleanSettingsFolder::folder());
+    ASSERT_TRUE (takes.createDirectory());
+
+    // Cut inside its last record (a full disk, a power cut): told as a whole take.
+    auto cut = JournalBytes::current (100);
+    cut.setSize (cut.getSize() - 4);
+    {
+        UserFiles::JournalFile journal;
+        ASSERT_TRUE (journal.create (takes.getChildFile ("Take 2024-03-09 21-15-30.journal")));
+        ASSERT_TRUE (journal.append (cut.getData(), cut.getSize()));
+        // What a full disk left: a journal the recorder made and could not write.
+        UserFiles::JournalFile empty;
+        ASSERT_TRUE (empty.create (takes.getChildFile ("Take 2024-03-10 08-00-00.journal")));
+    }
+    // A user's binary file that holds bytes of a journal, with no journal's header.
+    auto users = JournalBytes::current (3);
+    std::memset (users.getData(), 0x11, 28);
+    const auto binary = takes.getChildFile ("samples.journal");
+    ASSERT_TRUE (binary.replaceWithData (users.getData(), users.getSize()));
+
+    PluginProjectAudioProcessor p;
+    const auto told = p.takeRecoveryReports().joinIntoString ("\n");
+
+    EXPECT_TRUE (told.contains ("199 events were recovered, but 1 event")) << told;
+    EXPECT_TRUE (takes.getChildFile ("Take 2024-03-09 21-15-30 (partial).mid").existsAsFile()) << told;
+    EXPECT_TRUE (told.contains ("Take 2024-03-10 08-00-00.journal was empty")) << told;
+    EXPECT_FALSE (takes.getChildFile ("Take 2024-03-10 08-00-00.journal").exists());
+    juce::MemoryBlock left;
+    ASSERT_TRUE (binary.loadFileAsData (left));
+    EXPECT_EQ (left, users);
+    EXPECT_FALSE (told.contains ("samples")) << told;
+    EXPECT_EQ (takes.findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1) << told;
 }

@@ -4,6 +4,7 @@
 
 #include "SyncCount.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -27,29 +28,47 @@ namespace
         return c;
     }
 
-    void note (int fd)
+    std::map<std::string, int>& failing()
+    {
+        static std::map<std::string, int> f;
+        return f;
+    }
+
+    /** Notes the sync; false when it is to fail. */
+    bool note (int fd)
     {
         char link[64];
         std::snprintf (link, sizeof (link), "/proc/self/fd/%d", fd);
         char path[4096];
         const auto length = ::readlink (link, path, sizeof (path) - 1);
         if (length <= 0)
-            return;
+            return true;
 
+        const std::string named (path, (size_t) length);
         const std::lock_guard<std::mutex> held (lock());
-        ++counts()[std::string (path, (size_t) length)];
+        ++counts()[named];
+        const auto found = failing().find (named);
+        return found == failing().end() || found->second == 0;
     }
 }
 
 extern "C" int fsync (int fd)
 {
-    note (fd);
+    if (! note (fd))
+    {
+        errno = EIO;
+        return -1;
+    }
     return (int) ::syscall (SYS_fsync, fd);
 }
 
 extern "C" int fdatasync (int fd)
 {
-    note (fd);
+    if (! note (fd))
+    {
+        errno = EIO;
+        return -1;
+    }
     return (int) ::syscall (SYS_fdatasync, fd);
 }
 
@@ -98,4 +117,16 @@ std::uint64_t ofNamesEndingIn (const std::string& suffix)
             total += count;
     return total;
 }
+}
+
+ScopedFailingSyncs::ScopedFailingSyncs (const juce::File& file) : path (systemPath (file))
+{
+    const std::lock_guard<std::mutex> held (lock());
+    ++failing()[path];
+}
+
+ScopedFailingSyncs::~ScopedFailingSyncs()
+{
+    const std::lock_guard<std::mutex> held (lock());
+    --failing()[path];
 }

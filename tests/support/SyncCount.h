@@ -22,3 +22,16 @@ namespace SyncCount
     /** Syncs of files whose name ends in `suffix`, wherever they are. */
     std::uint64_t ofNamesEndingIn (const std::string& suffix);
 }
+
+/** The syncs of one file or folder (by the path the system names it by) fail with EIO
+    for as long as an object of this lives, as a failing disk or a network file system
+    makes them fail; the others go on. */
+class ScopedFailingSyncs
+{
+public:
+    explicit ScopedFailingSyncs (const juce::File& file);
+    ~ScopedFailingSyncs();
+
+private:
+    std::string path;
+};

@@ -7,6 +7,10 @@
 // read whole is kept aside, one whose take could not be written stays, and a file that
 // is no journal of ours is never touched. A take is named by the time it was recorded.
 // Reading costs work in proportion to the journal, whatever the order of its ticks.
+// Every loss is counted and told, the last record's included; a record found twice
+// counts once, records in another order lose nothing, and a number no file of that
+// size could reach is damage; a file is a journal only when its header says so; a
+// journal is recovered once, and an empty one the recorder left is removed and told.
 
 #include "core/files/JournalFile.h"
 #include "miditools/takes/TakeJournal.h"
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 
@@ -350,4 +355,219 @@ TEST (TakeJournalCost, ReadingGrowsWithTheJournalWhateverTheOrderOfItsTicks)
         EXPECT_TRUE (CountedInstructions::perItemGrowsAtMost (readings[2 * i], readings[2 * i + 1], 1.5));
     }
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** A journal of the current form whose records are given one by one: each the note-on
+    or note-off of note `note` (key 36 + note % 60, at tick 10 * note), numbered
+    `number` as the recorder numbers it (2 * note for the note-on). */
+struct ShapedRecord
+{
+    int note;
+    bool on;
+    juce::uint32 number;
+};
+
+juce::MemoryBlock shapedJournal (const std::vector<ShapedRecord>& records)
+{
+    juce::MemoryOutputStream out;
+    TakeJournal::writeHeader (out, 600000, JournalBytes::recordedAt);
+    for (const auto& r : records)
+    {
+        const juce::uint8 data[] { (juce::uint8) (r.on ? 0x90 : 0x80), (juce::uint8) (36 + r.note % 60), (juce::uint8) (r.on ? 100 : 0) };
+        TakeJournal::writeRecord (out, 10.0 * r.note + (r.on ? 0 : 5), data, 3, r.number);
+    }
+    return out.getMemoryBlock();
+}
+
+std::vector<ShapedRecord> inOrder (int numNotes)
+{
+    std::vector<ShapedRecord> records;
+    for (int i = 0; i < numNotes; ++i)
+    {
+        records.push_back ({ i, true, (juce::uint32) (2 * i) });
+        records.push_back ({ i, false, (juce::uint32) (2 * i + 1) });
+    }
+    return records;
+}
+
+struct Shape
+{
+    const char* what;
+    std::function<juce::MemoryBlock()> bytes;
+    int eventsRead;        // into the take
+    int recordsLost;       // counted and told
+    bool kept;             // a take is written
+    bool keptAside;        // the journal is kept as ".damaged" (else it goes)
+    const char* told;      // in the line said, when a take is written
+};
+
+std::vector<Shape> shapes()
+{
+    constexpr int n = 100;   // 200 records
+    return {
+        { "a damaged size field in the last record", []
+          {
+              auto b = JournalBytes::current (n);
+              b[b.getSize() - currentRecordBytes + 10] = (char) 0x40;   // a size larger than what is left
+              return b;
+          }, 199, 1, true, true, "1 event (19 damaged bytes) could not be read" },
+        { "a file cut inside its last record", []
+          {
+              auto b = JournalBytes::current (n);
+              b.setSize (b.getSize() - 7);
+              return b;
+          }, 199, 1, true, true, "1 event (12 damaged bytes) could not be read" },
+        { "every record present twice", []
+          {
+              auto records = inOrder (n);
+              auto twice = records;
+              twice.insert (twice.end(), records.begin(), records.end());
+              return shapedJournal (twice);
+          }, 200, 0, true, true, "held 200 records twice, each read once" },
+        { "records in another order, none missing", []
+          {
+              auto records = inOrder (n);
+              for (size_t i = 0; i + 3 < records.size(); i += 4)
+                  std::swap (records[i + 1], records[i + 2]);
+              std::reverse (records.begin() + 50, records.begin() + 90);
+              return shapedJournal (records);
+          }, 200, 0, true, false, "was kept in" },
+        { "a record numbered past what the file could hold", []
+          {
+              auto records = inOrder (n);
+              records[121].number = 0x7fffffe0;
+              return shapedJournal (records);
+          }, 199, 1, true, true, "1 event (19 damaged bytes) could not be read" },
+        { "the last record numbered past what the file could hold", []
+          {
+              auto records = inOrder (n);
+              records.back().number = 1000;
+              return shapedJournal (records);
+          }, 199, 1, true, true, "1 event (19 damaged bytes) could not be read" },
+    };
+}
+} // namespace
+
+TEST_F (TakeJournalRecovery, EveryShapeOfAJournalIsCountedAndToldAsItIs)
+{
+    for (const auto& shape : shapes())
+    {
+        SCOPED_TRACE (shape.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+
+        const auto bytes = shape.bytes();
+        const auto reading = TakeJournal::readJournal (bytes);
+        EXPECT_TRUE (reading.ours);
+        EXPECT_EQ (reading.eventsRead, shape.eventsRead);
+        EXPECT_EQ (reading.recordsLost, shape.recordsLost);
+        EXPECT_FALSE (reading.recordsLostEstimated) << "one record's bytes are one record";
+
+        const auto journal = leaveJournal (bytes, recordedName + ".journal");
+        const auto lines = TakeJournal::recoverIn (folder);
+        ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].contains (shape.told)) << lines[0];
+
+        const auto takes = filesLike ("*.mid");
+        ASSERT_EQ (takes.size(), 1) << lines[0];
+        const auto back = readBack (takes[0]);
+        EXPECT_EQ (back.noteOns, (shape.eventsRead + 1) / 2) << "each key struck once";
+        EXPECT_EQ (takes[0].getFileName().endsWith (" (partial).mid"), shape.recordsLost > 0) << takes[0].getFileName();
+        if (shape.recordsLost == 0 && back.noteOns > 0)
+        {
+            // In the order they were played, whatever the order of the records.
+            juce::FileInputStream in (takes[0]);
+            juce::MidiFile midi;
+            ASSERT_TRUE (midi.readFrom (in));
+            int expected = 0;
+            for (const auto* e : *midi.getTrack (0))
+            {
+                if (e->message.isNoteOn())
+                {
+                    EXPECT_EQ (e->message.getNoteNumber(), 36 + expected++ % 60);
+                }
+            }
+        }
+
+        EXPECT_FALSE (journal.exists());
+        EXPECT_EQ (folder.getChildFile (journal.getFileName() + ".damaged").existsAsFile(), shape.keptAside) << lines[0];
+        EXPECT_TRUE (TakeJournal::recoverIn (folder).isEmpty()) << "recovered once";
+        EXPECT_EQ (filesLike ("*.mid").size(), 1);
+    }
+}
+
+TEST_F (TakeJournalRecovery, AFileIsAJournalOnlyWhenItsHeaderSaysSo)
+{
+    // A user's binary file with a journal's name that holds one record as the organ
+    // writes them (bytes copied from a journal), but no journal's header: it was renamed
+    // ".damaged" and a one-event partial take written.
+    juce::MemoryBlock users (4000);
+    juce::Random (5).fillBitsRandomly (users.getData(), users.getSize());
+    const auto record = JournalBytes::current (1);
+    users.copyFrom (static_cast<const char*> (record.getData()) + currentHeaderBytes, 1000, currentRecordBytes);
+    const auto file = folder.getChildFile ("sound bank.journal");
+    ASSERT_TRUE (file.replaceWithData (users.getData(), users.getSize()));
+
+    EXPECT_FALSE (TakeJournal::readJournal (users).ours);
+    EXPECT_TRUE (TakeJournal::recoverIn (folder).isEmpty());
+    EXPECT_EQ (contentOf (file), users);
+    EXPECT_TRUE (filesLike ("*.mid").isEmpty());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+
+    // What the recorder writes now is one, and recovers whole.
+    leaveJournal (JournalBytes::current (50), recordedName + ".journal");
+    const auto lines = TakeJournal::recoverIn (folder);
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (lines[0].contains ("was kept in")) << lines[0];
+    EXPECT_EQ (readBack (folder.getChildFile (recordedName + ".mid")).noteEvents, 100);
+}
+
+TEST_F (TakeJournalRecovery, AJournalIsRecoveredOnceEvenWhenEveryNumberedNameForItIsTaken)
+{
+    auto bytes = JournalBytes::current (100);
+    bytes.setSize (bytes.getSize() - 5);   // cut: a partial take, kept aside
+    const auto journal = leaveJournal (bytes, recordedName + ".journal");
+    for (int number = 1; number < 100; ++number)
+        ASSERT_TRUE (folder.getChildFile (journal.getFileName() + ".damaged" + (number > 1 ? "(" + juce::String (number) + ")" : juce::String()))
+                         .replaceWithText ("an older one"));
+
+    // Every start wrote another copy of the same partial take.
+    for (int start = 0; start < 3; ++start)
+        TakeJournal::recoverIn (folder);
+    EXPECT_EQ (filesLike ("*.mid").size(), 1);
+    EXPECT_FALSE (journal.exists());
+    const auto kept = filesLike ("*.journal.damaged(*");
+    int withItsBytes = 0;
+    for (const auto& f : kept)
+        withItsBytes += contentOf (f) == bytes ? 1 : 0;
+    EXPECT_EQ (withItsBytes, 1);
+}
+
+TEST_F (TakeJournalRecovery, AnEmptyJournalTheRecorderLeftIsRemovedAndTold)
+{
+    // The recorder made it, and the disk was full before its header was written: it
+    // stayed for ever, passed over in silence at every start.
+    const auto empty = folder.getChildFile ("Take 2024-03-09 21-15-30.journal");
+    const auto cutHeader = folder.getChildFile ("Take 2024-03-09 21-15-31 2.journal");
+    {
+        UserFiles::JournalFile journal;
+        ASSERT_TRUE (journal.create (empty));
+        UserFiles::JournalFile cut;
+        ASSERT_TRUE (cut.create (cutHeader));
+        ASSERT_TRUE (cut.append ("ZW6TA", 5));
+    }
+    // A user's empty file of that extension, with a name of its own, is left as it is.
+    const auto users = folder.getChildFile ("ideas.journal");
+    ASSERT_TRUE (users.create());
+
+    const auto lines = TakeJournal::recoverIn (folder);
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.joinIntoString ("\n").contains (empty.getFullPathName() + " was empty")) << lines[0];
+    EXPECT_TRUE (lines[0].contains ("was removed")) << lines[0];
+    EXPECT_FALSE (empty.exists());
+    EXPECT_FALSE (cutHeader.exists());
+    EXPECT_TRUE (users.existsAsFile());
+    EXPECT_TRUE (TakeJournal::recoverIn (folder).isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "miditools/takes/MidiSessionRecorder.h"
 #include "miditools/takes/TakeJournal.h"
 #include "tests/miditools/MidiTestHelpers.h"
+#include "support/RefusedRenames.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,24 @@ TEST_F (TakesFolderTest, AJournalNoLivingProgramHoldsBecomesATakeOfTheFolder)
             EXPECT_EQ (e->message.getTimeStamp(), 480.0) << "a quarter note after it was struck";
         }
     EXPECT_EQ (offs, 1);
+}
+
+TEST_F (TakesFolderTest, ATakeIsJournaledWhereNoReplaceRenamesAreRefused)
+{
+    // A home on NFS refuses them with EINVAL: no take was ever journaled there.
+    ScopedRefusedRenames refusedRenames;
+    MidiSessionRecorder recorder;
+    recorder.setJournalFolder (folder);
+    recorder.prepare (44100.0, 512);
+    recorder.reset();
+    recorder.recording = true;
+    record (recorder, { 60, 64 });
+
+    const auto journal = recorder.getJournalFile();
+    EXPECT_GT (refusedRenames.refused(), 0u) << "the refusal was met";
+    ASSERT_TRUE (journal.existsAsFile());
+    const auto read = TakeJournal::read (contentOf (journal));
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (keysOf (*read), (std::vector<int> { 60, 64 }));
+    EXPECT_EQ (filesLike ("*").size(), 1) << "no temporary name is left";
 }
