@@ -176,6 +176,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         if (count > 0)
             pendingMessages.post (PendingActionMessages::Message::showNotifications);
     };
+    // A network library that cannot be opened is told where the organ tells its problems.
+    notificationSystem->onRefused = [this] (const juce::String& why) { addRecoveryReport (why); };
 
     machineControl = std::make_unique<MachineControlWorker> ([this] (int command) { handleMmcCommand (command); });
 
