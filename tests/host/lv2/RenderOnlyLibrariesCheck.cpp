@@ -13,13 +13,18 @@
 #include "host/lv2/HeadlessRender.h"
 
 #include "standalone/ProgramRunner.h"
+#include "support/WaitFor.h"
 
 #include "cmake/lazy-libraries/LazyLibraries.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <dirent.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -48,9 +53,32 @@ juce::File makeHome (const juce::StringPairArray& settings)
     return home;
 }
 
+/** The threads of a process that the organ makes a web request on. */
+int requestThreads (pid_t pid)
+{
+    int count = 0;
+    const auto tasks = "/proc/" + std::to_string (pid) + "/task";
+    if (auto* folder = opendir (tasks.c_str()))
+    {
+        while (auto* entry = readdir (folder))
+        {
+            std::ifstream comm (tasks + "/" + entry->d_name + "/comm");
+            std::string name;
+            if (entry->d_name[0] != '.' && std::getline (comm, name))
+                for (const char* requestThread : { "AsyncHttpGet", "ThreadedHttp", "BackgroundReques", "QvoCloudManager" })
+                    if (name == requestThread)
+                        ++count;
+        }
+        closedir (folder);
+    }
+    return count;
+}
+
 /** Runs the host that renders for one format, with the witness of name look-ups in front
     of it, the given changes to its environment, and a command before it (one that
-    prepares the process the host runs in). */
+    prepares the process the host runs in). Between its two renders the host waits until
+    no request of the organ runs any more: whatever a request would look up has been
+    looked up by then. */
 HostRun runHost (const char* format, const juce::File& home, ProgramRunner::Environment environment,
                  std::vector<std::string> command = {})
 {
@@ -58,7 +86,6 @@ HostRun runHost (const char* format, const juce::File& home, ProgramRunner::Envi
     const auto log = temporary.getNonexistentChildFile ("render-only-libraries", ".log", false);
     const auto lookups = temporary.getNonexistentChildFile ("render-only-lookups", ".log", false);
     const auto goFile = temporary.getNonexistentChildFile ("render-only-libraries-go", {}, false);
-    goFile.create();   // no pause between the host's two renders
 
     environment["DISPLAY"] = "";
     environment["WAYLAND_DISPLAY"] = "";
@@ -74,7 +101,22 @@ HostRun runHost (const char* format, const juce::File& home, ProgramRunner::Envi
     HostRun run;
     const auto pid = ProgramRunner::spawn (command, environment, log);
     if (pid > 0)
-        run.status = ProgramRunner::waitForExit (pid, 120000);
+    {
+        // The host is the last process of the command (each one before it replaces
+        // itself with the next); its threads are looked at once it has rendered.
+        const auto ended = [&]
+        {
+            if (run.status < 0)
+                run.status = ProgramRunner::waitForExit (pid, 0, false);
+            return run.status >= 0;
+        };
+        waitFor ([&] { return log.loadFileAsString().contains ("ready\n") || ended(); }, std::chrono::seconds (120),
+                 std::chrono::milliseconds (10));
+        waitFor ([&] { return requestThreads (pid) == 0 || ended(); }, std::chrono::seconds (60), std::chrono::milliseconds (10));
+        goFile.create();
+        if (run.status < 0)
+            run.status = ProgramRunner::waitForExit (pid, 120000);
+    }
     run.output = log.loadFileAsString();
     run.lookups = juce::StringArray::fromLines (lookups.loadFileAsString().trim());
     run.lookups.removeEmptyStrings();
