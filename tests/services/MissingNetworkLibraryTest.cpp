@@ -1,13 +1,15 @@
 // A network library that cannot be had (broken, or hidden behind a file of its name that
 // the loader finds first) ends nothing: with a service host set, the notifications are
-// refused with a message that names the library, and every other request yields its
-// error, in a process whose loader looks for libraries in a folder that holds the broken
+// refused with a message that names the library, the preset exchange says so, and every
+// other request yields its error, in a process whose loader looks for libraries in a folder that holds the broken
 // stand-in. A server on this computer waits for requests that must never come.
 
+#include "services/CloudManager.h"
 #include "services/FetchUrlAsString.h"
 #include "services/QvoNotificationSystem.h"
 #include "services/ThreadedHttp.h"
 #include "tests/services/LoopbackHttpServer.h"
+#include "widgets/QvoDialogWindow.h"
 
 #include "cmake/lazy-libraries/LazyLibraries.h"
 #include "core/ControlTable.h"
@@ -63,7 +65,16 @@ TEST (MissingNetworkLibrary, TheNotificationsAreRefusedWithAMessageAndNoRequestE
             require (LoopbackHttpServer::pumpUntil ([&] { return posted.isNotEmpty(); }), 4);
             require (posted == errorMarker, 5, posted);
 
-            require (server.requestCount() == 0 && unread == 0, 6);
+            // The preset exchange says what is missing, rather than blaming an outage.
+            QvoDialogWindow dialog;
+            CloudManager exchange (server.baseUrl(), "device", 1000);
+            exchange.dialogWindow = &dialog;
+            exchange.setBounds (0, 0, 1024, 768);
+            exchange.showUpload (CloudFileType::program, "My Gospel", "<ZW6II/>");
+            require (exchange.isServiceUnavailable(), 6);
+            require (dialog.getText().contains ("no preset exchange") && dialog.getText().contains (library), 7, dialog.getText());
+
+            require (server.requestCount() == 0 && unread == 0, 8);
             std::_Exit (0);
         },
         ::testing::ExitedWithCode (0), "");
