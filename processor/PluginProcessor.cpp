@@ -23,6 +23,7 @@
 #include "services/QvoJuceAudioPlayer.h"
 #include "services/PlaylistFile.h"
 #include "ui/PluginProjectAudioProcessorEditor.h"
+#include "ui/editor/EditorUnavailable.h"
 #include "services/QvoNotificationSystem.h"
 #include "processor/SessionRenderThread.h"
 #include "processor/SettingsLocation.h"
@@ -176,6 +177,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
         if (count > 0)
             pendingMessages.post (PendingActionMessages::Message::showNotifications);
     };
+    // A network library that cannot be opened is told where the organ tells its problems.
+    notificationSystem->onRefused = [this] (const juce::String& why) { addRecoveryReport (why); };
 
     machineControl = std::make_unique<MachineControlWorker> ([this] (int command) { handleMmcCommand (command); });
 
@@ -356,6 +359,15 @@ bool PluginProjectAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
+    // Without the font renderer or the picture format of its artwork the editor cannot
+    // be drawn (and would end the host trying): a panel says why instead, and the host's
+    // log is told.
+    if (const auto missing = EditorUnavailable::missingLibraries(); missing.isNotEmpty())
+    {
+        addRecoveryReport ("The editor cannot open on this computer: " + missing + ".");
+        return new EditorUnavailable (*this, missing);
+    }
+
     auto* editor = new PluginProjectAudioProcessorEditor (*this);
     removeAllActionListeners();
     addActionListener (editor);

@@ -1,6 +1,7 @@
 #include "services/AsyncHttpStringGet.h"
 
 #include "services/HttpBody.h"
+#include "services/MissingLibraries.h"
 
 AsyncHttpStringGet::AsyncHttpStringGet (const juce::String& urlToFetch,
                                         std::function<void (const juce::String&)> resultHandler)
@@ -36,6 +37,17 @@ void AsyncHttpStringGet::run()
 {
     if (url.isEmpty() || ! url.startsWith ("http"))
         return;
+
+    // The network library is opened here, on the request's own thread, the first time
+    // anything asks for the network; when it cannot be, the request is refused and says
+    // why, rather than calling into a library that is not there.
+    const auto refusal = MissingLibraries::networkRefusal();
+    if (refusal.isNotEmpty())
+    {
+        if (! threadShouldExit())
+            sendActionMessage (refusedPrefix + refusal);
+        return;
+    }
 
     juce::WebInputStream stream (juce::URL (url), false);
     stream.withConnectionTimeout (timeoutSeconds * 1000)

@@ -11,6 +11,9 @@
     arrived by then. A reply that comes after the time-out is still delivered, so the
     receiver may be called twice.
 
+    When the network library cannot be had, nothing is sent and the text is
+    refusedPrefix followed by why, a sentence for the user.
+
     The request starts at construction and cannot be restarted.
 */
 class AsyncHttpStringGet : public juce::Thread,
@@ -36,6 +39,8 @@ public:
     int ticks = 0;
 
     static constexpr const char* timeoutText = "Error TIMEOUT";
+    /** Begins the text that tells why the network cannot be used at all. */
+    static constexpr const char* refusedPrefix = "Error REFUSED ";
 
 private:
     /** The stream being read, so that the destructor can cancel a transfer that would

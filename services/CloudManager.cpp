@@ -1,6 +1,7 @@
 #include "services/CloudManager.h"
 
 #include "services/DeviceIdentifier.h"
+#include "services/MissingLibraries.h"
 #include "widgets/QvoDialogWindow.h"
 #include "widgets/TextFieldWithLabel.h"
 
@@ -51,10 +52,12 @@ CloudManager::~CloudManager()
 //==============================================================================
 void CloudManager::run()
 {
-    const auto reply = requests->checkService();
+    const auto refusal = MissingLibraries::networkRefusal();
+    const auto reply = refusal.isEmpty() ? requests->checkService() : errorMarker;
     {
         const juce::ScopedLock sl (replyLock);
         serviceReply = reply;
+        checkedNetworkRefusal = refusal;
         replyArrived = true;
     }
     triggerAsyncUpdate();
@@ -74,6 +77,7 @@ void CloudManager::applyServiceCheck()
             return;
         replyArrived = false;
         reply = serviceReply;
+        networkRefusal = checkedNetworkRefusal;
     }
 
     if (CloudProtocol::isUsableServiceCheckReply (reply))
@@ -137,7 +141,10 @@ void CloudManager::showManager()
     {
         // Nothing may be sent until a new check finds the service.
         fileType = CloudFileType::none;
-        message (QvoDialogWindow::message, "Cloud", "The Cloud service is temporarily unavailable.\nPlease retry later.",
+        // A network that cannot be used at all is no outage to wait out: the user is
+        // told what is missing.
+        message (QvoDialogWindow::message, "Cloud",
+                 networkRefusal.isNotEmpty() ? networkRefusal : juce::String ("The Cloud service is temporarily unavailable.\nPlease retry later."),
                  [this] (bool) { hide(); });
         if (! isThreadRunning())
             startThread();

@@ -110,6 +110,8 @@ private:
     juce::CriticalSection replyLock;
     bool replyArrived = false;
     juce::String serviceReply;
+    /** Why the network cannot be used at all, found by the check; empty when it can. */
+    juce::String networkRefusal, checkedNetworkRefusal;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CloudManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CloudManager)

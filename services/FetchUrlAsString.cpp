@@ -2,6 +2,7 @@
 
 #include "core/ControlTable.h"
 #include "services/HttpBody.h"
+#include "services/MissingLibraries.h"
 #include "services/RequestDeadline.h"
 
 juce::String fetchUrlAsString (const juce::String& url)
@@ -15,6 +16,10 @@ juce::String fetchUrlAsString (const juce::String& url, int deadlineMs)
 
     const auto scheme = url.upToFirstOccurrenceOf ("://", false, false);
     if (! url.contains ("://") || ! (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https")))
+        return errorMarker;
+
+    // Without the network library there is no request to make (the caller tells why).
+    if (MissingLibraries::networkRefusal().isNotEmpty())
         return errorMarker;
 
     // Sent exactly as given: parsing the query would turn the "+" of a Base64 parameter

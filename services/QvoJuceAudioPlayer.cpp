@@ -1,4 +1,6 @@
 #include "services/QvoJuceAudioPlayer.h"
+
+#include "services/MissingLibraries.h"
 #include "core/ActionMessages.h"
 #include "core/files/UserFiles.h"
 
@@ -166,7 +168,9 @@ juce::String QvoJuceAudioPlayer::unsupportedFormatMessage (const juce::URL& file
     if (name.endsWithIgnoreCase (".m4a"))
         return "M4A files cannot be played: this system has no M4A reader. "
                "Convert the file to MP3, Ogg Vorbis, FLAC, WAV or AIFF.";
-    return {};
+    // The codec libraries are opened when a file of theirs is first chosen; one that
+    // cannot be had refuses its files.
+    return MissingLibraries::audioFileRefusal (name);
 }
 
 juce::String QvoJuceAudioPlayer::fileRefusal (const juce::URL& file)

@@ -65,7 +65,8 @@ public:
     void seekTo (double seconds);
 
     /** The message shown for a file that this system refuses by its kind (M4A, for which
-        there is no reader here), or an empty text. */
+        there is no reader here; FLAC or Ogg Vorbis when the library that reads them
+        cannot be opened), or an empty text. */
     static juce::String unsupportedFormatMessage (const juce::URL& file);
 
     /** Why a local file is not opened at all: empty for a regular file, else the reason

@@ -2,10 +2,12 @@
 
 #include "core/ControlTable.h"
 #include "services/BellIcon.h"
+#include "services/ServiceHost.h"
 #include "core/files/UserFiles.h"
 #include "services/WebLink.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -44,11 +46,24 @@ QvoNotificationSystem::QvoNotificationSystem (const juce::String& settingsFolder
     // connection to the display, which an instance that no one shows (a host's scan, a
     // render without an editor) must not open.
 
+    // Until a user names a service host, the address leads nowhere: asking it would load
+    // the network library and look up a name that can never resolve, in every process
+    // that makes an instance (a host that only renders, a scanner).
+    if (! ServiceHost::isSet (serviceHost))
+        return;
+
     request = std::make_unique<AsyncHttpStringGet> (url, [this] (const juce::String& reply)
     {
         handleResponse (reply, [this] (const juce::String& outcome)
         {
-            // Failures stay silent: the bell simply does not appear.
+            // Failures of the service stay silent: the bell simply does not appear. A
+            // network that cannot be used at all is told, once.
+            if (outcome.startsWith (AsyncHttpStringGet::refusedPrefix))
+            {
+                if (onRefused != nullptr)
+                    onRefused (outcome.substring ((int) std::strlen (AsyncHttpStringGet::refusedPrefix)));
+                return;
+            }
             if (outcome == "OK" && ! unread.isEmpty() && onUnread != nullptr)
                 onUnread (unread.size());
         });

@@ -29,7 +29,9 @@ public:
         juce::String link;
     };
 
-    /** Starts the request at once, to the service host's notifications document. */
+    /** Starts the request at once, to the service host's notifications document, when a
+        service host is set; with the installed default (or no host) nothing asks the
+        network: there is no request, and the network library is not even loaded. */
     explicit QvoNotificationSystem (const juce::String& settingsFolder,
                                     const juce::String& serviceHost = {});
     ~QvoNotificationSystem() override;
@@ -71,6 +73,9 @@ public:
     /** Called with the number of unread notifications after a good reply that holds
         any; empty until the processor sets it. */
     std::function<void (int)> onUnread;
+    /** Called, on the message thread, with why the notifications cannot be fetched at all
+        (the network library cannot be had); empty until the processor sets it. */
+    std::function<void (const juce::String&)> onRefused;
     juce::File readIdsFile;
     juce::StringArray readIds;
     juce::Path bellIcon;
@@ -78,6 +83,7 @@ public:
         single item "No new notifications." has ID 0); a click on it opens that
         notification. */
     std::unique_ptr<QvoCustomComboBox> popup;
+    /** The one request; none while no service host is set. */
     std::unique_ptr<AsyncHttpStringGet> request;
     juce::Array<NotificationEntry> unread;
     float swingPhase = 0.0f;

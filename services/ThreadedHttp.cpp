@@ -2,6 +2,7 @@
 
 #include "core/ControlTable.h"
 #include "services/HttpBody.h"
+#include "services/MissingLibraries.h"
 #include "services/RequestDeadline.h"
 
 ThreadedHttp::ThreadedHttp (const juce::String& endpointUrl, std::function<void (const juce::String&)> completion,
@@ -37,7 +38,8 @@ void ThreadedHttp::run()
 {
     auto result = juce::String (errorMarker);
 
-    if (url.startsWith ("http"))
+    // Without the network library there is no request to make (the caller tells why).
+    if (url.startsWith ("http") && MissingLibraries::networkRefusal().isEmpty())
     {
         const bool post = body.isNotEmpty();
         auto target = juce::URL (url);

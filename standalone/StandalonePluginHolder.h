@@ -5,6 +5,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "cmake/lazy-libraries/LazyLibraries.h"
 #include "core/RealtimeAsyncUpdater.h"
 #include "processor/HostBlockInput.h"
 #include "standalone/DeviceLossWatch.h"
@@ -164,6 +165,12 @@ private:
         {
             juce::AudioDeviceManager::createAudioDeviceTypes (types);
             JackAudioDeviceType::replaceIn (types, jackClientName);
+            // Without the sound library (bound when the framework's ALSA type is made) the
+            // list goes without that type, instead of offering one that finds nothing.
+            if (! LazyLibraries::whyUnusable (LazyLibraries::Library::alsa).empty())
+                for (int i = types.size(); --i >= 0;)
+                    if (types.getUnchecked (i)->getTypeName() == "ALSA")
+                        types.remove (i);
         }
     };
     DeviceManager deviceManager;

@@ -1,4 +1,5 @@
 #include "widgets/QvoHtmlTextEdit.h"
+#include "cmake/lazy-libraries/LazyLibraries.h"
 #include "widgets/ColourShading.h"
 #include "core/files/UserFiles.h"
 #include "resources/EmbeddedResources.h"
@@ -519,6 +520,20 @@ void QvoHtmlTextEdit::handleImage (const juce::String& tag)
         appendText ("[NOT FOUND: " + src + "]\n");
         lastAdded = '\n';
         return;
+    }
+
+    // A JPEG picture needs its library, bound on first use; one that cannot be had would
+    // end the process inside the framework's reader, so the picture is named instead.
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    if (data.getSize() > 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
+    {
+        const auto why = LazyLibraries::whyUnusable (LazyLibraries::Library::jpeg);
+        if (! why.empty())
+        {
+            appendText ("[PICTURE NOT SHOWN: " + src + ": " + juce::String::fromUTF8 (why.c_str()) + "]\n");
+            lastAdded = '\n';
+            return;
+        }
     }
 
     imageSources.add (src);

@@ -13,16 +13,25 @@
 // The functions defined here are hidden: a host that has the same libraries of its own
 // keeps them, and the opening finds the copy already in the process.
 //
+// A library that cannot be opened, or a stand-in of its name without its functions,
+// ends nothing: its slots lead on to the library's own answer for a failure
+// (refusalFor), and the features ask whyUnusable first to refuse themselves with a
+// message (LazyLibraries.h).
+//
 // x86-64 System V only: arguments in rdi, rsi, rdx, rcx, r8, r9 and xmm0-xmm7, the number
 // of vector registers of a variadic call in al, r11 free to use.
 
-#include "LazyLibraryFunctions.h"
+#include "LazyLibraries.h"
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <string>
 
 #if ! defined (__x86_64__) || ! defined (__linux__)
  #error "The lazily bound libraries are written for x86-64 Linux"
@@ -98,13 +107,12 @@ asm (".pushsection .text\n"
 
 namespace
 {
-enum class Library
-{
-   #define ZW6_LAZY_ENUM(key) key,
-    ZW6_LAZY_LIBRARIES (ZW6_LAZY_ENUM)
-   #undef ZW6_LAZY_ENUM
-    count
-};
+using LazyLibraries::Library;
+constexpr int libraryCount = 0
+   #define ZW6_LAZY_COUNT(key) + 1
+    ZW6_LAZY_LIBRARIES (ZW6_LAZY_COUNT)
+   #undef ZW6_LAZY_COUNT
+    ;
 
 const char* const fileNames[] =
 {
@@ -131,41 +139,130 @@ const Function functions[] =
    #undef ZW6_LAZY_ROW
 };
 
-std::mutex bindingLock;
-void* handles[(int) Library::count] {};
+constexpr int functionCount = (int) (sizeof (functions) / sizeof (functions[0]));
 
-[[noreturn]] void fail (const char* what, const char* name, const char* file)
+std::mutex bindingLock;
+void* handles[libraryCount] {};
+bool refused[libraryCount] {};
+std::string reasons[libraryCount];
+
+//==============================================================================
+// What a function of a library that could not be bound answers, in the library's own
+// words for a failure, so that the caller takes the road it takes when the library
+// itself fails: no handle, an error code, no device. They are entered with the caller's
+// arguments in place and return straight to the caller, which suits any of the
+// functions' signatures (integer and pointer results, plain and variadic arguments).
+extern "C" __attribute__ ((visibility ("hidden"))) long zw6_lazy_refuse_with_nothing() { return 0; }
+extern "C" __attribute__ ((visibility ("hidden"))) long zw6_lazy_refuse_with_failure() { return 1; }
+extern "C" __attribute__ ((visibility ("hidden"))) long zw6_lazy_refuse_with_minus_one() { return -1; }
+extern "C" __attribute__ ((visibility ("hidden"))) long zw6_lazy_refuse_with_no_device() { return -ENODEV; }
+extern "C" __attribute__ ((visibility ("hidden"))) const char* zw6_lazy_refuse_with_empty_text() { return ""; }
+extern "C" __attribute__ ((visibility ("hidden"))) const char* zw6_lazy_refuse_with_error_text() { return "the sound library could not be opened"; }
+
+bool endsWith (const char* text, const char* end)
 {
-    // The library was there when the plug-in was built and is part of what its package
-    // needs; without it the feature that asked cannot run, and a function that was never
-    // found cannot be called.
-    const char* reason = dlerror();
-    std::fprintf (stderr, "ZW6-II: %s %s of %s: %s\n", what, name, file, reason != nullptr ? reason : "not found");
-    std::fflush (stderr);
-    std::abort();
+    const auto length = std::strlen (text), endLength = std::strlen (end);
+    return length >= endLength && std::strcmp (text + length - endLength, end) == 0;
 }
 
-void bind (Library library)
+bool named (const Function& f, std::initializer_list<const char*> names)
+{
+    for (const auto* n : names)
+        if (std::strcmp (f.name, n) == 0)
+            return true;
+    return false;
+}
+
+void* refusalFor (const Function& f)
+{
+    switch (f.library)
+    {
+        // A handle that is not made: the framework's callers stop there.
+        case Library::curl:
+        case Library::flac:
+        case Library::png:
+        case Library::jpeg:
+            break;
+
+        // A face that is not made and a glyph that is not loaded: nothing is read from
+        // either.
+        case Library::freetype:
+            if (named (f, { "FT_Init_FreeType", "FT_New_Face", "FT_New_Memory_Face", "FT_Load_Glyph", "FT_Get_Kerning" }))
+                return (void*) &zw6_lazy_refuse_with_failure;
+            break;
+
+        // An opening that fails (OV_FALSE); the results that are pointers are none.
+        case Library::vorbis:
+        case Library::vorbisenc:
+        case Library::vorbisfile:
+        case Library::ogg:
+            if (named (f, { "ov_info", "ov_comment", "vorbis_comment_query", "vorbis_analysis_buffer" }))
+                break;
+            return (void*) &zw6_lazy_refuse_with_minus_one;
+
+        // No device; sizes of nothing, names that are empty, and a text for an error.
+        case Library::alsa:
+            if (endsWith (f.name, "_sizeof") || std::strcmp (f.name, "snd_device_name_get_hint") == 0)
+                break;
+            if (std::strcmp (f.name, "snd_strerror") == 0)
+                return (void*) &zw6_lazy_refuse_with_error_text;
+            if (endsWith (f.name, "_get_name") || endsWith (f.name, "_get_id") || endsWith (f.name, "_get_subdevice_name"))
+                return (void*) &zw6_lazy_refuse_with_empty_text;
+            return (void*) &zw6_lazy_refuse_with_no_device;
+    }
+    return (void*) &zw6_lazy_refuse_with_nothing;
+}
+
+//==============================================================================
+/** Binds the library, or finds why it cannot be; with bindingLock held. Every function
+    must be found before any slot leads into the library: a stand-in of the same name
+    without the functions is refused whole. */
+bool bind (Library library)
 {
     const auto index = (int) library;
     if (handles[index] != nullptr)
-        return;
+        return true;
+    if (refused[index])
+        return false;
 
     const char* file = fileNames[index];
+    void* addresses[functionCount] {};
+    std::string why;
+
     void* handle = dlopen (file, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
-        fail ("could not open", "the library", file);
-
-    for (const auto& f : functions)
     {
-        if (f.library != library)
-            continue;
-        void* address = dlsym (handle, f.name);
-        if (address == nullptr)
-            fail ("could not find", f.name, file);
-        __atomic_store_n (f.slot, address, __ATOMIC_RELEASE);
+        const char* reason = dlerror();
+        why = std::string (file) + " could not be opened: " + (reason != nullptr ? reason : "not found");
     }
-    handles[index] = handle;
+    else
+    {
+        for (int i = 0; i < functionCount && why.empty(); ++i)
+        {
+            if (functions[i].library != library)
+                continue;
+            addresses[i] = dlsym (handle, functions[i].name);
+            if (addresses[i] == nullptr)
+                why = std::string (file) + " lacks " + functions[i].name;
+        }
+    }
+
+    if (! why.empty())
+    {
+        // The library stays loaded when it opened: a library's destructors may not
+        // expect to run while a copy of another of its versions is in use.
+        refused[index] = true;
+        reasons[index] = why;
+        std::fprintf (stderr, "ZW6-II: %s; what needs it is refused.\n", why.c_str());
+        std::fflush (stderr);
+        return false;
+    }
+
+    for (int i = 0; i < functionCount; ++i)
+        if (functions[i].library == library)
+            __atomic_store_n (functions[i].slot, addresses[i], __ATOMIC_RELEASE);
+    __atomic_store_n (&handles[index], handle, __ATOMIC_RELEASE);
+    return true;
 }
 } // namespace
 
@@ -176,8 +273,29 @@ extern "C" __attribute__ ((visibility ("hidden"), used)) void* zw6_lazy_resolve 
         if (f.slot != slot)
             continue;
         const std::lock_guard<std::mutex> guard (bindingLock);
-        bind (f.library);
+        if (! bind (f.library))
+            return refusalFor (f);
         return __atomic_load_n (slot, __ATOMIC_ACQUIRE);
     }
+    // Every stub passes its own slot.
     std::abort();
 }
+
+namespace LazyLibraries
+{
+std::string whyUnusable (Library library)
+{
+    const std::lock_guard<std::mutex> guard (bindingLock);
+    return bind (library) ? std::string() : reasons[(int) library];
+}
+
+const char* fileName (Library library)
+{
+    return fileNames[(int) library];
+}
+
+bool isBound (Library library)
+{
+    return __atomic_load_n (&handles[(int) library], __ATOMIC_ACQUIRE) != nullptr;
+}
+} // namespace LazyLibraries

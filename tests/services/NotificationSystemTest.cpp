@@ -255,6 +255,29 @@ TEST (Notifications, NothingUnreadOrFailedRequestStaysSilent)
     }
 }
 
+TEST (Notifications, NothingAsksTheNetworkUntilAServiceHostIsSet)
+{
+    NotificationFolder f;
+
+    // The installed default and every other address that leads nowhere: no request, so no
+    // name is looked up and the network library is not even loaded for it.
+    for (const char* host : { "", "https://zw6.invalid", " https://zw6.invalid/ ", "http://news.zw6.invalid", "https://invalid",
+                              "ftp://example.test", "example.test" })
+    {
+        QvoNotificationSystem s (f.folder.getFullPathName(), host);
+        EXPECT_EQ (s.request, nullptr) << host;
+    }
+
+    // A host the musician set is asked, as the organ starts.
+    LoopbackHttpServer server ({ 200, reply (entry (3, "", "", "news")), 0 });
+    QvoNotificationSystem s (f.folder.getFullPathName(), server.baseUrl());
+    EXPECT_NE (s.request, nullptr);
+    int unread = 0;
+    s.onUnread = [&] (int n) { unread = n; };
+    ASSERT_TRUE (LoopbackHttpServer::pumpUntil ([&] { return unread > 0; }));
+    EXPECT_EQ (unread, 1);
+}
+
 TEST (Notifications, EndpointOnServiceHost)
 {
     EXPECT_EQ (QvoNotificationSystem::endpointFor ({}), "https://zw6.invalid/check_notifications.asp");

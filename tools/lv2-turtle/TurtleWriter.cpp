@@ -7,6 +7,10 @@
 // names of its programs, the values of its first program) and the build would write into
 // the builder's home.
 //
+// What the organ uses of a host that the framework's description leaves out is then
+// declared here: the host's log (log:log), where every report of the organ goes too when
+// the host offers one. It is optional: a host without a log loads the organ all the same.
+//
 //   zw6_lv2_turtle_writer LIBRARY
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -23,7 +28,8 @@ namespace
 // the LV2 standard.
 struct Descriptor
 {
-    const void* slots[7];
+    const char* uri;
+    const void* slots[6];
     const void* (*extensionData) (const char* uri);
 };
 
@@ -54,6 +60,28 @@ struct TemporaryHome
 
     std::filesystem::path path;
 };
+/** Adds to the plug-in's description the features it uses when a host offers them and
+    that the framework does not declare: a statement of its own about the plug-in, after
+    the framework's. */
+int declareOptionalFeatures (const std::filesystem::path& description, const char* pluginUri)
+{
+    if (pluginUri == nullptr || ! std::filesystem::is_regular_file (description))
+    {
+        std::fprintf (stderr, "%s was not written\n", description.c_str());
+        return 1;
+    }
+
+    std::ofstream out (description, std::ios::app);
+    out << "\n<" << pluginUri << ">\n"
+           "\tlv2:optionalFeature <http://lv2plug.in/ns/ext/log#log> .\n";
+    out.close();
+    if (! out)
+    {
+        std::fprintf (stderr, "could not add to %s\n", description.c_str());
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -98,5 +126,8 @@ int main (int argc, char** argv)
 
     // The library stays loaded until the program ends: the instance it made may leave
     // threads behind that run its code until then.
-    return recall->doRecall (library.c_str());
+    if (const int failed = recall->doRecall (library.c_str()); failed != 0)
+        return failed;
+
+    return declareOptionalFeatures (std::filesystem::path (library).parent_path() / "dsp.ttl", descriptor->uri);
 }

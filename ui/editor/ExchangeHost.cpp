@@ -1,14 +1,12 @@
 #include "ui/editor/ExchangeHost.h"
 
+#include "services/ServiceHost.h"
+
 namespace ExchangeHost
 {
 bool isConfigured (const juce::String& serviceHost)
 {
-    const auto address = serviceHost.trim();
-    if (! (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://")))
-        return false;
-    const auto domain = juce::URL (address).getDomain().toLowerCase().trimCharactersAtEnd (".");
-    return domain.isNotEmpty() && ! domain.containsAnyOf (" \t") && domain != "invalid" && ! domain.endsWith (".invalid");
+    return ServiceHost::isSet (serviceHost);
 }
 
 juce::String notConfiguredText (const juce::File& settingsFile)
