@@ -25,7 +25,7 @@ namespace StateTextBounds
     constexpr int mostStateBytes = 32 * 1024 * 1024;
     /** The most elements a host's state may hold. The organ's own hold a program with a
         row for each parameter, the unsaved scripts and a take: some hundreds. */
-    constexpr size_t mostStateElements = 100000;
+    constexpr size_t mostStateElements = 200000;
 
     /** The longest attribute value read at all, in UTF-8 bytes: past it a value keeps
         its beginning as the document is read, and is never built whole (a state with a

@@ -583,7 +583,7 @@ TEST (Lv2State, StatesAndPresetsTheOrganCannotUseAreToldAndLeaveItAsItWas)
         { "every number nan", stateProperty (allNanBlob),
           "ZW6-II: The state the host gave back could not be read (it holds no value the organ can use (" },
         { "a million elements", stateProperty (stateBlob (manyElements.toString())),
-          "ZW6-II: The state the host gave back could not be read (it has more than 100000 elements): nothing of it was restored.\n" },
+          "ZW6-II: The state the host gave back could not be read (it has more than 200000 elements): nothing of it was restored.\n" },
         { "a state of 40 MB", stateProperty (juce::MemoryBlock (40 * 1024 * 1024, true)),
           "ZW6-II: The state the host gave back could not be read (it is a text of ", true },
         { "a preset of program 9999", program (&pastTheBank, sizeof (pastTheBank), LV2_ATOM__Int),
