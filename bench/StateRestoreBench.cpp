@@ -8,7 +8,9 @@
 //   zw6_bench_state
 //   MALLOC_MMAP_THRESHOLD_=33554432 zw6_bench_state   (a heap that keeps large blocks)
 //   zw6_bench_state --long-name    (only the state with a program name of 100 MB, whose
-//                                   peak memory is that of the process, so alone in it)
+//                                   peak memory is that of the process, so alone in it:
+//                                   past the bytes a state may have, refused unread)
+//   zw6_bench_state --long-name-within-bound   (the same with a name of 30 MB: read, cut)
 
 #include "bench/BenchRunSupport.h"
 #include "core/files/UserFiles.h"
@@ -203,12 +205,14 @@ double peakMegabytes()
     return (double) usage.ru_maxrss / 1024.0;
 }
 
-void restoreLongName()
+/** A state whose program name is `nameBytes` long, restored: the time, the process's
+    peak memory before and after, and what was saved again. */
+void restoreLongName (size_t nameBytes)
 {
-    // A state whose program name is 100 MB: read whole, kept and written again it took
-    // 22.6 s and 813 MB of peak memory to restore. The state's own bytes are made first,
-    // so the peak before the restore is what the host holds; the name must come back cut.
-    constexpr size_t nameBytes = 100 * 1000 * 1000;
+    // A name of 100 MB, read whole, kept and written again, took 22.6 s and 813 MB of peak
+    // memory to restore. Past the most bytes a state may have it is now refused unread;
+    // within it the name comes back cut. The state's own bytes are made first, so the
+    // peak before the restore is what the host holds.
     const std::string head = "<ZW6II><Program Name=\"";
     const std::string tail = "\"><Parameter ID=\"sld_Volume\" Value=\"0.25\"/></Program></ZW6II>";
     const size_t textBytes = head.size() + nameBytes + tail.size();
@@ -226,6 +230,7 @@ void restoreLongName()
     const double stateMegabytes = (double) state.getSize() / (1024.0 * 1024.0);
 
     PluginProjectAudioProcessor p;
+    p.takeRecoveryReports();
     const double peakBefore = peakMegabytes();
     const auto wallStart = std::chrono::steady_clock::now();
     const double ms = millisecondsOf ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
@@ -235,13 +240,15 @@ void restoreLongName()
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
 
-    std::printf ("A program name of 100 MB, through setStateInformation:\n");
+    std::printf ("A program name of %.0f MB, through setStateInformation:\n", (double) nameBytes / 1.0e6);
     std::printf ("%12s %12s %12s %16s %16s %14s\n", "state MB", "CPU ms", "wall ms", "peak before MB", "peak after MB", "saved kB");
     std::printf ("%12.1f %12.1f %12.1f %16.1f %16.1f %14.1f\n", stateMegabytes, ms, wallMs, peakBefore, peakAfter,
                  (double) saved.getSize() / 1024.0);
     const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     const auto* program = document != nullptr ? document->getChildByName ("Program") : nullptr;
     std::printf ("program name saved again: %d characters\n", program != nullptr ? program->getStringAttribute ("Name").length() : -1);
+    for (const auto& line : p.takeRecoveryReports())
+        std::printf ("told: %s\n", line.toRawUTF8());
 }
 } // namespace
 
@@ -250,9 +257,15 @@ int main (int argc, char** argv)
     BenchRunSupport::TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 
+    // Each alone in its process: the peak memory is the process's.
     if (argc > 1 && std::strcmp (argv[1], "--long-name") == 0)
     {
-        restoreLongName();
+        restoreLongName (100 * 1000 * 1000);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp (argv[1], "--long-name-within-bound") == 0)
+    {
+        restoreLongName (30 * 1000 * 1000);
         return 0;
     }
 

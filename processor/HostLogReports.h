@@ -24,4 +24,9 @@ public:
 
     /** A state the host gave back and the wrapper refused; `why` completes "it ...". */
     virtual void hostStateRefused (const juce::String& why) = 0;
+
+    /** A program of the bank the host chose by its index (a preset that names one): true
+        when it was applied; otherwise the musician is told why not (no such program, or
+        chosen within moments of a restored state, whose sound it would have replaced). */
+    virtual bool hostProgramChosen (int index) = 0;
 };

@@ -390,18 +390,51 @@ int PluginProjectAudioProcessor::getCurrentProgram()
 
 void PluginProjectAudioProcessor::setCurrentProgram (int index)
 {
+    selectCurrentProgram (index);
+}
+
+bool PluginProjectAudioProcessor::selectCurrentProgram (int index)
+{
     if (hostLogger != nullptr)
         logToHost ("setCurrentProgram(" + juce::String (index) + ")");
 
     if (programManager == nullptr || ! ProgramHostState::selectProgram (*programManager, *this, *this, index))
     {
         logToHost ("setCurrentProgram() - IGNORED: called too soon after setStateInformation()");
-        return;
+        return false;
     }
 
     if (sendControllerSnapshot)
         for (int i = 0; i < getParameters().size(); ++i)
             sendParameterAsCC (controlInfoTable[(size_t) i], getParameters()[i]->getValue());
+    return true;
+}
+
+bool PluginProjectAudioProcessor::hostProgramChosen (int index)
+{
+    if (programManager == nullptr)
+        return false;
+
+    // A preset of the bank that the host applied and the organ ignored went unnoticed:
+    // the host showed the preset chosen while the organ played on as before.
+    const int count = programManager->getNumPrograms();
+    if (index < 0 || index >= count)
+    {
+        addRecoveryReport ("The host chose program " + juce::String (index) + ", which the bank does not hold (it holds "
+                           + juce::String (count) + (count == 1 ? " program" : " programs") + "): nothing changed.");
+        return false;
+    }
+
+    const bool justRestored = programManager->isWithinRestoreGuard();
+    if (selectCurrentProgram (index))
+        return true;
+
+    addRecoveryReport (justRestored
+                           ? "The host chose program " + juce::String (index) + " (" + programManager->getProgramName (index)
+                                 + ") just after it restored the organ's state, which it would have replaced: it was not applied. Choose it again to apply it."
+                           : "The host chose program " + juce::String (index) + " (" + programManager->getProgramName (index)
+                                 + "), which could not be read from the bank: nothing changed.");
+    return false;
 }
 
 const juce::String PluginProjectAudioProcessor::getProgramName (int index)

@@ -74,6 +74,8 @@ public:
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
+    /** setCurrentProgram, saying whether the program was applied. */
+    bool selectCurrentProgram (int index);
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -294,6 +296,7 @@ public:
         own refusals are. */
     void setHostLog (std::function<void (const juce::String& line)> log) override;
     void hostStateRefused (const juce::String& why) override;
+    bool hostProgramChosen (int index) override;
 
     /** The reports not yet shown, oldest first, and forgets them, with the notices of
         the settings folder that no editor or window has shown yet (MusicianNotices):

@@ -92,11 +92,16 @@ public:
     // Single programs and host state
     juce::String exportProgramXml (int index);
     juce::String importProgramXml (const juce::String& document);
-    /** The same for a parsed document: its first program's values and its name. */
-    juce::String importProgramElement (const juce::XmlElement& root);
+    /** The same for a parsed document: its first program's values and its name. What it
+        could not use (values that are not numbers from 0 to 1, a current program that is
+        not one of the bank's) goes to `notice`, when given, to follow "The state the host
+        gave back ...". A program none of whose values could be used changes nothing, not
+        even the current program, and gives an empty name. */
+    juce::String importProgramElement (const juce::XmlElement& root, juce::String* notice = nullptr);
     bool applyStateXml (const juce::String& document);
-    /** The host state of a parsed document, without writing it out and parsing it again. */
-    bool applyStateElement (const juce::XmlElement& root);
+    /** The host state of a parsed document, without writing it out and parsing it again;
+        `notice` as for importProgramElement. */
+    bool applyStateElement (const juce::XmlElement& root, juce::String* notice = nullptr);
     juce::String createStateXml() const;
 
     //==============================================================================
@@ -111,6 +116,10 @@ public:
     /** Wall-clock milliseconds of the last host-state restore (0: never). */
     void setLastRestoreTime (juce::int64 millis) noexcept { lastRestoreTime.store (millis, std::memory_order_relaxed); }
     juce::int64 getLastRestoreTime() const noexcept { return lastRestoreTime.load (std::memory_order_relaxed); }
+
+    /** True within restoreGuardMillis of the last host-state restore: applyProgram
+        ignores a program chosen now. */
+    bool isWithinRestoreGuard() const { return now() - getLastRestoreTime() < restoreGuardMillis; }
 
     /** The clock of the 100 ms rule; the framework's wall clock unless replaced. */
     void setClock (std::function<juce::int64()> newClock);
@@ -161,7 +170,22 @@ private:
     juce::String controlIdOf (int parameterIndex) const;
     int numHostParameters() const noexcept;
     void setHostParameter (int parameterIndex, float value);
-    void applyProgramValues (const juce::XmlElement& program, bool honourLocks);
+    /** What applyProgramValues made of a program's rows of the organ's parameters. */
+    struct ValuesRead
+    {
+        /** Parameters that got a value (or would have, but for a lock). */
+        int valid = 0;
+        /** Rows whose value is not a number from 0 to 1: not applied. */
+        int refused = 0;
+        /** Rows whose value is past 1: applied as 1. */
+        int clamped = 0;
+        juce::String firstRefused;
+
+        /** What was refused or changed, to follow "The state the host gave back ...";
+            empty when nothing was. */
+        juce::String describe() const;
+    };
+    ValuesRead applyProgramValues (const juce::XmlElement& program, bool honourLocks);
     juce::int64 now() const;
 
     juce::CriticalSection lock;

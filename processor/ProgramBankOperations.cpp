@@ -48,7 +48,7 @@ void ProgramBank::followCurrentProgram (int newIdOfCurrent)
     currentProgram.store (indexOfId (newIdOfCurrent), std::memory_order_relaxed);
 }
 
-void ProgramBank::applyProgramValues (const juce::XmlElement& program, bool honourLocks)
+ProgramBank::ValuesRead ProgramBank::applyProgramValues (const juce::XmlElement& program, bool honourLocks)
 {
     // One pass over the rows, however many a document holds; the values then reach the
     // parameters in parameter order, the last valid row of each ID winning.
@@ -59,6 +59,7 @@ void ProgramBank::applyProgramValues (const juce::XmlElement& program, bool hono
         indexOfId.emplace (controlIdOf (p), p);
 
     std::vector<std::optional<float>> values ((size_t) count);
+    ValuesRead read;
 
     for (auto* child : program.getChildIterator())
     {
@@ -66,10 +67,20 @@ void ProgramBank::applyProgramValues (const juce::XmlElement& program, bool hono
             continue;
 
         const auto found = indexOfId.find (child->getStringAttribute ("ID"));
-        float value = 0.0f;
+        if (found == indexOfId.end())
+            continue;
 
-        if (found != indexOfId.end() && ProgramXml::sanitiseValue (child->getDoubleAttribute ("Value"), value))
+        float value = 0.0f;
+        bool clamped = false;
+        if (ProgramXml::readValue (*child, value, &clamped))
+        {
             values[(size_t) found->second] = value;
+            read.clamped += clamped ? 1 : 0;
+        }
+        else if (read.refused++ == 0)
+        {
+            read.firstRefused = found->first + " \"" + child->getStringAttribute ("Value").substring (0, 32) + "\"";
+        }
     }
 
     for (int p = 0; p < count; ++p)
@@ -77,11 +88,26 @@ void ProgramBank::applyProgramValues (const juce::XmlElement& program, bool hono
         if (! values[(size_t) p].has_value())
             continue;
 
+        ++read.valid;
         if (honourLocks && isLockedQuery != nullptr && isLockedQuery (controlIdOf (p)))
             continue;
 
         setHostParameter (p, *values[(size_t) p]);
     }
+    return read;
+}
+
+juce::String ProgramBank::ValuesRead::describe() const
+{
+    juce::StringArray parts;
+    if (refused > 0)
+        parts.add ("held " + juce::String (refused) + (refused == 1 ? " value that is" : " values that are")
+                   + " not a number from 0 to 1 (the first: " + firstRefused + "): "
+                   + (refused == 1 ? "its control was" : "their controls were") + " left as " + (refused == 1 ? "it was" : "they were"));
+    if (clamped > 0)
+        parts.add ("held " + juce::String (clamped) + (clamped == 1 ? " value" : " values") + " past 1: "
+                   + (clamped == 1 ? "it was" : "they were") + " taken as 1");
+    return parts.joinIntoString ("; ");
 }
 
 //==============================================================================

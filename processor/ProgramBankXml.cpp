@@ -49,10 +49,14 @@ juce::String ProgramBank::importProgramXml (const juce::String& document)
     if (cuts.any())
         report ("The program document " + cuts.describe() + ".");
 
-    return importProgramElement (*root);
+    juce::String notice;
+    auto name = importProgramElement (*root, &notice);
+    if (notice.isNotEmpty())
+        report ("The program document " + notice + ".");
+    return name;
 }
 
-juce::String ProgramBank::importProgramElement (const juce::XmlElement& root)
+juce::String ProgramBank::importProgramElement (const juce::XmlElement& root, juce::String* notice)
 {
     const juce::ScopedLock sl (lock);
 
@@ -64,12 +68,37 @@ juce::String ProgramBank::importProgramElement (const juce::XmlElement& root)
     if (program == nullptr)
         return {};
 
-    const int programIndex = program->getIntAttribute ("ProgramIndex", 0);
+    const auto read = applyProgramValues (*program, false);
+    juce::StringArray told;
+    if (read.describe().isNotEmpty())
+        told.add (read.describe());
 
-    if (isInside (programIndex))
+    // A document all of whose values are damaged (every number replaced by "nan", say)
+    // brought the organ back as program 0 with the sound it had: the musician heard the
+    // sound of another project and nothing said why. Nothing of it is taken.
+    if (read.valid == 0 && read.refused > 0)
+    {
+        if (notice != nullptr)
+            *notice = "holds no value the organ can use (" + juce::String (read.refused)
+                      + (read.refused == 1 ? " is" : " are") + " not a number from 0 to 1, the first: " + read.firstRefused + ")";
+        return {};
+    }
+
+    // A document without a current program has 0 (as the first generation wrote them);
+    // -1 is the organ's own "none". Anything else that names no program is told.
+    int programIndex = 0;
+    const auto& indexText = program->getStringAttribute ("ProgramIndex");
+    if (program->hasAttribute ("ProgramIndex") && ! ProgramXml::readWholeNumber (indexText, programIndex))
+        told.add ("named its current program \"" + indexText.substring (0, 32)
+                  + "\", which is no program number: the current program was left as it was");
+    else if (isInside (programIndex))
         currentProgram.store (programIndex, std::memory_order_relaxed);
+    else if (programIndex != -1)
+        told.add ("named program " + juce::String (programIndex) + " as its current one, which the bank does not hold (it holds "
+                  + juce::String (programs.size()) + "): the current program was left as it was");
 
-    applyProgramValues (*program, false);
+    if (notice != nullptr)
+        *notice = told.joinIntoString ("; ");
     return ProgramXml::writableText (program->getStringAttribute ("Name"));
 }
 
@@ -81,12 +110,12 @@ bool ProgramBank::applyStateXml (const juce::String& document)
     return importProgramXml (document).isNotEmpty();
 }
 
-bool ProgramBank::applyStateElement (const juce::XmlElement& root)
+bool ProgramBank::applyStateElement (const juce::XmlElement& root, juce::String* notice)
 {
     const juce::ScopedLock sl (lock);
 
     setLastRestoreTime (now());
-    return importProgramElement (root).isNotEmpty();
+    return importProgramElement (root, notice).isNotEmpty();
 }
 
 juce::String ProgramBank::createStateXml() const

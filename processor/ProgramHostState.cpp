@@ -29,6 +29,11 @@ namespace ProgramHostState
         if (sizeInBytes <= 8)
             return refuse ("is " + juce::String (sizeInBytes) + " bytes long, too short for a state");
 
+        // Refused before a byte of it is decoded: reading is what costs.
+        if (sizeInBytes > StateTextBounds::mostStateBytes)
+            return refuse ("is " + juce::String (sizeInBytes) + " bytes long, more than the "
+                           + juce::String (StateTextBounds::mostStateBytes) + " a state of the organ may have");
+
         if (juce::ByteOrder::littleEndianInt (data) != magic)
             return refuse ("does not begin as a state of this plug-in does");
 
@@ -50,7 +55,7 @@ namespace ProgramHostState
                                        UserFiles::MixedPieces::readBytesApart);
         // Every text within its bound before anything of the organ sees it.
         StateTextBounds::Cuts cuts;
-        auto document = StateTextBounds::parse (decoded, problem, cuts);
+        auto document = StateTextBounds::parse (decoded, problem, cuts, StateTextBounds::mostStateElements);
         if (cuts.any() && notice != nullptr)
             *notice = cuts.describe();
 
@@ -90,8 +95,18 @@ namespace ProgramHostState
             return false;
         }
 
-        if (! bank.applyStateElement (*document))
+        juce::String valuesNotice;
+        const bool applied = bank.applyStateElement (*document, &valuesNotice);
+
+        if (! applied)
+        {
+            if (problem != nullptr && valuesNotice.isNotEmpty())
+                *problem = valuesNotice;
             return false;
+        }
+
+        if (notice != nullptr && valuesNotice.isNotEmpty())
+            *notice = notice->isNotEmpty() ? *notice + "; " + valuesNotice : valuesNotice;
 
         messages.sendActionMessage (ActionMessages::programChanged);
         return true;

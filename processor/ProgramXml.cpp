@@ -1,5 +1,7 @@
 #include "processor/ProgramXml.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -153,6 +155,49 @@ namespace ProgramXml
             return false;
 
         value = juce::jmin (1.0f, narrowed);
+        return true;
+    }
+
+    bool readValue (const juce::XmlElement& row, float& value, bool* clamped)
+    {
+        if (clamped != nullptr)
+            *clamped = false;
+
+        const auto& stored = row.getStringAttribute ("Value");
+        auto text = stored.getCharPointer().findEndOfWhitespace();
+
+        double number = 0.0;
+        if (! text.isEmpty())
+        {
+            // The framework's reading of an attribute as a number takes "abc" for 0 and
+            // "0.5x" for 0.5: a damaged value would set its control to a value nobody
+            // stored. The same reader, made to account for every character (it reads the
+            // same way whatever the process's locale, as the writer writes).
+            const auto start = text;
+            number = juce::CharacterFunctions::readDoubleValue (text);
+            if (text == start || ! text.findEndOfWhitespace().isEmpty())
+                return false;
+        }
+
+        if (! sanitiseValue (number, value))
+            return false;
+
+        if (clamped != nullptr)
+            *clamped = (float) number > 1.0f;
+        return true;
+    }
+
+    bool readWholeNumber (const juce::String& text, int& number)
+    {
+        const auto trimmed = text.trim();
+        const auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
+        if (digits.isEmpty() || digits.length() > 10 || ! digits.containsOnly ("0123456789"))
+            return false;
+
+        const auto wide = trimmed.getLargeIntValue();
+        if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+            return false;
+        number = (int) wide;
         return true;
     }
 }

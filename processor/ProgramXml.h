@@ -42,4 +42,13 @@ namespace ProgramXml
     /** A stored value as it may reach a parameter: false for values that are never
         applied (negative or not finite); otherwise the value limited to 0..1. */
     bool sanitiseValue (double stored, float& value);
+
+    /** A row's "Value" as the organ applies it (0 when the row has none), narrowed to a
+        float: false for a text that is not a number, a number that is not finite, and a
+        negative one. A value past 1 is taken as 1, and `clamped` (when given) says so. */
+    bool readValue (const juce::XmlElement& row, float& value, bool* clamped = nullptr);
+
+    /** A whole number written as one ("12", "-1", surrounding blanks allowed); false for
+        any other text, and for one past a 32-bit integer. */
+    bool readWholeNumber (const juce::String& text, int& number);
 }

@@ -56,10 +56,10 @@ size_t mostValueBytes()
     return std::max ((size_t) mostTakeCharacters, UnsavedScripts::maxTotalBytes) + 8;
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* problem, Cuts& cuts)
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* problem, Cuts& cuts, size_t mostElements)
 {
     int valuesCut = 0;
-    auto document = UserFiles::parseBoundedXml (text, problem, mostValueBytes(), valuesCut);
+    auto document = UserFiles::parseBoundedXml (text, problem, mostValueBytes(), valuesCut, mostElements);
     if (document != nullptr)
         cuts = cutLongTexts (*document);
     return document;

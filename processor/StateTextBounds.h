@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <memory>
 
 /** The longest texts the organ keeps of what a host's state, a bank file or a program
@@ -17,6 +18,14 @@ namespace StateTextBounds
     constexpr int mostNameCharacters = 256;
     /** Every other text an element of ours carries: descriptions, paths, values. */
     constexpr int mostTextCharacters = 4096;
+
+    /** The most bytes a host's state may have: twice what the organ ever writes in one
+        (its take is held to half of this), the cap of every file it reads. A state past
+        it is refused before it is read: one of 100 MB took half a minute and 2 GB. */
+    constexpr int mostStateBytes = 32 * 1024 * 1024;
+    /** The most elements a host's state may hold. The organ's own hold a program with a
+        row for each parameter, the unsaved scripts and a take: some hundreds. */
+    constexpr size_t mostStateElements = 200000;
 
     /** The longest attribute value read at all, in UTF-8 bytes: past it a value keeps
         its beginning as the document is read, and is never built whole (a state with a
@@ -49,6 +58,8 @@ namespace StateTextBounds
 
     /** Parses a state, bank or program document with every value read within
         mostValueBytes, then cuts it as cutLongTexts does; `cuts` says what was cut. The
-        reasons a document is refused are those of UserFiles::parseXml. */
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* problem, Cuts& cuts);
+        reasons a document is refused are those of UserFiles::parseXml, and more than
+        `mostElements` elements. */
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* problem, Cuts& cuts,
+                                             size_t mostElements = std::numeric_limits<size_t>::max());
 }

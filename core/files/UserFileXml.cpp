@@ -29,15 +29,18 @@ namespace UserFiles
         std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* problem,
                                                         const XmlReader::ChildSink& takeChild = {},
                                                         size_t mostValueBytes = std::numeric_limits<size_t>::max(),
-                                                        int* valuesCut = nullptr)
+                                                        int* valuesCut = nullptr,
+                                                        size_t mostElements = std::numeric_limits<size_t>::max())
         {
-            auto read = XmlReader::read (text, maxNesting, takeChild, mostValueBytes);
+            auto read = XmlReader::read (text, maxNesting, takeChild, mostValueBytes, mostElements);
             if (valuesCut != nullptr)
                 *valuesCut = read.valuesCut;
 
             auto refusal = refusalOf (read.scan);
             if (refusal.isEmpty() && read.tooManyNames)
                 refusal = "has more than " + juce::String (XmlReader::maxNames) + " different names";
+            if (refusal.isEmpty() && read.tooManyElements)
+                refusal = "has more than " + juce::String ((juce::uint64) mostElements) + " elements";
             if (refusal.isEmpty() && read.root == nullptr)
                 refusal = "is not a well-formed document";
 
@@ -74,9 +77,9 @@ namespace UserFiles
     }
 
     std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, juce::String* problem,
-                                                       size_t mostValueBytes, int& valuesCut)
+                                                       size_t mostValueBytes, int& valuesCut, size_t mostElements)
     {
-        return parseChecked (text, problem, {}, mostValueBytes, &valuesCut);
+        return parseChecked (text, problem, {}, mostValueBytes, &valuesCut, mostElements);
     }
 
     bool readXmlDocumentText (const juce::File& file, juce::String& text, juce::String* problem)

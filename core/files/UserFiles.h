@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 #include <functional>
 #include <memory>
 
@@ -122,9 +124,11 @@ namespace UserFiles
                                                 const std::function<void (std::unique_ptr<juce::XmlElement>)>& takeChild);
 
     /** The same, every attribute value longer than `mostValueBytes` (UTF-8) cut to that
-        as it is read, never built whole; `valuesCut` counts them. */
+        as it is read, never built whole; `valuesCut` counts them. A document of more than
+        `mostElements` elements is refused as soon as the reading passes that many. */
     std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, juce::String* problem,
-                                                       size_t mostValueBytes, int& valuesCut);
+                                                       size_t mostValueBytes, int& valuesCut,
+                                                       size_t mostElements = std::numeric_limits<size_t>::max());
 
     /** The parsed file, or nullptr with the reason in `problem`: missing, not a regular
         file, too large, with a document type declaration, too deeply nested or not

@@ -92,8 +92,10 @@ class Walk
 {
 public:
     Walk (const juce::String& documentText, bool buildTree, int maxNesting, const XmlReader::ChildSink& sink = {},
-          size_t mostValueBytes = std::numeric_limits<size_t>::max())
-        : text (documentText), building (buildTree), nestingLimit (maxNesting), takeChild (sink), valueLimit (mostValueBytes)
+          size_t mostValueBytes = std::numeric_limits<size_t>::max(),
+          size_t mostElements = std::numeric_limits<size_t>::max())
+        : text (documentText), building (buildTree), nestingLimit (maxNesting), takeChild (sink), valueLimit (mostValueBytes),
+          elementLimit (mostElements)
     {
     }
 
@@ -109,6 +111,7 @@ public:
         XmlReader::Result result;
         result.scan = scan;
         result.tooManyNames = tooManyNames;
+        result.tooManyElements = tooManyElements;
         result.valuesCut = valuesCut;
 
         if (building && ! scan.documentType && ! stopped && ! errorOccurred)
@@ -693,6 +696,15 @@ private:
 
         if (building)
         {
+            // Counted before it is made: past the bound the walk stops, so that a
+            // document of millions of small elements costs no more than the bound.
+            if (++elementsMade > elementLimit)
+            {
+                tooManyElements = true;
+                stop();
+                return Head::none;
+            }
+
             const auto* tag = intern (input, end);
             if (tag == nullptr)
                 return Head::none;
@@ -962,7 +974,10 @@ private:
     const int nestingLimit;
     const XmlReader::ChildSink takeChild;
     const size_t valueLimit;
+    const size_t elementLimit;
     int valuesCut = 0;
+    size_t elementsMade = 0;
+    bool tooManyElements = false;
 
     Source documentSource;
     Source* source = &documentSource;
@@ -1053,9 +1068,10 @@ UserFiles::XmlScan scan (const juce::String& text)
     return Walk (readable, false, 0).run().scan;
 }
 
-Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild, size_t mostValueBytes)
+Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild, size_t mostValueBytes,
+             size_t mostElements)
 {
     const auto readable = asReadableText (text);
-    return Walk (readable, true, maxNesting, takeChild, mostValueBytes).run();
+    return Walk (readable, true, maxNesting, takeChild, mostValueBytes, mostElements).run();
 }
 } // namespace XmlReader

@@ -35,6 +35,8 @@ namespace XmlReader
         UserFiles::XmlScan scan;
         /** More different element and attribute names than maxNames. */
         bool tooManyNames = false;
+        /** More elements than the bound read() was given: the walk stopped there. */
+        bool tooManyElements = false;
         /** Attribute values cut to the bound read() was given. */
         int valuesCut = 0;
     };
@@ -59,7 +61,11 @@ namespace XmlReader
 
         An attribute's value longer than `mostValueBytes` (in UTF-8) keeps its beginning
         (cut where a character begins) and is counted in Result::valuesCut: a document
-        with a value of a hundred megabytes never builds it whole. */
+        with a value of a hundred megabytes never builds it whole.
+
+        More than `mostElements` elements stop the walk (Result::tooManyElements), and the
+        document is refused. */
     Result read (const juce::String& text, int maxNesting, const ChildSink& takeChild = {},
-                 size_t mostValueBytes = std::numeric_limits<size_t>::max());
+                 size_t mostValueBytes = std::numeric_limits<size_t>::max(),
+                 size_t mostElements = std::numeric_limits<size_t>::max());
 }

@@ -27,6 +27,9 @@
 #include <map>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 juce::AudioProcessorParameter& volumeOf (juce::AudioPluginInstance& plugin)
@@ -657,4 +660,44 @@ TEST (Vst3HostileInput, SettingUpOnAnotherThreadWhileBlocksRunLeavesTheBlocksWho
     }
     EXPECT_EQ (notFinite.load(), 0);
     EXPECT_GT (peakOfBlocks (processing, 20), 0.01f) << "the chord does not sound after the changes";
+}
+
+TEST (Vst3HostileInput, AnEmptyOrOversizedStateIsRefusedAndTold)
+{
+    // The wrapper read a state stream of unknown size to its end, however long, and an
+    // empty one restored nothing without a word (hosts do not show setState's result).
+    // Each is refused now, before the organ reads it, and told where the organ tells
+    // every refusal (its log on the standard error, among others); the organ keeps its
+    // sound, and a state of its own still restores.
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+    const auto stored = instance.state();
+    ASSERT_GT (stored.getSize(), 8u);
+
+    juce::MemoryBlock oversized (40 * 1024 * 1024, true);
+    const struct { const char* what; juce::MemoryBlock state; const char* told; } cases[] = {
+        { "an empty state", {}, "ZW6-II: The state the host gave back could not be read (it is empty): nothing of it was restored." },
+        { "a state of 40 MB", oversized, "ZW6-II: The state the host gave back could not be read (it is more than " },
+    };
+
+    const auto errors = juce::File::createTempFile (".log");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::fflush (stderr);
+        const int original = ::dup (2);
+        const int file = ::open (errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_TRUE (original >= 0 && file >= 0 && ::dup2 (file, 2) >= 0);
+        const auto result = instance.restore (c.state);
+        std::fflush (stderr);
+        ::dup2 (original, 2);
+        ::close (original);
+        ::close (file);
+
+        EXPECT_NE (result, Steinberg::kResultTrue);
+        EXPECT_TRUE (errors.loadFileAsString().contains (c.told)) << errors.loadFileAsString();
+        EXPECT_EQ (instance.state(), stored) << "nothing of it was restored";
+    }
+    errors.deleteFile();
+    EXPECT_EQ (instance.restore (stored), Steinberg::kResultTrue);
 }

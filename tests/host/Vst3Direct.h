@@ -520,6 +520,14 @@ struct DirectInstance
         return stream.data;
     }
 
+    /** Gives the component a stored state (setState), from a stream of unknown size. */
+    Steinberg::tresult restore (const juce::MemoryBlock& stored)
+    {
+        MemoryStream stream;
+        stream.data = stored;
+        return component->setState (&stream);
+    }
+
     /** The controller's parameter that stands in for a MIDI controller (or after touch,
         or pitch bend) on a channel (0 to 15); kNoParamId when it has none. */
     Vst::ParamID standIn (int channel0, Vst::CtrlNumber number) const

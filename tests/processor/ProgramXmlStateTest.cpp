@@ -1,5 +1,6 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "processor/ProgramHostState.h"
+#include "processor/StateTextBounds.h"
 #include "tests/processor/ProgramTestSupport.h"
 
 using namespace ProgramTests;
@@ -257,4 +258,135 @@ TEST_F (ProgramBankTest, WhatTheHostSeesOfThePrograms)
     messages.drain();
     EXPECT_TRUE (messages.received.isEmpty());
     processor->removeActionListener (&messages);
+}
+
+//==============================================================================
+TEST_F (ProgramBankTest, ValuesTheOrganCannotUseAreLeftAsTheyWereAndTold)
+{
+    // A state whose numbers were damaged (each replaced by "nan", say) brought the organ
+    // back as program 0 with the sound it had, and said nothing: the project's sound was
+    // lost unseen. A text that is no number set its control to 0. Each is told now, and a
+    // program none of whose values is usable changes nothing at all.
+    auto& b = makeBankFrom (bankText (twoPrograms()));
+    const auto program = [] (const char* index, const char* volume, const char* bass)
+    {
+        return juce::String ("<ZW6II><Program Name=\"S\"") + (index != nullptr ? juce::String (" ProgramIndex=\"") + index + "\"" : juce::String())
+               + "><Parameter ID=\"sld_Volume\" Value=\"" + volume + "\"/><Parameter ID=\"sld_Bass\" Value=\"" + bass
+               + "\"/><Parameter ID=\"no_SuchControl\" Value=\"nan\"/></Program></ZW6II>";
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::String document;
+        bool restores;
+        float volume, bass;
+        int currentProgram;
+        const char* told;
+    } cases[] = {
+        { "every number nan", program ("nan", "nan", "NaN"), false, 0.875f, 0.125f, 1,
+          "holds no value the organ can use (2 are not a number from 0 to 1, the first: sld_Volume \"nan\")" },
+        { "texts that are no numbers", program ("0", "abc", "0.5x"), false, 0.875f, 0.125f, 1,
+          "holds no value the organ can use (2 are not a number from 0 to 1, the first: sld_Volume \"abc\")" },
+        { "one usable value", program ("0", "0.375", "-0.25"), true, 0.375f, 0.125f, 0,
+          "held 1 value that is not a number from 0 to 1 (the first: sld_Bass \"-0.25\"): its control was left as it was" },
+        { "infinity and a value past 1", program ("0", "inf", "7"), true, 0.875f, 1.0f, 0,
+          "held 1 value that is not a number from 0 to 1 (the first: sld_Volume \"inf\"): its control was left as it was; "
+          "held 1 value past 1: it was taken as 1" },
+        { "a current program that is no number", program ("one", " 0.25 ", "0.5"), true, 0.25f, 0.5f, 1,
+          "named its current program \"one\", which is no program number: the current program was left as it was" },
+        { "a current program past the bank", program ("9999", "0.25", "0.5"), true, 0.25f, 0.5f, 1,
+          "named program 9999 as its current one, which the bank does not hold (it holds 2): the current program was left as it was" },
+        { "no current program", program ("-1", "0.25", "0.5"), true, 0.25f, 0.5f, 1, "" },
+        { "a state as the organ writes it", program ("0", "0.25", "1.0"), true, 0.25f, 1.0f, 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (b.applyProgram (1));
+        setValue ("sld_Volume", 0.875f);
+        setValue ("sld_Bass", 0.125f);
+        b.setLastRestoreTime (0);
+
+        const auto root = juce::parseXML (c.document);
+        ASSERT_NE (root, nullptr);
+        juce::String notice;
+        EXPECT_EQ (b.importProgramElement (*root, &notice).isNotEmpty(), c.restores);
+        EXPECT_EQ (notice, juce::String (c.told));
+        EXPECT_FLOAT_EQ (value ("sld_Volume"), c.volume);
+        EXPECT_FLOAT_EQ (value ("sld_Bass"), c.bass);
+        EXPECT_EQ (b.getCurrentProgramIndex(), c.currentProgram);
+    }
+}
+
+TEST_F (ProgramBankTest, AProgramTheHostChoosesIsAppliedOrTheMusicianIsToldWhyNot)
+{
+    // An LV2 host applies a preset of the bank by its index. One past the bank, or one
+    // chosen within 100 ms of a restored state (whose sound it would replace), was
+    // ignored while the host heard of success; the organ says so now.
+    writeBank (bankText (twoPrograms()));
+    processor = std::make_unique<PluginProjectAudioProcessor>();
+    auto& organ = *processor;
+    auto& programs = *organ.programManager;
+    ASSERT_EQ (programs.getNumPrograms(), 2);
+    juce::int64 clock = 7'000'000;
+    programs.setClock ([&clock] { return clock; });
+    organ.takeRecoveryReports();
+
+    juce::MemoryBlock state;
+    organ.getStateInformation (state);
+    organ.setStateInformation (state.getData(), (int) state.getSize());
+    const auto before = programs.getCurrentProgramIndex();
+    clock += 40;
+    EXPECT_FALSE (organ.hostProgramChosen (1));
+    EXPECT_EQ (programs.getCurrentProgramIndex(), before);
+    auto told = organ.takeRecoveryReports();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].startsWith ("The host chose program 1 (" + programs.getProgramName (1)
+                                     + ") just after it restored the organ's state")) << told[0];
+
+    clock += 1000;
+    EXPECT_TRUE (organ.hostProgramChosen (1));
+    EXPECT_EQ (programs.getCurrentProgramIndex(), 1);
+    EXPECT_TRUE (organ.takeRecoveryReports().isEmpty());
+
+    for (const int index : { 9999, -1, programs.getNumPrograms() })
+    {
+        SCOPED_TRACE (index);
+        EXPECT_FALSE (organ.hostProgramChosen (index));
+        EXPECT_EQ (programs.getCurrentProgramIndex(), 1);
+        told = organ.takeRecoveryReports();
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_EQ (told[0], "The host chose program " + juce::String (index) + ", which the bank does not hold (it holds "
+                                + "2 programs): nothing changed.");
+    }
+}
+
+TEST_F (ProgramBankTest, AStateLargerThanTheOrganMayBeGivenIsRefusedUnread)
+{
+    // A VST3 host hands the organ the bytes its project holds, of whatever size: one of
+    // 100 MB was read for half a minute in 2 GB. Past the bound it is refused at once,
+    // and told, and the organ keeps its sound.
+    auto& organ = *processor;
+    organ.takeRecoveryReports();
+    setValue ("sld_Volume", 0.875f);
+
+    juce::MemoryBlock state;
+    organ.getStateInformation (state);
+    auto huge = state;
+    huge.setSize ((size_t) StateTextBounds::mostStateBytes + 1, true);
+
+    organ.setStateInformation (huge.getData(), (int) huge.getSize());
+    EXPECT_FLOAT_EQ (value ("sld_Volume"), 0.875f);
+    const auto told = organ.takeRecoveryReports();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_EQ (told[0], "The state the host gave back could not be read (it is " + juce::String (StateTextBounds::mostStateBytes + 1)
+                            + " bytes long, more than the " + juce::String (StateTextBounds::mostStateBytes)
+                            + " a state of the organ may have): nothing of it was restored.");
+
+    // The same state within the bound restores.
+    setValue ("sld_Volume", 0.125f);
+    organ.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (value ("sld_Volume"), 0.875f);
 }

@@ -520,3 +520,93 @@ TEST (Lv2State, TextsLongerThanTheOrganKeepsAreCutAndTold)
                "ZW6-II: The state the host gave back held 2 texts longer than the organ keeps (the longest 2000000 characters, "
                "Name of Program): they were cut to the length kept; held 1 script longer than a state carries: it was left out.\n");
 }
+
+TEST (Lv2State, StatesAndPresetsTheOrganCannotUseAreToldAndLeaveItAsItWas)
+{
+    // What a damaged or hostile project hands over through the host: a state of 100 MB
+    // was read for half a minute in 2 GB, one whose numbers were all "nan" brought the
+    // organ back as program 0 in silence, a preset naming a program the bank does not
+    // hold, or naming it by a value of another type, was ignored while the host heard of
+    // success. Each is told in the host's log now, and the organ stays as it was.
+    Lv2Direct::Setup setup;
+    setup.offerLog = true;
+    Lv2Direct::Instance instance (setup);
+    ASSERT_TRUE (instance.isValid());
+    instance.activate();
+    instance.run (64);
+    const auto fresh = Lv2Organ::storedDocument (instance);
+    ASSERT_NE (fresh, nullptr);
+    instance.takeLogLines();
+
+    // The organ's own state with every number replaced by "nan".
+    juce::XmlElement allNan (*fresh);
+    allNan.getChildByName ("Program")->setAttribute ("ProgramIndex", "nan");
+    for (auto* row : allNan.getChildByName ("Program")->getChildWithTagNameIterator ("Parameter"))
+        row->setAttribute ("Value", "nan");
+    juce::MemoryBlock allNanBlob;
+    juce::AudioProcessor::copyXmlToBinary (allNan, allNanBlob);
+
+    // Some millions of small elements, within the bytes a state may have.
+    juce::MemoryOutputStream manyElements;
+    manyElements << "<ZW6II><Program Name=\"Many\">";
+    for (int i = 0; i < 1000 * 1000; ++i)
+        manyElements << "<a/>";
+    manyElements << "</Program></ZW6II>";
+
+    const auto program = [] (const void* bytes, size_t size, const char* type)
+    {
+        const auto* first = static_cast<const char*> (bytes);
+        return std::vector<Lv2Direct::StoredProperty> {
+            { std::string (Lv2Direct::pluginUri) + ":Program", std::vector<char> (first, first + size), type, LV2_STATE_IS_POD } };
+    };
+    const juce::int32 fourth = 3, pastTheBank = 9999, none = -1;
+    const double aFloat = 4.0;
+
+    // A preset of the bank's applies without a word (before any state: a program chosen
+    // just after one is told, and not applied).
+    ASSERT_EQ (instance.retrieve (program (&fourth, sizeof (fourth), LV2_ATOM__Int)), LV2_STATE_SUCCESS);
+    ASSERT_EQ (Lv2Organ::storedDocument (instance)->getChildByName ("Program")->getIntAttribute ("ProgramIndex"), 3);
+    EXPECT_TRUE (instance.takeLogLines().empty());
+    const auto before = Lv2Organ::storedValues (instance);
+    const auto programBefore = 3;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Lv2Direct::StoredProperty> property;
+        const char* told;
+        // The organ reads a state after the wrapper said yes to it; a wrapper's own
+        // refusal is in restore()'s status too.
+        bool failedStatus = false;
+    };
+    const Case cases[] = {
+        { "every number nan", stateProperty (allNanBlob),
+          "ZW6-II: The state the host gave back could not be read (it holds no value the organ can use (" },
+        { "a million elements", stateProperty (stateBlob (manyElements.toString())),
+          "ZW6-II: The state the host gave back could not be read (it has more than 200000 elements): nothing of it was restored.\n" },
+        { "a state of 40 MB", stateProperty (juce::MemoryBlock (40 * 1024 * 1024, true)),
+          "ZW6-II: The state the host gave back could not be read (it is a text of ", true },
+        { "a preset of program 9999", program (&pastTheBank, sizeof (pastTheBank), LV2_ATOM__Int),
+          "ZW6-II: The host chose program 9999, which the bank does not hold (it holds ", true },
+        { "a preset of program -1", program (&none, sizeof (none), LV2_ATOM__Int),
+          "ZW6-II: The host chose program -1, which the bank does not hold (it holds ", true },
+        { "a preset whose program is no whole number", program (&aFloat, sizeof (aFloat), LV2_ATOM__Double),
+          "ZW6-II: The state the host gave back could not be read (it names its program by a value of another type than a whole number): nothing of it was restored.\n", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto status = instance.retrieve (c.property);
+        if (c.failedStatus)
+            EXPECT_NE (status, LV2_STATE_SUCCESS);
+        const auto after = Lv2Organ::storedDocument (instance);
+        ASSERT_NE (after, nullptr);
+        EXPECT_EQ (Lv2Organ::storedValues (instance), before) << "nothing of it is restored";
+        EXPECT_EQ (after->getChildByName ("Program")->getIntAttribute ("ProgramIndex"), programBefore);
+        const auto lines = instance.takeLogLines();
+        ASSERT_EQ (lines.size(), 1u);
+        EXPECT_EQ (lines[0].type, LV2_LOG__Error);
+        EXPECT_EQ (lines[0].text.rfind (c.told, 0), 0u) << lines[0].text;
+    }
+    EXPECT_TRUE (plays (instance));
+}
