@@ -147,16 +147,16 @@ TEST (TakesSetAside, ATakeThatCannotBeWrittenStaysTheOrgansOwnUntilItCanBe)
             ScopedFileSizeLimit full (0);
             ASSERT_TRUE (full.isApplied());
             c.replace (p);
-
-            const auto told = p.takeRecoveryReports().joinIntoString ("\n");
-            EXPECT_TRUE (told.contains ("could not be written") && told.contains (c.saying)) << told;
-            EXPECT_EQ (latestTakeOf (p), (Notes { 60, 64 })) << "still the recorder's take";
-            MidiSessionRecorder::Take unwritten;
-            EXPECT_TRUE (p.sessionRecorder->copyUnwrittenTake (unwritten)) << "not counted written";
-            EXPECT_EQ (journalNotes (journal), (Notes { 60, 64 })) << "its journal kept";
-            EXPECT_EQ (p.sessionRecorder->getJournalFile(), journal);
-            EXPECT_TRUE (takesIn (takesFolder()).empty());
         }
+
+        const auto told = p.takeRecoveryReports().joinIntoString ("\n");
+        EXPECT_TRUE (told.contains ("could not be written") && told.contains (c.saying)) << told;
+        EXPECT_EQ (latestTakeOf (p), (Notes { 60, 64 })) << "still the recorder's take";
+        MidiSessionRecorder::Take unwritten;
+        EXPECT_TRUE (p.sessionRecorder->copyUnwrittenTake (unwritten)) << "not counted written";
+        EXPECT_EQ (journalNotes (journal), (Notes { 60, 64 })) << "its journal kept";
+        EXPECT_EQ (p.sessionRecorder->getJournalFile(), journal);
+        EXPECT_TRUE (takesIn (takesFolder()).empty());
 
         // The recorder is still on: the take goes on, into its journal, and the host's
         // next save holds it.

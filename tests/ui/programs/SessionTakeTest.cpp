@@ -562,8 +562,8 @@ TEST (SessionTake, ANewTakeThatWouldLoseTheTakeBeforeLetsItGoOnInstead)
         ScopedFileSizeLimit full (0);
         ASSERT_TRUE (full.isApplied());
         s.switchRecorder (true);
-        EXPECT_TRUE (toldInTheWindow (s, "no new take began"));
     }
+    EXPECT_TRUE (toldInTheWindow (s, "no new take began"));
     EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder records";
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the take stays on the page";
 
@@ -596,8 +596,8 @@ TEST (SessionTake, ATakeTheTakesFolderCannotHoldKeepsItsPlaceAgainstALoadedFile)
         ScopedFileSizeLimit full (0);
         ASSERT_TRUE (full.isApplied());
         s.load (other);
-        EXPECT_TRUE (toldInTheWindow (s, "the MIDI file was not loaded"));
     }
+    EXPECT_TRUE (toldInTheWindow (s, "the MIDI file was not loaded"));
 
     EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the take keeps its place";
     EXPECT_TRUE (s.processor.sessionTake->playerHoldsTake());
