@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -198,36 +202,35 @@ TEST (TakesSetAside, ATakeNotInTheHostsStateIsKeptAtTheQuitAfterAFailedSetAside)
     EXPECT_TRUE (takesFolder().findChildFiles (juce::File::findFiles, false, "*.journal").isEmpty());
 }
 
-TEST (TakesSetAside, AFileLoadedInATakesPlaceLeavesNoJournalToBringItBackASecondTime)
+TEST (TakesSetAside, ATakeSetAsideForALoadedFileIsNotBroughtBackASecondTimeAfterAKill)
 {
+    // A program that recorded, had LOAD MIDI FILE set its take aside, played on into
+    // the same take and was then killed: the next start keeps what was played after the
+    // load, and not the take it already kept.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
     CleanSettingsFolder clean;
-    juce::Array<juce::File> leftByAKill;
-    {
-        PluginProjectAudioProcessor p;
-        p.prepareToPlay (44100.0, 512);
-        switchRecorder (p, true);
-        play (p, { 60, 64 });
-        const auto journal = p.sessionRecorder->getJournalFile();
-        ASSERT_EQ (journalNotes (journal), (Notes { 60, 64 }));
-        p.takeRecoveryReports();
-
-        ASSERT_TRUE (p.sessionRecorder->setAsideLatest());
-        EXPECT_EQ (takesIn (takesFolder()), (std::vector<Notes> { { 60, 64 } }));
-        const auto told = p.takeRecoveryReports().joinIntoString ("\n");
-        EXPECT_TRUE (told.contains ("was kept in " + takesFolder().getFullPathName())) << "told in the window: " << told;
-        EXPECT_FALSE (journal.exists());
-
-        // A kill now leaves every journal of the takes folder as it stands, its lock
-        // gone with the program: copies of them are what the next start finds.
-        for (const auto& file : takesFolder().findChildFiles (juce::File::findFiles, false, "*.journal"))
+    EXPECT_EXIT (
         {
-            const auto copy = file.getSiblingFile (file.getFileNameWithoutExtension() + " left" + TakeJournal::extension);
-            ASSERT_TRUE (file.copyFileTo (copy));
-            leftByAKill.add (copy);
-        }
-        p.releaseResources();
-    }
+            PluginProjectAudioProcessor p;
+            p.prepareToPlay (44100.0, 512);
+            switchRecorder (p, true);
+            play (p, { 60, 64 });
+            if (journalNotes (p.sessionRecorder->getJournalFile()) != Notes { 60, 64 })
+                std::_Exit (1);
+            // What the page's LOAD MIDI FILE does before it loads the file.
+            if (! p.sessionRecorder->setAsideLatest() || takesIn (takesFolder()) != std::vector<Notes> { { 60, 64 } })
+                std::_Exit (2);
+            play (p, { 67 });
+            if (journalNotes (p.sessionRecorder->getJournalFile()) != Notes { 67 })
+                std::_Exit (3);
+            ::kill (::getpid(), SIGKILL);
+        },
+        ::testing::KilledBySignal (SIGKILL), "");
 
     PluginProjectAudioProcessor next;
-    EXPECT_EQ (takesIn (takesFolder()), (std::vector<Notes> { { 60, 64 } })) << "the take once, not again from a journal";
+    auto takes = takesIn (takesFolder());
+    std::sort (takes.begin(), takes.end());
+    EXPECT_EQ (takes, (std::vector<Notes> { { 60, 64 }, { 67 } })) << "the take once, and what was played after it";
+    const auto told = next.takeRecoveryReports().joinIntoString ("\n");
+    EXPECT_EQ (told.indexOf ("was kept in"), told.lastIndexOf ("was kept in")) << "one take recovered: " << told;
 }
