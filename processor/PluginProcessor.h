@@ -529,7 +529,6 @@ private:
         int eventsLeftOut = 0;
     };
     RestoredWholeTake restoredWholeTake;
-    /** True while a restored state replaces the recorder's take. */
     /** Switches the processor on by running the restored script (or off); see
         runRestoredScript. */
     void applyScriptSwitch (const ScriptSwitch& wanted, bool runningScriptCameBack);

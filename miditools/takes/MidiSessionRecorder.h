@@ -22,10 +22,9 @@
     handed to `onSetAside` unless it was written to a file as it stands; it counts as
     written only once that says it is somewhere, and a take that could not be written
     stays the recorder's own, journal and all, in place of what would have replaced it
-    (SetAside). Beside the take
-    being recorded the recorder may keep one that a stored state brought back
-    (replaceTake): it is the latest, the one the operations below copy, write and name,
-    until the new take records something, which sets it aside.
+    (SetAside). Beside the take being recorded the recorder may keep one that a stored
+    state brought back (replaceTake): it is the latest, the one the operations below
+    copy, write and name, until the new take records something, which sets it aside.
 
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
