@@ -142,7 +142,10 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     };
 
     sessionRecorder = std::make_unique<MidiSessionRecorder>();
-    sessionRecorder->onSetAside = [this] (const juce::MidiMessageSequence& take) { setTakeAside (take); };
+    sessionRecorder->onSetAside = [this] (const juce::MidiMessageSequence& take, MidiSessionRecorder::SetAside why)
+    {
+        return setTakeAside (take, why);
+    };
     sessionRecorder->onJournalProblem = [this] (const juce::String& line) { tellJournalProblem (line); };
     sessionRecorder->onLoss = [this] (uint64_t events, double seconds) { tellLostEvents (events, seconds); };
     sessionRecorder->reset();

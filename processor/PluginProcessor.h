@@ -3,6 +3,7 @@
 #include "miditools/monitors/MidiMonitorFeed.h"
 #include "miditools/scripts/ScriptSwitch.h"
 #include "miditools/monitors/VoiceMonitorShown.h"
+#include "miditools/takes/MidiSessionRecorder.h"
 #include "core/ControlInfo.h"
 #include "processor/PeakFollower.h"
 #include "processor/BlockGate.h"
@@ -33,7 +34,6 @@ class QvoMidiMapManager;
 class ProgramBank;
 class QvoHostLoggerWindow;
 class OrganSignalChain;
-class MidiSessionRecorder;
 namespace MusicianNotices { class UnjournaledMark; }
 class MidiFilePlayer;
 class SessionTake;
@@ -108,8 +108,10 @@ public:
     void saveDrawbarPresetKeys();
     /** Reads the stored drawbar presets into the signal chain. */
     void loadDrawbarPresetKeys();
-    /** Starts a fresh recording when switched on; the recorder records while on. */
-    void setSessionRecorderEnabled (bool on);
+    /** Starts a fresh recording when switched on; the recorder records while on. False
+        when switched on and the take before could not be set aside (told): the recording
+        goes on with it instead of a new take. */
+    bool setSessionRecorderEnabled (bool on);
     /** Has each block begin by taking what a host of our own placed in `input` (see
         HostBlockInput); nullptr for none. Message thread, while no block runs. */
     void setHostBlockInput (HostBlockInput* input) noexcept;
@@ -486,9 +488,10 @@ public:
 
     /** The folder where takes go that were replaced before they were saved. */
     juce::File getTakesFolder() const;
-    /** Writes a take that something replaces into the takes folder and says where (the
-        recorder's onSetAside). */
-    void setTakeAside (const juce::MidiMessageSequence& take);
+    /** Writes a take that something replaces into the takes folder and says where in
+        the window, or that it could not be and what became of it instead (the recorder's
+        onSetAside): true once the take is whole in a file. */
+    bool setTakeAside (const juce::MidiMessageSequence& take, MidiSessionRecorder::SetAside why);
 
 private:
     /** Held through a save and a restore of the host state, so that a save sees the state
@@ -533,8 +536,6 @@ private:
         int eventsLeftOut = 0;
     };
     RestoredWholeTake restoredWholeTake;
-    /** True while a restored state replaces the recorder's take. */
-    std::atomic<bool> restoringTake { false };
     /** Switches the processor on by running the restored script (or off); see
         runRestoredScript. */
     void applyScriptSwitch (const ScriptSwitch& wanted, bool runningScriptCameBack);

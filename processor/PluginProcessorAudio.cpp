@@ -525,13 +525,13 @@ void PluginProjectAudioProcessor::RoutingTarget::log (const char* line)
     owner.logToHost (line);
 }
 
-void PluginProjectAudioProcessor::setSessionRecorderEnabled (bool on)
+bool PluginProjectAudioProcessor::setSessionRecorderEnabled (bool on)
 {
     if (sessionRecorder == nullptr)
-        return;
-    if (on)
-        sessionRecorder->reset();
+        return false;
+    const bool newTake = on && sessionRecorder->reset();
     sessionRecorder->recording = on;
+    return newTake;
 }
 
 void PluginProjectAudioProcessor::handleProgramChangeRequests()

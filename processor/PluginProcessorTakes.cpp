@@ -26,25 +26,29 @@ juce::File PluginProjectAudioProcessor::getTakesFolder() const
     return TakesFolder::in (juce::File (settingsFolder));
 }
 
-void PluginProjectAudioProcessor::setTakeAside (const juce::MidiMessageSequence& take)
+bool PluginProjectAudioProcessor::setTakeAside (const juce::MidiMessageSequence& take, MidiSessionRecorder::SetAside why)
 {
+    using SetAside = MidiSessionRecorder::SetAside;
+
+    // Told in the window as well as on the console and the host's log, whatever replaced
+    // the take: the musician looks for it where the window says.
     juce::String problem;
     const auto file = TakesFolder::write (getTakesFolder(), take, problem);
-    const auto line = file != juce::File() ? "The take that was not saved was kept in " + file.getFullPathName() + "."
-                                           : "The take that was not saved could not be kept: " + problem + ".";
+    if (file != juce::File())
+    {
+        addRecoveryReport ("The take that was not saved was kept in " + file.getFullPathName() + ".");
+        return true;
+    }
 
-    // A project a host opens replaced it: that is told as the rest of the restore is. A
-    // new take the musician began, or a file loaded, is told on the console, with no
-    // dialog in the way of playing.
-    if (restoringTake.load() || problem.isNotEmpty())
-    {
-        addRecoveryReport (line);
-    }
-    else
-    {
-        logToHost (line);
-        juce::Logger::writeToLog ("ZW6-II: " + line);
-    }
+    // Nowhere else: the take stays the recorder's, in the host's state and at the quit,
+    // and what would have replaced it does not.
+    const auto start = "The take that was not saved could not be written into the takes folder (" + problem + "): ";
+    const juce::String instead = why == SetAside::newTake ? "no new take began, so as not to lose it: what is played now goes on the end of it."
+                               : why == SetAside::replaced ? "it stays the recorder's take, so as not to lose it, and the take the host's state brought was left out."
+                               : why == SetAside::fileLoaded ? "the MIDI file was not loaded, so as not to lose it."
+                                                             : "what was recorded after it goes on its end, so as not to lose it.";
+    addRecoveryReport (start + instead + " Save the take with SAVE MIDI FILE.");
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> PluginProjectAudioProcessor::takeForState (const juce::MidiMessageSequence& take,
@@ -111,9 +115,10 @@ void PluginProjectAudioProcessor::restoreTake (const juce::XmlElement* element)
     // before goes into the takes folder (the recorder sets it aside).
     UnsavedTake::Details details;
     const auto take = element != nullptr ? UnsavedTake::fromXml (*element, &details) : std::nullopt;
-    restoringTake = true;
-    sessionRecorder->replaceTake (take ? &*take : nullptr);
-    restoringTake = false;
+    // A take held before that could not be set aside stays the instance's own (told):
+    // the state's take is not taken, and the host holds nothing of what the recorder has.
+    if (! sessionRecorder->replaceTake (take ? &*take : nullptr))
+        return;
 
     // The host holds what it restored: only what is played after it is the instance's own.
     const auto identity = sessionRecorder->getTakeIdentity();

@@ -227,8 +227,8 @@ void PluginProjectAudioProcessorEditor::writeSettingFromControl (const juce::Str
 
     if (controlId == "btn_SessionRecorder")
     {
-        audioProcessor.setSessionRecorderEnabled (audioProcessor.sessionRecorderOn.load());
-        sessionRecorderPage->recorderSwitched();
+        const bool newTake = audioProcessor.setSessionRecorderEnabled (audioProcessor.sessionRecorderOn.load());
+        sessionRecorderPage->recorderSwitched (newTake);
     }
     else if (controlId == "cmb_WindowSize")
         setGuiScale (juce::roundToInt (value));

@@ -184,12 +184,21 @@ void SessionRecorderPage::bringTakeUpToDate()
         showTakenSequence();
 }
 
-void SessionRecorderPage::recorderSwitched()
+void SessionRecorderPage::recorderSwitched (bool newTakeBegan)
 {
     // Switched on, the recorder has begun a new take: the old one leaves the page.
     // Switched off, it has ended the take, which stays the page's until a new one begins
-    // or the user discards it.
-    if (processor.sessionRecorderOn.load() && processor.sessionTake != nullptr && processor.sessionTake->dropTake())
+    // or the user discards it. Switched on with the take going on (it could not be set
+    // aside), the page keeps it, and the recording is left to go on: bringing the take
+    // up to date now would pause it.
+    const bool on = processor.sessionRecorderOn.load();
+    if (on && ! newTakeBegan)
+    {
+        showWhetherRecording();
+        return;
+    }
+
+    if (on && processor.sessionTake != nullptr && processor.sessionTake->dropTake())
         if (auto* monitor = voiceMonitor())
             monitor->clearSequence();
 
@@ -240,9 +249,11 @@ void SessionRecorderPage::loadMidiFile()
                   [this] (const juce::Array<juce::File>& chosen)
                   {
                       // The file takes the take's place on the page: an unsaved take goes
-                      // into the takes folder first.
-                      if (processor.sessionRecorder != nullptr)
-                          processor.sessionRecorder->setAsideLatest();
+                      // into the takes folder first. One that cannot be written there
+                      // keeps its place (the window says so): the page is where it can
+                      // still be saved.
+                      if (processor.sessionRecorder != nullptr && ! processor.sessionRecorder->setAsideLatest())
+                          return;
                       MediaFileCommands::loadMidiFile (*processor.midiFilePlayer, chosen.getFirst());
                       // Plays what the player holds: the new file, or the previous
                       // sequence when the file was no MIDI file.

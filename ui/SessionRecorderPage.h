@@ -44,8 +44,9 @@ public:
     void showPlayer();
     /** The recorder was switched on or off: a new take replaces the old one here too
         (the page shows no take until the new one holds something); switched off, the
-        take ends and stays. */
-    void recorderSwitched();
+        take ends and stays. Switched on without a new take (the take before could not
+        be set aside, and the recording goes on with it), the page keeps it. */
+    void recorderSwitched (bool newTakeBegan = true);
 
     // The file commands: each opens a file dialog and acts on the chosen file. Saving and
     // rendering take the recorded session when the player holds nothing.

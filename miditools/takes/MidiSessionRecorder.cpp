@@ -393,11 +393,30 @@ void MidiSessionRecorder::collect()
     const bool recordedSince = currentTake != keptAgainst.take || sequence.getNumEvents() > keptAgainst.events;
     if (kept.sequence.getNumEvents() > 2 && sequence.getNumEvents() > 2 && recordedSince)
     {
-        if (kept.identity != written && onSetAside)
-            onSetAside (kept.sequence);
+        if (kept.identity != written && onSetAside && ! onSetAside (kept.sequence, SetAside::recordedOver))
+            continueKeptTakeLocked();
         kept = {};
         keptAgainst = {};
     }
+}
+
+void MidiSessionRecorder::continueKeptTakeLocked()
+{
+    // The kept take is nowhere else the organ could find it again: what was recorded
+    // since goes on its end, and so does what the ring brings later (rebasedTicks), so
+    // that the host's state and the quit keep one take holding both. The journal goes on
+    // as it was, with the recording's own ticks: the kept take came from a state, which
+    // still holds it should the program be killed.
+    const double offset = kept.sequence.getEndTime();
+    juce::MidiMessageSequence joined;
+    for (int i = 0; i < juce::jmin (2, sequence.getNumEvents()); ++i)
+        joined.addEvent (sequence.getEventPointer (i)->message);
+    for (int i = 2; i < kept.sequence.getNumEvents(); ++i)
+        joined.addEvent (kept.sequence.getEventPointer (i)->message);
+    for (int i = 2; i < sequence.getNumEvents(); ++i)
+        joined.addEvent (sequence.getEventPointer (i)->message, offset);
+    sequence.swapWith (joined);
+    rebasedTicks -= offset;
 }
 
 void MidiSessionRecorder::collectRing()
@@ -459,9 +478,10 @@ void MidiSessionRecorder::noteLossesLocked()
 }
 
 //==============================================================================
-void MidiSessionRecorder::reset()
+bool MidiSessionRecorder::reset()
 {
-    replaceTake (nullptr);
+    const juce::ScopedLock sl (readerLock);
+    return replaceTakeLocked (nullptr, SetAside::newTake);
 }
 
 void MidiSessionRecorder::discard()
@@ -490,16 +510,21 @@ namespace
     }
 }
 
-void MidiSessionRecorder::replaceTake (const juce::MidiMessageSequence* take)
+bool MidiSessionRecorder::replaceTake (const juce::MidiMessageSequence* take)
 {
     const juce::ScopedLock sl (readerLock);
+    return replaceTakeLocked (take, SetAside::replaced);
+}
 
+bool MidiSessionRecorder::replaceTakeLocked (const juce::MidiMessageSequence* take, SetAside why)
+{
     // A host that gives back the state it just saved brings the same take again: that
     // replaces nothing.
     TakeIdentity identity;
     const auto* latest = latestLocked (identity);
-    if (take == nullptr || ! sameEvents (*latest, *take))
-        setAsideLatestLocked();
+    if ((take == nullptr || ! sameEvents (*latest, *take))
+        && ! setAsideLatestLocked (why))
+        return false;
     beginTakeLocked();
     kept = {};
     keptAgainst = {};
@@ -510,25 +535,36 @@ void MidiSessionRecorder::replaceTake (const juce::MidiMessageSequence* take)
         kept.identity = { ++takeNumbers, take->getNumEvents() };
         keptAgainst = { currentTake, sequence.getNumEvents() };
     }
+    return true;
 }
 
-void MidiSessionRecorder::setAsideLatest()
+bool MidiSessionRecorder::setAsideLatest()
 {
     const juce::ScopedLock sl (readerLock);
-    setAsideLatestLocked();
+    if (! setAsideLatestLocked (SetAside::fileLoaded))
+        return false;
+
+    // The recording is written where the musician finds it: its journal would bring it
+    // back a second time after a kill, told as a take nobody kept.
+    TakeIdentity identity;
+    latestLocked (identity);
+    if (identity.take == currentTake && identity.events > 2 && identity == written)
+        endJournalLocked();
+    return true;
 }
 
-void MidiSessionRecorder::setAsideLatestLocked()
+bool MidiSessionRecorder::setAsideLatestLocked (SetAside why)
 {
     TakeIdentity identity;
     const auto* latest = latestLocked (identity);
 
     if (identity.events <= 2 || identity == written)
-        return;
+        return true;
 
-    if (onSetAside)
-        onSetAside (*latest);
+    if (onSetAside && ! onSetAside (*latest, why))
+        return false;
     written = identity;
+    return true;
 }
 
 void MidiSessionRecorder::beginTakeLocked()

@@ -19,10 +19,12 @@
     long as the recorder is on, whatever the host prepares meanwhile (a new rate or block
     size only changes how later samples count in ticks), and a take that something else
     replaces (a new take, a state a host brings, a file loaded in its place) is first
-    handed to `onSetAside` unless it was written to a file as it stands. Beside the take
-    being recorded the recorder may keep one that a stored state brought back
-    (replaceTake): it is the latest, the one the operations below copy, write and name,
-    until the new take records something, which sets it aside.
+    handed to `onSetAside` unless it was written to a file as it stands; it counts as
+    written only once that says it is somewhere, and a take that could not be written
+    stays the recorder's own, journal and all, in place of what would have replaced it
+    (SetAside). Beside the take being recorded the recorder may keep one that a stored
+    state brought back (replaceTake): it is the latest, the one the operations below
+    copy, write and name, until the new take records something, which sets it aside.
 
     `recordBlock` runs on the audio thread and allocates nothing: it stamps each event
     with its tick and writes it into a fixed ring. The ring has one reader at a time:
@@ -84,8 +86,10 @@ public:
 
     /** Starts a new recording: empty sequence with the tempo and time-signature events
         at tick 0, time base back to 0. The latest take, when not written as it stands,
-        is set aside first: the user began a new take. */
-    void reset();
+        is set aside first: the user began a new take. A take that could not be set aside
+        is the musician's only copy: no new take begins, the recording goes on with it,
+        and this is false. */
+    bool reset();
 
     /** Starts a new recording as reset does, and throws the latest take away: the
         musician discarded it. */
@@ -95,18 +99,37 @@ public:
         and keeps `take` (a take a stored state brought back, the tempo and
         time-signature events first, times in ticks) as the latest until the recorder
         records something after it; with no take, the new recording is the latest. Any
-        thread but the audio thread. */
-    void replaceTake (const juce::MidiMessageSequence* take);
+        thread but the audio thread. False, with everything left as it was (the latest
+        take stays the recorder's, `take` is not taken), when the latest take could not
+        be set aside. */
+    bool replaceTake (const juce::MidiMessageSequence* take);
 
     /** Hands the latest take to `onSetAside` unless it was written as it stands, and
         counts it written: something takes its place on the page while the recorder
-        keeps it. */
-    void setAsideLatest();
+        keeps it. Once the take is written, its journal ends, as the take's end does: a
+        program killed later must not bring it back a second time (what the recorder
+        records after it goes into a journal of its own). False, with the take not
+        counted written and its journal kept, when it could not be set aside. */
+    bool setAsideLatest();
+
+    /** Why a take is set aside (onSetAside), so that what becomes of it when it cannot
+        be can be told. */
+    enum class SetAside
+    {
+        newTake,        // the musician began a new take: the recording goes on with it instead
+        replaced,       // a stored state brought its own take (or none): the state's is not taken
+        fileLoaded,     // a MIDI file takes its place on the page: the file is not loaded
+        recordedOver    // a take a state brought back, and the recorder recorded after it:
+                        // what was recorded goes on the end of it
+    };
 
     /** Called, under the recorder's lock and never on the audio thread, with a take
         that is about to be replaced and was not written to a file as it stands; it
-        should write the take where the musician finds it. Set before recording. */
-    std::function<void (const juce::MidiMessageSequence& take)> onSetAside;
+        should write the take where the musician finds it and say whether it did. A take
+        that could not be written stays the recorder's, not counted written (see
+        SetAside for what happens in place of the replacement). Set before recording;
+        with none set, a replaced take goes without a word. */
+    std::function<bool (const juce::MidiMessageSequence& take, SetAside why)> onSetAside;
 
     /** Shifts the recorded events so that the first one is at tick 0; what is recorded
         after it, when recording goes on, keeps its distance to them. Message thread. */
@@ -247,8 +270,13 @@ private:
     /** Puts a marker at the place of events lost since the last look, and tells them. */
     void noteLossesLocked();
     void endJournalLocked();
-    /** Sets the latest take aside when it holds something not written as it stands. */
-    void setAsideLatestLocked();
+    /** Sets the latest take aside when it holds something not written as it stands:
+        false when it could not be (it stays unwritten). */
+    bool setAsideLatestLocked (SetAside why);
+    bool replaceTakeLocked (const juce::MidiMessageSequence* take, SetAside why);
+    /** The kept take could not be set aside and the recorder recorded after it: the
+        recording goes on the end of it, one take. */
+    void continueKeptTakeLocked();
     /** The latest take, the kept one or the one being recorded, and its identity. */
     const juce::MidiMessageSequence* latestLocked (TakeIdentity& identity);
     void writeRecord (const RecordHeader& header, const juce::uint8* data) noexcept;

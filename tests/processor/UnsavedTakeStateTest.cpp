@@ -248,7 +248,7 @@ TEST (UnsavedTakeState, ATakeThatIsReplacedGoesIntoTheTakesFolderAndIsTold)
 {
     // A project's take is its own: a state with another take, or with none, replaces the
     // unsaved one, which goes into the takes folder first; so does a restored take when
-    // the recorder, remembered on, records anew. The console says where.
+    // the recorder, remembered on, records anew. The window says where, each time.
     juce::MemoryBlock withTake, withoutTake;
     {
         CleanSettingsFolder clean;
@@ -294,9 +294,8 @@ TEST (UnsavedTakeState, ATakeThatIsReplacedGoesIntoTheTakesFolderAndIsTold)
         EXPECT_EQ (latestNotesOf (p), c.latest);
         EXPECT_EQ (takesInFolder (p), (std::vector<std::vector<int>> { c.keptAside }));
         const auto reports = p.takeRecoveryReports().joinIntoString ("\n");
-        const auto said = reports + console.text();
-        EXPECT_TRUE (said.contains (p.getTakesFolder().getFullPathName())) << said;
-        EXPECT_EQ (reports.isNotEmpty(), ! c.playAfter) << "a project opened is told as its restore is, a new take on the console";
+        EXPECT_TRUE (reports.contains ("was kept in " + p.getTakesFolder().getFullPathName())) << reports;
+        EXPECT_TRUE (console.text().contains (p.getTakesFolder().getFullPathName())) << console.text();
 
         // The next state carries the project's take, or none.
         PluginProjectAudioProcessor q;

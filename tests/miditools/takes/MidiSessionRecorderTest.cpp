@@ -22,6 +22,16 @@ namespace
         return result;
     }
 
+    /** The keys struck in a take, in its order. */
+    std::vector<int> notesStruckIn (const juce::MidiMessageSequence& s)
+    {
+        std::vector<int> notes;
+        for (const auto* e : s)
+            if (e->message.isNoteOn())
+                notes.push_back (e->message.getNoteNumber());
+        return notes;
+    }
+
     struct RecordingSession
     {
         explicit RecordingSession (double rate = 44100.0, int block = 512)
@@ -214,16 +224,97 @@ TEST (MidiSessionRecorder, ATakeSomethingReplacesIsSetAsideFirst)
         SCOPED_TRACE (c.name);
         RecordingSession s;
         std::vector<int> setAside;
-        s.recorder.onSetAside = [&] (const juce::MidiMessageSequence& take)
+        s.recorder.onSetAside = [&] (const juce::MidiMessageSequence& take, MidiSessionRecorder::SetAside)
         {
-            ASSERT_GT (take.getNumEvents(), 2);
-            setAside.push_back (take.getEventPointer (2)->message.getNoteNumber());
+            EXPECT_GT (take.getNumEvents(), 2);
+            if (take.getNumEvents() > 2)
+                setAside.push_back (take.getEventPointer (2)->message.getNoteNumber());
+            return true;
         };
         s.block ({ { 0, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
         c.replace (s.recorder);
         EXPECT_EQ (setAside, c.setAside);
         EXPECT_EQ (s.recorder.isEmpty(), c.latestIsEmpty);
     }
+}
+
+TEST (MidiSessionRecorder, ATakeThatCouldNotBeSetAsideStaysTheRecordersOwn)
+{
+    // The set-aside says it could not write the take (a full disk): the take is the
+    // musician's only copy, so nothing takes its place, it is not counted written, and
+    // the next set-aside tries again.
+    using SetAside = MidiSessionRecorder::SetAside;
+    juce::MidiMessageSequence restored;
+    restored.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    restored.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    restored.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 7.0);
+    restored.addEvent (juce::MidiMessage::noteOff (1, 50), 1000.0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool (MidiSessionRecorder&)> replace;   // what the replacement said
+        SetAside why;
+        std::vector<int> latest;     // the notes struck in the latest take afterwards
+    };
+    const Case cases[] {
+        { "a new take", [] (auto& r) { return r.reset(); }, SetAside::newTake, { 60, 62 } },
+        { "a state with a take", [&] (auto& r) { return r.replaceTake (&restored); }, SetAside::replaced, { 60, 62 } },
+        { "a state without one", [] (auto& r) { return r.replaceTake (nullptr); }, SetAside::replaced, { 60, 62 } },
+        { "a file loaded in its place", [] (auto& r) { return r.setAsideLatest(); }, SetAside::fileLoaded, { 60, 62 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingSession s;
+        std::vector<SetAside> asked;
+        bool writable = false;
+        std::vector<std::vector<int>> written;
+        s.recorder.onSetAside = [&] (const juce::MidiMessageSequence& take, SetAside why)
+        {
+            asked.push_back (why);
+            if (writable)
+                written.push_back (notesStruckIn (take));
+            return writable;
+        };
+        s.block ({ { 0, { 0x90, 60, 100 } }, { 100, { 0x80, 60, 0 } } }, 512);
+
+        EXPECT_FALSE (c.replace (s.recorder)) << "told that nothing took its place";
+        EXPECT_EQ (asked, (std::vector<SetAside> { c.why }));
+        s.block ({ { 0, { 0x90, 62, 100 } }, { 100, { 0x80, 62, 0 } } }, 512);
+        EXPECT_EQ (notesStruckIn (s.recorder.getSequence()), c.latest) << "the recording goes on with it";
+        MidiSessionRecorder::Take unwritten;
+        ASSERT_TRUE (s.recorder.copyUnwrittenTake (unwritten)) << "still work a save or the quit keeps";
+        EXPECT_EQ (notesStruckIn (unwritten.sequence), c.latest);
+
+        // Once the disk has room, the next new take sets the whole take aside.
+        writable = true;
+        EXPECT_TRUE (s.recorder.reset());
+        EXPECT_EQ (written, (std::vector<std::vector<int>> { c.latest }));
+        EXPECT_TRUE (s.recorder.isEmpty());
+    }
+
+    // A take a state brought back, then playing: the playing goes on the end of it.
+    RecordingSession s;
+    s.recorder.onSetAside = [] (const juce::MidiMessageSequence&, SetAside) { return false; };
+    ASSERT_TRUE (s.recorder.replaceTake (&restored)) << "nothing to set aside yet";
+    s.block ({ { 0, { 0x90, 70, 100 } }, { 100, { 0x80, 70, 0 } } }, 512);
+    EXPECT_EQ (notesStruckIn (s.recorder.getSequence()), (std::vector<int> { 50, 70 })) << "one take";
+    s.block ({ { 0, { 0x90, 72, 100 } } }, 512);
+    const auto joined = s.recorder.getSequence();
+    EXPECT_EQ (notesStruckIn (joined), (std::vector<int> { 50, 70, 72 }));
+    double at70 = -1.0, at72 = -1.0;
+    for (const auto* e : joined)
+    {
+        if (e->message.isNoteOn() && e->message.getNoteNumber() == 70) at70 = e->message.getTimeStamp();
+        if (e->message.isNoteOn() && e->message.getNoteNumber() == 72) at72 = e->message.getTimeStamp();
+    }
+    EXPECT_GE (at70, 1000.0) << "after the end of the restored take";
+    EXPECT_NEAR (at72 - at70, 512.0 / s.recorder.samplesPerTick, 1.0) << "what is recorded later keeps its distance";
+    MidiSessionRecorder::Take unwritten;
+    ASSERT_TRUE (s.recorder.copyUnwrittenTake (unwritten));
+    EXPECT_EQ (notesStruckIn (unwritten.sequence), (std::vector<int> { 50, 70, 72 }));
 }
 
 TEST (MidiSessionRecorder, RealTimeBytesAndBrokenMessagesAreNeverRecorded)

@@ -11,6 +11,7 @@
 #include "miditools/takes/MidiSessionRecorder.h"
 #include "miditools/takes/SessionTake.h"
 #include "support/ConsoleLines.h"
+#include "support/FileSizeLimit.h"
 #include "support/MovedBytes.h"
 #include "support/TestOutput.h"
 #include "ui/StandaloneServices.h"
@@ -466,8 +467,8 @@ TEST (SessionTake, AHostPreparingAgainWhileRecordingKeepsOneTake)
 TEST (SessionTake, ATakeReplacedBeforeItWasSavedGoesIntoTheTakesFolder)
 {
     // A second take, a file loaded in the take's place: the take not saved is written
-    // into the takes folder first, whole, and the console says where. A saved take is
-    // not.
+    // into the takes folder first, whole, and the window and the console say where. A
+    // saved take is not.
     struct Case
     {
         const char* name;
@@ -513,8 +514,102 @@ TEST (SessionTake, ATakeReplacedBeforeItWasSavedGoesIntoTheTakesFolder)
             continue;
         EXPECT_EQ (notesIn (kept.getFirst()), c.keptAside);
         EXPECT_TRUE (console.text().contains (kept.getFirst().getFullPathName())) << console.text();
-        EXPECT_FALSE (s.dialog().isVisible()) << "no dialog in the way of playing";
+        EXPECT_TRUE (MessagePump::until ([&] { return s.dialog().isVisible(); })) << "told in the window";
+        EXPECT_TRUE (s.dialog().getText().contains (kept.getFirst().getFullPathName())) << s.dialog().getText();
     }
+}
+
+namespace
+{
+    /** Whether the window comes to tell that the take could not be written, in a
+        message with these words; the dialog is closed again. Other files a command
+        writes on a full disk (the settings) may be told first: those are closed. */
+    bool toldInTheWindow (TakePage& s, const juce::String& words)
+    {
+        const bool told = MessagePump::until ([&]
+        {
+            const bool shown = s.dialog().isVisible();
+            if (shown && s.dialog().getText().contains (words))
+                return true;
+            if (shown)
+                s.dialog().hideDialog();
+            return false;
+        });
+        EXPECT_TRUE (s.dialog().getText().contains ("could not be written")) << s.dialog().getText();
+        s.dialog().hideDialog();
+        s.settle();
+        if (s.dialog().isVisible())
+            s.dialog().hideDialog();
+        return told;
+    }
+}
+
+TEST (SessionTake, ANewTakeThatWouldLoseTheTakeBeforeLetsItGoOnInstead)
+{
+    // On a disk with no room, the recorder switched on again cannot set the take before
+    // aside: it stays on the page and recording goes on with it, the window says so; with
+    // room again, the next new take sets all of it aside.
+    TakePage s;
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.press ("btn_Audition_close");
+    s.record (secondTake);
+    s.press ("btn_AuditionView");
+    s.switchRecorder (false);
+    ASSERT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+
+    {
+        ScopedFileSizeLimit full (0);
+        ASSERT_TRUE (full.isApplied());
+        s.switchRecorder (true);
+    }
+    EXPECT_TRUE (toldInTheWindow (s, "no new take began"));
+    EXPECT_TRUE (s.processor.sessionRecorder->recording.load()) << "the recorder records";
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the take stays on the page";
+
+    s.press ("btn_Audition_close");
+    s.record (firstTake);
+    s.press ("btn_AuditionView");
+    s.switchRecorder (false);
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59, 69, 71 })) << "one take, the playing on its end";
+    s.switchRecorder (true);
+    const auto kept = s.processor.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (notesIn (kept.getFirst()), (std::vector<int> { 69, 71, 57, 59 }));
+}
+
+TEST (SessionTake, ATakeTheTakesFolderCannotHoldKeepsItsPlaceAgainstALoadedFile)
+{
+    // On a disk with no room, LOAD MIDI FILE would put a file in the place of a take that
+    // is nowhere else: the file is not loaded, the window says why, and the take stays
+    // on the page, still the recorder's. With room again, the load sets it aside.
+    TakePage s;
+    const auto other = writeMidiFile (s.files.getChildFile ("other.mid"), firstTake);
+    s.press ("btn_AuditionView");
+    s.switchRecorder (true);
+    s.press ("btn_Audition_close");
+    s.record (secondTake);
+    s.press ("btn_AuditionView");
+    ASSERT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 }));
+
+    {
+        ScopedFileSizeLimit full (0);
+        ASSERT_TRUE (full.isApplied());
+        s.load (other);
+    }
+    EXPECT_TRUE (toldInTheWindow (s, "the MIDI file was not loaded"));
+
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 69, 71 })) << "the take keeps its place";
+    EXPECT_TRUE (s.processor.sessionTake->playerHoldsTake());
+    MidiSessionRecorder::Take unwritten;
+    EXPECT_TRUE (s.processor.sessionRecorder->copyUnwrittenTake (unwritten)) << "not counted written";
+    EXPECT_TRUE (s.processor.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid").isEmpty());
+
+    s.load (other);
+    const auto kept = s.processor.getTakesFolder().findChildFiles (juce::File::findFiles, false, "*.mid");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (notesIn (kept.getFirst()), (std::vector<int> { 69, 71 }));
+    EXPECT_EQ (s.notesOnThePage(), (std::set<int> { 57, 59 })) << "the file took the take's place";
 }
 
 TEST (SessionTake, ATakeRecordedAfterALoadedFileTakesItsPlace)
