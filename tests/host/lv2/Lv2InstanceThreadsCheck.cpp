@@ -27,11 +27,21 @@ std::map<std::string, int> threadNames()
     return names;
 }
 
+/** What each instance keeps of its own, by thread name: the audio player's read-ahead,
+    the take collector of its recorder, and its request for notifications while one runs
+    (which may have ended by the time it is counted). */
+bool isInstancesOwn (const std::string& name)
+{
+    return name == "Player reader" || name == "Take collector" || name == "AsyncHttpGet";
+}
+
+/** The threads of this process but those of an instance's own. */
 int numThreads()
 {
     int n = 0;
     for (const auto& [name, count] : threadNames())
-        n += count;
+        if (! isInstancesOwn (name))
+            n += count;
     return n;
 }
 
@@ -43,7 +53,8 @@ std::string describe (const std::map<std::string, int>& names)
     return text;
 }
 
-/** The threads that `instances` instances, made and played, add to the process. */
+/** The threads that `instances` instances, made and played, add to the process, but
+    those of an instance's own. */
 int threadsOfInstances (int instances, std::string& names)
 {
     const auto before = numThreads();
@@ -89,16 +100,14 @@ TEST (Lv2Threads, TenInstancesShareTheirBackgroundWork)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
-    // Each instance keeps only what is its own: the audio player's read-ahead, the take
-    // collector of its recorder, and its request for notifications while one runs. What
-    // waits for work most of the time (the wheel tables' rebuilds of both engines, the
-    // machine-control commands) is shared by the instances of the process, like the
-    // framework's threads.
-    constexpr int ownPerInstance = 3;
+    // Besides what each instance keeps of its own (isInstancesOwn), what waits for work
+    // most of the time (the wheel tables' rebuilds of both engines, the machine-control
+    // commands) is shared by the instances of the process, like the framework's threads:
+    // ten instances add no more of it than one.
     const auto one = addedThreads (1);
     const auto ten = addedThreads (10);
-    std::printf ("one instance adds %d threads, ten add %d\n", one, ten);
+    std::printf ("besides each instance's own, one instance adds %d threads, ten add %d\n", one, ten);
     ASSERT_GE (one, 0);
     ASSERT_GE (ten, 0);
-    EXPECT_LE (ten, one + 9 * ownPerInstance) << "one instance adds " << one << " threads, ten add " << ten;
+    EXPECT_EQ (ten, one);
 }
