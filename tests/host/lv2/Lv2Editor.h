@@ -14,31 +14,80 @@
 
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+
 #include <cstdint>
+#include <type_traits>
 
 namespace Lv2Direct
 {
+/** Xlib's functions, from the library opened when a host window is first made: the
+    program links no X library, so that its headless checks find none in their process. */
+struct Xlib
+{
+    static const Xlib& get()
+    {
+        static const Xlib functions;
+        return functions;
+    }
+
+    bool isLoaded() const noexcept { return closeDisplay != nullptr; }
+
+    ::Display* (*openDisplay) (const char*) = nullptr;
+    ::Window (*defaultRootWindow) (::Display*) = nullptr;
+    ::Window (*createSimpleWindow) (::Display*, ::Window, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long) = nullptr;
+    int (*mapWindow) (::Display*, ::Window) = nullptr;
+    int (*sync) (::Display*, Bool) = nullptr;
+    int (*destroyWindow) (::Display*, ::Window) = nullptr;
+    int (*pending) (::Display*) = nullptr;
+    int (*nextEvent) (::Display*, XEvent*) = nullptr;
+    int (*closeDisplay) (::Display*) = nullptr;
+
+private:
+    Xlib()
+    {
+        auto* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (library == nullptr)
+            return;
+        const auto take = [library] (auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name));
+            return function != nullptr;
+        };
+        if (! (take (openDisplay, "XOpenDisplay") && take (defaultRootWindow, "XDefaultRootWindow")
+               && take (createSimpleWindow, "XCreateSimpleWindow") && take (mapWindow, "XMapWindow")
+               && take (sync, "XSync") && take (destroyWindow, "XDestroyWindow") && take (pending, "XPending")
+               && take (nextEvent, "XNextEvent")))
+            return;
+        take (closeDisplay, "XCloseDisplay");
+    }
+};
+
 /** The host's own top-level window on a display connection of its own. */
 class HostWindow
 {
 public:
     explicit HostWindow (const std::string& displayName)
     {
-        display = XOpenDisplay (displayName.c_str());
+        const auto& x = Xlib::get();
+        if (! x.isLoaded())
+            return;
+        display = x.openDisplay (displayName.c_str());
         if (display == nullptr)
             return;
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 800, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
+        window = x.createSimpleWindow (display, x.defaultRootWindow (display), 0, 0, 1000, 800, 0, 0, 0);
+        x.mapWindow (display, window);
+        x.sync (display, False);
     }
 
     ~HostWindow()
     {
         if (display == nullptr)
             return;
+        const auto& x = Xlib::get();
         if (window != 0)
-            XDestroyWindow (display, window);
-        XCloseDisplay (display);
+            x.destroyWindow (display, window);
+        x.closeDisplay (display);
     }
 
     HostWindow (const HostWindow&) = delete;
@@ -50,10 +99,11 @@ public:
     /** The host's loop reading its own connection (it has nothing to do with what it reads). */
     void pump()
     {
-        while (XPending (display) > 0)
+        const auto& x = Xlib::get();
+        while (x.pending (display) > 0)
         {
             XEvent event;
-            XNextEvent (display, &event);
+            x.nextEvent (display, &event);
         }
     }
 
