@@ -80,6 +80,11 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client-
 # noexcept code and aborted the host; it now waits for the call's end (README,
 # "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-run-cancellation.patch")
+# And its free: while an editor is open the host's UI thread is the message thread, and
+# a free on a worker waited for it, for ever when that UI thread waited for the worker.
+# Such a free now hands the instance to the message thread and returns (README,
+# "Framework patches").
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-free-without-waiting.patch")
 
 # The window's frame timer again: on a display that reports no refresh rate (a virtual
 # one, some remote desktops) it ran at 100 a second, where the editor's display refresh

@@ -17,9 +17,11 @@ public:
     virtual ~HostLogReports() = default;
 
     /** Where every report of the organ goes too, as one line each (no line end). Set by
-        the wrapper once, right after it made the processor and before the host calls
-        anything else; the function is called from the thread that reports (never the
-        audio thread). */
+        the wrapper right after it made the processor and before the host calls
+        anything else, and set to nothing (from any thread) as the host frees the
+        instance: the organ's processor may outlive the free a little, and never calls
+        the host's log after it. The function is called from the thread that reports
+        (never the audio thread). */
     virtual void setHostLog (std::function<void (const juce::String& line)> log) = 0;
 
     /** A state the host gave back and the wrapper refused; `why` completes "it ...". */

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "core/SharedWorker.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <functional>
 
-/** Carries MIDI machine control commands from the audio thread to one worker thread, in
-    order, so that the audio thread neither starts threads nor waits: it drops the command
-    byte into a fixed FIFO and wakes the worker through an atomic's own wake-up (a futex
-    on Linux), which takes no lock. A full FIFO is counted. */
-class MachineControlWorker : private juce::Thread
+/** Carries MIDI machine control commands from the audio thread to the process's shared
+    background thread, in order, so that the audio thread neither starts threads nor
+    waits: it drops the command byte into a fixed FIFO and asks for the job, which wakes
+    that thread through an atomic's own wake-up (a futex on Linux) and takes no lock. A
+    full FIFO is counted. */
+class MachineControlWorker
 {
 public:
     explicit MachineControlWorker (std::function<void (int command)> handler);
-    ~MachineControlWorker() override;
+    /** Returns once no command of this worker is being handled, nor will be. */
+    ~MachineControlWorker();
 
     /** Audio thread. */
     void post (int command) noexcept;
@@ -21,11 +25,12 @@ public:
     int getNumDropped() const noexcept { return dropped.load(); }
 
 private:
-    void run() override;
+    void handlePosted();
 
     std::function<void (int)> handleCommand;
     juce::AbstractFifo fifo { 64 };
     std::array<int, 64> commands {};
-    std::atomic<int> wakeUp { 0 };
     std::atomic<int> dropped { 0 };
+    // Last: it goes first, so that no run of it outlives what it reads.
+    SharedWorker::Job job { [this] { handlePosted(); } };
 };

@@ -895,14 +895,30 @@ void PluginProjectAudioProcessor::addRecoveryReport (const juce::String& line)
         pendingRecoveryReports.add (line);
     }
 
-    if (hostLog)
-        hostLog (line);
+    {
+        const juce::ScopedLock sl (hostLogLock);
+        if (hostLog)
+            hostLog (line);
+    }
 
     sendActionMessage (ActionMessages::recoveryReport);
 }
 
+void PluginProjectAudioProcessor::tellHost (const juce::String& line)
+{
+    logToHost (line);
+    juce::Logger::writeToLog ("ZW6-II: " + line);
+
+    const juce::ScopedLock sl (hostLogLock);
+    if (hostLog)
+        hostLog (line);
+}
+
 void PluginProjectAudioProcessor::setHostLog (std::function<void (const juce::String& line)> log)
 {
+    // The wrapper takes the host's log back from any thread as the host frees the
+    // instance (see HostLogReports), while a report may be on its way there.
+    const juce::ScopedLock hostLogGuard (hostLogLock);
     hostLog = std::move (log);
 
     // What the organ reported while it was made (a settings file kept aside, say) reaches

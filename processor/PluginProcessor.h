@@ -297,6 +297,10 @@ public:
         format's wrapper gave one; a state the wrapper refused is reported as the organ's
         own refusals are. */
     void setHostLog (std::function<void (const juce::String& line)> log) override;
+    /** A line for the host's log, the organ's log window and the process's log: something
+        that went wrong which the musician need not act on (no dialog). Any thread but the
+        audio thread. */
+    void tellHost (const juce::String& line);
     void hostStateRefused (const juce::String& why) override;
     bool hostProgramChosen (int index) override;
 
@@ -455,8 +459,10 @@ public:
 
     juce::CriticalSection recoveryReportsLock;
     juce::StringArray pendingRecoveryReports;
-    // Set once by the wrapper before any report can come from a host's call.
+    // Set by the wrapper before any report can come from a host's call, and taken back
+    // (on any thread) as the host frees the instance: held by hostLogLock.
     std::function<void (const juce::String& line)> hostLog;
+    juce::CriticalSection hostLogLock;
 
     /** Received MIDI to the manuals, pedals, MIDI map and hand-overs; keeps the
         sustain pedal's state (audio or render thread). */

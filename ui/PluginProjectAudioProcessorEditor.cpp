@@ -27,6 +27,7 @@
 #include "ui/editor/ChooserLocations.h"
 #include "ui/editor/EditPageCoverMasks.h"
 #include "ui/editor/EditGestures.h"
+#include "ui/editor/EditorXErrors.h"
 #include "ui/editor/ParameterDisplay.h"
 #include "ui/editor/SurfacePrompt.h"
 #include "ui/editor/ValueBubbleText.h"
@@ -48,6 +49,9 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
       audioProcessor (p),
       displayRefresh ([this] { onRefreshTick(); })
 {
+    // Before the editor's first request to the display.
+    xErrors = std::make_unique<EditorXErrors> ([this] (const juce::String& line) { audioProcessor.tellHost (line); });
+
     // Before the surface exists: its widgets report to it from their first event on.
     gestures = std::make_unique<EditGestures> (audioProcessor);
     surfacePrompt = std::make_unique<SurfacePrompt>();

@@ -18,6 +18,7 @@ class ScriptEditorComponent;
 struct CommandOutcome;
 class ComponentWithXMLContent;
 class EditGestures;
+class EditorXErrors;
 class PluginUI;
 class QvoDialogWindow;
 class MobileStyleTextEditor;
@@ -345,6 +346,9 @@ private:
 
     /** The host's change gestures around everything the user changes here. */
     std::unique_ptr<EditGestures> gestures;
+
+    /** Errors the display returns for the editor's requests: told, never the host's end. */
+    std::unique_ptr<EditorXErrors> xErrors;
 
 public:
     //==============================================================================

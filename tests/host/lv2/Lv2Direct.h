@@ -150,6 +150,13 @@ struct World
         }
     }
 
+    /** The plug-in's UI descriptor from its library, which an instance holds open; or none. */
+    const void* uiDescriptorFunction()
+    {
+        const std::lock_guard<std::mutex> guard (libraryLock);
+        return library != nullptr ? dlsym (library, "lv2ui_descriptor") : nullptr;
+    }
+
     /** The port's index by its symbol, read once from the description. */
     std::optional<std::uint32_t> portIndex (const std::string& symbol) const
     {
@@ -324,6 +331,9 @@ public:
     Instance& operator= (const Instance&) = delete;
 
     bool isValid() const noexcept { return instance != nullptr && state != nullptr; }
+
+    /** The plug-in's own handle of the instance, as a host gives it to the UI (instance-access). */
+    LV2_Handle handle() const noexcept { return instance != nullptr ? made.lv2_handle : nullptr; }
 
     void activate()
     {
