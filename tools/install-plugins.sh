@@ -3,9 +3,9 @@
 # in ~/.vst3, the LV2 bundle in ~/.lv2. Both by default; name one to install it alone.
 #   tools/install-plugins.sh [vst3] [lv2]
 #
-# The installed binaries are stripped: a host's scan and load read the whole file, and
-# the build's carry over a hundred megabytes of debug information. That information is
-# kept apart, in ZW6_DEBUG_DIR (build/installed-debug by default) under the installed
+# The installed binaries are stripped (some 10 MB each): the build's carry some 120 MB
+# of debug information besides, which a host has no use for. That information is kept
+# apart, in ZW6_DEBUG_DIR (build/installed-debug by default) under the installed
 # file's own path, and each binary names its file by a .gnu_debuglink, so a debugger
 # told of the folder finds it:
 #   gdb -iex "set debug-file-directory $PWD/build/installed-debug:/usr/lib/debug" ...
