@@ -26,9 +26,9 @@
 // the start and memory figures beside the peer's, and the same ratios in the framework's
 // host, with each plug-in's instructions per call.
 //
-// First the start in a new process is compared (bundle load, first and later instance,
-// their heap, each in fresh processes of this program; see StartupTiming.h), in each
-// host, then the rendering. The built LV2 bundle is linked into the run's temporary home
+// First the start in a new process is compared (bundle load, the first instance of a
+// first-ever start and of a later one, ten instances' heap and resident memory, each in
+// fresh processes of this program; see StartupTiming.h), in each host, then the rendering. The built LV2 bundle is linked into the run's temporary home
 // (~/.lv2), where both hosts look for a user's plug-ins.
 //
 // Before the rounds each plug-in renders some seconds of silence (--warmup, 15 by
@@ -419,10 +419,13 @@ void printStartTable (const StartupTiming::Comparison& start, const juce::String
                      peerMedian > 0.0 ? median (v.front()) / peerMedian : 0.0);
     };
     row ("Bundle load (the host's scan)", start.load, "ms", "%.0f");
-    row ("First instance (create + prepare + first run)", start.first, "ms", "%.0f");
-    row ("Later instance", start.later, "ms", "%.0f");
-    row ("Heap of a later instance", start.laterMemory, "MB", "%.1f");
-    row ("Resident memory of a later instance", start.laterResident, "MB", "%.1f");
+    row ("First instance, first-ever start: no settings folder (create + prepare + first run)", start.firstEver, "ms", "%.0f");
+    row ("First instance, settings folder in place", start.first, "ms", "%.0f");
+    row ("Second instance", start.second, "ms", "%.0f");
+    row ("Heap of a further instance (mean of instances 2-10)", start.furtherMemory, "MB", "%.1f");
+    row ("Heap of the tenth instance", start.tenthMemory, "MB", "%.1f");
+    row ("Resident memory of a further instance (mean of instances 2-10)", start.furtherResident, "MB", "%.1f");
+    row ("Resident memory of the tenth instance", start.tenthResident, "MB", "%.1f");
     row ("Resident memory of the first instance (code and libraries included)", start.firstResident, "MB", "%.1f");
 }
 } // namespace
@@ -430,10 +433,19 @@ void printStartTable (const StartupTiming::Comparison& start, const juce::String
 int main (int argc, char** argv)
 {
     // A child of the start comparison: measures one start in this fresh process, in the
-    // settings folder its parent prepared, with the path its parent set.
+    // settings folder its parent prepared, with the path its parent set; with "first-ever"
+    // after them, in a new home of its own with no settings folder (our bundle linked
+    // into it as the parent's is).
     if (argc >= 4 && juce::String (argv[1]) == "--startup-child")
     {
         const juce::String format (argv[2]), identifier (argv[3]);
+        std::unique_ptr<TemporaryHome> firstEverHome;
+        if (argc >= 5 && juce::String (argv[4]) == "first-ever")
+        {
+            firstEverHome = std::make_unique<TemporaryHome>();
+            if (firstEverHome->folder.isEmpty() || ! installOurBundle())
+                return 1;
+        }
         if (format == "lilv")
         {
             // A plain host: no framework, no message loop.
@@ -554,11 +566,14 @@ int main (int argc, char** argv)
                 juce::StringArray names;
                 for (int c : groups[g])
                     names.add (contenders[(size_t) c].name);
-                starts[g] = StartupTiming::compare (startupRounds, names, [&] (int who)
+                starts[g] = StartupTiming::compare (startupRounds, names, [&] (int who, bool firstEver)
                 {
                     const auto& c = contenders[(size_t) groups[g][(size_t) who]];
-                    return juce::StringArray { self, "--startup-child", c.host == Host::lilv ? "lilv" : c.isLv2 ? "lv2" : "vst3",
-                                               c.identifier };
+                    juce::StringArray arguments { self, "--startup-child", c.host == Host::lilv ? "lilv" : c.isLv2 ? "lv2" : "vst3",
+                                                  c.identifier };
+                    if (firstEver)
+                        arguments.add ("first-ever");
+                    return arguments;
                 });
             }
         }

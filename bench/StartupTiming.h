@@ -11,27 +11,37 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 #include <vector>
 
 /** How long a host waits for a plug-in to start in a new process: the bundle loaded
-    (the host's scan of it), the first instance created, prepared and run once, then a
-    second one, as hosts create one instance to scan and another to play, with the heap
-    and the resident memory each instance takes. Each measurement runs in a fresh process of this program (`--startup-child`),
-    with the settings folder already in place, so that nothing loaded by an earlier
-    measurement helps the next. The child also counts the child processes the plug-in
-    starts (by the signals their ends send): a sandboxing host forbids them. */
+    (the host's scan of it), the first instance created, prepared and run once, then nine
+    more, as hosts create one instance to scan and others to play, with the heap and the
+    resident memory each instance takes. The second instance often reuses memory the
+    first one freed, so what a further instance costs is given as the mean of instances
+    2 to 10 and as the tenth's alone. Each measurement runs in a fresh process of this
+    program (`--startup-child`), so that nothing loaded by an earlier measurement helps
+    the next, both with the settings folder already in place (a later start) and with a
+    home of its own where none is yet (a first-ever start). The child also counts the
+    child processes the plug-in starts (by the signals their ends send): a sandboxing
+    host forbids them. Under callgrind (--collect-atstart=no) the child collects the
+    first instance alone. */
 namespace StartupTiming
 {
+    /** Instances each start makes: the further ones' mean is taken over all but the first. */
+    constexpr int instancesPerStart = 10;
+
     struct Figures
     {
-        double loadMs = 0, firstMs = 0, laterMs = 0;
+        double loadMs = 0, firstMs = 0, secondMs = 0;
         int childProcesses = 0;
         /** Heap in use after each instance was made and prepared, beyond what was in use
-            before it, in megabytes (the first one's includes what the module keeps once). */
-        double firstMegabytes = 0, laterMegabytes = 0;
-        /** Resident memory of the process grown by each instance, in megabytes: the code
-            and libraries the first one loads count here, and every page it touched. */
-        double firstResidentMegabytes = 0, laterResidentMegabytes = 0;
+            before it, in megabytes: the first one's (it includes what the module keeps
+            once), the mean of instances 2 to 10, and the tenth's. */
+        double firstMegabytes = 0, furtherMegabytes = 0, tenthMegabytes = 0;
+        /** Resident memory of the process grown by each instance, in megabytes, the same
+            three: the code and libraries the first one loads count in its own. */
+        double firstResidentMegabytes = 0, furtherResidentMegabytes = 0, tenthResidentMegabytes = 0;
     };
 
     /** Bytes of the process resident in memory. */
@@ -99,8 +109,12 @@ namespace StartupTiming
         auto heap = heapInUse();
         auto resident = residentBytes();
         start = std::chrono::steady_clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
         auto first = createAndRun();
+        CALLGRIND_TOGGLE_COLLECT;
         const double firstMs = millisecondsSince (start);
+        if (first == nullptr)
+            return 1;
 
         // What the first instance goes on doing on threads of its own (a plug-in's request
         // over the network loads its libraries there) is the first instance's memory, not
@@ -109,19 +123,32 @@ namespace StartupTiming
         const double firstBytes = heapInUse() - heap;
         const double firstResident = residentBytes() - resident;
 
-        heap = heapInUse();
-        resident = residentBytes();
-        start = std::chrono::steady_clock::now();
-        auto later = createAndRun();
-        const double laterMs = millisecondsSince (start);
-        const double laterBytes = heapInUse() - heap;
-        const double laterResident = residentBytes() - resident;
+        // Then the further instances, each measured once the memory has settled again, all
+        // kept alive to the end as a session's are.
+        std::vector<decltype (createAndRun())> further;
+        double secondMs = 0, furtherBytes = 0, furtherResident = 0, tenthBytes = 0, tenthResident = 0;
+        for (int n = 2; n <= instancesPerStart; ++n)
+        {
+            heap = heapInUse();
+            resident = residentBytes();
+            start = std::chrono::steady_clock::now();
+            further.push_back (createAndRun());
+            const double ms = millisecondsSince (start);
+            if (further.back() == nullptr)
+                return 1;
+            settle();
+            const double bytes = heapInUse() - heap, residentGrowth = residentBytes() - resident;
+            if (n == 2)
+                secondMs = ms;
+            furtherBytes += bytes / (instancesPerStart - 1);
+            furtherResident += residentGrowth / (instancesPerStart - 1);
+            if (n == instancesPerStart)
+                tenthBytes = bytes, tenthResident = residentGrowth;
+        }
 
-        if (first == nullptr || later == nullptr)
-            return 1;
-
-        std::printf ("startup %.3f %.3f %.3f %d %.3f %.3f %.3f %.3f\n", loadMs, firstMs, laterMs, childEnds.load(),
-                     firstBytes / 1.0e6, laterBytes / 1.0e6, firstResident / 1.0e6, laterResident / 1.0e6);
+        std::printf ("startup %.3f %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f\n", loadMs, firstMs, secondMs, childEnds.load(),
+                     firstBytes / 1.0e6, furtherBytes / 1.0e6, tenthBytes / 1.0e6,
+                     firstResident / 1.0e6, furtherResident / 1.0e6, tenthResident / 1.0e6);
         std::fflush (stdout);
         return 0;
     }
@@ -171,10 +198,11 @@ namespace StartupTiming
             if (! line.startsWith ("startup "))
                 continue;
             const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("startup ", false, false), " ", {});
-            if (fields.size() < 8)
+            if (fields.size() < 10)
                 return false;
             result = { fields[0].getDoubleValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue(), fields[3].getIntValue(),
-                       fields[4].getDoubleValue(), fields[5].getDoubleValue(), fields[6].getDoubleValue(), fields[7].getDoubleValue() };
+                       fields[4].getDoubleValue(), fields[5].getDoubleValue(), fields[6].getDoubleValue(),
+                       fields[7].getDoubleValue(), fields[8].getDoubleValue(), fields[9].getDoubleValue() };
             return true;
         }
         return false;
@@ -186,53 +214,66 @@ namespace StartupTiming
         return values.empty() ? 0.0 : values[values.size() / 2];
     }
 
-    /** Every measurement of every contender, by contender (empty when none could be made). */
+    /** Every measurement of every contender, by contender (empty when none could be made).
+        `firstEver` is the first instance of a start with no settings folder yet, `first`
+        the same with the folder in place; every other figure is of the later starts. */
     struct Comparison
     {
-        std::vector<std::vector<double>> load, first, later, firstMemory, laterMemory, firstResident, laterResident;
+        std::vector<std::vector<double>> load, firstEver, first, second, firstMemory, furtherMemory, tenthMemory,
+                                         firstResident, furtherResident, tenthResident;
         bool isEmpty() const noexcept { return first.empty(); }
     };
 
     /** Runs the contenders' starts in fresh processes, in turns, and prints the medians
         side by side, each against the last contender (the peer). `childArgumentsFor`
-        gives the command line of a child measuring the contender of that index. */
+        gives the command line of a child measuring the contender of that index, with its
+        settings folder in place, or in a new home of its own where there is none yet. */
     template <typename ArgumentsFor>
     Comparison compare (int rounds, const juce::StringArray& names, ArgumentsFor&& childArgumentsFor)
     {
-        std::printf ("\nStart in a new process (settings folder in place; medians of %d fresh processes each, in turns):\n", rounds);
+        std::printf ("\nStart in a new process (medians of %d fresh processes each, in turns; a first-ever start in a home "
+                     "with no settings folder, every other figure with the folder in place; instances 2 to %d made after the "
+                     "first):\n", rounds, instancesPerStart);
         const int count = names.size();
 
         // One start of each first: the settings folder is written, the files are cached.
         for (int who = 0; who < count; ++who)
         {
             Figures warm;
-            if (! measureInNewProcess (childArgumentsFor (who), warm))
+            if (! measureInNewProcess (childArgumentsFor (who, false), warm))
             {
                 std::printf ("  the %s start could not be measured\n", names[who].toRawUTF8());
                 return {};
             }
         }
 
-        std::vector<std::vector<double>> load ((size_t) count), first ((size_t) count), later ((size_t) count),
-                                         firstMemory ((size_t) count), laterMemory ((size_t) count), total ((size_t) count),
-                                         firstResident ((size_t) count), laterResident ((size_t) count);
+        Comparison c;
+        for (auto* v : { &c.load, &c.firstEver, &c.first, &c.second, &c.firstMemory, &c.furtherMemory, &c.tenthMemory,
+                         &c.firstResident, &c.furtherResident, &c.tenthResident })
+            v->resize ((size_t) count);
         std::vector<int> children ((size_t) count, 0);
         for (int round = 0; round < rounds; ++round)
         {
             for (int turn = 0; turn < count; ++turn)
             {
                 const auto who = (size_t) ((round + turn) % count);   // each goes first in turn
-                Figures f;
-                if (! measureInNewProcess (childArgumentsFor ((int) who), f))
+                Figures fresh, f;
+                if (measureInNewProcess (childArgumentsFor ((int) who, true), fresh))
+                {
+                    c.firstEver[who].push_back (fresh.firstMs);
+                    children[who] = std::max (children[who], fresh.childProcesses);
+                }
+                if (! measureInNewProcess (childArgumentsFor ((int) who, false), f))
                     continue;
-                load[who].push_back (f.loadMs);
-                first[who].push_back (f.firstMs);
-                later[who].push_back (f.laterMs);
-                total[who].push_back (f.loadMs + f.firstMs);
-                firstMemory[who].push_back (f.firstMegabytes);
-                laterMemory[who].push_back (f.laterMegabytes);
-                firstResident[who].push_back (f.firstResidentMegabytes);
-                laterResident[who].push_back (f.laterResidentMegabytes);
+                c.load[who].push_back (f.loadMs);
+                c.first[who].push_back (f.firstMs);
+                c.second[who].push_back (f.secondMs);
+                c.firstMemory[who].push_back (f.firstMegabytes);
+                c.furtherMemory[who].push_back (f.furtherMegabytes);
+                c.tenthMemory[who].push_back (f.tenthMegabytes);
+                c.firstResident[who].push_back (f.firstResidentMegabytes);
+                c.furtherResident[who].push_back (f.furtherResidentMegabytes);
+                c.tenthResident[who].push_back (f.tenthResidentMegabytes);
                 children[who] = std::max (children[who], f.childProcesses);
             }
         }
@@ -240,7 +281,7 @@ namespace StartupTiming
         // Medians with the spread of the rounds.
         auto row = [&] (const char* what, const std::vector<std::vector<double>>& v, const char* unit)
         {
-            std::printf ("  %-44s", what);
+            std::printf ("  %-58s", what);
             const double peer = median (v.back());
             for (int who = 0; who < count; ++who)
             {
@@ -253,19 +294,21 @@ namespace StartupTiming
                 std::printf ("  ratio %.2f", peer > 0.0 ? median (v[(size_t) who]) / peer : 0.0);
             std::printf ("\n");
         };
-        row ("bundle load (the host's scan)", load, "ms");
-        row ("first instance (create + prepare + run)", first, "ms");
-        row ("later instance (create + prepare + run)", later, "ms");
-        row ("load + first instance", total, "ms");
-        row ("heap of the first instance", firstMemory, "MB");
-        row ("heap of a later instance", laterMemory, "MB");
-        row ("resident memory of the first instance", firstResident, "MB");
-        row ("resident memory of a later instance", laterResident, "MB");
+        row ("bundle load (the host's scan)", c.load, "ms");
+        row ("first instance, first-ever start (no settings folder)", c.firstEver, "ms");
+        row ("first instance, settings folder in place", c.first, "ms");
+        row ("second instance (create + prepare + run)", c.second, "ms");
+        row ("heap of the first instance", c.firstMemory, "MB");
+        row ("heap of a further instance (mean of 2-10)", c.furtherMemory, "MB");
+        row ("heap of the tenth instance", c.tenthMemory, "MB");
+        row ("resident memory of the first instance", c.firstResident, "MB");
+        row ("resident memory of a further instance (mean of 2-10)", c.furtherResident, "MB");
+        row ("resident memory of the tenth instance", c.tenthResident, "MB");
         std::printf ("  child processes started:");
         for (int who = 0; who < count; ++who)
             std::printf ("  %s %d", names[who].toRawUTF8(), children[(size_t) who]);
         std::printf ("\n");
         std::fflush (stdout);
-        return { load, first, later, firstMemory, laterMemory, firstResident, laterResident };
+        return c;
     }
 }

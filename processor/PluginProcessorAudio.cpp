@@ -177,7 +177,15 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 {
     // A host's sound server may cancel this thread at any instruction: the block's
     // noexcept code would turn that into the end of the host. It takes effect at the
-    // block's end instead.
+    // block's end instead. The LV2 client reaches this only from its run(), which holds
+    // cancellation off around the whole call already: holding it again would cost every
+    // call (at one sample a block, as much as a few samples of the organ) for nothing.
+    if (wrapperType == wrapperType_LV2)
+    {
+        processHostBlock (buffer, midi);
+        return;
+    }
+
     const auto held = ThreadCancellation::holdOff();
     processHostBlock (buffer, midi);
     ThreadCancellation::allowAgain (held);
