@@ -40,12 +40,11 @@ set(zw6_patched_modules juce_events juce_gui_basics)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-message-thread-headless.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
 
-# The window's frame clock and paints: the frame timer rests while nothing is to be
-# painted and no one listens, and while a caller with a clock of its own paints at once;
-# it runs at 60 Hz on a display that reports no rate; it is a timer descriptor polled by
-# the message loop, not a framework Timer; small paints go over the display connection,
-# flushed at once, instead of through shared memory.
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-window-frame-clock-and-paints.patch")
+# The window's frame clock: it rests while nothing is to be painted and no one listens,
+# and while a caller with a clock of its own paints at once; it runs at 60 Hz on a
+# display that reports no rate; it is a timer descriptor polled by the message loop, not
+# a framework Timer.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-window-frame-clock.patch")
 list(APPEND zw6_patched_files
     juce_gui_basics/native/juce_linux_Windowing.cpp
     juce_gui_basics/windows/juce_VBlankAttachement.cpp)
