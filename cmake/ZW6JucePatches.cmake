@@ -4,13 +4,14 @@
 # reads outside a buffer (or a loop that never ended) before any code of ours ran; many
 # changes of the MIDI controller stand-ins in one block grew a buffer on the audio
 # thread; values that are not numbers on the wrapper's own parameters, and blocks before
-# activation, reached the sound (README, "Framework patches"). The patched header takes
-# the largest event a MIDI buffer carries from core/MidiEventSize.h, which the VST3
-# target finds through the shared code's include path.
-# The patch is applied at configure time to a copy of the Debian JUCE sources in the
-# build folder; /usr/share/juce is never changed. The VST3 target compiles the wrapper
-# from the copy and finds the copy's headers first; everything else uses Debian's (but
-# for the modules patched whole, below).
+# activation, reached the sound. The patched header takes the largest event a MIDI
+# buffer carries from core/MidiEventSize.h, which the VST3 target finds through the
+# shared code's include path.
+# cmake/patches/README.md gives each patch's test or figure and how later framework
+# releases stand. Each is applied at configure time to a copy of the Debian JUCE sources
+# in the build folder; /usr/share/juce is never changed. The VST3 target compiles the
+# wrapper from the copy and finds the copy's headers first; everything else uses
+# Debian's (but for the modules patched whole, below).
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZW6ApplyPatch.cmake)
 
@@ -20,12 +21,13 @@ set(zw6_patched_files
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     juce_audio_processors/format_types/juce_VST3Common.h)
 
-# The run loop and the X11 event handling: events that Xlib has already read off the
-# display connection (during a round trip in a timer or message callback) waited in its
-# queue until the next event arrived, since polling the connection cannot see them.
-# Patched for the shared code, so for the standalone program, the VST3 and the tests
-# that link it (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-queued-events.patch")
+# The run loop (and its X11 side): events that Xlib has already read off the display
+# connection waited in its queue until the next event arrived; each wake-up took three
+# polls where one does; the queue's wake-up write was a cancellation point inside
+# noexcept code, which a thread cancelled at once (JACK's notification thread) ended the
+# program from. Patched for the shared code, so for the standalone program, the VST3 and
+# the tests that link it.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-linux-run-loop.patch")
 list(APPEND zw6_patched_files
     juce_events/native/juce_linux_Messaging.cpp
     juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
@@ -38,21 +40,27 @@ set(zw6_patched_modules juce_events juce_gui_basics)
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-message-thread-headless.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
 
-# The window's frame timer: it woke the timer and message threads at the screen's rate
-# (100 a second on a display that reports no rate) for as long as the window existed,
-# whatever it held. It now rests while nothing is to be painted and no one listens
-# (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-resting-window.patch")
+# The window's frame clock: it rests while nothing is to be painted and no one listens,
+# and while a caller with a clock of its own paints at once; it runs at 60 Hz on a
+# display that reports no rate; it is a timer descriptor polled by the message loop, not
+# a framework Timer.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-window-frame-clock.patch")
 list(APPEND zw6_patched_files
     juce_gui_basics/native/juce_linux_Windowing.cpp
     juce_gui_basics/windows/juce_VBlankAttachement.cpp)
 
-# The device manager sized a scratch buffer that only a second audio callback uses on
-# every period, so that a JACK period that grows while the program plays allocated on
-# the audio thread (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-audio-devices-period-change.patch")
-list(APPEND zw6_patched_files juce_audio_devices/audio_io/juce_AudioDeviceManager.cpp)
-list(APPEND zw6_patched_modules juce_audio_devices)
+# The standalone program's audio road, from the device to the processor: the device
+# manager sized a scratch buffer only a second callback uses on every period (a JACK
+# period that grew allocated on the audio thread), and the device manager's callback
+# list, the processor player, its MIDI collector and the processor's callback lock were
+# each locked on the audio thread every period. Each is now only tried: held elsewhere,
+# the period is played silent and what was collected waits for the next.
+list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-audio-road-realtime.patch")
+list(APPEND zw6_patched_files
+    juce_audio_devices/audio_io/juce_AudioDeviceManager.cpp
+    juce_audio_devices/midi_io/juce_MidiMessageCollector.cpp
+    juce_audio_utils/players/juce_AudioProcessorPlayer.cpp)
+list(APPEND zw6_patched_modules juce_audio_devices juce_audio_utils)
 
 # The LV2 client: blocks before activation or longer than prepared, a host that
 # announces no block length, MIDI events it cannot carry, values that are not numbers,
@@ -86,42 +94,19 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-run-can
 # "Framework patches").
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-free-without-waiting.patch")
 
-# The window's frame timer again: on a display that reports no refresh rate (a virtual
-# one, some remote desktops) it ran at 100 a second, where the editor's display refresh
-# needs every other blank of the common 60 Hz screen; it now runs at 60 there (README,
-# "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-unknown-screen-rate.patch")
-
-# And its clock: a framework Timer, which woke the timer thread several times a frame and
-# it the message thread; now a timer descriptor polled by the message loop beside the
-# display's, one wake-up of the message thread a frame (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-frame-timer-in-event-loop.patch")
-
-# And its rest: a window painted at once by a caller with a clock of its own (the
-# editor's display refresh, 30 times a second) leaves the frame timer nothing to do, so
-# it rests until the next repaint instead of waking the message thread at the screen's
-# rate (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-on-own-clock.patch")
-# And what it paints: a few small areas (the turning rotors, meters) go to the display
-# over the connection from an image of their own, flushed at once, instead of through
-# shared memory, whose notice of arrival woke the message thread once more for each
-# paint and, when late, held the next paint back for the frame timer (README,
-# "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-small-paints-over-socket.patch")
 # A window's snapshot (the image the display reads back) left its shared-memory flag
 # unset, and its end then detached a segment that never was: an X error that ended the
-# program now and then (README, "Framework patches").
+# program now and then.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-snapshot-shm-flag.patch")
 
 # A text caret whose owner has no keyboard focus blinked, unseen, for as long as the
 # owner existed (every text field of every page): its timer now rests until the caret is
-# placed again (README, "Framework patches").
+# placed again.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-caret-rests-unfocused.patch")
 list(APPEND zw6_patched_files juce_gui_basics/keyboard/juce_CaretComponent.cpp)
 # Every text field listened to every click on the desktop, which kept the desktop asking
 # the display where the pointer is ten times a second; it now listens only when clicks
-# elsewhere are to dismiss a virtual keyboard, the one use of what it hears (README,
-# "Framework patches").
+# elsewhere are to dismiss a virtual keyboard, the one use of what it hears.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-text-editor-clicks-listener.patch")
 list(APPEND zw6_patched_files juce_gui_basics/widgets/juce_TextEditor.cpp)
 
@@ -134,59 +119,17 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-fram
 list(APPEND zw6_patched_files juce_events/messages/juce_MessageManager.cpp)
 
 # The timer thread woke ten times a second whatever its timers' periods, to keep an
-# approximate clock fresh; it now sleeps until its first timer is due, a second at most
-# (README, "Framework patches").
+# approximate clock fresh; it now sleeps until its first timer is due, a second at most.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-timer-thread-sleeps-until-due.patch")
 list(APPEND zw6_patched_files juce_events/timers/juce_Timer.cpp)
-
-# The run loop of the standalone program looked whether anything was ready, slept until
-# something was, then looked again: three system calls for each wake-up, where the one
-# that sleeps also says what woke it (README, "Framework patches"). After the patch on
-# queued X events, whose file it changes again.
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-run-loop-one-poll-per-wake.patch")
-
-# The standalone program's audio road, from the device to the processor: the device
-# manager's callback list, the processor player and its MIDI collector, and the
-# processor's own callback lock were each locked on the audio thread every period (and
-# waited for while another thread held them). Each is now tried: held elsewhere, the
-# period is played silent and what was collected waits for the next (README, "Framework
-# patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-audio-road-try-locks.patch")
-list(APPEND zw6_patched_files
-    juce_audio_devices/midi_io/juce_MidiMessageCollector.cpp
-    juce_audio_utils/players/juce_AudioProcessorPlayer.cpp)
-list(APPEND zw6_patched_modules juce_audio_utils)
-
-# The window's paints again, after every patch above that changes its files: the areas it
-# paints are cleared in place, not each through a graphics context of its own made and
-# freed at every paint (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-paint-clears-in-place.patch")
-
-# A window's resizable frame was drawn at every paint of the window, though a paint of
-# areas inside its edges (the turning rotors) has nothing of it to draw: each time its
-# clipping cost allocations for nothing.
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-resizable-border-paints-only-its-edges.patch")
-list(APPEND zw6_patched_files juce_gui_basics/layout/juce_ResizableBorderComponent.cpp)
-
-# And the frame timer at each refresh: the refresh's repaints started it and the paint in
-# the same callback stopped it again, two system calls 30 times a second for nothing. A
-# caller that paints its window at once says so around its repaints, which then leave the
-# timer as it is; what the paint leaves starts it (README, "Framework patches").
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-x11-refresh-paints-at-once.patch")
 
 # The software renderer copied an opaque picture onto the window's image one pixel at a
 # time through the general blend, several times the work of the copy itself: the
 # turning rotors' frames, 30 times a second, were most of what the message thread did
-# while the organ rested (README, "Framework patches").
+# while the organ rested.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-graphics-opaque-row-copy.patch")
 list(APPEND zw6_patched_files juce_graphics/native/juce_RenderingHelpers.h)
 list(APPEND zw6_patched_modules juce_graphics)
-
-# The message queue woke the message thread with the C library's write, a cancellation
-# point: JACK's client library cancels its notification thread at once as a client
-# closes, and a cancellation there, inside the queue's noexcept code, ended the program
-# (README, "Framework patches"). After the run loop's patches, whose file it changes.
-list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-message-post-not-cancellable.patch")
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zw6_juce_patches})
 

@@ -163,6 +163,9 @@ private:
         }
     };
 
+    /** One block of processBlock, stage by stage (RotarySpeakerBlock.cpp). */
+    struct BlockRun;
+
     void applyPendingChanges() noexcept;
     void applySpeedMode (int mode) noexcept;
     void updateRampSteps() noexcept;
