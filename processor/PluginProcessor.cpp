@@ -647,10 +647,20 @@ void PluginProjectAudioProcessor::resetKeyboardDisplay()
 //==============================================================================
 // Parameter changes
 
+namespace
+{
+// The parameter being told of the organ's own change, and its value: only the telling
+// thread (the message thread) writes or reads them, and only while it tells.
+int toldParameter = -1;
+float toldValue = 0.0f;
+} // namespace
+
 void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     // The organ's own change, told to the other listeners now: applied when it was made.
-    if (tellingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+    // A listener that sets another value meanwhile (a wrapper's controller may) is heard.
+    if (tellingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId()
+        && parameterIndex == toldParameter && newValue == toldValue)
         return;
 
     logParameterChange (parameterIndex, newValue);
@@ -679,9 +689,14 @@ void PluginProjectAudioProcessor::tellOrganChanges()
         // The value the parameter holds now: a later change of the same block or since
         // is told with it.
         if (auto* parameter = getParameters()[(int) index])
-            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        {
+            toldParameter = (int) index;
+            toldValue = parameter->getValue();
+            parameter->sendValueChangedMessageToListeners (toldValue);
+        }
     });
     tellingThread.store (nullptr, std::memory_order_relaxed);
+    toldParameter = -1;
 }
 
 void PluginProjectAudioProcessor::logParameterChange (int parameterIndex, float value) noexcept
