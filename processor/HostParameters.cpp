@@ -57,12 +57,20 @@ void HostParameter::setValue (float newValue)
         stored().setValue (threePositions ? rotarySwitchPosition (newValue) : newValue);
 }
 
+float HostParameter::valueToStore (float newValue) const noexcept
+{
+    // The switch's position, not the framework's nearest step: at 0.75 exactly the
+    // nearest step is fast, while the organ plays stop there (fast is above 0.75).
+    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+    return threePositions ? rotarySwitchPosition (newValue) : newValue;
+}
+
 void HostParameter::setValueFromHost (float newValue) noexcept
 {
     if (! std::isfinite (newValue))
         return;
 
-    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+    newValue = valueToStore (newValue);
     auto* const listener = road.load (std::memory_order_acquire);
 
     if (listener == nullptr)
@@ -73,6 +81,24 @@ void HostParameter::setValueFromHost (float newValue) noexcept
 
     stored().setValue (newValue);
     listener->hostChangedParameter (getParameterIndex(), newValue);
+}
+
+void HostParameter::setValueFromOrgan (float newValue) noexcept
+{
+    if (! std::isfinite (newValue))
+        return;
+
+    newValue = valueToStore (newValue);
+    auto* const listener = road.load (std::memory_order_acquire);
+
+    if (listener == nullptr)
+    {
+        setValueNotifyingHost (newValue);
+        return;
+    }
+
+    stored().setValue (newValue);
+    listener->organChangedParameter (getParameterIndex(), newValue);
 }
 
 float HostParameter::getDefaultValue() const
@@ -124,4 +150,12 @@ bool setParameterFromHost (juce::AudioProcessorParameter& parameter, float norma
 
     hostParameter->setValueFromHost (normalisedValue);
     return true;
+}
+
+void setParameterFromOrgan (juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept
+{
+    if (auto* const hostParameter = dynamic_cast<HostParameter*> (&parameter))
+        hostParameter->setValueFromOrgan (normalisedValue);
+    else
+        parameter.setValueNotifyingHost (normalisedValue);
 }

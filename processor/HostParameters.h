@@ -29,6 +29,9 @@
     which `setValueNotifyingHost` takes for every change. The parameter's other listeners
     are not told: the host made the change and is not told back (the wrappers ignore their
     own changes), and the editor hears of it from the processor, on the message thread.
+    The organ's own change while it plays (a controller through the MIDI map) takes the
+    same road with `setValueFromOrgan`; its listeners, the wrappers among them, are told
+    later, from the message thread.
 */
 class HostParameterRoad
 {
@@ -39,6 +42,12 @@ public:
         parameter holds already. Any thread, the audio thread included: it must not lock,
         wait or allocate. */
     virtual void hostChangedParameter (int parameterIndex, float normalisedValue) noexcept = 0;
+
+    /** The organ moved the parameter itself while it played (a controller through the
+        MIDI map, the sustain pedal on the rotary switch, a drawbar preset key): as a
+        host's change, and the host and the editor are to hear of it, from the message
+        thread. The same promise: no lock, no wait, no allocation. */
+    virtual void organChangedParameter (int parameterIndex, float normalisedValue) noexcept = 0;
 };
 
 class HostParameter final : public juce::RangedAudioParameter
@@ -64,6 +73,12 @@ public:
         it is an ordinary notifying change. Any thread. */
     void setValueFromHost (float normalisedValue) noexcept;
 
+    /** The organ's own change while it plays, on the road above (organChangedParameter):
+        the value is taken as a host's is, without the framework's listener lock, and the
+        listeners are told later, off the audio thread. Without a road it is an ordinary
+        notifying change. Any thread. */
+    void setValueFromOrgan (float normalisedValue) noexcept;
+
     /** Who hears of a host's change: the processor that holds the parameter, set once
         before any host sees it (nullptr to stop). */
     void setHostRoad (HostParameterRoad* newRoad) noexcept { road.store (newRoad, std::memory_order_release); }
@@ -86,6 +101,10 @@ private:
     std::atomic<float> startValue { -1.0f };
     std::atomic<HostParameterRoad*> road { nullptr };
 
+    /** The value a host's or the organ's change stores: finite, within 0..1, and for the
+        rotary speed switch the position it plays. */
+    float valueToStore (float normalisedValue) const noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostParameter)
 };
 
@@ -96,3 +115,8 @@ std::unique_ptr<HostParameter> makeHostParameter (const ControlInfo& row);
     other parameter (the wrapper's own bypass or program parameter), which the wrapper
     sets itself. */
 bool setParameterFromHost (juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept;
+
+/** The organ's own change of one of its parameters while it plays (see
+    HostParameter::setValueFromOrgan); any other parameter takes an ordinary notifying
+    change. */
+void setParameterFromOrgan (juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept;

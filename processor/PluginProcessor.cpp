@@ -695,8 +695,22 @@ void PluginProjectAudioProcessor::resetKeyboardDisplay()
 //==============================================================================
 // Parameter changes
 
+namespace
+{
+// The parameter being told of the organ's own change, and its value: only the telling
+// thread (the message thread) writes or reads them, and only while it tells.
+int toldParameter = -1;
+float toldValue = 0.0f;
+} // namespace
+
 void PluginProjectAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
+    // The organ's own change, told to the other listeners now: applied when it was made.
+    // A listener that sets another value meanwhile (a wrapper's controller may) is heard.
+    if (tellingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId()
+        && parameterIndex == toldParameter && newValue == toldValue)
+        return;
+
     logParameterChange (parameterIndex, newValue);
     applyParameterToEngine (parameterIndex, newValue);
 }
@@ -705,6 +719,32 @@ void PluginProjectAudioProcessor::HostRoad::hostChangedParameter (int parameterI
 {
     owner.logParameterChange (parameterIndex, normalisedValue);
     owner.applyHostParameterChange (parameterIndex, normalisedValue);
+}
+
+void PluginProjectAudioProcessor::HostRoad::organChangedParameter (int parameterIndex, float normalisedValue) noexcept
+{
+    owner.logParameterChange (parameterIndex, normalisedValue);
+    owner.applyParameter (parameterIndex, normalisedValue, ChangeRoad::organ);
+    owner.organChanges.set ((std::size_t) parameterIndex, 1);
+    owner.organChangeTeller.triggerAsyncUpdate();
+}
+
+void PluginProjectAudioProcessor::tellOrganChanges()
+{
+    tellingThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    organChanges.takeEach ([this] (std::size_t index, std::uint32_t)
+    {
+        // The value the parameter holds now: a later change of the same block or since
+        // is told with it.
+        if (auto* parameter = getParameters()[(int) index])
+        {
+            toldParameter = (int) index;
+            toldValue = parameter->getValue();
+            parameter->sendValueChangedMessageToListeners (toldValue);
+        }
+    });
+    tellingThread.store (nullptr, std::memory_order_relaxed);
+    toldParameter = -1;
 }
 
 void PluginProjectAudioProcessor::logParameterChange (int parameterIndex, float value) noexcept
@@ -769,18 +809,29 @@ void PluginProjectAudioProcessor::applyParameter (int parameterIndex, float valu
     // brake is only set here (not notified), so this does not call back into itself.
     // The switch follows the brake by the road the brake came: a host's change of the
     // brake moves the switch on the host's road too, which takes no lock (the host is
-    // not told of either, as the wrappers never tell a host of its own changes).
+    // not told of either, as the wrappers never tell a host of its own changes). The
+    // organ's own change of either (a mapped controller) moves the other on the host's
+    // road, and the host hears of both from the message thread.
     if (id == "sld_RotarySwitch")
     {
         setParameterQuietly ("btn_RotaryBrake", rotaryBrakeLink.brakeForSwitch (value));
+        if (road == ChangeRoad::organ)
+            organChanges.set ((std::size_t) findControlIndex ("btn_RotaryBrake"), 1);
     }
     else if (id == "btn_RotaryBrake")
     {
         const auto switchValue = rotaryBrakeLink.switchForBrake (value);
-        if (road == ChangeRoad::host)
-            setParameterFromHost (*getParameters()[findControlIndex ("sld_RotarySwitch")], switchValue);
-        else
+        const int switchIndex = findControlIndex ("sld_RotarySwitch");
+        if (road == ChangeRoad::listener)
+        {
             setParameterNotifying ("sld_RotarySwitch", switchValue);
+        }
+        else
+        {
+            setParameterFromHost (*getParameters()[switchIndex], switchValue);
+            if (road == ChangeRoad::organ)
+                organChanges.set ((std::size_t) switchIndex, 1);
+        }
     }
 
     postParameterUpdate (parameterIndex);

@@ -5,8 +5,10 @@
 #include "miditools/monitors/VoiceMonitorShown.h"
 #include "miditools/takes/MidiSessionRecorder.h"
 #include "core/ControlInfo.h"
+#include "core/ControlTable.h"
 #include "processor/PeakFollower.h"
 #include "processor/BlockGate.h"
+#include "processor/ChangedParameterFlags.h"
 #include "processor/DisplayWake.h"
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/FilePlayerRelease.h"
@@ -553,7 +555,10 @@ private:
     void createHostParameters();
     /** Which road a change came by: the framework's parameter listener, or a host's own
         change through the wrappers (see HostParameter::setValueFromHost). */
-    enum class ChangeRoad { listener, host };
+    /** Which road a change came by: the framework's parameter listener, a host's own
+        change through the wrappers (see HostParameter::setValueFromHost), or the organ's
+        own while it plays (HostParameter::setValueFromOrgan). */
+    enum class ChangeRoad { listener, host, organ };
     void applyParameter (int parameterIndex, float value, ChangeRoad road);
     void logParameterChange (int parameterIndex, float value) noexcept;
 
@@ -562,9 +567,28 @@ private:
     {
         explicit HostRoad (PluginProjectAudioProcessor& p) : owner (p) {}
         void hostChangedParameter (int parameterIndex, float normalisedValue) noexcept override;
+        void organChangedParameter (int parameterIndex, float normalisedValue) noexcept override;
         PluginProjectAudioProcessor& owner;
     };
     HostRoad hostRoad { *this };
+
+    /** The parameters the organ moved itself while it played (a mapped controller, the
+        sustain pedal, a drawbar preset key), taken on the message thread, where their
+        listeners (the wrappers, which tell the host, and the editor's) are told: telling
+        them on the audio thread took the framework's listener lock and the wrappers'
+        locks behind it. */
+    ChangedParameterFlags organChanges { (std::size_t) numControls };
+    void tellOrganChanges();
+    /** The thread telling the listeners of the organ's changes, while it does: the
+        processor's own listener, also told, has applied them already. */
+    std::atomic<juce::Thread::ThreadID> tellingThread { nullptr };
+    struct OrganChangeTeller : RealtimeAsyncUpdater
+    {
+        explicit OrganChangeTeller (PluginProjectAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.tellOrganChanges(); }
+        PluginProjectAudioProcessor& owner;
+    };
+    OrganChangeTeller organChangeTeller { *this };
     void showOnKeyboard (bool noteOn, int manual, int note) noexcept;
     void setRotarySwitch (float value);
 

@@ -378,6 +378,10 @@ void PluginProjectAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
 
 void PluginProjectAudioProcessor::prepareBlockMidi (juce::MidiBuffer& midi)
 {
+    // Controllers that found the MIDI map held by the editor last block come first.
+    if (midiMapManager != nullptr)
+        midiMapManager->retryDeferredControllers();
+
     // An end of the sequence that the player reached on the last sample of the previous
     // block.
     if (filePlayerRelease.takeDue())
@@ -432,7 +436,7 @@ void PluginProjectAudioProcessor::showOnKeyboard (bool noteOn, int manual, int n
 
 void PluginProjectAudioProcessor::setRotarySwitch (float value)
 {
-    getParameters()[findControlIndex ("sld_RotarySwitch")]->setValueNotifyingHost (value);
+    setParameterFromOrgan (*getParameters()[findControlIndex ("sld_RotarySwitch")], value);
 }
 
 //==============================================================================
@@ -470,7 +474,7 @@ void PluginProjectAudioProcessor::RoutingTarget::selectDrawbarPreset (bool upper
     const int row = findControlIndex (upper ? "cmb_UpperPreset" : "cmb_LowerPreset");
     const auto& info = controlInfoTable[(size_t) row];
     const float value = ((float) preset - info.minValue) / (info.maxValue - info.minValue);
-    owner.getParameters()[row]->setValueNotifyingHost (value);
+    setParameterFromOrgan (*owner.getParameters()[row], value);
 }
 
 void PluginProjectAudioProcessor::RoutingTarget::markActivity (int manual)

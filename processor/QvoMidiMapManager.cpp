@@ -2,6 +2,7 @@
 #include "core/ActionMessages.h"
 #include "core/ControlTable.h"
 #include "core/files/UserFiles.h"
+#include "processor/HostParameters.h"
 
 #include <array>
 
@@ -409,6 +410,38 @@ void QvoMidiMapManager::handleController (const juce::MidiMessage& message)
 
 void QvoMidiMapManager::handleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value)
 {
+    // After the ones still waiting, never before them.
+    if (numDeferred > 0)
+        retryDeferredControllers();
+
+    if (numDeferred == 0 && tryHandleController (status, controller, value))
+        return;
+
+    if (numDeferred >= maxDeferred)
+    {
+        droppedControllers.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    deferred[(size_t) ((firstDeferred + numDeferred) % maxDeferred)] = { status, controller, value };
+    ++numDeferred;
+}
+
+void QvoMidiMapManager::retryDeferredControllers() noexcept
+{
+    while (numDeferred > 0)
+    {
+        const auto& next = deferred[(size_t) firstDeferred];
+        if (! tryHandleController (next.status, next.controller, next.value))
+            return;
+
+        firstDeferred = (firstDeferred + 1) % maxDeferred;
+        --numDeferred;
+    }
+}
+
+bool QvoMidiMapManager::tryHandleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value) noexcept
+{
     const int number = controller & 0x7f;
     const int channel = status < 0xf0 ? (status & 0x0f) + 1 : 0;
     const int received = value & 0x7f;
@@ -418,7 +451,9 @@ void QvoMidiMapManager::handleController (juce::uint8 status, juce::uint8 contro
     std::array<std::pair<juce::AudioProcessorParameter*, float>, numControls> targets;
     size_t numTargets = 0;
     {
-        const juce::SpinLock::ScopedLockType lock (entriesLock);
+        const juce::SpinLock::ScopedTryLockType lock (entriesLock);
+        if (! lock.isLocked())
+            return false;
         learnState.cc = number;
         learnState.channel = channel;
 
@@ -436,7 +471,7 @@ void QvoMidiMapManager::handleController (juce::uint8 status, juce::uint8 contro
             }
             learnedEntry = learnIndex;
             triggerAsyncUpdate();
-            return;
+            return true;
         }
 
         for (auto* entry : entries)
@@ -478,7 +513,8 @@ void QvoMidiMapManager::handleController (juce::uint8 status, juce::uint8 contro
     }
 
     for (size_t i = 0; i < numTargets; ++i)
-        targets[i].first->setValueNotifyingHost (targets[i].second);
+        setParameterFromOrgan (*targets[i].first, targets[i].second);
+    return true;
 }
 
 void QvoMidiMapManager::handleAsyncUpdate()

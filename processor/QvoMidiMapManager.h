@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -18,6 +19,10 @@
     reads and edits the entries on the message thread while handleController reads them
     on the audio thread: both hold `entriesLock` while they touch entry fields, and the
     message thread holds it only for plain field copies, never across file or XML work.
+    The audio thread only tries the lock: a controller that finds it held waits in a
+    small queue of its own and is mapped, in order, at the next controller or block
+    (retryDeferredControllers). The parameters a controller moves take the organ's own
+    road (setParameterFromOrgan): no lock there either, the host hears of it later.
 
     Every change is saved when it is made. Instances that share the settings folder
     each remember the map as they last read or wrote it: a save that finds the file
@@ -70,6 +75,15 @@ public:
     /** Called on the audio thread for every controller message. */
     void handleController (const juce::MidiMessage& message);
     void handleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value);
+    /** Maps the controllers that found the entries held by the message thread, in the
+        order they came, as far as the lock lets it now. The audio thread, at each block. */
+    void retryDeferredControllers() noexcept;
+    /** How many controllers may wait for the entries. */
+    static constexpr int maxDeferred = 256;
+    /** Controllers waiting for the entries, and those dropped because the queue was
+        full; for tests. */
+    int getNumDeferredControllers() const noexcept { return numDeferred; }
+    int getNumDroppedControllers() const noexcept { return droppedControllers.load (std::memory_order_relaxed); }
 
     /** A copy of one entry, or nothing for an index the map does not have. */
     std::optional<ControlInfo> getEntry (int entryIndex) const;
@@ -136,6 +150,16 @@ private:
 
     juce::CriticalSection reportsLock;
     juce::StringArray fileReports;
+
+    /** Maps one controller when the entries' lock is free now; false (and nothing done)
+        when the message thread holds it. */
+    bool tryHandleController (juce::uint8 status, juce::uint8 controller, juce::uint8 value) noexcept;
+
+    // Controllers that found the lock held, oldest first; the audio thread's alone.
+    struct DeferredController { juce::uint8 status, controller, value; };
+    std::array<DeferredController, maxDeferred> deferred {};
+    int firstDeferred = 0, numDeferred = 0;
+    std::atomic<int> droppedControllers { 0 };
 
     std::atomic<int> learnedEntry { -1 };
     std::atomic<int> learnedController { -1 };

@@ -5,6 +5,9 @@
 QvoHostLoggerWindow::QvoHostLoggerWindow (const juce::String& title, juce::Colour backgroundColour)
     : juce::DocumentWindow (title, backgroundColour, juce::DocumentWindow::allButtons, true)
 {
+    for (std::size_t i = 0; i < pendingLines.size(); ++i)
+        pendingLines[i].sequence.store (i, std::memory_order_relaxed);
+
     setSize (400, 800);
     setUsingNativeTitleBar (false);
     setResizable (true, true);
@@ -32,17 +35,36 @@ void QvoHostLoggerWindow::closeButtonPressed()
 
 void QvoHostLoggerWindow::appendLine (const char* line) noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (pendingLock);
-    if (numPending >= maxPendingLines)
-    {
-        ++droppedLines;
-        return;
-    }
+    auto position = writePosition.load (std::memory_order_relaxed);
 
-    auto& slot = pendingLines[(size_t) ((firstPending + numPending) % maxPendingLines)];
-    std::strncpy (slot.text, line != nullptr ? line : "", maxLineLength);
-    slot.text[maxLineLength] = 0;
-    ++numPending;
+    for (;;)
+    {
+        auto& slot = pendingLines[position % maxPendingLines];
+        const auto sequence = slot.sequence.load (std::memory_order_acquire);
+
+        if (sequence == position)
+        {
+            // Free: claim it, unless another writer took this position first.
+            if (writePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                std::strncpy (slot.text, line != nullptr ? line : "", maxLineLength);
+                slot.text[maxLineLength] = 0;
+                slot.sequence.store (position + 1, std::memory_order_release);
+                return;
+            }
+        }
+        else if (sequence < position)
+        {
+            // The line a whole ring ago is still waiting to be taken: full.
+            droppedLines.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        else
+        {
+            // Another writer claimed this position meanwhile.
+            position = writePosition.load (std::memory_order_relaxed);
+        }
+    }
 }
 
 void QvoHostLoggerWindow::appendLine (const juce::String& line)
@@ -54,26 +76,15 @@ void QvoHostLoggerWindow::timerCallback()
 {
     juce::String text;
 
-    // Lines are copied out a few at a time, so a writer never waits behind a long copy.
     for (;;)
     {
-        int taken = 0;
-        {
-            const juce::SpinLock::ScopedTryLockType lock (pendingLock);
-            if (! lock.isLocked())
-                break;   // a writer is appending: the next tick takes the rest
+        auto& slot = pendingLines[readPosition % maxPendingLines];
+        if (slot.sequence.load (std::memory_order_acquire) != readPosition + 1)
+            break;   // nothing more, or a line still being written: the next tick takes it
 
-            taken = juce::jmin (numPending, (int) takenLines.size());
-            for (int i = 0; i < taken; ++i)
-                takenLines[(size_t) i] = pendingLines[(size_t) ((firstPending + i) % maxPendingLines)];
-            firstPending = (firstPending + taken) % maxPendingLines;
-            numPending -= taken;
-        }
-
-        if (taken == 0)
-            break;
-        for (int i = 0; i < taken; ++i)
-            text << juce::String::fromUTF8 (takenLines[(size_t) i].text) << "\n";
+        text << juce::String::fromUTF8 (slot.text) << "\n";
+        slot.sequence.store (readPosition + maxPendingLines, std::memory_order_release);
+        ++readPosition;
     }
 
     if (text.isEmpty())

@@ -3,14 +3,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 
 /** A plain window that shows the processor's log lines as they arrive.
 
     Writers on any thread (the audio thread included) append lines to a fixed ring of
     pending lines; the window's timer moves them into a read-only text view on the
-    message thread. Appending copies at most one short line under a spin lock that the
-    timer also holds only for copies, so a writer never waits for long and never
-    allocates. Lines that arrive while the ring is full are counted, not stored.
+    message thread. No lock on either side: a writer claims a free slot with one
+    compare-and-swap of the ring's write position, copies its line there and publishes
+    the slot by its sequence number; the timer takes published slots in order and hands
+    each back the same way. A writer never waits and never allocates. Lines that arrive
+    while the ring is full are counted, not stored. A slot claimed but not yet published
+    when the timer looks stops it there: the next tick takes it and the rest.
 */
 class QvoHostLoggerWindow : public juce::DocumentWindow,
                             private juce::Timer
@@ -39,11 +44,16 @@ public:
 private:
     juce::TextEditor textView;
 
-    struct Line { char text[maxLineLength + 1]; };
+    /** One place of the ring. Its sequence says whose turn it is: equal to the write
+        position that may claim it (free), or one past it (a line waits to be taken). */
+    struct Line
+    {
+        std::atomic<std::size_t> sequence { 0 };
+        char text[maxLineLength + 1];
+    };
     std::array<Line, maxPendingLines> pendingLines;
-    std::array<Line, 32> takenLines;
-    int firstPending = 0, numPending = 0;
-    juce::SpinLock pendingLock;
+    std::atomic<std::size_t> writePosition { 0 };
+    std::size_t readPosition = 0;   // the timer's alone
     std::atomic<int> droppedLines { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvoHostLoggerWindow)

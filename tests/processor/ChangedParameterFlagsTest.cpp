@@ -87,3 +87,74 @@ TEST (ChangedParameterFlags, NewsMarkedWhileTheReaderTakesIsNeverLost)
         EXPECT_EQ (arrived[t].load(), numMarks);
     EXPECT_TRUE (takeAll (flags).empty());
 }
+
+TEST (ChangedParameterFlags, EveryMarkMadeByManyThreadsAtOnceIsTakenExactlyOnce)
+{
+    // Eight threads mark the same few parameters at once, each with a bit of its own, as
+    // fast as they can, while one reader takes: a mark that lands between the reader's
+    // look at a word and its clearing of it is lost unless the two are one atomic step.
+    // A thread marks a parameter again only once the reader took its last mark there, so
+    // each mark can be counted: every one is taken, and none twice.
+    constexpr int numThreads = 8, numParameters = 130, marksPerThread = 60000;
+    ChangedParameterFlags flags (numParameters);
+    std::atomic<bool> waiting[numThreads][numParameters] {};
+    std::atomic<int> made[numThreads] {}, taken[numThreads] {};
+    std::atomic<int> finished { 0 };
+    std::atomic<bool> takenTwice { false }, gaveUp { false };
+
+    std::vector<std::thread> markers;
+    for (int t = 0; t < numThreads; ++t)
+    {
+        markers.emplace_back ([&, t]
+        {
+            int index = t, skipped = 0;
+            while (made[t].load() < marksPerThread && ! gaveUp)
+            {
+                index = (index + 1) % numParameters;
+                if (waiting[t][index].load())
+                {
+                    // Every one of its marks still waits: on the reader, not on the clock.
+                    const auto anyFree = [&]
+                    {
+                        for (const auto& w : waiting[t])
+                            if (! w.load())
+                                return true;
+                        return false;
+                    };
+                    if (++skipped >= numParameters && ! waitFor (anyFree))
+                        gaveUp = true;
+                    continue;
+                }
+                skipped = 0;
+                waiting[t][index].store (true);
+                ++made[t];
+                flags.set ((std::size_t) index, 1u << t);
+            }
+            ++finished;
+        });
+    }
+    const AtScopeEnd joinMarkers { [&] { gaveUp = true; for (auto& m : markers) m.join(); } };
+
+    const auto take = [&]
+    {
+        flags.takeEach ([&] (std::size_t index, std::uint32_t bits)
+        {
+            for (int t = 0; t < numThreads; ++t)
+            {
+                if ((bits & (1u << t)) == 0)
+                    continue;
+                if (! waiting[t][index].exchange (false))
+                    takenTwice = true;
+                ++taken[t];
+            }
+        });
+    };
+    while (finished.load() < numThreads)
+        take();
+    take();
+
+    EXPECT_FALSE (gaveUp) << "a mark was lost: its thread waited for it in vain";
+    EXPECT_FALSE (takenTwice);
+    for (int t = 0; t < numThreads; ++t)
+        EXPECT_EQ (taken[t].load(), made[t].load()) << "thread " << t;
+}

@@ -319,3 +319,37 @@ TEST_F (MidiMapFixture, AFailedExportLeavesTheOldFileWhole)
     EXPECT_EQ (files, juce::Array<juce::File> (exported)) << "no half-written file left behind";
 
 }
+
+TEST_F (MidiMapFixture, AControllerThatFindsTheMapHeldWaitsAndIsMappedInOrder)
+{
+    // The audio thread never waits for the editor: while the map's entries are held, a
+    // controller waits in the map's own queue, and those after it behind it; once free,
+    // the next controller or block maps them all in the order they came.
+    auto map = makeMap();
+    auto& volume = param ("sld_Volume");
+    volume.setValue (0.5f);
+    {
+        const juce::SpinLock::ScopedLockType held (map->entriesLock);
+        map->handleController (ccStatus (1), 7, 0);
+        map->handleController (ccStatus (1), 7, 127);
+        EXPECT_EQ (map->getNumDeferredControllers(), 2);
+        map->retryDeferredControllers();
+        EXPECT_EQ (map->getNumDeferredControllers(), 2) << "still held";
+    }
+    EXPECT_EQ (volume.getValue(), 0.5f) << "nothing mapped while the entries were held";
+
+    map->retryDeferredControllers();
+    EXPECT_EQ (map->getNumDeferredControllers(), 0);
+    EXPECT_EQ (volume.getValue(), 1.0f) << "the last one came last";
+
+    // A full queue drops and counts, and keeps what it holds.
+    {
+        const juce::SpinLock::ScopedLockType held (map->entriesLock);
+        for (int i = 0; i < QvoMidiMapManager::maxDeferred + 3; ++i)
+            map->handleController (ccStatus (1), 7, (juce::uint8) (i % 100));
+    }
+    EXPECT_EQ (map->getNumDroppedControllers(), 3);
+    map->handleController (ccStatus (1), 7, 20);
+    EXPECT_EQ (map->getNumDeferredControllers(), 0);
+    EXPECT_NEAR (volume.getValue(), 20.0f / 127.0f, 0.0011f);
+}

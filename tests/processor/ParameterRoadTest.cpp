@@ -6,10 +6,16 @@
 #include "engine/chain/OrganSignalChain.h"
 #include "processor/DrawbarPresetKeys.h"
 #include "processor/QvoMidiMapManager.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -18,6 +24,73 @@ void processOneBlock (PluginProjectAudioProcessor& p, juce::MidiBuffer& midi, in
     juce::AudioBuffer<float> block (2, samples);
     p.processBlock (block, midi);
 }
+
+/** What the listeners of the organ's parameters heard, and on which thread: a parameter's
+    own listener (as the editor's) and the processor's (as a wrapper's, which tells the
+    host). */
+struct HeardChanges : juce::AudioProcessorParameter::Listener, juce::AudioProcessorListener
+{
+    struct Change { int index; float value; bool onMessageThread; };
+
+    explicit HeardChanges (PluginProjectAudioProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+        processor.addListener (this);
+    }
+
+    ~HeardChanges() override
+    {
+        processor.removeListener (this);
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float value) override { add (parameterChanges, index, value); }
+    void parameterGestureChanged (int, bool) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { add (processorChanges, index, value); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** The last value heard of the row by both kinds of listener, or -1 while either
+        heard nothing of it. */
+    float lastHeard (const char* id)
+    {
+        const int index = findControlIndex (id);
+        const std::lock_guard<std::mutex> lock (changesLock);
+        float value[2] = { -1.0f, -1.0f };
+        int kind = 0;
+        for (const auto* changes : { &parameterChanges, &processorChanges })
+        {
+            for (const auto& c : *changes)
+                if (c.index == index)
+                    value[kind] = c.value;
+            ++kind;
+        }
+        return value[0] == value[1] ? value[0] : -1.0f;
+    }
+
+    int heardOffTheMessageThread()
+    {
+        const std::lock_guard<std::mutex> lock (changesLock);
+        int count = 0;
+        for (const auto* changes : { &parameterChanges, &processorChanges })
+            for (const auto& c : *changes)
+                count += c.onMessageThread ? 0 : 1;
+        return count;
+    }
+
+private:
+    void add (std::vector<Change>& changes, int index, float value)
+    {
+        const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        const std::lock_guard<std::mutex> lock (changesLock);
+        changes.push_back ({ index, value, onMessageThread });
+    }
+
+    PluginProjectAudioProcessor& processor;
+    std::mutex changesLock;
+    std::vector<Change> parameterChanges, processorChanges;
+};
 } // namespace
 
 TEST (ParameterRoad, AChangeWhileBlocksRunReachesTheChainWhenTheNextBlockStarts)
@@ -180,4 +253,107 @@ TEST (ParameterRoad, ABlockWhileNoBlockMayRunOutputsSilenceAndTouchesNothing)
         peak = std::max (peak, block.getMagnitude (0, 0, 256));
     }
     EXPECT_LT (peak, 0.005f);
+}
+
+TEST (ParameterRoad, AMappedControllerReachesTheOrganAtOnceAndItsListenersFromTheMessageThread)
+{
+    // The volume (controller 7), the swell (11), a drawbar (12) and the rotary switch (1),
+    // which moves the brake with it, played on an audio thread of their own: the organ
+    // and the values the host reads follow in the block; the listeners (the editor's,
+    // and the wrappers', which tell the host) hear of each, with the value the parameter
+    // holds, but only on the message thread.
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.setGlobalSetting ("ReceiveMidiCC", "1");
+    p.prepareToPlay (44100.0, 256);
+    HeardChanges heard (p);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 10);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, 20), 20);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 12, 0), 30);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 40);
+    std::thread audio ([&] { processOneBlock (p, midi); });
+    audio.join();
+
+    EXPECT_FLOAT_EQ (parameterOf (p, "sld_Volume").getValue(), std::round (100.0f / 127.0f * 1000.0f) / 1000.0f);
+    EXPECT_FLOAT_EQ (parameterOf (p, "sld_Swell").getValue(), std::round (20.0f / 127.0f * 1000.0f) / 1000.0f);
+    EXPECT_EQ (parameterOf (p, "sld_db_up_b1").getValue(), 0.0f);
+    EXPECT_EQ (parameterOf (p, "sld_RotarySwitch").getValue(), 0.5f);
+    EXPECT_EQ (p.signalChain->rotarySpeed, 0) << "the switch's middle position, stop, plays";
+    const float brake = parameterOf (p, "btn_RotaryBrake").getValue();
+    EXPECT_EQ (heard.heardOffTheMessageThread(), 0) << "a listener was told on the audio thread";
+
+    ASSERT_TRUE (MessagePump::until ([&]
+    {
+        return heard.lastHeard ("sld_Volume") == parameterOf (p, "sld_Volume").getValue()
+            && heard.lastHeard ("sld_Swell") == parameterOf (p, "sld_Swell").getValue()
+            && heard.lastHeard ("sld_db_up_b1") == 0.0f
+            && heard.lastHeard ("sld_RotarySwitch") == 0.5f
+            && heard.lastHeard ("btn_RotaryBrake") == brake;
+    })) << "the listeners never heard of the controllers";
+    EXPECT_EQ (heard.heardOffTheMessageThread(), 0);
+
+    // Told once, the organ is not changed back by what it told.
+    EXPECT_FLOAT_EQ (parameterOf (p, "sld_Volume").getValue(), std::round (100.0f / 127.0f * 1000.0f) / 1000.0f);
+    EXPECT_EQ (p.signalChain->rotarySpeed, 0);
+}
+
+TEST (ParameterRoad, TheRotarySwitchPlaysWhatTheHostReadsAtEveryValue)
+{
+    // Slow below 0.25, fast above 0.75, stop from one to the other: on every road a value
+    // comes by, the host reads (value and text) the position the organ plays, at the
+    // boundaries and either side of them.
+    CleanSettingsFolder clean;
+    PluginProjectAudioProcessor p;
+    p.setGlobalSetting ("ReceiveMidiCC", "1");
+    p.prepareToPlay (44100.0, 256);
+    auto& rotarySwitch = parameterOf (p, "sld_RotarySwitch");
+
+    struct Road
+    {
+        const char* name;
+        std::function<void (float)> set;
+    };
+    juce::MidiBuffer noMidi;
+    const Road roads[] = {
+        { "host", [&] (float v) { setParameterFromHost (rotarySwitch, v); } },
+        { "organ", [&] (float v) { setParameterFromOrgan (rotarySwitch, v); } },
+        { "listener", [&] (float v) { rotarySwitch.setValueNotifyingHost (v); } },
+    };
+    const float values[] = { 0.0f, 0.1f, 0.2499f, 0.25f, 0.2501f, 0.5f, 0.7499f, 0.75f, 0.7501f, 0.9f, 1.0f };
+    const char* const names[] = { "Stop", "Slow", "Fast" };   // by the chain's speed
+
+    for (const auto& road : roads)
+    {
+        for (const float value : values)
+        {
+            // From the other end each time, so that every value is a change.
+            road.set (value < 0.5f ? 1.0f : 0.0f);
+            processOneBlock (p, noMidi);
+            road.set (value);
+            processOneBlock (p, noMidi);
+
+            const int expected = value < 0.25f ? 1 : value > 0.75f ? 2 : 0;
+            const auto trace = juce::String (road.name) + " road, " + juce::String (value, 4);
+            EXPECT_EQ (p.signalChain->rotarySpeed, expected) << trace;
+            EXPECT_EQ (rotarySwitch.getCurrentValueAsText(), juce::String (names[expected])) << trace;
+            EXPECT_EQ (rotarySwitch.getText (value, 100), juce::String (names[expected])) << trace;
+            EXPECT_EQ (rotarySwitch.getValue(), expected == 1 ? 0.0f : expected == 2 ? 1.0f : 0.5f) << trace;
+        }
+    }
+
+    // A controller: 31 of 127 is below a quarter, 32 above; 95 is below three quarters, 96 above.
+    for (const int cc : { 0, 31, 32, 64, 95, 96, 127 })
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, cc < 64 ? 127 : 0), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, cc), 1);
+        processOneBlock (p, midi);
+        processOneBlock (p, noMidi);
+
+        const int expected = cc <= 31 ? 1 : cc >= 96 ? 2 : 0;
+        EXPECT_EQ (p.signalChain->rotarySpeed, expected) << "controller value " << cc;
+        EXPECT_EQ (rotarySwitch.getCurrentValueAsText(), juce::String (names[expected])) << "controller value " << cc;
+    }
 }

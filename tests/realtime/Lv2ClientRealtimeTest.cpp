@@ -120,6 +120,38 @@ TEST (RealtimeSafety, Lv2RunOfNotesTakesNoLockAndAsksNothing)
     expectNothingAsked (session);
 }
 
+TEST (RealtimeSafety, Lv2MappedControllersEveryBlockTakeNoLock)
+{
+    // The modulation wheel (the rotary switch, which moves the brake), the volume, the
+    // expression pedal (the swell) and the upper drawbars move in every block, with notes:
+    // the MIDI map moves the organ's parameters, and the host and the editor are told of
+    // them from the message thread, so that run() takes no lock, not even a free one.
+    Lv2Direct::Instance instance ({ 44100.0, 256 });
+    ASSERT_TRUE (instance.isValid());
+    instance.activate();
+
+    const int controllers[] = { 1, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 };
+    const auto session = play (instance, 375, 256, [&] (int block)
+    {
+        // In the order of their frames, as a host's sequence holds them.
+        if (block % 50 == 1)
+            for (int key : { 60, 64, 67 })
+                instance.noteOn (0, 1, key);
+        int frame = block % 16;
+        for (int cc : controllers)
+        {
+            // The volume stays up, so that what the organ plays is heard.
+            const int value = cc == 7 ? 90 + block % 30 : (block * 9 + cc * 13) % 128;
+            instance.midi (frame, { 0xb0, (uint8_t) cc, (uint8_t) value });
+            frame += 16;
+        }
+    });
+
+    EXPECT_GT (session.peak, 0.01f) << "the organ did not play";
+    EXPECT_LT (session.peak, 1.0e9f);
+    expectNothingAsked (session);
+}
+
 TEST (RealtimeSafety, Lv2BlocksLongerThanPreparedNeitherAllocateNorWait)
 {
     // Announced 512 and handed 4,096; announced nothing and handed 20,000: played in

@@ -17,6 +17,7 @@
 #include "miditools/takes/TakeJournal.h"
 #include "miditools/scripts/QvoMidiJSProcessor.h"
 #include "services/QvoJuceAudioPlayer.h"
+#include "widgets/QvoHostLoggerWindow.h"
 #include "tests/miditools/RemoteInputWire.h"
 #include "support/MessagePump.h"
 #include "support/WaitFor.h"
@@ -31,10 +32,9 @@ namespace
 {
 juce::File settingsFolder() { return juce::File (SettingsLocation::settingsFolderPath()); }
 
-/** Counts the host parameter notifications made on the audio thread: a controller that
-    moves a host parameter notifies the host from there, and the framework takes the
-    parameter's listener lock (a mutex, free unless another thread notifies the same
-    parameter at that moment) for each. */
+/** Counts the host parameter notifications made on the audio thread: the framework
+    takes the parameter's listener lock (a mutex, held whenever another thread notifies
+    the same parameter at that moment) for each, so there must be none. */
 struct AudioThreadNotifications : juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float) override
@@ -496,11 +496,12 @@ void expectNothingCounted (const HostedProcessor& host)
     EXPECT_EQ (host.hostRoadLocks, 0u) << AudioThreadGuard::describeFirstOffences();
     EXPECT_EQ (host.hostRoadMissed, 0u);
 
-    // The only lock the audio thread takes is the framework's listener lock of a host
-    // parameter that a controller moved (the organ's own change, which the host is told
-    // of): one per notification, and there were some.
-    EXPECT_GT (host.notifications.count, 0u);
-    EXPECT_EQ (counts.locksTaken, host.notifications.count) << AudioThreadGuard::describeFirstOffences();
+    // Nor does anything else: the parameters that controllers moved (the organ's own
+    // changes, which the host is told of) notify no listener on the audio thread, where
+    // the framework took the parameter's listener lock for each; they are told from the
+    // message thread.
+    EXPECT_EQ (host.notifications.count, 0u) << "listeners told on the audio thread";
+    EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
 }
 } // namespace
 
@@ -768,4 +769,56 @@ TEST (RealtimeSafety, TheCrashLogIsWrittenWithoutTheHeapOrALock)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), folder.getChildFile ("ZW6-II.globals").exists() ? 2 : 1)
         << "nothing left beside the log";
     folder.deleteRecursively();
+}
+
+TEST (RealtimeSafety, TheHostLogTakesLinesFromTheAudioThreadWithoutWaitingForItsReader)
+{
+    // The debug log's window takes its lines on the message thread while the audio thread
+    // writes more, in bursts: the writer never waits for the reader (nor for anything),
+    // and nothing is lost while the ring has room.
+    QvoHostLoggerWindow log ("ZW6-II", juce::Colours::black);
+    constexpr int bursts = 40, linesPerBurst = 200;
+    std::atomic<int> written { 0 }, taken { 0 };
+    std::atomic<bool> done { false };
+    AudioThreadGuard::Counts counts;
+    AudioThreadGuard::resetCounts();
+
+    std::thread audio ([&]
+    {
+        for (int burst = 0; burst < bursts; ++burst)
+        {
+            {
+                const AudioThreadGuard::Scope audioThread;
+                for (int i = 0; i < linesPerBurst; ++i)
+                {
+                    char line[64];
+                    std::snprintf (line, sizeof (line), "parameterValueChanged(%d, %d)", burst, i);
+                    log.appendLine (line);
+                }
+            }
+            written = (burst + 1) * linesPerBurst;
+            // The next burst once the reader has taken this one: the ring never fills.
+            if (! waitFor ([&] { return taken.load() >= written.load(); }))
+                break;
+        }
+        counts = AudioThreadGuard::counts();
+        done = true;
+    });
+    const AtScopeEnd joinAudio { [&] { if (audio.joinable()) audio.join(); } };
+
+    // The reader looks again and again, while the writer writes.
+    while (! done.load())
+    {
+        const int before = written.load();
+        log.timerCallback();
+        taken = before;
+    }
+    audio.join();
+    log.timerCallback();
+
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (log.getNumDroppedLines(), 0);
+    EXPECT_EQ (juce::StringArray::fromLines (log.getText().trimEnd()).size(), bursts * linesPerBurst);
 }

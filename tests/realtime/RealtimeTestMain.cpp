@@ -4,6 +4,7 @@
 
 #include "support/DeathNote.h"
 #include "support/ScopedTestHome.h"
+#include "support/XAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -11,6 +12,7 @@
 int main (int argc, char** argv)
 {
     ScopedTestHome home;
+    internWindowManagerAtoms();   // some tests open the editor and the log window
     ::testing::InitGoogleTest (&argc, argv);
     DeathNote::install();
 

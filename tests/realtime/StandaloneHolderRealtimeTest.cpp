@@ -9,6 +9,7 @@
 #include "core/ControlTable.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SettingsLocation.h"
+#include "support/MessagePump.h"
 #include "support/WaitFor.h"
 #include "standalone/StandalonePluginHolder.h"
 
@@ -149,8 +150,7 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
             if (block % 20 == 15)
                 for (int k = 0; k < 6; ++k)
                     send (juce::MidiMessage::noteOff (1 + k % 3, 48 + k * 4 + (block / 20) % 5));
-            const bool controllerMoves = block % 7 == 0;
-            if (controllerMoves)
+            if (block % 7 == 0)
                 send (juce::MidiMessage::controllerEvent (1, 1, block % 128));
 
             const auto locksBefore = AudioThreadGuard::counts().locksTaken;
@@ -158,10 +158,7 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
                 const AudioThreadGuard::Scope audioThread;
                 peak = std::max (peak, device->renderBlock());
             }
-            // A move may land in the period after it was sent (the collector places it
-            // by the clock).
-            if (block % 7 > 1)
-                roadLocks += AudioThreadGuard::counts().locksTaken - locksBefore;
+            roadLocks += AudioThreadGuard::counts().locksTaken - locksBefore;
         }
 
         // The period grows and shrinks again while chords sound, as a JACK server's does
@@ -189,11 +186,105 @@ TEST (RealtimeSafety, StandaloneHolderWithMidiFromItsInputsNeitherAllocatesNorWa
         EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
         // Not one lock on the way either, not even a free one (the device manager's
-        // callback list, the player, its MIDI collector, the processor), in the 342
-        // periods of every length that no controller move reached. (Such a move takes the
-        // framework's listener lock of the host parameter it moves: the organ tells the
-        // host of its own change, as in the plug-ins.)
+        // callback list, the player, its MIDI collector, the processor), in periods of
+        // every length, those with a controller move among them: the host parameter it
+        // moves tells its listeners from the message thread.
         EXPECT_EQ (roadLocks, 0u) << AudioThreadGuard::describeFirstOffences();
+    }
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+}
+
+TEST (RealtimeSafety, StandaloneMappedControllersEveryPeriodWithTheEditorComingAndGoingTakeNoLock)
+{
+    // The modulation wheel (the rotary switch, which moves the brake), the volume, the
+    // expression pedal (the swell) and the upper drawbars move in every period, played by
+    // an audio thread of its own, while the message thread opens the editor, lets it
+    // show and hear of the moves, and closes it again, over and over. The audio thread
+    // takes no lock, not even a free one, waits for nothing and asks the heap for nothing.
+    juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
+    {
+        QvoStandalone::StandalonePluginHolder holder (nullptr, false);
+        auto& devices = holder.getDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<TestDeviceType>());
+        devices.setCurrentAudioDeviceType ("Test audio", true);
+        auto* device = dynamic_cast<TestDevice*> (devices.getCurrentAudioDevice());
+        auto* organ = holder.getProcessor();
+        ASSERT_NE (device, nullptr);
+        ASSERT_NE (organ, nullptr);
+
+        auto& collector = holder.getPlayer().getMidiMessageCollector();
+        auto send = [&collector] (const juce::MidiMessage& m)
+        {
+            auto stamped = m;
+            stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            collector.addMessageToQueue (stamped);
+        };
+        const int controllers[] = { 1, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 };
+
+        // The collector and the player size their buffers on first use (see above).
+        for (int i = 0; i < 4; ++i)
+            for (int cc : controllers)
+                send (juce::MidiMessage::controllerEvent (1, cc, i));
+        device->renderBlock();
+        device->renderBlock();
+
+        constexpr int minPeriods = 600, minEditorCycles = 4, maxPeriods = 200000;
+        std::atomic<int> periods { 0 }, editorCycles { 0 };
+        std::atomic<std::uint64_t> locks { 0 }, waits { 0 }, allocations { 0 };
+        std::atomic<float> peak { 0.0f };
+        std::atomic<bool> stop { false };
+        AudioThreadGuard::resetCounts();
+
+        std::thread audio ([&]
+        {
+            for (int period = 0; ! stop.load() && period < maxPeriods; ++period)
+            {
+                // As a MIDI input thread hands them over, between two periods.
+                if (period % 40 == 0)
+                    send (juce::MidiMessage::noteOn (1 + (period / 40) % 3, 48 + (period / 40) % 24, (juce::uint8) 100));
+                for (int cc : controllers)
+                    send (juce::MidiMessage::controllerEvent (1, cc, (period * 5 + cc) % 128));
+
+                {
+                    const AudioThreadGuard::Scope audioThread;
+                    peak = std::max (peak.load(), device->renderBlock());
+                }
+                periods = period + 1;
+                if (period + 1 >= minPeriods && editorCycles.load() >= minEditorCycles)
+                    break;
+            }
+            const auto counts = AudioThreadGuard::counts();
+            locks = counts.locksTaken;
+            waits = counts.blockingCalls;
+            allocations = counts.allocations + counts.frees;
+            stop = true;
+        });
+        const AtScopeEnd joinAudio { [&] { stop = true; if (audio.joinable()) audio.join(); } };
+
+        while (! stop.load())
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (organ->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+
+            // Shown for a while of the audio thread's periods, hearing of the moves.
+            const int until = periods.load() + 20;
+            MessagePump::until ([&] { return stop.load() || periods.load() >= until; });
+
+            organ->editorBeingDeleted (editor.get());
+            editor.reset();
+            ++editorCycles;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+        audio.join();
+
+        EXPECT_GE (editorCycles.load(), minEditorCycles);
+        EXPECT_GE (periods.load(), minPeriods);
+        EXPECT_GT (peak.load(), 0.01f) << "the notes never reached the organ";
+        EXPECT_EQ (locks.load(), 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (waits.load(), 0u) << AudioThreadGuard::describeFirstOffences();
+        EXPECT_EQ (allocations.load(), 0u) << AudioThreadGuard::describeFirstOffences();
     }
     juce::File (SettingsLocation::settingsFolderPath()).deleteRecursively();
 }

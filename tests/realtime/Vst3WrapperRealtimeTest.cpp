@@ -6,11 +6,118 @@
 #include "AudioThreadGuard.h"
 #include "core/ControlTable.h"
 #include "host/Vst3Direct.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <thread>
+#include <vector>
+
+namespace
+{
+/** A host's window for the plug-in's editor, with the frame and the run loop a VST3 host
+    on Linux hands the editor: the editor's events come by the file descriptors it
+    registers, which the host's UI thread (the thread that calls runFor) looks at. */
+struct EditorHost final : Steinberg::IPlugFrame, Steinberg::Linux::IRunLoop
+{
+    EditorHost()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 700, 0, 0, 0);
+        XMapWindow (display, window);
+        XFlush (display);
+    }
+
+    ~EditorHost()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override
+    {
+        if (std::memcmp (queried, Steinberg::Linux::IRunLoop::iid, sizeof (Steinberg::TUID)) == 0)
+        {
+            *obj = static_cast<Steinberg::Linux::IRunLoop*> (this);
+            return Steinberg::kResultOk;
+        }
+        if (std::memcmp (queried, Steinberg::IPlugFrame::iid, sizeof (Steinberg::TUID)) == 0
+            || std::memcmp (queried, Steinberg::FUnknown::iid, sizeof (Steinberg::TUID)) == 0)
+        {
+            *obj = static_cast<Steinberg::IPlugFrame*> (this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override
+    {
+        return view != nullptr && newSize != nullptr ? view->onSize (newSize) : Steinberg::kInvalidArgument;
+    }
+
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
+                        handlers.end());
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler*, Steinberg::Linux::TimerInterval) override
+    {
+        return Steinberg::kNotImplemented;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler*) override { return Steinberg::kNotImplemented; }
+
+    /** The host's UI thread: runs the editor's events until the condition holds or the
+        bound passes. */
+    template <typename Condition>
+    bool runUntil (Condition&& condition, int boundMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return condition();
+            std::vector<pollfd> fds;
+            for (const auto& h : handlers)
+                fds.push_back ({ h.second, POLLIN, 0 });
+            if (poll (fds.data(), (nfds_t) fds.size(), 1) <= 0)
+                continue;
+            const auto called = handlers;
+            for (const auto& f : fds)
+                if ((f.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    for (const auto& h : called)
+                        if (h.second == f.fd && std::find (handlers.begin(), handlers.end(), h) != handlers.end())
+                            h.first->onFDIsSet (f.fd);
+        }
+        return true;
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor>> handlers;
+};
+} // namespace
 
 TEST (RealtimeSafety, Vst3BlockWithEveryControllerStandInChangingNeitherAllocatesNorWaits)
 {
@@ -209,4 +316,97 @@ TEST (RealtimeSafety, Vst3BlocksWithEveryParameterChangingNeitherAllocateNorWait
         EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
         EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
     }
+}
+
+TEST (RealtimeSafety, Vst3MappedControllersEveryBlockTakeNoLock)
+{
+    // The modulation wheel (the rotary switch, which moves the brake), the volume, the
+    // expression pedal (the swell) and the upper drawbars, as a VST3 host delivers a
+    // musician's controllers: their stand-in parameters change in every block, with
+    // notes, while the host opens and closes the editor. The MIDI map moves the organ's
+    // parameters, and the host and the editor are told of them from the message thread:
+    // on the audio thread, no lock, not even a free one, no wait and nothing from the heap.
+    namespace Vst = Steinberg::Vst;
+    Vst3Direct::DirectInstance instance;
+    ASSERT_TRUE (instance.isValid()) << "could not load " << ZW6_VST3_BUNDLE;
+    constexpr int blockSize = 256, numBlocks = 375;
+    ASSERT_TRUE (instance.start (44100.0, blockSize));
+    Vst3Direct::Processing processing (instance.component);
+    for (auto* channel : { &processing.left, &processing.right, &processing.dryLeft, &processing.dryRight })
+        channel->reserve (blockSize);   // the host's own buffers, made beforehand
+
+    // Four sets of the controllers' values, in turn: every block moves every one.
+    const Vst::CtrlNumber controllers[] = { 1, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 };
+    Vst3Direct::ParameterChanges changes[4];
+    for (int set = 0; set < 4; ++set)
+    {
+        for (auto number : controllers)
+        {
+            const auto id = instance.standIn (0, number);
+            ASSERT_NE (id, Vst::kNoParamId) << "controller " << number;
+            // The volume stays up, so that what the organ plays is heard.
+            const double value = number == 7 ? 0.6 + 0.1 * set : 0.15 + 0.25 * ((set + number) % 4);
+            changes[set].set (id, value);
+        }
+    }
+    Vst3Direct::EventList chord;
+    for (int key : { 60, 64, 67 })
+        chord.addNoteOn (0, key, blockSize / 2);
+
+    // The host's UI thread opens the editor in its window, lets it show for a while of
+    // blocks and closes it, over and over, as long as the audio thread plays.
+    EditorHost host;
+    ASSERT_NE (host.display, nullptr) << "the editor needs a display (xvfb-run)";
+
+    constexpr int minEditorCycles = 4, maxBlocks = 100000;
+    std::atomic<int> blocksPlayed { 0 }, editorCycles { 0 };
+    std::atomic<bool> stop { false };
+    float peak = 0.0f;
+    AudioThreadGuard::Counts counts;
+    AudioThreadGuard::resetCounts();
+    std::thread audio ([&]
+    {
+        {
+            const AudioThreadGuard::Scope audioThread;
+            for (int block = 0; ! stop.load() && block < maxBlocks; ++block)
+            {
+                processing.run (blockSize, block % 50 == 1 ? &chord : nullptr, &changes[block % 4]);
+                peak = std::max (peak, processing.peakOfAllChannels());
+                blocksPlayed = block + 1;
+                if (block + 1 >= numBlocks && editorCycles.load() >= minEditorCycles)
+                    break;
+            }
+            counts = AudioThreadGuard::counts();
+        }
+        stop = true;
+    });
+    const AtScopeEnd joinAudio { [&] { stop = true; if (audio.joinable()) audio.join(); } };
+
+    while (! stop.load())
+    {
+        auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+        ASSERT_NE (view, nullptr);
+        view->setFrame (&host);
+        ASSERT_EQ (view->attached (reinterpret_cast<void*> (host.window), Steinberg::kPlatformTypeX11EmbedWindowID), Steinberg::kResultTrue);
+
+        const int until = blocksPlayed.load() + 30;
+        host.runUntil ([&] { return stop.load() || blocksPlayed.load() >= until; });
+
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        ++editorCycles;
+        host.runUntil ([] { return false; }, 2);
+    }
+    audio.join();
+    instance.stop();
+
+    EXPECT_GE (editorCycles.load(), minEditorCycles);
+    EXPECT_GE (blocksPlayed.load(), numBlocks);
+    EXPECT_GT (peak, 0.01f) << "the organ did not play";
+    EXPECT_LT (peak, 1.0e9f);
+    EXPECT_EQ (counts.allocations, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.frees, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.blockingCalls, 0u) << AudioThreadGuard::describeFirstOffences();
+    EXPECT_EQ (counts.locksTaken, 0u) << AudioThreadGuard::describeFirstOffences();
 }
