@@ -35,8 +35,8 @@ set(zw6_patched_modules juce_events juce_gui_basics)
 
 # The plug-in clients' own message thread (both formats): it opened the display for every
 # instance, so that a host that only renders was connected to a display it never asked
-# for, and killed when that went away; only the editor opens it now (README, "Framework
-# patches"). Compiled from the copy with each client.
+# for, and killed when that went away; only the editor opens it now. Compiled from the
+# copy with each client.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-message-thread-headless.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
 
@@ -64,13 +64,15 @@ list(APPEND zw6_patched_modules juce_audio_devices juce_audio_utils)
 
 # The LV2 client: blocks before activation or longer than prepared, a host that
 # announces no block length, MIDI events it cannot carry, values that are not numbers,
-# and the wrong values of a discrete parameter's points in the plug-in's description
-# (README, "Framework patches"). Compiled from the copy, like the VST3 wrapper.
+# and the wrong values of a discrete parameter's points in the plug-in's description.
+# Compiled from the copy, like the VST3 wrapper.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client.patch")
 list(APPEND zw6_patched_files juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
 
 # The LV2 client again, after the patch above: a state the client refuses is told (the
-# organ's host log and editor, and the host's log feature, where the host offers one).
+# organ's host log and editor, and the host's log feature, where the host offers one),
+# one larger than a state may be is refused before it is decoded, and a preset the organ
+# does not apply says why.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-state-log.patch")
 
 # And the description the client writes (manifest.ttl, dsp.ttl, ui.ttl): what Debian's
@@ -85,13 +87,11 @@ list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-turtle.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-client-per-call.patch")
 # And its run(): a cancellation of the host's thread (JACK's client library cancels it at
 # any instruction as the host deactivates its client) met the client's and the organ's
-# noexcept code and aborted the host; it now waits for the call's end (README,
-# "Framework patches").
+# noexcept code and aborted the host; it now waits for the call's end.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-run-cancellation.patch")
 # And its free: while an editor is open the host's UI thread is the message thread, and
 # a free on a worker waited for it, for ever when that UI thread waited for the worker.
-# Such a free now hands the instance to the message thread and returns (README,
-# "Framework patches").
+# Such a free now hands the instance to the message thread and returns.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-free-without-waiting.patch")
 
 # A window's snapshot (the image the display reads back) left its shared-memory flag
@@ -113,8 +113,8 @@ list(APPEND zw6_patched_files juce_gui_basics/widgets/juce_TextEditor.cpp)
 # The framework's start and end in a plug-in (both formats), whose instances a host makes
 # and frees on several threads at once: the count of the framework's users is kept under
 # a lock, and the plug-in's message thread, when it ends, no longer leaves the message
-# manager refusing every message for the one that follows it (README, "Framework
-# patches"). The message manager is compiled from the copy with the shared code.
+# manager refusing every message for the one that follows it. The message manager is
+# compiled from the copy with the shared code.
 list(APPEND zw6_juce_patches "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-framework-lifetime.patch")
 list(APPEND zw6_patched_files juce_events/messages/juce_MessageManager.cpp)
 

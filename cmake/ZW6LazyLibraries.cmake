@@ -3,7 +3,8 @@
 # calls them, not when the plug-in is loaded: the plug-in and the programs that host it
 # link zw6_lazy_libraries (cmake/lazy-libraries) in their place, and only the headers
 # come from the packages. Before, every host that loaded the organ mapped some forty
-# libraries it never called, the network's dependencies among them (README, "Benchmarks").
+# libraries it never called, the network's dependencies among them (README, "The
+# plug-ins"). A library that cannot be opened refuses its own feature, never the host.
 # zlib stays linked: it is small, and the host state and the files use it.
 
 set(zw6_lazy_library_packages

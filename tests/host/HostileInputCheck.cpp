@@ -3,7 +3,7 @@
 // query for the controller assignment of a number past the wrapper's table, a
 // system-exclusive message too large for the framework's MIDI buffer. Each was met with
 // a read outside a buffer inside the wrapper, or a loop that never ended; the build
-// carries the mends (README, "Framework patches"). A crash here ends the whole check,
+// carries the mends (cmake/patches/README.md). A crash here ends the whole check,
 // which fails it; a hang is ended by a watchdog, which fails it too. Values that are not
 // numbers on the wrapper's own parameters (its bypass, the stand-ins for MIDI
 // controllers), and blocks before the instance is active, reached the sound and the
