@@ -2,16 +2,11 @@
 
 #include "core/files/DurableFile.h"
 #include "core/files/JournalFile.h"
+#include "core/files/OwnFolder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace MusicianNotices
@@ -60,22 +55,8 @@ namespace
         return true;
     }
 
-    /** The folder opened as itself, never through a link: -1 when it is absent, a link
-        or no folder. A notice is read and removed only in the organ's own folder: a link
-        there may lead to a folder of the user's. */
-    int openFolder (const juce::File& folder)
-    {
-        return ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-
-    /** Why nothing is written into the folder, or nothing: a link stands at its name. */
-    juce::String linkProblem (const juce::File& folder)
-    {
-        struct stat info {};
-        if (::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode))
-            return "the folder " + folder.getFullPathName() + " is a link to elsewhere: nothing is written through it";
-        return {};
-    }
+    using UserFiles::OwnFolder;
+    using HeldFile = OwnFolder::HeldFile;
 
     /** The organ's name of a notice an earlier version took by renaming it to ".taken
         <pid> <name>" and was killed before it removed it: the name it had, or "". */
@@ -93,18 +74,8 @@ namespace
     }
 
     /** The names of the folder the organ gives files of that kind, oldest first. */
-    std::vector<std::string> namesIn (int folderFd, const char* kind, const char* suffix)
+    std::vector<std::string> namesIn (const OwnFolder& folder, const char* kind, const char* suffix)
     {
-        std::vector<std::string> names;
-        const int listed = ::dup (folderFd);
-        if (listed < 0)
-            return names;
-        DIR* dir = ::fdopendir (listed);
-        if (dir == nullptr)
-        {
-            ::close (listed);
-            return names;
-        }
         // A notice an earlier version hid that way was lost with it: it is shown now.
         const bool notices = std::string (suffix) == noticeSuffix;
         const auto organsName = [&] (const std::string& name)
@@ -112,59 +83,10 @@ namespace
             const auto before = notices ? nameBeforeTaken (name) : std::string();
             return before.empty() ? name : before;
         };
-        while (const auto* entry = ::readdir (dir))
-            if (isOrgansName (organsName (entry->d_name), kind, suffix))
-                names.emplace_back (entry->d_name);
-        ::closedir (dir);
+        auto names = folder.names ([&] (const std::string& name) { return isOrgansName (organsName (name), kind, suffix); });
         std::sort (names.begin(), names.end(), [&] (const std::string& a, const std::string& b) { return organsName (a) < organsName (b); });
         return names;
     }
-
-    /** A file of the folder taken by this process: opened as itself (never through a
-        link), a regular file of one name no larger than `maxBytes`, locked (a second
-        process finds it held), and still the one of that name; its content read. */
-    struct HeldFile
-    {
-        int fd = -1;
-        std::string name;
-        juce::MemoryBlock content;
-
-        HeldFile() = default;
-        HeldFile (HeldFile&& other) noexcept : fd (std::exchange (other.fd, -1)), name (std::move (other.name)), content (std::move (other.content)) {}
-        HeldFile& operator= (HeldFile&&) = delete;
-        ~HeldFile() { if (fd >= 0) ::close (fd); }
-
-        bool take (int folderFd, const std::string& fileName, juce::int64 maxBytes, bool onlyPrivate)
-        {
-            fd = ::openat (folderFd, fileName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-                fd = ::openat (folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-
-            struct stat info {}, named {};
-            if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid()
-                || (juce::int64) info.st_size > maxBytes || (onlyPrivate && (info.st_mode & 077) != 0)
-                || ::flock (fd, LOCK_EX | LOCK_NB) != 0
-                || ::fstatat (folderFd, fileName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
-                || named.st_dev != info.st_dev || named.st_ino != info.st_ino)
-                return false;
-
-            content.setSize ((size_t) info.st_size);
-            size_t total = 0;
-            while (total < content.getSize())
-            {
-                const auto got = ::pread (fd, static_cast<char*> (content.getData()) + total, content.getSize() - total, (off_t) total);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    return false;
-                total += (size_t) got;
-            }
-            name = fileName;
-            return true;
-        }
-    };
 
     juce::StringArray linesOf (const juce::MemoryBlock& content)
     {
@@ -178,14 +100,13 @@ namespace
 
 struct Taken::Files
 {
-    int folderFd = -1;
+    OwnFolder folder;
     std::vector<HeldFile> files;
 
     ~Files()
     {
+        // The locks go before the folder.
         files.clear();
-        if (folderFd >= 0)
-            ::close (folderFd);
     }
 };
 
@@ -199,9 +120,9 @@ void Taken::shown()
     if (held == nullptr)
         return;
     for (const auto& file : held->files)
-        ::unlinkat (held->folderFd, file.name.c_str(), 0);
+        held->folder.remove (file.getName());
     if (! held->files.empty())
-        ::fsync (held->folderFd);
+        held->folder.sync();
     held.reset();
 }
 
@@ -226,7 +147,7 @@ juce::String oneLine (const juce::String& line)
 bool post (const juce::File& settingsFolder, const juce::StringArray& lines, juce::String* problem)
 {
     const auto folder = folderIn (settingsFolder);
-    juce::String why = linkProblem (folder);
+    juce::String why = OwnFolder::linkProblem (folder);
     if (why.isEmpty() && ! folder.isDirectory() && ! folder.createDirectory())
         why = "the folder " + folder.getFullPathName() + " could not be made";
 
@@ -245,22 +166,21 @@ bool post (const juce::File& settingsFolder, const juce::StringArray& lines, juc
 Taken take (const juce::File& settingsFolder)
 {
     Taken taken;
-    const int folderFd = openFolder (folderIn (settingsFolder));
-    if (folderFd < 0)
+    auto held = std::make_unique<Taken::Files>();
+    if (! held->folder.open (folderIn (settingsFolder)))
         return taken;
 
-    taken.held = std::make_unique<Taken::Files>();
-    taken.held->folderFd = folderFd;
+    taken.held = std::move (held);
 
     // A notice held by another process is that one's to show; one too large for any the
     // organ writes, or not a plain file of its own, is not the organ's and is left as
     // it is.
-    for (const auto& name : namesIn (folderFd, "Notice", noticeSuffix))
+    for (const auto& name : namesIn (taken.held->folder, "Notice", noticeSuffix))
     {
         HeldFile file;
-        if (! file.take (folderFd, name, maxNoticeBytes, false))
+        if (! file.take (taken.held->folder, name, maxNoticeBytes, false))
             continue;
-        taken.lines.addArray (linesOf (file.content));
+        taken.lines.addArray (linesOf (file.getContent()));
         taken.held->files.push_back (std::move (file));
     }
     return taken;
@@ -284,7 +204,7 @@ bool UnjournaledMark::make (const juce::File& settingsFolder, const juce::String
     if (held != nullptr)
         return true;
 
-    if (linkProblem (folderIn (settingsFolder)).isNotEmpty())
+    if (OwnFolder::linkProblem (folderIn (settingsFolder)).isNotEmpty())
         return false;
 
     auto made = std::make_unique<Held>();
@@ -310,29 +230,28 @@ void UnjournaledMark::remove()
 juce::StringArray noticeDeadMarks (const juce::File& settingsFolder)
 {
     juce::StringArray said;
-    const int folderFd = openFolder (folderIn (settingsFolder));
-    if (folderFd < 0)
+    OwnFolder folder;
+    if (! folder.open (folderIn (settingsFolder)))
         return said;
     UserFiles::DurableFile::removeAbandonedTemporaries (folderIn (settingsFolder));
 
     // A mark is the organ's when it has the organ's name and is a file of this user's
     // that only it may read, as the organ makes them; one its living program holds is
     // left to it. What it says becomes a notice before the mark goes.
-    for (const auto& name : namesIn (folderFd, "Unjournaled", markSuffix))
+    for (const auto& name : namesIn (folder, "Unjournaled", markSuffix))
     {
         HeldFile mark;
-        if (! mark.take (folderFd, name, maxNoticeBytes, true))
+        if (! mark.take (folder, name, maxNoticeBytes, true))
             continue;
 
-        const auto lines = linesOf (mark.content);
+        const auto lines = linesOf (mark.getContent());
         if (lines.isEmpty() || post (settingsFolder, lines))
         {
-            ::unlinkat (folderFd, name.c_str(), 0);
-            ::fsync (folderFd);
+            folder.remove (name);
+            folder.sync();
             said.addArray (lines);
         }
     }
-    ::close (folderFd);
     return said;
 }
 }
