@@ -235,6 +235,14 @@ bool SharedSettingsFile::saveShared()
     UserFiles::makeFolderOf (getFile());
     const UserFiles::FolderLock turn (getFile().getParentDirectory());
 
+    // A folder nothing can be written in is told as the write that failed (and tried
+    // again at the next save, as such a write is).
+    if (turn.folderRefusesWrites())
+    {
+        lockNotHad = false;
+        return writeFailed();
+    }
+
     if (! turn.isHeld())
     {
         lockWasNotHad (turn);
@@ -285,6 +293,9 @@ bool SharedSettingsFile::reloadShared()
     const juce::ScopedLock sl (getLock());
     UserFiles::makeFolderOf (getFile());
     const UserFiles::FolderLock turn (getFile().getParentDirectory());
+
+    if (turn.folderRefusesWrites())
+        return takeInOtherWrites (false);
 
     if (! turn.isHeld())
     {

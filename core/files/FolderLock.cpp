@@ -117,6 +117,7 @@ void FolderLock::lockAgainstOtherProcesses (const juce::File& folder, int mostWa
     {
         problem = error;
         state = State::unavailable;
+        refusesWrites = ::access (lockFile.getParentDirectory().getFullPathName().toRawUTF8(), W_OK) != 0;
         if (descriptor >= 0)
             ::close (descriptor);
         descriptor = -1;

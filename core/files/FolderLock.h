@@ -39,6 +39,11 @@ public:
     bool isHeld() const noexcept { return state == State::held; }
     State getState() const noexcept { return state; }
 
+    /** Whether the lock cannot be had because nothing can be written in the folder at
+        all (read-only, or no folder): a write there fails as surely, and is told as a
+        write that failed. */
+    bool folderRefusesWrites() const noexcept { return refusesWrites; }
+
     /** Why the lock is not held, to follow the folder's name in a sentence for the
         musician ("is locked by another program ..." or "cannot be locked (...)"); empty
         when it is held. */
@@ -59,6 +64,7 @@ private:
     State state = State::busy;
     int problem = 0;   // the error that made the lock unavailable
     bool created = false;   // the lock file was made by this holder
+    bool refusesWrites = false;
     juce::File lockFile;
 
     JUCE_DECLARE_NON_COPYABLE (FolderLock)

@@ -221,6 +221,9 @@ bool SettingsFile::save (int mostLockWaitMs)
         return writeValues();
 
     const FolderLock lock (file.getParentDirectory(), mostLockWaitMs);
+    if (lock.folderRefusesWrites())
+        return writeFailed();
+
     if (! lock.isHeld())
     {
         // Nothing is written as though the lock were held: another program may be
@@ -255,15 +258,17 @@ bool SettingsFile::save (int mostLockWaitMs)
     return writeValues();
 }
 
+bool SettingsFile::writeFailed()
+{
+    if (! writeFailureReported)
+        report ("The settings file " + file.getFullPathName() + " could not be written.");
+    writeFailureReported = true;
+    return false;
+}
+
 bool SettingsFile::writeValues()
 {
-    const auto failed = [this]
-    {
-        if (! writeFailureReported)
-            report ("The settings file " + file.getFullPathName() + " could not be written.");
-        writeFailureReported = true;
-        return false;
-    };
+    const auto failed = [this] { return writeFailed(); };
 
     // Another instance may make the folder at the same moment: what counts is that it is
     // there, not which of the two made it.

@@ -118,6 +118,10 @@ protected:
         file now holds. */
     virtual void wroteFile (const void* bytes, size_t numBytes);
 
+    /** Tells that the file could not be written (once until a write goes through);
+        false. */
+    bool writeFailed();
+
     juce::uint64 keyComparisons = 0;
     bool writeFailureReported = false;
 
