@@ -12,6 +12,7 @@
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StoredPluginState.h"
+#include "processor/ProgramTestSupport.h"
 #include "support/ForeignLockHolder.h"
 #include "miditools/takes/UnsavedTake.h"
 #include "processor/ProgramHostState.h"
@@ -279,6 +280,42 @@ TEST (StandaloneTakeKeeping, AQuitWhileAnotherProgramHoldsTheSettingsFolderKeeps
     const auto told = next.takeRecoveryReports().joinIntoString ("\n");
     EXPECT_TRUE (told.contains ("could not be stored in the settings file " + file.getFullPathName()) && told.contains ("locked by another program"))
         << told;
+    EXPECT_TRUE (told.contains ("was kept in " + takesFolder().getFullPathName())) << told;
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneTakeKeeping, AStateTheSettingsFileCannotHoldLeavesItsTakeInTheTakesFolderAndTellsIt)
+{
+    // The settings file cannot take the state (a file-size limit, as a quota or a full
+    // disk): the state was handed over as though stored, the file written only after
+    // the organ had gone, and the take was nowhere.
+    ignoreXErrors();
+    settingsFolder().deleteRecursively();
+    const JackEnvironment noServer ("zw6-none-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    const auto folder = freshFolder ("standalone-full-settings");
+    const auto file = folder.getChildFile ("ZW6-II.settings");
+
+    {
+        Program program (file);
+        ASSERT_NE (program.organ, nullptr);
+        program.record ({ 67, 71 });
+
+        // Room for a take's file and a notice, not for a state.
+        juce::MemoryBlock state;
+        program.organ->getStateInformation (state);
+        const auto limit = (rlim_t) juce::jmin<size_t> (16384, state.toBase64Encoding().getNumBytesAsUTF8() / 2);
+        ASSERT_GT (limit, 4096u) << "a state far larger than a take of two keys";
+        {
+            ProgramTests::ScopedFileSizeLimit full (limit);
+            program.quit();
+        }
+    }
+
+    EXPECT_TRUE (keysInStoredState (UserFiles::SettingsFile (file, -1).getValue ("filterState")).empty());
+    EXPECT_EQ (takesInFolder(), (std::vector<std::vector<int>> { { 67, 71 } }));
+    PluginProjectAudioProcessor next;
+    const auto told = next.takeRecoveryReports().joinIntoString ("\n");
+    EXPECT_TRUE (told.contains ("could not be stored in the settings file " + file.getFullPathName())) << told;
     EXPECT_TRUE (told.contains ("was kept in " + takesFolder().getFullPathName())) << told;
     folder.deleteRecursively();
 }
