@@ -9,6 +9,7 @@
 #include "standalone/JackProbe.h"
 #include "standalone/ProgramHome.h"
 #include "standalone/ProgramRunner.h"
+#include "support/TestOutput.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,11 @@ TEST (StandaloneTakeKeeping, TwoProgramsQuittingInTheSameInstantBothKeepTheirTak
         const auto takes = takesKept (home);
         const bool both = std::count (takes.begin(), takes.end(), Keys { 60 }) >= 1
                           && std::count (takes.begin(), takes.end(), Keys { 72 }) >= 1;
-        EXPECT_TRUE (both) << takes.size() << " takes kept\n" << first.getOutput() << second.getOutput();
+        EXPECT_TRUE (both) << takes.size() << " takes kept; the takes folder holds "
+                           << takesFolderOf (home).findChildFiles (juce::File::findFiles, false).size() << " files\n"
+                           << first.getOutput();
+        if (! both)
+            home.folder.copyDirectoryTo (TestOutput::file ("standalone", "shared-quit-round-" + juce::String (round)));
         roundsWithBothTakes += both ? 1 : 0;
     }
 
