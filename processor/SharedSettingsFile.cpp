@@ -1,5 +1,6 @@
 #include "processor/SharedSettingsFile.h"
 #include "core/files/FolderLock.h"
+#include "core/files/LockedWriteQueue.h"
 #include "core/files/SettingsKeys.h"
 #include "core/files/UserFiles.h"
 
@@ -20,13 +21,54 @@ SharedSettingsFile::SharedSettingsFile (const juce::File& f, const juce::Propert
 SharedSettingsFile::~SharedSettingsFile()
 {
     saveTimer.stopTimer();
+    goingAway = true;
 
-    if (needsToBeSaved())
-        saveShared();
+    if (needsToBeSaved() && ! saveShared() && lockNotHad)
+        handOverChanges();
 
     // What the shared save could not write (an unreadable file in the way) is not
     // written by the base on its way out either.
     setNeedsToBeSaved (false);
+}
+
+void SharedSettingsFile::handOverChanges()
+{
+    // Another program holds the folder: the values this instance changed are written
+    // by the process's writer once it lets go, merged into what the file then holds,
+    // as this instance would have. Nothing here waits for it.
+    juce::StringPairArray changes;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto& mine = getAllProperties();
+        for (int i = 0; i < mine.size(); ++i)
+            if (isChanged (mine.getAllKeys()[i]))
+                changes.set (mine.getAllKeys()[i], mine.getAllValues()[i]);
+    }
+
+    const auto file = getFile();
+    const bool ignoreCase = getAllProperties().getIgnoresCase();
+    if (! lockProblemTold)
+        juce::Logger::writeToLog ("ZW6-II: " + pendingLockReport);
+
+    UserFiles::LockedWriteQueue::get().add (file.getParentDirectory(),
+        [file, ignoreCase, changes]
+        {
+            juce::PropertiesFile::Options options;
+            options.millisecondsBeforeSaving = -1;
+            options.ignoreCaseOfKeyNames = ignoreCase;
+            SharedSettingsFile writer (file, options);
+            writer.onFileReport = [] (const juce::String& line) { juce::Logger::writeToLog ("ZW6-II: " + line); };
+            for (int i = 0; i < changes.size(); ++i)
+                writer.setSharedValue (changes.getAllKeys()[i], changes.getAllValues()[i]);
+            const bool written = writer.saveHoldingLock();
+            writer.setNeedsToBeSaved (false);
+            return written;
+        },
+        [file] (const juce::String& why)
+        {
+            juce::Logger::writeToLog ("ZW6-II: The settings changed by an organ that has gone were not written to "
+                                      + file.getFullPathName() + ": " + why + ".");
+        });
 }
 
 void SharedSettingsFile::setSharedValue (const juce::String& key, const juce::String& value)
@@ -84,7 +126,7 @@ juce::String SharedSettingsFile::keepAsideWhenUnreadable (const juce::File& file
     return moveUnreadableAside (file, movedAside);
 }
 
-bool SharedSettingsFile::takeInOtherWrites()
+bool SharedSettingsFile::takeInOtherWrites (bool holdingLock)
 {
     const auto& settings = getFile();
 
@@ -109,6 +151,11 @@ bool SharedSettingsFile::takeInOtherWrites()
 
     if (! readable || ! readValues (bytes, theirKeys, theirs))
     {
+        // Only a holder of the folder's lock moves a file there: another program may be
+        // writing it at this moment.
+        if (! holdingLock)
+            return false;
+
         // Changed into something that cannot be read (or no regular file at all): it is
         // kept for the user, and this instance's values take its place.
         bool movedAside = false;
@@ -188,7 +235,27 @@ bool SharedSettingsFile::saveShared()
     UserFiles::makeFolderOf (getFile());
     const UserFiles::FolderLock turn (getFile().getParentDirectory());
 
-    if (! takeInOtherWrites())
+    // A folder nothing can be written in is told as the write that failed (and tried
+    // again at the next save, as such a write is).
+    if (turn.folderRefusesWrites())
+    {
+        lockNotHad = false;
+        return writeFailed();
+    }
+
+    if (! turn.isHeld())
+    {
+        lockWasNotHad (turn);
+        return false;
+    }
+
+    lockWasHad();
+    return saveHoldingLock();
+}
+
+bool SharedSettingsFile::saveHoldingLock()
+{
+    if (! takeInOtherWrites (true))
         return false;
 
     // A write that fails is reported by save, once until one succeeds. One that goes
@@ -200,14 +267,49 @@ bool SharedSettingsFile::saveShared()
     return true;
 }
 
+void SharedSettingsFile::lockWasNotHad (const UserFiles::FolderLock& turn)
+{
+    // Never written without the lock, and never waited for on the caller's thread (the
+    // message thread, which draws the surface): the values stay pending, and the save
+    // is tried again shortly (or, as the instance goes, by the process's writer).
+    lockNotHad = true;
+    pendingLockReport = lockProblemText (turn, getFile(), true);
+    if (! lockProblemTold && ! goingAway)
+        report (pendingLockReport);
+    lockProblemTold = lockProblemTold || ! goingAway;
+
+    if (! goingAway)
+        saveTimer.startTimer (turn.getState() == UserFiles::FolderLock::State::busy ? lockRetryMs : unlockableRetryMs);
+}
+
+void SharedSettingsFile::lockWasHad()
+{
+    lockNotHad = false;
+    lockProblemTold = false;
+}
+
 bool SharedSettingsFile::reloadShared()
 {
     const juce::ScopedLock sl (getLock());
-
-    if (needsToBeSaved())
-        saveShared();
-
+    UserFiles::makeFolderOf (getFile());
     const UserFiles::FolderLock turn (getFile().getParentDirectory());
+
+    if (turn.folderRefusesWrites())
+        return takeInOtherWrites (false);
+
+    if (! turn.isHeld())
+    {
+        // What another program wrote is read all the same (a file is replaced whole, so
+        // it reads as one write or the other), and this instance's own changes stay on
+        // top of it until they can be saved.
+        lockWasNotHad (turn);
+        return takeInOtherWrites (false);
+    }
+
+    lockWasHad();
+    if (needsToBeSaved())
+        saveHoldingLock();
+
     const bool ok = reload();
     forgetChangedKeys();
     knownFile = ok ? FileFingerprint::of (getFile()) : FileFingerprint();

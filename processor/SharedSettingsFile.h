@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FolderLock.h"
 #include "core/files/SettingsFile.h"
 #include "core/files/SettingsKeys.h"
 #include "processor/FileFingerprint.h"
@@ -35,11 +36,20 @@ public:
     /** Sets a value and remembers that this instance changed the key. */
     void setSharedValue (const juce::String& key, const juce::String& value);
 
-    /** Takes in what other instances wrote, then writes the file; true on success. */
+    /** Takes in what other instances wrote, then writes the file, with the folder's lock
+        held (FolderLock); true on success. The lock is never waited for when another
+        program holds it: nothing is written, the musician is told (onFileReport, once
+        until a save goes through), and the save is tried again shortly. An instance that
+        goes away with its changes unsaved so hands them to the process's writer
+        (LockedWriteQueue), which merges them in once the lock is free. */
     bool saveShared();
 
-    /** Writes what is pending, then reads the file again. */
+    /** Writes what is pending, then reads the file again. Without the lock, the file is
+        read and this instance's unsaved changes stay on top of it. */
     bool reloadShared();
+
+    /** How soon a save whose lock was held elsewhere is tried again. */
+    static constexpr int lockRetryMs = 250, unlockableRetryMs = 2000;
 
     /** Moves the file aside when it exists but cannot be read as settings (read as the
         settings are read: see decodeSettingsText); a link to nothing is left. Returns the
@@ -56,9 +66,13 @@ private:
         SharedSettingsFile& owner;
     };
 
-    /** False when the file on disk cannot be read and could not be moved aside: it must
-        not be written over. */
-    bool takeInOtherWrites();
+    /** False when the file on disk cannot be read and could not be moved aside (or, not
+        `holdingLock`, must not be): it must not be written over. */
+    bool takeInOtherWrites (bool holdingLock);
+    bool saveHoldingLock();
+    void lockWasNotHad (const UserFiles::FolderLock& turn);
+    void lockWasHad();
+    void handOverChanges();
     bool isChanged (const juce::String& key) const;
     void forgetChangedKeys();
     void wroteFile (const void* bytes, size_t numBytes) override;
@@ -68,6 +82,8 @@ private:
     FileFingerprint knownFile;
     const int saveDelayMs;
     SaveTimer saveTimer { *this };
+    bool lockNotHad = false, lockProblemTold = false, goingAway = false;
+    juce::String pendingLockReport;
 
     JUCE_DECLARE_NON_COPYABLE (SharedSettingsFile)
 };

@@ -14,12 +14,53 @@
 
 namespace QvoStandalone
 {
+/** The processor states this program read or wrote in the settings, and those of other
+    programs whose take it kept: any other found in the file was written by another
+    program sharing it since this one last looked. Checked at every write of the file,
+    with the folder's lock held, so that no other program writes between the check and
+    the write. */
+struct StandalonePluginHolder::StoredStates
+{
+    static constexpr const char* key = "filterState";
+
+    juce::StringArray known;
+    // The organ, while it lives; and whether the write under way stores a state of its
+    // own (the quit), which replaces another program's once that one's take is kept.
+    PluginProjectAudioProcessor* organ = nullptr;
+    bool replacing = false, replaced = true;
+    juce::String fileName;
+
+    void check (const juce::StringPairArray& onDisk, juce::StringPairArray& toWrite)
+    {
+        const auto theirs = onDisk[key];
+        if (theirs.isEmpty() || theirs == toWrite[key] || known.contains (theirs))
+            return;
+
+        // Another program's state, written since this one last looked.
+        juce::MemoryBlock other;
+        if (replacing && organ != nullptr && StoredPluginState::decode (theirs, other))
+        {
+            if (organ->keepTakeOfState (other, "another ZW6-II program that shares the settings file " + fileName))
+            {
+                known.add (theirs);
+                return;
+            }
+            replaced = false;
+        }
+
+        // Any other write keeps it: this program's copy takes it in (without counting
+        // its take as kept: a state of this program's own still keeps that take first).
+        toWrite.set (key, theirs);
+    }
+};
+
 StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse,
                                                 bool takeOwnershipOfSettings,
                                                 const juce::String& preferredDefaultDeviceName,
                                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const juce::Array<PluginInOuts>& channels)
     : settings (settingsToUse, takeOwnershipOfSettings),
+      storedStates (std::make_shared<StoredStates>()),
       channelConfiguration (channels)
 {
     shouldMuteInput.addListener (this);
@@ -27,6 +68,17 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
     hostInput.midi.ensureSize ((size_t) hostInputRoom);
 
     createPlugin();
+
+    // Every write of the settings file, whenever it comes, is made under the folder's
+    // lock and checks the state it finds there first.
+    if (auto* file = dynamic_cast<UserFiles::SettingsFile*> (settings.get()))
+    {
+        storedStates->fileName = file->getFile().getFullPathName();
+        file->guardWrites ([states = storedStates] (const juce::StringPairArray& onDisk, juce::StringPairArray& toWrite)
+        {
+            states->check (onDisk, toWrite);
+        });
+    }
 
     if (preferredSetupOptions != nullptr)
         options = std::make_unique<juce::AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
@@ -63,11 +115,14 @@ void StandalonePluginHolder::createPlugin()
     // the player's collector, which places what it gets by the wall clock.
     if (auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
         organ->setHostBlockInput (&hostInput);
+
+    storedStates->organ = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
 }
 
 void StandalonePluginHolder::deletePlugin()
 {
     stopPlaying();
+    storedStates->organ = nullptr;
     processor = nullptr;
 }
 
@@ -200,8 +255,8 @@ void StandalonePluginHolder::reloadPluginState()
     // A count its text cannot hold is never handed to the framework's decoder, which
     // would make room for it first.
     juce::MemoryBlock data;
-    const auto stored = settings->getValue ("filterState");
-    statesKnown.addIfNotAlreadyThere (stored);
+    const auto stored = settings->getValue (StoredStates::key);
+    storedStates->known.addIfNotAlreadyThere (stored);
     if (StoredPluginState::decode (stored, data) && data.getSize() > 0)
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
@@ -215,32 +270,52 @@ void StandalonePluginHolder::savePluginState()
     processor->getStateInformation (data);
     const auto text = data.toBase64Encoding();
     auto* organ = dynamic_cast<PluginProjectAudioProcessor*> (processor.get());
+    auto* file = dynamic_cast<UserFiles::SettingsFile*> (settings.get());
+
+    if (file == nullptr || organ == nullptr)
+    {
+        settings->setValue (StoredStates::key, text);
+        return;
+    }
 
     // Another program on the same settings file may have saved its state (and the take
     // it had not saved) since this one read it: this state replaces it, and that take
-    // goes into the takes folder first. When it cannot, the file keeps it, and this
-    // program's take is kept at its end instead (the processor's own rule).
-    if (auto* file = dynamic_cast<UserFiles::SettingsFile*> (settings.get()); file != nullptr && organ != nullptr)
+    // goes into the takes folder first. When it cannot, the file keeps it. The file is
+    // read, checked and written under the folder's lock (StoredStates::check), so that
+    // two programs quitting at the same instant each find the other's state. The wait
+    // for a lock another program keeps is bounded: a quit never hangs on a stopped one.
+    const bool hadState = settings->containsKey (StoredStates::key);
+    const auto before = settings->getValue (StoredStates::key);
+    storedStates->known.addIfNotAlreadyThere (text);
+    settings->setValue (StoredStates::key, text);
+
+    storedStates->replacing = true;
+    storedStates->replaced = true;
+    const bool written = file->save (lockGivenUpAtQuit ? 0 : mostLockWaitAtQuitMs);
+    storedStates->replacing = false;
+
+    if (written && storedStates->replaced)
+        return;
+
+    // Not stored: the take it held is kept at the organ's end, as though no state had
+    // been given. The file keeps what it held.
+    organ->forgetStateGiven();
+    if (written)
+        return;   // the other program's state stays, its take not kept: told by the organ
+
     {
-        if (const auto document = UserFiles::SettingsFile::readDocument (file->getFile()))
-        {
-            const auto onDisk = UserFiles::SettingsFile::valuesOf (*document)["filterState"];
-            juce::MemoryBlock other;
-            if (onDisk.isNotEmpty() && ! statesKnown.contains (onDisk) && onDisk != text
-                && StoredPluginState::decode (onDisk, other))
-            {
-                if (! organ->keepTakeOfState (other, "another ZW6-II program that shares the settings file " + file->getFile().getFullPathName()))
-                {
-                    organ->forgetStateGiven();
-                    return;
-                }
-                statesKnown.add (onDisk);
-            }
-        }
+        const juce::ScopedLock sl (settings->getLock());
+        if (hadState)
+            settings->getAllProperties().set (StoredStates::key, before);
+        else
+            settings->getAllProperties().remove (StoredStates::key);
     }
 
-    settings->setValue ("filterState", text);
-    statesKnown.addIfNotAlreadyThere (text);
+    const auto lockProblem = file->getLockProblem();
+    lockGivenUpAtQuit = lockGivenUpAtQuit || lockProblem.isNotEmpty();
+    organ->tellLasting ({ "This program's state could not be stored in the settings file " + file->getFile().getFullPathName() + ": "
+                          + (lockProblem.isNotEmpty() ? "its folder " + lockProblem : juce::String ("it could not be written"))
+                          + ". The take played since it was last saved is kept in the takes folder as the program ends." });
 }
 
 //==============================================================================

@@ -61,7 +61,15 @@ public:
     void saveAudioDeviceState();
 
     void reloadPluginState();
+    /** Stores the processor state in the settings file as the program quits: read,
+        checked for another program's state and written under the settings folder's lock
+        (waited for at most mostLockWaitAtQuitMs). When it cannot be stored, the musician
+        is told and the take it held is kept in the takes folder as the program ends. */
     void savePluginState();
+
+    /** How long a quitting program waits for the settings folder's lock that another
+        program holds. */
+    static constexpr int mostLockWaitAtQuitMs = 2000;
 
     int getNumInputChannels() const;
     int getNumOutputChannels() const;
@@ -147,11 +155,12 @@ private:
     void getMaximumChannelCounts (int& maxInputs, int& maxOutputs) const;
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
-    /** The processor states this program read or wrote in the settings (the file on
-        the disk may still hold the one it read: its own are written later), and those of
-        other programs whose take it kept: any other found there at the next save was
-        written by another program sharing the file. */
-    juce::StringArray statesKnown;
+    /** What every write of the settings file checks, under the folder's lock, of the
+        processor state found there: shared with the file, which may write after this
+        holder has gone. */
+    struct StoredStates;
+    std::shared_ptr<StoredStates> storedStates;
+    bool lockGivenUpAtQuit = false;
     // What the organ's blocks send out goes through this to the output device (the player
     // is never given the device: it would write to it on the audio thread). Made before
     // the organ, which sends to it, and gone after it.

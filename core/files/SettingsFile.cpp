@@ -20,6 +20,7 @@ SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving, b
 SettingsFile::~SettingsFile()
 {
     stopTimer();
+    destroying = true;
     saveIfNeeded();
 }
 
@@ -179,18 +180,95 @@ void SettingsFile::replaceAllValues (const juce::StringPairArray& values)
     getAllProperties() = values;
 }
 
-bool SettingsFile::save()
+void SettingsFile::guardWrites (WriteCheck check)
+{
+    const juce::ScopedLock sl (getLock());
+    writesGuarded = true;
+    writeCheck = std::move (check);
+}
+
+juce::String SettingsFile::getLockProblem() const
+{
+    const juce::ScopedLock sl (getLock());
+    return lockProblem;
+}
+
+juce::String SettingsFile::lockProblemText (const FolderLock& lock, const juce::File& f, bool retried)
+{
+    const auto start = "The settings folder " + f.getParentDirectory().getFullPathName() + " " + lock.describe() + ": ";
+
+    if (! retried)
+        return start + "the settings file " + f.getFullPathName() + " was not written.";
+
+    if (lock.getState() == FolderLock::State::busy)
+        return start + "the settings file " + f.getFullPathName() + " is written once it lets go.";
+
+    return start + "the settings file " + f.getFullPathName()
+         + " is not written until it can be, so that programs sharing it never write over each other's changes.";
+}
+
+bool SettingsFile::save (int mostLockWaitMs)
 {
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    const auto failed = [this]
+    if (! writesGuarded)
+        return writeValues();
+
+    // The folder is made first, so that there is something to lock; a folder that
+    // cannot be made fails the write, which says so.
+    if (file == juce::File() || ! makeFolderOf (file))
+        return writeValues();
+
+    const FolderLock lock (file.getParentDirectory(), mostLockWaitMs);
+    if (lock.folderRefusesWrites())
+        return writeFailed();
+
+    if (! lock.isHeld())
     {
-        if (! writeFailureReported)
-            report ("The settings file " + file.getFullPathName() + " could not be written.");
-        writeFailureReported = true;
+        // Nothing is written as though the lock were held: another program may be
+        // between its reading and its writing of this very file.
+        lockProblem = lock.describe();
+        if (! lockProblemReported)
+            report (lockProblemText (lock, file, ! destroying));
+        lockProblemReported = true;
+
+        if (! destroying)
+            startTimer (lock.getState() == FolderLock::State::busy ? lockRetryMs : unlockableRetryMs);
         return false;
-    };
+    }
+
+    lockProblem.clear();
+    lockProblemReported = false;
+
+    if (writeCheck != nullptr)
+    {
+        juce::StringPairArray onDisk (getAllProperties().getIgnoresCase());
+        juce::MemoryBlock bytes;
+        if (file.existsAsFile() && read (file, bytes, maxFileBytes) == Outcome::ok)
+        {
+            SettingsKeyIndex keys (getAllProperties().getIgnoresCase(), keyComparisons);
+            if (! readValues (bytes, keys, onDisk))
+                onDisk.clear();
+        }
+
+        writeCheck (onDisk, getAllProperties());
+    }
+
+    return writeValues();
+}
+
+bool SettingsFile::writeFailed()
+{
+    if (! writeFailureReported)
+        report ("The settings file " + file.getFullPathName() + " could not be written.");
+    writeFailureReported = true;
+    return false;
+}
+
+bool SettingsFile::writeValues()
+{
+    const auto failed = [this] { return writeFailed(); };
 
     // Another instance may make the folder at the same moment: what counts is that it is
     // there, not which of the two made it.
@@ -228,10 +306,10 @@ void SettingsFile::report (const juce::String& text)
         onFileReport (text);
 }
 
-bool SettingsFile::saveIfNeeded()
+bool SettingsFile::saveIfNeeded (int mostLockWaitMs)
 {
     const juce::ScopedLock sl (getLock());
-    return ! needsWriting || save();
+    return ! needsWriting || save (mostLockWaitMs);
 }
 
 bool SettingsFile::needsToBeSaved() const

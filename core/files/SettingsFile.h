@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FolderLock.h"
 #include "core/files/SettingsKeys.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -34,10 +35,34 @@ public:
     /** Writes every value now; false when the file could not be written, which is
         reported (onFileReport) once until a write succeeds again: the file is saved in
         the background too, and a user on a read-only disk is told once, not at every
-        change. */
-    bool save();
+        change.
+
+        With writes guarded (guardWrites), the folder's lock is had first, tried at once
+        or waited for at most `mostLockWaitMs` (a program that quits): when it cannot be
+        had nothing is written, the musician is told once until a write goes through,
+        and the write is tried again shortly (getLockProblem says why). */
+    bool save (int mostLockWaitMs = 0);
     /** Writes when a value changed since the last write. */
-    bool saveIfNeeded();
+    bool saveIfNeeded (int mostLockWaitMs = 0);
+
+    /** What the check of a guarded write is given: the values of the file on disk (none
+        when it is missing or cannot be read), and the values about to be written, which
+        it may change. Called with the folder's lock held and the set's lock taken. */
+    using WriteCheck = std::function<void (const juce::StringPairArray& onDisk, juce::StringPairArray& toWrite)>;
+
+    /** Makes every later write take the folder's lock (FolderLock) first, and read the
+        file, check it and write it under that lock: programs that share the file, each
+        checking what another wrote before writing over it, never write between another's
+        check and its write. The check may be changed (or emptied) later; the lock stays. */
+    void guardWrites (WriteCheck check);
+
+    /** Why the last guarded save could not have the folder's lock (a sentence for the
+        musician); empty when it had it, or writes are not guarded. */
+    juce::String getLockProblem() const;
+
+    /** The sentence that tells why `file` was not written: its folder's lock could not
+        be had (`retried`: and is tried again). */
+    static juce::String lockProblemText (const FolderLock& lock, const juce::File& file, bool retried);
     bool needsToBeSaved() const;
     void setNeedsToBeSaved (bool shouldBeSaved);
 
@@ -93,15 +118,26 @@ protected:
         file now holds. */
     virtual void wroteFile (const void* bytes, size_t numBytes);
 
+    /** Tells that the file could not be written (once until a write goes through);
+        false. */
+    bool writeFailed();
+
     juce::uint64 keyComparisons = 0;
     bool writeFailureReported = false;
 
 private:
     void timerCallback() override;
+    bool writeValues();
 
     const juce::File file;
     const int saveDelayMs;
     bool needsWriting = false;
+    bool writesGuarded = false, lockProblemReported = false, destroying = false;
+    WriteCheck writeCheck;
+    juce::String lockProblem;
+
+    /** How soon a guarded write whose lock was held elsewhere is tried again. */
+    static constexpr int lockRetryMs = 250, unlockableRetryMs = 2000;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

@@ -60,6 +60,25 @@ public:
         return result == 0 || result == EEXIST;
     }
 
+    bool disconnect (const char* from, const char* to) const
+    {
+        const auto result = jack_disconnect (client, from, to);
+        return result == 0;
+    }
+
+    /** The full names of the server's ports whose names match the regular expression. */
+    juce::StringArray portsMatching (const char* pattern) const
+    {
+        juce::StringArray names;
+        if (const char** ports = jack_get_ports (client, pattern, nullptr, 0))
+        {
+            for (auto** p = ports; *p != nullptr; ++p)
+                names.add (*p);
+            jack_free (ports);
+        }
+        return names;
+    }
+
     /** Whether the two ports are connected (either way round). */
     bool isConnected (const char* from, const char* to) const
     {

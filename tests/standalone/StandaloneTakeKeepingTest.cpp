@@ -12,6 +12,8 @@
 #include "standalone/ProgramRunner.h"
 #include "standalone/StandaloneFilterWindow.h"
 #include "standalone/StoredPluginState.h"
+#include "processor/ProgramTestSupport.h"
+#include "support/ForeignLockHolder.h"
 #include "miditools/takes/UnsavedTake.h"
 #include "processor/ProgramHostState.h"
 #include "support/MessagePump.h"
@@ -114,6 +116,47 @@ juce::File freshFolder (const char* name)
     return folder;
 }
 
+/** A standalone program in this process on a settings file: its window, holder and
+    organ, recording a take of its own. */
+struct Program
+{
+    // The program's own delay: changes are written some seconds later, or as it quits.
+    explicit Program (const juce::File& f)
+        : settings (f, 3000),
+          window (std::make_unique<QvoStandalone::StandaloneFilterWindow> ("ZW6-II", juce::Colours::darkgrey, &settings, false))
+    {
+        window->getPluginHolder()->getDeviceManager().closeAudioDevice();
+        organ = dynamic_cast<PluginProjectAudioProcessor*> (window->getPluginHolder()->getProcessor());
+    }
+
+    void record (std::initializer_list<int> keys)
+    {
+        organ->prepareToPlay (44100.0, 512);
+        organ->sessionRecorderOn = true;
+        organ->setSessionRecorderEnabled (true);
+        juce::AudioBuffer<float> audio (2, 512);
+        for (const int key : keys)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 10);
+            midi.addEvent (juce::MidiMessage::noteOff (1, key), 300);
+            organ->processBlock (audio, midi);
+        }
+    }
+
+    /** Quits as the program does: the window goes, saving the state, and the settings
+        are written. */
+    void quit()
+    {
+        window.reset();
+        settings.save();
+    }
+
+    UserFiles::SettingsFile settings;
+    std::unique_ptr<QvoStandalone::StandaloneFilterWindow> window;
+    PluginProjectAudioProcessor* organ = nullptr;
+};
+
 void rememberRecorderOn()
 {
     settingsFolder().deleteRecursively();
@@ -185,45 +228,6 @@ TEST (StandaloneTakeKeeping, TwoProgramsOnOneSettingsFileBothKeepTheirTakeOnQuit
 
     // Two programs, started one after the other on one settings file; each records a
     // take of its own.
-    struct Program
-    {
-        // The program's own delay: changes are written some seconds later, or as it quits.
-        explicit Program (const juce::File& f)
-            : settings (f, 3000),
-              window (std::make_unique<QvoStandalone::StandaloneFilterWindow> ("ZW6-II", juce::Colours::darkgrey, &settings, false))
-        {
-            window->getPluginHolder()->getDeviceManager().closeAudioDevice();
-            organ = dynamic_cast<PluginProjectAudioProcessor*> (window->getPluginHolder()->getProcessor());
-        }
-
-        void record (std::initializer_list<int> keys)
-        {
-            organ->prepareToPlay (44100.0, 512);
-            organ->sessionRecorderOn = true;
-            organ->setSessionRecorderEnabled (true);
-            juce::AudioBuffer<float> audio (2, 512);
-            for (const int key : keys)
-            {
-                juce::MidiBuffer midi;
-                midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 10);
-                midi.addEvent (juce::MidiMessage::noteOff (1, key), 300);
-                organ->processBlock (audio, midi);
-            }
-        }
-
-        /** Quits as the program does: the window goes, saving the state, and the settings
-            are written. */
-        void quit()
-        {
-            window.reset();
-            settings.save();
-        }
-
-        UserFiles::SettingsFile settings;
-        std::unique_ptr<QvoStandalone::StandaloneFilterWindow> window;
-        PluginProjectAudioProcessor* organ = nullptr;
-    };
-
     {
         Program first (file), second (file);
         ASSERT_NE (first.organ, nullptr);
@@ -244,5 +248,74 @@ TEST (StandaloneTakeKeeping, TwoProgramsOnOneSettingsFileBothKeepTheirTakeOnQuit
     PluginProjectAudioProcessor next;
     const auto told = next.takeRecoveryReports().joinIntoString ("\n");
     EXPECT_TRUE (told.contains ("shares the settings file") && told.contains ("was kept in " + takesFolder().getFullPathName())) << told;
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneTakeKeeping, AQuitWhileAnotherProgramHoldsTheSettingsFolderKeepsTheTakeInTheTakesFolderAndTellsIt)
+{
+    // Another program holds the folder's lock (stopped between its reading and its
+    // writing): the quit waits a bounded time, writes nothing as though it held the lock,
+    // keeps the take in the takes folder and tells why.
+    ignoreXErrors();
+    settingsFolder().deleteRecursively();
+    const JackEnvironment noServer ("zw6-none-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    const auto folder = freshFolder ("standalone-locked-quit");
+    const auto file = folder.getChildFile ("ZW6-II.settings");
+
+    {
+        Program program (file);
+        ASSERT_NE (program.organ, nullptr);
+        program.record ({ 62, 65 });
+
+        ForeignLockHolder other (folder);
+        ASSERT_TRUE (other.isHolding());
+        program.window.reset();
+        EXPECT_TRUE (keysInStoredState (UserFiles::SettingsFile (file, -1).getValue ("filterState")).empty())
+            << "no state written without the lock";
+        other.release();
+    }
+
+    EXPECT_EQ (takesInFolder(), (std::vector<std::vector<int>> { { 62, 65 } }));
+    PluginProjectAudioProcessor next;
+    const auto told = next.takeRecoveryReports().joinIntoString ("\n");
+    EXPECT_TRUE (told.contains ("could not be stored in the settings file " + file.getFullPathName()) && told.contains ("locked by another program"))
+        << told;
+    EXPECT_TRUE (told.contains ("was kept in " + takesFolder().getFullPathName())) << told;
+    folder.deleteRecursively();
+}
+
+TEST (StandaloneTakeKeeping, AStateTheSettingsFileCannotHoldLeavesItsTakeInTheTakesFolderAndTellsIt)
+{
+    // The settings file cannot take the state (a file-size limit, as a quota or a full
+    // disk): the state was handed over as though stored, the file written only after
+    // the organ had gone, and the take was nowhere.
+    ignoreXErrors();
+    settingsFolder().deleteRecursively();
+    const JackEnvironment noServer ("zw6-none-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    const auto folder = freshFolder ("standalone-full-settings");
+    const auto file = folder.getChildFile ("ZW6-II.settings");
+
+    {
+        Program program (file);
+        ASSERT_NE (program.organ, nullptr);
+        program.record ({ 67, 71 });
+
+        // Room for a take's file and a notice, not for a state.
+        juce::MemoryBlock state;
+        program.organ->getStateInformation (state);
+        const auto limit = (rlim_t) juce::jmin<size_t> (16384, state.toBase64Encoding().getNumBytesAsUTF8() / 2);
+        ASSERT_GT (limit, 4096u) << "a state far larger than a take of two keys";
+        {
+            ProgramTests::ScopedFileSizeLimit full (limit);
+            program.quit();
+        }
+    }
+
+    EXPECT_TRUE (keysInStoredState (UserFiles::SettingsFile (file, -1).getValue ("filterState")).empty());
+    EXPECT_EQ (takesInFolder(), (std::vector<std::vector<int>> { { 67, 71 } }));
+    PluginProjectAudioProcessor next;
+    const auto told = next.takeRecoveryReports().joinIntoString ("\n");
+    EXPECT_TRUE (told.contains ("could not be stored in the settings file " + file.getFullPathName())) << told;
+    EXPECT_TRUE (told.contains ("was kept in " + takesFolder().getFullPathName())) << told;
     folder.deleteRecursively();
 }
