@@ -380,7 +380,12 @@ TEST (ListsTableList, RowsAreDraggedAfterTheDelay)
     ASSERT_EQ (moves.size(), 2u);
     EXPECT_EQ (moves[1], std::make_pair (1, -1)) << "below the last row";
 
-    MessagePump::until ([&] { return ! w.table.isDragAndDropActive(); });   // the image fades out
+    // The drag's image fades out through the desktop's animator, which keeps a stand-in
+    // of it until the fade ends: the window goes only once nothing of the drag is left
+    // (under load the fade outlived the test, and the stand-in met a framework being shut
+    // down as the program ended).
+    EXPECT_TRUE (MessagePump::until ([&] { return ! w.table.isDragAndDropActive()
+                                                  && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
 }
 
 TEST (ListsTableList, MobileStyleEditsThroughTheOverlay)
