@@ -8,6 +8,8 @@
 
 #include "cmake/lazy-libraries/LazyLibraries.h"
 
+#include "support/LibraryStandIn.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -40,15 +42,6 @@ juce::File soundFile (const juce::File& folder, const juce::String& name, juce::
     return file;
 }
 
-/** Ends the process that hides the library with the step that went wrong. */
-void require (bool holds, int step, const juce::String& detail = {})
-{
-    if (holds)
-        return;
-    std::fprintf (stderr, "step %d failed %s\n", step, detail.toRawUTF8());
-    std::fflush (stderr);
-    std::_Exit (step);
-}
 } // namespace
 
 TEST (MissingCodecLibrary, ItsFilesAreRefusedWithAMessageAndTheOthersStillPlay)
@@ -73,36 +66,26 @@ TEST (MissingCodecLibrary, ItsFilesAreRefusedWithAMessageAndTheOthersStillPlay)
 
         // The stand-in: an empty file of the library's name, which the loader takes and
         // cannot open.
-        const auto standIn = folder.getChildFile (juce::String ("stand-in-") + c.fileName);
-        standIn.createDirectory();
-        standIn.getChildFile (LazyLibraries::fileName (c.hidden)).replaceWithText ({});
-        const char* const keptValue = std::getenv ("LD_LIBRARY_PATH");
-        const std::string kept = keptValue != nullptr ? keptValue : "";
-        const bool wasSet = keptValue != nullptr;
-        setenv ("LD_LIBRARY_PATH", standIn.getFullPathName().toRawUTF8(), 1);
+        const ScopedLibraryStandIn standIn (folder.getChildFile (juce::String ("stand-in-") + c.fileName),
+                                            LazyLibraries::fileName (c.hidden));
 
         EXPECT_EXIT (
             {
                 const auto refusal = QvoJuceAudioPlayer::unsupportedFormatMessage (juce::URL (file));
-                require (refusal.startsWith (juce::String (c.kind) + " files cannot be played")
+                requireStep (refusal.startsWith (juce::String (c.kind) + " files cannot be played")
                              && refusal.contains (LazyLibraries::fileName (c.hidden)), 1, refusal);
-                require (QvoJuceAudioPlayer::unsupportedFormatMessage (juce::URL (wav)).isEmpty(), 2);
+                requireStep (QvoJuceAudioPlayer::unsupportedFormatMessage (juce::URL (wav)).isEmpty(), 2);
 
                 QvoJuceAudioPlayer player;
-                require (! player.loadFile (juce::URL (file)), 3);
-                require (player.loadFile (juce::URL (wav)), 4);
+                requireStep (! player.loadFile (juce::URL (file)), 3);
+                requireStep (player.loadFile (juce::URL (wav)), 4);
 
                 // A reader asked for anyway: none is made, and the process goes on.
                 std::unique_ptr<juce::AudioFormatReader> reader (c.format->createReaderFor (new juce::FileInputStream (file), true));
-                require (reader == nullptr, 5);
+                requireStep (reader == nullptr, 5);
                 std::_Exit (0);
             },
             ::testing::ExitedWithCode (0), "");
-
-        if (wasSet)
-            setenv ("LD_LIBRARY_PATH", kept.c_str(), 1);
-        else
-            unsetenv ("LD_LIBRARY_PATH");
     }
     folder.deleteRecursively();
 }

@@ -14,36 +14,22 @@
 #include "cmake/lazy-libraries/LazyLibraries.h"
 #include "core/ControlTable.h"
 
+#include "support/LibraryStandIn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-void require (bool holds, int step, const juce::String& detail = {})
-{
-    if (holds)
-        return;
-    std::fprintf (stderr, "step %d failed %s\n", step, detail.toRawUTF8());
-    std::fflush (stderr);
-    std::_Exit (step);
-}
-} // namespace
 
 TEST (MissingNetworkLibrary, TheNotificationsAreRefusedWithAMessageAndNoRequestEndsTheProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("missing-network");
-    const auto standIn = folder.getChildFile ("stand-in");
-    standIn.createDirectory();
-    standIn.getChildFile (LazyLibraries::fileName (LazyLibraries::Library::curl)).replaceWithText ({});
-
-    const char* const keptValue = std::getenv ("LD_LIBRARY_PATH");
-    const std::string kept = keptValue != nullptr ? keptValue : "";
-    setenv ("LD_LIBRARY_PATH", standIn.getFullPathName().toRawUTF8(), 1);
+    std::optional<ScopedLibraryStandIn> standIn;
+    standIn.emplace (folder.getChildFile ("stand-in"), LazyLibraries::fileName (LazyLibraries::Library::curl));
 
     EXPECT_EXIT (
         {
@@ -55,15 +41,15 @@ TEST (MissingNetworkLibrary, TheNotificationsAreRefusedWithAMessageAndNoRequestE
             int unread = 0;
             notifications.onRefused = [&] (const juce::String& why) { refusal = why; };
             notifications.onUnread = [&] (int n) { unread = n; };
-            require (LoopbackHttpServer::pumpUntil ([&] { return refusal.isNotEmpty(); }), 1);
-            require (refusal.contains ("no notifications") && refusal.contains (library), 2, refusal);
+            requireStep (LoopbackHttpServer::pumpUntil ([&] { return refusal.isNotEmpty(); }), 1);
+            requireStep (refusal.contains ("no notifications") && refusal.contains (library), 2, refusal);
 
-            require (fetchUrlAsString (server.baseUrl() + "/cloud.asp") == errorMarker, 3);
+            requireStep (fetchUrlAsString (server.baseUrl() + "/cloud.asp") == errorMarker, 3);
 
             juce::String posted;
             ThreadedHttp upload (server.baseUrl() + "/cloud.asp", [&] (const juce::String& reply) { posted = reply; }, "a=save");
-            require (LoopbackHttpServer::pumpUntil ([&] { return posted.isNotEmpty(); }), 4);
-            require (posted == errorMarker, 5, posted);
+            requireStep (LoopbackHttpServer::pumpUntil ([&] { return posted.isNotEmpty(); }), 4);
+            requireStep (posted == errorMarker, 5, posted);
 
             // The preset exchange says what is missing, rather than blaming an outage.
             QvoDialogWindow dialog;
@@ -71,17 +57,14 @@ TEST (MissingNetworkLibrary, TheNotificationsAreRefusedWithAMessageAndNoRequestE
             exchange.dialogWindow = &dialog;
             exchange.setBounds (0, 0, 1024, 768);
             exchange.showUpload (CloudFileType::program, "My Gospel", "<ZW6II/>");
-            require (exchange.isServiceUnavailable(), 6);
-            require (dialog.getText().contains ("no preset exchange") && dialog.getText().contains (library), 7, dialog.getText());
+            requireStep (exchange.isServiceUnavailable(), 6);
+            requireStep (dialog.getText().contains ("no preset exchange") && dialog.getText().contains (library), 7, dialog.getText());
 
-            require (server.requestCount() == 0 && unread == 0, 8);
+            requireStep (server.requestCount() == 0 && unread == 0, 8);
             std::_Exit (0);
         },
         ::testing::ExitedWithCode (0), "");
 
-    if (keptValue != nullptr)
-        setenv ("LD_LIBRARY_PATH", kept.c_str(), 1);
-    else
-        unsetenv ("LD_LIBRARY_PATH");
+    standIn.reset();
     folder.deleteRecursively();
 }

@@ -7,6 +7,8 @@
 
 #include "cmake/lazy-libraries/LazyLibraries.h"
 
+#include "support/LibraryStandIn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,12 +21,8 @@ TEST (MissingPictureLibrary, AJpegHelpPictureIsNamedInsteadOfShown)
 
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("missing-picture");
     const juce::String file (LazyLibraries::fileName (LazyLibraries::Library::jpeg));
-    folder.createDirectory();
-    folder.getChildFile (file).replaceWithText ({});
-
-    const char* const keptValue = std::getenv ("LD_LIBRARY_PATH");
-    const std::string kept = keptValue != nullptr ? keptValue : "";
-    setenv ("LD_LIBRARY_PATH", folder.getFullPathName().toRawUTF8(), 1);
+    std::optional<ScopedLibraryStandIn> standIn;
+    standIn.emplace (folder, file);
 
     EXPECT_EXIT (
         {
@@ -40,9 +38,6 @@ TEST (MissingPictureLibrary, AJpegHelpPictureIsNamedInsteadOfShown)
         },
         ::testing::ExitedWithCode (0), "");
 
-    if (keptValue != nullptr)
-        setenv ("LD_LIBRARY_PATH", kept.c_str(), 1);
-    else
-        unsetenv ("LD_LIBRARY_PATH");
+    standIn.reset();
     folder.deleteRecursively();
 }

@@ -9,23 +9,14 @@
 
 #include "cmake/lazy-libraries/LazyLibraries.h"
 
+#include "support/LibraryStandIn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-void require (bool holds, int step, const juce::String& detail = {})
-{
-    if (holds)
-        return;
-    std::fprintf (stderr, "step %d failed %s\n", step, detail.toRawUTF8());
-    std::fflush (stderr);
-    std::_Exit (step);
-}
-} // namespace
 
 TEST (EditorUnavailable, WithoutTheFontsOrThePicturesThePanelSaysWhyAndTheHostGoesOn)
 {
@@ -38,13 +29,7 @@ TEST (EditorUnavailable, WithoutTheFontsOrThePicturesThePanelSaysWhyAndTheHostGo
     {
         const juce::String file (LazyLibraries::fileName (library));
         SCOPED_TRACE (file);
-        const auto standIn = folder.getChildFile (file + "-stand-in");
-        standIn.createDirectory();
-        standIn.getChildFile (file).replaceWithText ({});
-
-        const char* const keptValue = std::getenv ("LD_LIBRARY_PATH");
-        const std::string kept = keptValue != nullptr ? keptValue : "";
-        setenv ("LD_LIBRARY_PATH", standIn.getFullPathName().toRawUTF8(), 1);
+        const ScopedLibraryStandIn standIn (folder.getChildFile (file + "-stand-in"), file);
 
         EXPECT_EXIT (
             {
@@ -52,15 +37,15 @@ TEST (EditorUnavailable, WithoutTheFontsOrThePicturesThePanelSaysWhyAndTheHostGo
                 processor.takeRecoveryReports();
                 std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
                 auto* panel = dynamic_cast<EditorUnavailable*> (editor.get());
-                require (panel != nullptr, 1);
-                require (panel->reason.contains (file), 2, panel->reason);
-                require (processor.takeRecoveryReports().joinIntoString ("\n").contains ("The editor cannot open on this computer"), 3);
+                requireStep (panel != nullptr, 1);
+                requireStep (panel->reason.contains (file), 2, panel->reason);
+                requireStep (processor.takeRecoveryReports().joinIntoString ("\n").contains ("The editor cannot open on this computer"), 3);
 
                 // The host draws it.
                 juce::Image drawn (juce::Image::RGB, panel->getWidth(), panel->getHeight(), true);
                 juce::Graphics g (drawn);
                 panel->paintEntireComponent (g, true);
-                require (drawn.getPixelAt (panel->getWidth() / 2, 48 + 3).getBrightness() > 0.5f, 4);
+                requireStep (drawn.getPixelAt (panel->getWidth() / 2, 48 + 3).getBrightness() > 0.5f, 4);
 
                 // And the organ plays on.
                 juce::AudioBuffer<float> block (4, 256);
@@ -75,16 +60,11 @@ TEST (EditorUnavailable, WithoutTheFontsOrThePicturesThePanelSaysWhyAndTheHostGo
                     midi.clear();
                     peak = std::max (peak, block.getMagnitude (0, 0, 256));
                 }
-                require (peak > 0.001f, 5, juce::String (peak));
+                requireStep (peak > 0.001f, 5, juce::String (peak));
                 editor.reset();
                 std::_Exit (0);
             },
             ::testing::ExitedWithCode (0), "");
-
-        if (keptValue != nullptr)
-            setenv ("LD_LIBRARY_PATH", kept.c_str(), 1);
-        else
-            unsetenv ("LD_LIBRARY_PATH");
     }
     folder.deleteRecursively();
 }
