@@ -67,23 +67,15 @@ float HostParameter::valueToStore (float newValue) const noexcept
 
 void HostParameter::setValueFromHost (float newValue) noexcept
 {
-    if (! std::isfinite (newValue))
-        return;
-
-    newValue = valueToStore (newValue);
-    auto* const listener = road.load (std::memory_order_acquire);
-
-    if (listener == nullptr)
-    {
-        setValueNotifyingHost (newValue);
-        return;
-    }
-
-    stored().setValue (newValue);
-    listener->hostChangedParameter (getParameterIndex(), newValue);
+    setOnRoad (newValue, &HostParameterRoad::hostChangedParameter);
 }
 
 void HostParameter::setValueFromOrgan (float newValue) noexcept
+{
+    setOnRoad (newValue, &HostParameterRoad::organChangedParameter);
+}
+
+void HostParameter::setOnRoad (float newValue, void (HostParameterRoad::*tell) (int, float) noexcept) noexcept
 {
     if (! std::isfinite (newValue))
         return;
@@ -98,7 +90,7 @@ void HostParameter::setValueFromOrgan (float newValue) noexcept
     }
 
     stored().setValue (newValue);
-    listener->organChangedParameter (getParameterIndex(), newValue);
+    (listener->*tell) (getParameterIndex(), newValue);
 }
 
 float HostParameter::getDefaultValue() const

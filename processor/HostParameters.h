@@ -104,6 +104,9 @@ private:
     /** The value a host's or the organ's change stores: finite, within 0..1, and for the
         rotary speed switch the position it plays. */
     float valueToStore (float normalisedValue) const noexcept;
+    /** A host's or the organ's change: stored as it plays, and told on the road by
+        `tell` (without a road, an ordinary notifying change). */
+    void setOnRoad (float normalisedValue, void (HostParameterRoad::*tell) (int, float) noexcept) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostParameter)
 };
